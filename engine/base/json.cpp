@@ -1,0 +1,193 @@
+#include "base/json.h"
+
+#include <cctype>
+
+namespace vfs {
+
+std::string dumpCompact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string dumpIndented(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+Result<Json> parseJson(const std::string& text) {
+    Json j = Json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        // Parse again to learn the reason; only this slow path pays for the exception.
+        try {
+            Json ignored = Json::parse(text);
+            (void)ignored;
+        } catch (const Json::parse_error& e) {
+            std::string what = e.what();
+            auto pos = what.find("parse error");
+            return err(pos == std::string::npos ? what : what.substr(pos));
+        }
+        return err("invalid JSON");
+    }
+    return j;
+}
+
+static bool equalFold(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+const Json* findKey(const Json& obj, const std::string& key) {
+    if (!obj.is_object()) return nullptr;
+    auto it = obj.find(key);
+    if (it != obj.end()) return &*it;
+    for (auto i = obj.begin(); i != obj.end(); ++i)
+        if (equalFold(i.key(), key)) return &i.value();
+    return nullptr;
+}
+
+std::string jsonTypeName(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "bool";
+        case Json::value_t::string: return "string";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+        case Json::value_t::number_float: return "number";
+        case Json::value_t::array: return "array";
+        case Json::value_t::object: return "object";
+        default: return "value";
+    }
+}
+
+const Json* Decoder::member(const char* key) {
+    if (!error_.empty()) return nullptr;
+    const Json* v = findKey(obj_, key);
+    if (!v || v->is_null()) return nullptr;
+    return v;
+}
+
+std::string Decoder::qualified(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
+
+Decoder& Decoder::fail(const char* key, const char* want, const Json& got) {
+    if (error_.empty()) error_ = "cannot use " + jsonTypeName(got) + " as " + want + " in field \"" + qualified(key) + "\"";
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, std::string& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_string()) return fail(key, "string", *v);
+    out = v->get<std::string>();
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, bool& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_boolean()) return fail(key, "bool", *v);
+    out = v->get<bool>();
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, int64_t& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (v->is_number_unsigned()) {
+        uint64_t u = v->get<uint64_t>();
+        if (u > static_cast<uint64_t>(INT64_MAX)) return fail(key, "64-bit integer", *v);
+        out = static_cast<int64_t>(u);
+        return *this;
+    }
+    if (v->is_number_integer()) {
+        out = v->get<int64_t>();
+        return *this;
+    }
+    return fail(key, "integer", *v);
+}
+
+Decoder& Decoder::get(const char* key, int& out) {
+    int64_t wide = out;
+    get(key, wide);
+    if (ok()) {
+        if (wide < INT32_MIN || wide > INT32_MAX) {
+            error_ = "number out of range for field \"" + qualified(key) + "\"";
+            return *this;
+        }
+        out = static_cast<int>(wide);
+    }
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, double& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_number()) return fail(key, "number", *v);
+    out = v->get<double>();
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, std::vector<std::string>& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_array()) return fail(key, "array of strings", *v);
+    std::vector<std::string> items;
+    for (const auto& e : *v) {
+        if (e.is_null()) { items.emplace_back(); continue; }
+        if (!e.is_string()) return fail(key, "array of strings", *v);
+        items.push_back(e.get<std::string>());
+    }
+    out = std::move(items);
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, std::map<std::string, std::string>& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_object()) return fail(key, "object of strings", *v);
+    std::map<std::string, std::string> m;
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (it.value().is_null()) { m[it.key()] = ""; continue; }
+        if (!it.value().is_string()) return fail(key, "object of strings", *v);
+        m[it.key()] = it.value().get<std::string>();
+    }
+    out = std::move(m);
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, std::optional<std::string>& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    std::string s;
+    get(key, s);
+    if (ok()) out = std::move(s);
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, std::optional<bool>& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    bool b = false;
+    get(key, b);
+    if (ok()) out = b;
+    return *this;
+}
+
+Decoder& Decoder::get(const char* key, std::optional<int64_t>& out) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    int64_t n = 0;
+    get(key, n);
+    if (ok()) out = n;
+    return *this;
+}
+
+Decoder& Decoder::raw(const char* key, std::optional<Json>& out) {
+    if (!error_.empty()) return *this;
+    const Json* v = findKey(obj_, key);
+    if (v) out = *v;
+    return *this;
+}
+
+std::string requireObject(const Json& j) {
+    if (j.is_null() || j.is_object()) return "";
+    return "cannot use " + jsonTypeName(j) + " as an object";
+}
+
+}  // namespace vfs

@@ -1,0 +1,71 @@
+// Errors travel as values: every fallible engine function returns Result<T> (or Status).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vfs {
+
+struct Error {
+    std::string message;
+    bool cancelled = false;  // set when the failure is a request's cancellation
+
+    // Puts "<prefix>: " in front of the message, keeping the cause.
+    Error wrap(const std::string& prefix) const {
+        Error e = *this;
+        e.message = prefix + ": " + message;
+        return e;
+    }
+};
+
+inline Error err(std::string message) { return Error{std::move(message), false}; }
+inline Error cancelledError() { return Error{"cancelled", true}; }
+
+template <class T>
+class [[nodiscard]] Result {
+public:
+    Result(T value) : v_(std::move(value)) {}
+    Result(Error e) : v_(std::move(e)) {}
+
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& value() & { return std::get<0>(v_); }
+    const T& value() const& { return std::get<0>(v_); }
+    T&& value() && { return std::get<0>(std::move(v_)); }
+    T* operator->() { return &std::get<0>(v_); }
+    const T* operator->() const { return &std::get<0>(v_); }
+    T& operator*() & { return std::get<0>(v_); }
+    const T& operator*() const& { return std::get<0>(v_); }
+
+    const Error& error() const { return std::get<1>(v_); }
+
+private:
+    std::variant<T, Error> v_;
+};
+
+// Status is the result of an operation that only succeeds or fails.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Error e) : e_(std::move(e)) {}
+    static Status Ok() { return Status(); }
+
+    bool ok() const { return !e_.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return *e_; }
+
+private:
+    std::optional<Error> e_;
+};
+
+}  // namespace vfs
+
+// Returns the error of a failed Result/Status from the enclosing function.
+#define VFS_TRY(expr)                                  \
+    do {                                               \
+        auto&& vfs_try_r_ = (expr);                    \
+        if (!vfs_try_r_.ok()) return vfs_try_r_.error(); \
+    } while (0)

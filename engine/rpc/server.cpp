@@ -1,0 +1,191 @@
+#include "rpc/server.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <unistd.h>
+
+#include "base/taskpool.h"
+
+namespace vfs::rpc {
+
+void Writer::writeLine(const std::string& line) {
+    std::string buf;
+    buf.reserve(line.size() + 1);
+    buf.append(line);
+    buf.push_back('\n');
+    std::lock_guard<std::mutex> lk(mu_);
+    const char* p = buf.data();
+    size_t left = buf.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "vantrelfs serve: write: %s\n", std::strerror(errno));
+            return;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+void Writer::reply(int64_t id, const Json& result) {
+    std::string line = "{\"id\":" + std::to_string(id) + ",\"result\":";
+    line += dumpCompact(result);
+    line += '}';
+    writeLine(line);
+}
+
+void Writer::replyError(int64_t id, const std::string& message) {
+    Json err;
+    err["message"] = message;
+    writeLine("{\"id\":" + std::to_string(id) + ",\"error\":" + dumpCompact(err) + "}");
+}
+
+void Writer::event(const std::string& name, const std::optional<Json>& data) {
+    Json ev;
+    ev["event"] = name;
+    if (data) ev["data"] = *data;
+    writeLine(dumpCompact(ev));
+}
+
+Emitter Writer::emitter() {
+    return [this](const std::string& name, const std::optional<Json>& data) { event(name, data); };
+}
+
+Result<Request> decodeRequest(const std::string& line) {
+    auto parsed = parseJson(line);
+    if (!parsed) return parsed.error();
+    const Json& j = *parsed;
+    Request req;
+    if (j.is_null()) return req;
+    if (!j.is_object()) return err("cannot use " + jsonTypeName(j) + " as a request object");
+    Decoder d(j);
+    d.get("id", req.id).get("method", req.method);
+    if (!d.ok()) return err(d.error());
+    if (const Json* p = findKey(j, "params")) {
+        req.params.present = true;
+        req.params.value = *p;
+    }
+    return req;
+}
+
+Server::Server(Writer& out, MethodTable table) : out_(out), table_(std::move(table)) {
+    table_["request.cancel"] = [this](const Context&, const RawParams& p) -> Result<Json> {
+        int64_t id = 0;
+        if (!p.empty()) {
+            std::string reason = requireObject(p.value);
+            if (reason.empty()) {
+                Decoder d(p.value);
+                d.get("ID", id);
+                reason = d.error();
+            }
+            if (!reason.empty()) return err("bad params: " + reason);
+        }
+        std::lock_guard<std::mutex> lk(cancelMu_);
+        auto it = cancels_.find(id);
+        if (it != cancels_.end()) it->second.cancel();
+        return Json{{"ok", true}};
+    };
+}
+
+void Server::handleLine(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) return;
+    auto req = decodeRequest(line);
+    if (!req) {
+        out_.replyError(0, "bad request: " + req.error().message);
+        return;
+    }
+    auto it = table_.find(req->method);
+    if (it == table_.end()) {
+        out_.replyError(req->id, "unknown method " + req->method);
+        return;
+    }
+    start(std::move(*req), it->second);
+}
+
+void Server::start(Request req, const Handler& handler) {
+    Context ctx;
+    {
+        std::lock_guard<std::mutex> lk(cancelMu_);
+        cancels_.insert_or_assign(req.id, ctx);
+    }
+    {
+        std::lock_guard<std::mutex> lk(flightMu_);
+        inFlight_++;
+    }
+    TaskPool::shared().run([this, req = std::move(req), ctx, &handler]() {
+        try {
+            Result<Json> r = handler(ctx, req.params);
+            if (r) {
+                out_.reply(req.id, *r);
+            } else {
+                out_.replyError(req.id, r.error().message);
+            }
+        } catch (const std::exception& e) {
+            out_.replyError(req.id, std::string("internal error: ") + e.what());
+        } catch (...) {
+            out_.replyError(req.id, "internal error: unknown exception");
+        }
+        {
+            std::lock_guard<std::mutex> lk(cancelMu_);
+            // The entry under this id goes, whichever request under the id stored it last.
+            cancels_.erase(req.id);
+        }
+        ctx.cancel();
+        {
+            std::lock_guard<std::mutex> lk(flightMu_);
+            inFlight_--;
+        }
+        flightCv_.notify_all();
+    });
+}
+
+void Server::waitIdle() {
+    std::unique_lock<std::mutex> lk(flightMu_);
+    flightCv_.wait(lk, [this] { return inFlight_ == 0; });
+}
+
+Status Server::serve(int fd) {
+    std::string buf;
+    buf.reserve(kStartBuffer);
+    std::string chunk(kStartBuffer, '\0');
+    size_t scanFrom = 0;
+    Status result;
+    for (;;) {
+        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result = err(std::string("read: ") + std::strerror(errno));
+            break;
+        }
+        if (n == 0) {
+            if (!buf.empty()) handleLine(std::move(buf));
+            break;
+        }
+        buf.append(chunk.data(), static_cast<size_t>(n));
+        size_t start = 0;
+        for (;;) {
+            size_t nl = buf.find('\n', scanFrom);
+            if (nl == std::string::npos) break;
+            handleLine(buf.substr(start, nl - start));
+            start = nl + 1;
+            scanFrom = start;
+        }
+        if (start > 0) {
+            buf.erase(0, start);
+            scanFrom = 0;
+        }
+        scanFrom = buf.size();
+        if (buf.size() >= kMaxLine) {
+            result = err("read: a line longer than 64 MiB");
+            break;
+        }
+    }
+    waitIdle();
+    return result;
+}
+
+}  // namespace vfs::rpc

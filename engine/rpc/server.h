@@ -1,0 +1,101 @@
+// The JSON-RPC server of `vantrelfs serve`: one request per input line, one task per request,
+// replies and events written whole, one line each, under one lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "base/context.h"
+#include "base/json.h"
+#include "base/result.h"
+
+namespace vfs::rpc {
+
+// Params as they came: absent, or any JSON value (null included).
+struct RawParams {
+    bool present = false;
+    Json value;
+    // Absent params and the literal null both stand for the empty record.
+    bool empty() const { return !present || value.is_null(); }
+};
+
+using Handler = std::function<Result<Json>(const Context&, const RawParams&)>;
+using MethodTable = std::map<std::string, Handler>;
+// The engine's event callback: an event name and optional data.
+using Emitter = std::function<void(const std::string& name, const std::optional<Json>& data)>;
+
+// Binds a handler whose params decode into T through `void decode(Decoder&, T&)`.
+template <class T>
+Handler bind(std::function<Result<Json>(const Context&, const T&)> fn) {
+    return [fn = std::move(fn)](const Context& ctx, const RawParams& p) -> Result<Json> {
+        T params{};
+        if (!p.empty()) {
+            std::string reason = requireObject(p.value);
+            if (reason.empty()) {
+                Decoder d(p.value);
+                decode(d, params);
+                reason = d.error();
+            }
+            if (!reason.empty()) return err("bad params: " + reason);
+        }
+        return fn(ctx, params);
+    };
+}
+
+// One writer over an output file descriptor; each line goes out in one locked write.
+class Writer {
+public:
+    explicit Writer(int fd) : fd_(fd) {}
+    void writeLine(const std::string& line);  // line without its newline
+    void reply(int64_t id, const Json& result);
+    void replyError(int64_t id, const std::string& message);
+    void event(const std::string& name, const std::optional<Json>& data);
+    Emitter emitter();
+
+private:
+    std::mutex mu_;
+    int fd_;
+};
+
+struct Request {
+    int64_t id = 0;
+    std::string method;
+    RawParams params;
+};
+
+// Decodes one input line as a request; the error is the reason for "bad request: ".
+Result<Request> decodeRequest(const std::string& line);
+
+class Server {
+public:
+    // Adds "request.cancel" to the table.
+    Server(Writer& out, MethodTable table);
+    // Reads requests from fd until its end; waits for requests in flight, then returns
+    // nothing at the end of input, or the read error.
+    Status serve(int fd);
+    // Handles one line (exposed for tests and the fuzzer).
+    void handleLine(std::string line);
+    void waitIdle();
+
+    static constexpr size_t kStartBuffer = 1 << 20;
+    static constexpr size_t kMaxLine = 64u << 20;
+
+private:
+    void start(Request req, const Handler& handler);
+
+    Writer& out_;
+    MethodTable table_;
+    std::mutex cancelMu_;
+    std::map<int64_t, Context> cancels_;  // request id -> its context
+    std::mutex flightMu_;
+    std::condition_variable flightCv_;
+    int64_t inFlight_ = 0;
+};
+
+}  // namespace vfs::rpc

@@ -1,0 +1,50 @@
+// Saved connections (connections.json); secret values live in the keyring, never in the file.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "base/timefmt.h"
+
+namespace vfs::store {
+
+struct Connection {
+    std::string id;
+    std::string name;
+    std::string preset;
+    std::string backend;
+    std::map<std::string, std::string> options;
+    // Keys whose values are in the keyring, ascending; nullopt when a record carries no list at all.
+    std::optional<std::vector<std::string>> secrets;
+    std::string root;
+    SysTime createdAt{};
+    SysTime updatedAt{};
+
+    // The storage library's section of this connection: "vnt@<id>".
+    std::string SectionName() const { return "vnt@" + id; }
+};
+
+Json toJson(const Connection& c);
+void decode(Decoder& d, Connection& c);
+
+// 12 lowercase hexadecimal digits from the system's random source.
+std::string newID();
+
+// Sorted stably by lower-cased name; a missing file is an empty list.
+// Error: "read connections: <cause>".
+Result<std::vector<Connection>> Connections();
+// "no connection \"<id>\"" when unknown.
+Result<Connection> GetConnection(const std::string& id);
+// Saves c (new when its id is empty) with the given secret values (empty value: delete).
+Result<Connection> SaveConnection(Connection c, const std::map<std::string, std::string>& secrets);
+Status DeleteConnection(const std::string& id);
+Status SetOption(const std::string& id, const std::string& key, const std::string& value);
+
+// Go-style %q quoting: double quotes with escapes.
+std::string quote(const std::string& s);
+
+}  // namespace vfs::store
