@@ -45,8 +45,10 @@ struct Preset {
     std::map<std::string, std::string> fixed;
 };
 
+// JSON records; empty optional members are left out.
 Json toJson(const Preset& p);
 Json toJson(const Field& f);
+Json toJson(const Choice& c);
 
 // One option of a backend as the storage library describes it (config/providers).
 struct LibOption {
@@ -59,7 +61,7 @@ struct LibOption {
     std::vector<Choice> examples;
     bool required = false;
     bool isPassword = false;
-    bool sensitive = false;  // the library doesn't report it: derived from the key rules
+    bool sensitive = false;  // 1.60 doesn't report it: parseProviders sets it for every option
     bool advanced = false;
     bool exclusive = false;
     bool hidden = false;  // hidden from the configuration form
