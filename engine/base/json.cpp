@@ -70,6 +70,11 @@ Decoder& Decoder::fail(const char* key, const char* want, const Json& got) {
     return *this;
 }
 
+Decoder& Decoder::reject(const char* key, const std::string& reason) {
+    if (error_.empty()) error_ = "field \"" + qualified(key) + "\": " + reason;
+    return *this;
+}
+
 Decoder& Decoder::get(const char* key, std::string& out) {
     const Json* v = member(key);
     if (!v) return *this;

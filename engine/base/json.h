@@ -78,6 +78,9 @@ public:
         return *this;
     }
 
+    // Records a failure of the caller's own check of a member (kept only when it is the first).
+    Decoder& reject(const char* key, const std::string& reason);
+
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
 
