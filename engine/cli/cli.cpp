@@ -1,1 +1,250 @@
-// placeholder
+#include "cli/cli.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "base/textout.h"
+#include "engine/init.h"
+#include "engine/methods.h"
+#include "library/rclone.h"
+#include "rpc/server.h"
+
+namespace vfs::cli {
+
+namespace {
+
+struct Flags {
+    bool json = false;
+    bool verbose = false;
+};
+
+// The self-pipe that carries an interrupt from the signal handler to the context's watcher.
+int interruptPipe[2] = {-1, -1};
+void onInterrupt(int) {
+    char c = 1;
+    (void)!::write(interruptPipe[1], &c, 1);
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) {
+        if (!out.empty()) out += ", ";
+        out += n;
+    }
+    return out;
+}
+
+std::string titleCase(std::string s) {
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+    return s;
+}
+
+Status notYet(const std::string& command) { return err(command + " is not available yet in this build"); }
+
+Status serve() {
+    // The library child starts at once, while the first requests are read.
+    std::thread([] { (void)library::Rclone::shared().ensureStarted(); }).detach();
+    static rpc::Writer out(STDOUT_FILENO);
+    rpc::Server server(out, engine::Methods());
+    return server.serve(STDIN_FILENO);
+}
+
+Status call(const std::string& method, const std::vector<std::string>& rest) {
+    auto table = engine::Methods();
+    auto it = table.find(method);
+    if (it == table.end()) return err("unknown method " + method);
+    rpc::RawParams params;
+    if (!rest.empty()) {
+        params.present = true;
+        auto parsed = parseJson(rest[0]);
+        if (parsed) {
+            params.value = std::move(*parsed);
+        } else {
+            params.invalid = parsed.error().message;
+        }
+    }
+    InterruptContext interrupt;
+    auto r = it->second(interrupt.ctx(), params);
+    if (!r) return r.error();
+    return emit(*r);
+}
+
+}  // namespace
+
+InterruptContext::InterruptContext() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (::pipe2(interruptPipe, O_CLOEXEC) != 0) interruptPipe[0] = -1;
+    });
+    if (interruptPipe[0] < 0) return;
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    Context ctx = ctx_;
+    std::thread([ctx] {
+        char c;
+        while (::read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ctx.cancel();
+    }).detach();
+}
+
+InterruptContext::~InterruptContext() {
+    // Releases the signal: a later Ctrl-C ends the process as usual.
+    ::signal(SIGINT, SIG_DFL);
+}
+
+int Run(const std::vector<std::string>& args) {
+    Flags flags;
+    CLI::App app{"VantrelFS: browse, copy and sync S3, R2, SFTP, FTP and every rclone remote", "vantrelfs"};
+    app.add_flag("--json", flags.json, "print results as JSON");
+    app.add_flag("-v,--verbose", flags.verbose, "log more");
+    app.fallthrough();
+    app.require_subcommand(0, 1);
+
+    auto hide = [](CLI::App* c) { c->group(""); };
+
+    auto* serveCmd = app.add_subcommand("serve", "Answer JSON-RPC on stdin/stdout (the app runs this)");
+    serveCmd->allow_extras();
+    hide(serveCmd);
+
+    std::string method;
+    std::vector<std::string> callRest;
+    auto* callCmd = app.add_subcommand("call", "Call any engine method with JSON params (what the app does)");
+    callCmd->footer("Methods: " + joinNames(engine::MethodNames()));
+    callCmd->add_option("method", method, "engine method")->required();
+    callCmd->add_option("params-json", callRest, "params as JSON")->expected(0, 1);
+
+    auto* versionCmd = app.add_subcommand("version", "Print the version");
+    versionCmd->allow_extras();
+
+    auto* connsCmd = app.add_subcommand("connections", "List connections (saved in VantrelFS and from rclone.conf)");
+    connsCmd->alias("conns");
+    connsCmd->allow_extras();
+
+    std::string location;
+    auto* lsCmd = app.add_subcommand("ls", "List a folder");
+    lsCmd->add_option("location", location, "connection:path")->required();
+    auto* mkdirCmd = app.add_subcommand("mkdir", "Create a folder (or a bucket, at the root)");
+    mkdirCmd->add_option("location", location, "connection:path")->required();
+
+    std::vector<std::string> locations;
+    bool yes = false;
+    auto* rmCmd = app.add_subcommand("rm", "Delete files and folders (folders with everything in them)");
+    rmCmd->add_option("locations", locations, "connection:path...")->required();
+    rmCmd->add_flag("-y,--yes", yes, "confirm deleting");
+
+    std::vector<CLI::App*> copyCmds;
+    for (const char* kind : {"copy", "move"}) {
+        std::string name = std::string(kind) == "copy" ? "cp" : "mv";
+        auto* c = app.add_subcommand(name, titleCase(kind) + " files and folders into a folder");
+        c->add_option("locations", locations, "<connection:path>... <connection:folder>")
+            ->required()
+            ->expected(2, CLI::detail::expected_max_vector_size);
+        copyCmds.push_back(c);
+    }
+
+    std::string expire = "1h";
+    auto* linkCmd = app.add_subcommand("link", "Make a shareable link (presigned on S3)");
+    linkCmd->add_option("location", location, "connection:path")->required();
+    linkCmd->add_option("--expire", expire, "how long the link works")->default_str("1h0m0s");
+
+    std::string job;
+    auto* jobsCmd = app.add_subcommand("jobs", "List sync jobs");
+    jobsCmd->allow_extras();
+    jobsCmd->require_subcommand(0, 1);
+    auto* planCmd = jobsCmd->add_subcommand("plan", "Show what a job would change, without changing anything");
+    planCmd->add_option("job", job, "job id or name")->required();
+    auto* runCmd = jobsCmd->add_subcommand("run", "Run a job now");
+    runCmd->add_option("job", job, "job id or name")->required();
+
+    auto* schedulerCmd = app.add_subcommand("scheduler", "Run scheduled jobs that are due (the LaunchAgent runs this)");
+    schedulerCmd->allow_extras();
+    hide(schedulerCmd);
+
+    std::vector<std::string> helpArgs;
+    auto* helpCmd = app.add_subcommand("help", "Help about any command");
+    helpCmd->add_option("command", helpArgs, "command")->expected(0, CLI::detail::expected_max_vector_size);
+
+    auto fail = [&](const std::string& message) {
+        if (flags.json) {
+            Json j = Json::object();
+            j["error"] = message;
+            std::fprintf(stderr, "%s\n", dumpCompact(j).c_str());
+        } else {
+            std::fprintf(stderr, "error: %s\n", message.c_str());
+        }
+        return 1;
+    };
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        // Flags may sit after the failing word: look for --json ourselves.
+        for (const auto& a : args)
+            if (a == "--json") flags.json = true;
+        std::string msg = e.what();
+        if (auto extras = app.remaining(); !extras.empty() && app.get_subcommands().empty() && !args.empty())
+            msg = "unknown command \"" + extras.front() + "\" for \"vantrelfs\"";
+        return fail(msg);
+    }
+
+    auto selected = app.get_subcommands();
+    if (selected.empty()) {
+        std::cout << app.help();
+        return 0;
+    }
+    CLI::App* cmd = selected.front();
+    if (cmd == helpCmd) {
+        CLI::App* target = &app;
+        for (const auto& word : helpArgs) {
+            CLI::App* next = nullptr;
+            try {
+                next = target->get_subcommand(word);
+            } catch (const CLI::OptionNotFound&) {
+            }
+            if (!next) break;
+            target = next;
+        }
+        std::cout << target->help();
+        return 0;
+    }
+
+    // Every command with an action first puts the engine into shape.
+    engine::Init(flags.verbose);
+
+    Status st;
+    if (cmd == serveCmd) {
+        st = serve();
+    } else if (cmd == versionCmd) {
+        std::printf("vantrelfs %s\n", VANTRELFS_VERSION);
+    } else if (cmd == callCmd) {
+        st = call(method, callRest);
+    } else if (cmd == rmCmd) {
+        if (!yes) return fail("rm deletes for good; pass --yes to confirm");
+        st = notYet("rm");
+    } else if (cmd == jobsCmd) {
+        auto sub = jobsCmd->get_subcommands();
+        st = notYet(sub.empty() ? "jobs" : "jobs " + sub.front()->get_name());
+    } else {
+        st = notYet(cmd->get_name());
+    }
+    if (!st) return fail(st.error().message);
+    return 0;
+}
+
+}  // namespace vfs::cli

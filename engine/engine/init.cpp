@@ -1,1 +1,22 @@
-// placeholder
+#include "engine/init.h"
+
+#include <cstdlib>
+
+#include "library/rclone.h"
+#include "store/files.h"
+
+namespace vfs::engine {
+
+void Init(bool verbose) {
+    library::Options opts;
+    opts.verbose = verbose;
+    opts.fastList = !store::LoadSettings().noFastList;
+    library::Rclone::shared().configure(opts);
+}
+
+std::string rcloneConfigOverride() {
+    const char* v = std::getenv("VANTRELFS_RCLONE_CONFIG");
+    return v ? v : "";
+}
+
+}  // namespace vfs::engine

@@ -1,1 +1,86 @@
-// placeholder
+#include "engine/methods.h"
+
+#include <unistd.h>
+
+#include "engine/presets.h"
+#include "library/rclone.h"
+#include "paths/paths.h"
+#include "store/files.h"
+
+namespace vfs::engine {
+
+namespace {
+
+// Every method of the remote interface, in the order of its groups.
+const char* const kAllMethods[] = {
+    "hello", "presets", "settings.get", "settings.set",
+    "connections.list", "connections.save", "connections.delete", "connections.test", "connections.match",
+    "rclone.save", "rclone.delete", "rclone.import",
+    "list", "stat", "size", "mkdir", "delete", "rename", "link", "about", "fetch",
+    "transfers.list", "transfers.copy", "transfers.cancel", "transfers.pause", "transfers.resume",
+    "transfers.pauseAll", "transfers.resumeAll", "transfers.clear",
+    "jobs.list", "jobs.save", "jobs.delete", "jobs.plan", "jobs.run", "jobs.history",
+    "disk.volumes", "disk.sweep", "disk.home", "disk.trash",
+    "garage.call",
+    "bucket.get", "bucket.update", "bucket.delete", "bucket.create",
+    "r2.public", "r2.setManaged", "r2.addDomain", "r2.setDomain", "r2.removeDomain",
+    "admin.info", "keys.users", "keys.list", "keys.create", "keys.setActive", "keys.delete",
+    "object.meta", "object.setMeta",
+};
+
+rpc::Handler notYet(const std::string& name) {
+    return [name](const Context&, const rpc::RawParams&) -> Result<Json> {
+        return err(name + " is not available yet in this build");
+    };
+}
+
+Result<Json> hello(const Context& ctx, const rpc::RawParams&) {
+    auto v = library::Rclone::shared().version(ctx);
+    Json j = Json::object();  // members in sorted key order
+    j["pid"] = static_cast<int64_t>(::getpid());
+    j["rclone"] = v ? *v : std::string();
+    j["root"] = paths::Root();
+    j["version"] = VANTRELFS_VERSION;
+    return j;
+}
+
+Result<Json> presets(const Context& ctx, const rpc::RawParams&) {
+    Json presets = Json::array(), backends = Json::array();
+    // The list is empty rather than failed when the library can't describe itself.
+    if (auto lib = LibraryBackends(ctx)) {
+        for (const auto& p : Presets(*lib)) presets.push_back(toJson(p));
+        for (const auto& p : Backends(*lib)) backends.push_back(toJson(p));
+    }
+    Json j = Json::object();
+    j["backends"] = std::move(backends);
+    j["presets"] = std::move(presets);
+    return j;
+}
+
+Result<Json> settingsGet(const Context&, const rpc::RawParams&) { return store::toJson(store::LoadSettings()); }
+
+Result<Json> settingsSet(const Context&, const store::Settings& s) {
+    VFS_TRY(store::SaveSettings(s));
+    (void)library::Rclone::shared().setFastList(!s.noFastList);
+    return store::toJson(s);
+}
+
+}  // namespace
+
+rpc::MethodTable Methods() {
+    rpc::MethodTable t;
+    for (const char* name : kAllMethods) t[name] = notYet(name);
+    t["hello"] = hello;
+    t["presets"] = presets;
+    t["settings.get"] = settingsGet;
+    t["settings.set"] = rpc::bind<store::Settings>(settingsSet);
+    return t;
+}
+
+std::vector<std::string> MethodNames() {
+    std::vector<std::string> names;
+    for (const auto& [name, h] : Methods()) names.push_back(name);  // std::map: byte order
+    return names;
+}
+
+}  // namespace vfs::engine

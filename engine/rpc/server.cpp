@@ -167,12 +167,21 @@ Status Server::serve(int fd) {
         }
         buf.append(chunk.data(), static_cast<size_t>(n));
         size_t start = 0;
+        bool tooLong = false;
         for (;;) {
             size_t nl = buf.find('\n', scanFrom);
             if (nl == std::string::npos) break;
+            if (nl - start + 1 > kMaxLine) {
+                tooLong = true;
+                break;
+            }
             handleLine(buf.substr(start, nl - start));
             start = nl + 1;
             scanFrom = start;
+        }
+        if (tooLong) {
+            result = err("read: a line longer than 64 MiB");
+            break;
         }
         if (start > 0) {
             buf.erase(0, start);

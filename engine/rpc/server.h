@@ -21,6 +21,8 @@ namespace vfs::rpc {
 struct RawParams {
     bool present = false;
     Json value;
+    // Set when params came as text that isn't JSON (the call command): the parser's reason.
+    std::string invalid;
     // Absent params and the literal null both stand for the empty record.
     bool empty() const { return !present || value.is_null(); }
 };
@@ -35,6 +37,7 @@ template <class T>
 Handler bind(std::function<Result<Json>(const Context&, const T&)> fn) {
     return [fn = std::move(fn)](const Context& ctx, const RawParams& p) -> Result<Json> {
         T params{};
+        if (!p.invalid.empty()) return err("bad params: " + p.invalid);
         if (!p.empty()) {
             std::string reason = requireObject(p.value);
             if (reason.empty()) {

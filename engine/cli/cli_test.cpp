@@ -1,0 +1,242 @@
+// The engine binary end to end: command frame, printing rules and the serve loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "base/json.h"
+#include "engine/methods.h"
+#include "testsupport/run.h"
+
+namespace vfs::test {
+namespace {
+
+class EngineBinary : public ::testing::Test {
+protected:
+    TempDir root;
+    std::map<std::string, std::string> env() const { return {{"VANTRELFS_ROOT", root.path()}, {"VANTRELFS_NO_KEYCHAIN", "1"}}; }
+    RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+        return runEngine(args, input, env());
+    }
+};
+
+TEST_F(EngineBinary, HelpGoesToStdoutWithStatusZero) {
+    for (auto args : std::vector<std::vector<std::string>>{{}, {"--help"}, {"-h"}, {"ls", "--help"}, {"help"}, {"help", "rm"}}) {
+        auto r = run(args);
+        EXPECT_EQ(r.status, 0) << args.size();
+        EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_NE(run({"rm", "--help"}).out.find("confirm deleting"), std::string::npos);
+}
+
+TEST_F(EngineBinary, HiddenCommandsStayOutOfHelp) {
+    auto r = run({"--help"});
+    EXPECT_EQ(r.out.find("serve"), std::string::npos);
+    EXPECT_EQ(r.out.find("scheduler"), std::string::npos);
+    EXPECT_NE(r.out.find("connections"), std::string::npos);
+}
+
+TEST_F(EngineBinary, VersionPrintsTextEvenWithJson) {
+    for (auto args : std::vector<std::vector<std::string>>{{"version"}, {"version", "--json"}, {"--json", "version"}}) {
+        auto r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "vantrelfs 0.1.0\n");
+    }
+}
+
+TEST_F(EngineBinary, FailuresPrintOnceOnStderrWithStatusOne) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errPrefix;
+    } cases[] = {
+        {{"bogus"}, "error: "},
+        {{"ls"}, "error: "},
+        {{"ls", "a", "b"}, "error: "},
+        {{"cp", "a:x"}, "error: "},
+        {{"--nope", "version"}, "error: "},
+        {{"rm", "x:y"}, "error: rm deletes for good; pass --yes to confirm\n"},
+        {{"--json", "bogus"}, "{\"error\":"},
+        {{"bogus", "--json"}, "{\"error\":"},
+        {{"--json", "rm", "x:y"}, "{\"error\":\"rm deletes for good; pass --yes to confirm\"}\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[0];
+        EXPECT_EQ(r.out, "") << c.args[0];
+        EXPECT_EQ(r.err.rfind(c.errPrefix, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find("Usage"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(EngineBinary, ConnsIsConnections) {
+    auto a = run({"conns"});
+    auto b = run({"connections"});
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+}
+
+TEST_F(EngineBinary, CallHelpListsEveryMethodSorted) {
+    auto r = run({"call", "--help"});
+    ASSERT_EQ(r.status, 0);
+    auto names = engine::MethodNames();
+    EXPECT_EQ(names.size(), 57u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    std::string joined;
+    for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
+    EXPECT_NE(r.out.find("Methods: " + joined), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("request.cancel"), std::string::npos);
+}
+
+TEST_F(EngineBinary, CallRunsTheMethodTable) {
+    auto r = run({"call", "request.cancel"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: unknown method request.cancel\n");
+
+    // A method without params never looks at them.
+    r = run({"call", "settings.get", "not json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\n  \"editRcloneConf\": false,\n  \"noFastList\": false\n}\n");
+
+    r = run({"call", "settings.set", "{\"NOFASTLIST\":true}"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out), Json::parse(R"({"editRcloneConf":false,"noFastList":true})"));
+    std::ifstream f(root.path() + "/settings.json");
+    std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(file, "{\n  \"editRcloneConf\": false,\n  \"noFastList\": true\n}\n");
+
+    for (const char* bad : {"[1]", "{\"noFastList\":\"yes\"}", "not json"}) {
+        r = run({"call", "settings.set", bad});
+        EXPECT_EQ(r.status, 1) << bad;
+        EXPECT_EQ(r.err.rfind("error: bad params: ", 0), 0u) << r.err;
+    }
+
+    r = run({"call", "list", "{}"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not available yet"), std::string::npos) << r.err;
+}
+
+TEST_F(EngineBinary, ServeAnswersHelloAndExitsAtEndOfInput) {
+    auto r = run({"serve"}, "{\"id\":1,\"method\":\"hello\"}\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json reply = Json::parse(r.out);
+    EXPECT_EQ(reply["id"], 1);
+    const Json& h = reply["result"];
+    std::vector<std::string> keys;
+    for (auto it = h.begin(); it != h.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"pid", "rclone", "root", "version"}));
+    EXPECT_GT(h["pid"].get<int64_t>(), 0);
+    EXPECT_EQ(h["rclone"].get<std::string>().rfind("v1.", 0), 0u) << h["rclone"];
+    EXPECT_EQ(h["root"], root.path());
+    EXPECT_EQ(h["version"], "0.1.0");
+}
+
+TEST_F(EngineBinary, ServeWithClosedInputExitsZero) {
+    auto r = run({"serve"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+// Library children whose environment names this test's data folder.
+std::vector<int> childrenOf(const std::string& rootPath) {
+    std::vector<int> found;
+    for (int pid : processesMatching("rcd --rc-addr 127.0.0.1:0")) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+        std::string env((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        if (env.find("VANTRELFS_ROOT=" + rootPath + '\0') != std::string::npos) found.push_back(pid);
+    }
+    return found;
+}
+
+bool goneWithin(const std::string& rootPath, std::chrono::seconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (childrenOf(rootPath).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(EngineBinary, NoLibraryChildOutlivesTheEngine) {
+    auto r = run({"serve"}, "{\"id\":1,\"method\":\"hello\"}\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(goneWithin(root.path(), std::chrono::seconds(5)));
+}
+
+TEST_F(EngineBinary, LibraryChildDiesWithAKilledEngine) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::setenv("VANTRELFS_ROOT", root.path().c_str(), 1);
+        ::execl(VANTRELFS_BIN, VANTRELFS_BIN, "serve", nullptr);
+        _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::string req = "{\"id\":1,\"method\":\"hello\"}\n";
+    ASSERT_EQ(::write(in[1], req.data(), req.size()), static_cast<ssize_t>(req.size()));
+    char buf[4096];
+    ASSERT_GT(::read(out[0], buf, sizeof buf), 0);  // the reply: the child is up
+    EXPECT_EQ(childrenOf(root.path()).size(), 1u);
+    ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+    ::close(in[1]);
+    ::close(out[0]);
+    EXPECT_TRUE(goneWithin(root.path(), std::chrono::seconds(5)));
+}
+
+TEST_F(EngineBinary, LibraryChildEnvironmentIsScrubbed) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::setenv("VANTRELFS_ROOT", root.path().c_str(), 1);
+        ::setenv("RCLONE_DRY_RUN", "true", 1);
+        ::setenv("AWS_CA_BUNDLE", "/nonexistent", 1);
+        ::execl(VANTRELFS_BIN, VANTRELFS_BIN, "serve", nullptr);
+        _exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::string req = "{\"id\":1,\"method\":\"hello\"}\n";
+    ASSERT_EQ(::write(in[1], req.data(), req.size()), static_cast<ssize_t>(req.size()));
+    char buf[4096];
+    ASSERT_GT(::read(out[0], buf, sizeof buf), 0);
+    auto kids = childrenOf(root.path());
+    ASSERT_EQ(kids.size(), 1u);
+    std::ifstream f("/proc/" + std::to_string(kids[0]) + "/environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::ifstream c("/proc/" + std::to_string(kids[0]) + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(env.find("RCLONE_DRY_RUN"), std::string::npos);
+    EXPECT_EQ(env.find("AWS_CA_BUNDLE"), std::string::npos);
+    auto at = env.find("RCLONE_RC_PASS=");
+    ASSERT_NE(at, std::string::npos);
+    std::string pass = env.substr(at + 15, env.find('\0', at) - at - 15);
+    EXPECT_GE(pass.size(), 32u);
+    // The credentials never show in the process list.
+    EXPECT_EQ(cmdline.find(pass), std::string::npos);
+    ::close(in[1]);
+    int status;
+    ::waitpid(pid, &status, 0);
+    ::close(out[0]);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vfs::test

@@ -1,0 +1,315 @@
+#include "rpc/server.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <poll.h>
+#include <unistd.h>
+
+namespace vfs::rpc {
+namespace {
+
+struct Typed {
+    int64_t n = 0;
+    std::string s;
+};
+void decode(Decoder& d, Typed& t) { d.get("n", t.n).get("s", t.s); }
+
+struct Sleep {
+    int64_t ms = 0;
+};
+void decode(Decoder& d, Sleep& t) { d.get("ms", t.ms); }
+
+struct EmitParams {
+    bool data = false;
+};
+void decode(Decoder& d, EmitParams& t) { d.get("data", t.data); }
+
+// Sleeps for ms, or until the context ends.
+bool sleepFor(const Context& ctx, int64_t ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (ctx.cancelled()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+MethodTable testTable(Writer& out) {
+    MethodTable t;
+    t["typed"] = bind<Typed>([](const Context&, const Typed& p) -> Result<Json> {
+        return Json{{"n", p.n}, {"s", p.s}};
+    });
+    t["noparams"] = [](const Context&, const RawParams&) -> Result<Json> { return Json{{"ok", true}}; };
+    t["crash"] = [](const Context&, const RawParams&) -> Result<Json> { throw std::runtime_error("boom"); };
+    t["sleep"] = bind<Sleep>([](const Context& ctx, const Sleep& p) -> Result<Json> {
+        if (!sleepFor(ctx, p.ms)) return cancelledError();
+        return Json{{"slept", p.ms}};
+    });
+    t["wait"] = [](const Context& ctx, const RawParams&) -> Result<Json> {
+        if (!sleepFor(ctx, 10000)) return cancelledError();
+        return Json{{"waited", true}};
+    };
+    Emitter emit = out.emitter();
+    t["emit"] = bind<EmitParams>([emit](const Context&, const EmitParams& p) -> Result<Json> {
+        emit("ping", p.data ? std::optional<Json>(Json{{"n", 1}}) : std::nullopt);
+        return Json{{"ok", true}};
+    });
+    return t;
+}
+
+// Runs the server over pipes with the given input; returns the output lines.
+std::vector<std::string> runServer(const std::string& input, Status* status = nullptr) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    std::string collected;
+    std::thread reader([&] {
+        char buf[65536];
+        ssize_t n;
+        while ((n = ::read(out[0], buf, sizeof buf)) > 0) collected.append(buf, static_cast<size_t>(n));
+    });
+    std::thread writer([&] {
+        size_t off = 0;
+        while (off < input.size()) {
+            ssize_t n = ::write(in[1], input.data() + off, input.size() - off);
+            if (n <= 0) break;
+            off += static_cast<size_t>(n);
+        }
+        ::close(in[1]);
+    });
+    {
+        Writer w(out[1]);
+        Server server(w, testTable(w));
+        Status s = server.serve(in[0]);
+        if (status) *status = s;
+    }
+    writer.join();
+    ::close(in[0]);
+    ::close(out[1]);
+    reader.join();
+    ::close(out[0]);
+    std::vector<std::string> lines;
+    size_t i = 0;
+    while (i < collected.size()) {
+        size_t j = collected.find('\n', i);
+        if (j == std::string::npos) j = collected.size();
+        lines.push_back(collected.substr(i, j - i));
+        i = j + 1;
+    }
+    return lines;
+}
+
+// Structural match where the string "<any>" stands for any value.
+bool matches(const Json& want, const Json& got) {
+    if (want.is_string() && want.get<std::string>() == "<any>") return true;
+    if (want.type() != got.type()) {
+        return want.is_number_integer() && got.is_number_integer() && want.get<int64_t>() == got.get<int64_t>();
+    }
+    if (want.is_object()) {
+        if (want.size() != got.size()) return false;
+        auto g = got.begin();
+        for (auto w = want.begin(); w != want.end(); ++w, ++g)
+            if (w.key() != g.key() || !matches(w.value(), g.value())) return false;
+        return true;
+    }
+    if (want.is_array()) {
+        if (want.size() != got.size()) return false;
+        for (size_t i = 0; i < want.size(); i++)
+            if (!matches(want[i], got[i])) return false;
+        return true;
+    }
+    return want == got;
+}
+
+// A server on pipes that a test feeds and reads line by line.
+class LiveServer {
+public:
+    LiveServer() {
+        EXPECT_EQ(::pipe(in_), 0);
+        EXPECT_EQ(::pipe(out_), 0);
+        thread_ = std::thread([this] {
+            Writer w(out_[1]);
+            Server server(w, testTable(w));
+            status_ = server.serve(in_[0]);
+            ::close(out_[1]);
+        });
+    }
+    ~LiveServer() {
+        if (thread_.joinable()) finish();
+        ::close(out_[0]);
+    }
+    void send(const std::string& text) {
+        size_t off = 0;
+        while (off < text.size()) {
+            ssize_t n = ::write(in_[1], text.data() + off, text.size() - off);
+            if (n <= 0) return;
+            off += static_cast<size_t>(n);
+        }
+    }
+    // The next output line, or nothing within a few seconds.
+    std::optional<std::string> next() {
+        for (;;) {
+            auto nl = pending_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                return line;
+            }
+            pollfd p{out_[0], POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) return std::nullopt;
+            char buf[65536];
+            ssize_t n = ::read(out_[0], buf, sizeof buf);
+            if (n <= 0) return std::nullopt;
+            pending_.append(buf, static_cast<size_t>(n));
+        }
+    }
+    // Closes the input, waits for serve to return and gives what was still written.
+    std::vector<std::string> finish() {
+        ::close(in_[1]);
+        thread_.join();
+        ::close(in_[0]);
+        std::vector<std::string> rest;
+        while (auto l = next()) rest.push_back(*l);
+        return rest;
+    }
+
+private:
+    int in_[2], out_[2];
+    std::thread thread_;
+    Status status_;
+    std::string pending_;
+};
+
+class Transcript : public ::testing::TestWithParam<std::string> {};
+
+// Requests are sent block by block: every ">" line up to the next expected lines, then those
+// lines are read and checked before the next block goes out.
+TEST_P(Transcript, Replays) {
+    std::ifstream f(std::string(ENGINE_SOURCE_DIR) + "/rpc/testdata/" + GetParam());
+    ASSERT_TRUE(f) << GetParam();
+    struct Block {
+        std::string input;
+        std::vector<std::vector<std::string>> expected;  // groups; a group may come in any order
+        bool closeInput = false;  // "= eof": the input ends before these lines are read
+    };
+    std::vector<Block> blocks(1);
+    bool lastUnordered = false;
+    std::string line;
+    while (std::getline(f, line)) {
+        bool isInput = line.rfind("> ", 0) == 0 || line == ">";
+        if (line == "= eof") {
+            blocks.emplace_back();
+            blocks.back().closeInput = true;
+        } else if (isInput) {
+            if (!blocks.back().expected.empty()) blocks.emplace_back();
+            std::string req = line.size() > 2 ? line.substr(2) : "";
+            if (req == "\\r") req = "\r";
+            blocks.back().input += req + "\n";
+            lastUnordered = false;
+        } else if (line.rfind("<~ ", 0) == 0) {
+            if (!lastUnordered) blocks.back().expected.emplace_back();
+            blocks.back().expected.back().push_back(line.substr(3));
+            lastUnordered = true;
+        } else if (line.rfind("< ", 0) == 0) {
+            blocks.back().expected.push_back({line.substr(2)});
+            lastUnordered = false;
+        }
+    }
+    LiveServer server;
+    std::vector<std::string> afterEof;
+    bool closed = false;
+    auto nextLine = [&]() -> std::optional<std::string> {
+        if (!closed) return server.next();
+        if (afterEof.empty()) return std::nullopt;
+        std::string l = afterEof.front();
+        afterEof.erase(afterEof.begin());
+        return l;
+    };
+    for (const auto& block : blocks) {
+        server.send(block.input);
+        if (block.closeInput) {
+            afterEof = server.finish();
+            closed = true;
+        }
+        for (const auto& group : block.expected) {
+            std::vector<bool> used(group.size(), false);
+            for (size_t k = 0; k < group.size(); k++) {
+                auto got = nextLine();
+                ASSERT_TRUE(got) << "no output; wanted " << group[k];
+                Json g = Json::parse(*got);
+                bool found = false;
+                for (size_t w = 0; w < group.size() && !found; w++)
+                    if (!used[w] && matches(Json::parse(group[w]), g)) used[w] = found = true;
+                EXPECT_TRUE(found) << "unexpected line " << *got << " (wanted " << group[k] << ")";
+            }
+        }
+    }
+    auto extra = closed ? afterEof : server.finish();
+    EXPECT_TRUE(extra.empty()) << "extra output: " << extra.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rpc, Transcript,
+                         ::testing::Values("protocol.transcript", "concurrency.transcript", "cancel.transcript",
+                                           "events.transcript", "eof.transcript"),
+                         [](const auto& info) { return info.param.substr(0, info.param.find('.')); });
+
+TEST(Server, LastLineWithoutNewlineCountsAndItsCarriageReturnIsDropped) {
+    auto got = runServer("{\"id\":1,\"method\":\"noparams\"}\r");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "{\"id\":1,\"result\":{\"ok\":true}}");
+}
+
+TEST(Server, TooLongLineStopsReadingButInFlightRequestsAreAnswered) {
+    std::string input = "{\"id\":1,\"method\":\"sleep\",\"params\":{\"ms\":200}}\n";
+    input += std::string(Server::kMaxLine + 10, 'x');
+    input += "\n{\"id\":2,\"method\":\"noparams\"}\n";
+    Status st;
+    auto got = runServer(input, &st);
+    EXPECT_FALSE(st.ok());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "{\"id\":1,\"result\":{\"slept\":200}}");
+}
+
+TEST(Server, LargeLinesBelowTheLimitWork) {
+    std::string big(3 << 20, 'a');
+    auto got = runServer("{\"id\":4,\"method\":\"typed\",\"params\":{\"s\":\"" + big + "\"}}\n");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Json::parse(got[0])["result"]["s"].get<std::string>().size(), big.size());
+}
+
+TEST(DecodeRequest, Table) {
+    struct Case {
+        const char* line;
+        bool ok;
+        int64_t id;
+        const char* method;
+        bool params;
+    } cases[] = {
+        {R"({"id":1,"method":"a","params":{}})", true, 1, "a", true},
+        {R"(  {"Id":2,"Method":"b"}  )", true, 2, "b", false},
+        {R"(null)", true, 0, "", false},
+        {R"({"id":1.0,"method":"a"})", false, 0, "", false},
+        {R"({"id":true})", false, 0, "", false},
+        {R"({"method":5})", false, 0, "", false},
+        {R"("text")", false, 0, "", false},
+        {R"({"id":1}{"id":2})", false, 0, "", false},
+        {"", false, 0, "", false},
+    };
+    for (const auto& c : cases) {
+        auto r = decodeRequest(c.line);
+        EXPECT_EQ(r.ok(), c.ok) << c.line;
+        if (r.ok()) {
+            EXPECT_EQ(r->id, c.id) << c.line;
+            EXPECT_EQ(r->method, c.method) << c.line;
+            EXPECT_EQ(r->params.present, c.params) << c.line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vfs::rpc

@@ -1,0 +1,47 @@
+// Runs the vantrelfs binary in tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vfs::test {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the engine binary with args, feeding input on stdin; env entries are added
+// (an empty value removes the variable).
+RunResult runEngine(const std::vector<std::string>& args, const std::string& input = "",
+                    const std::map<std::string, std::string>& env = {});
+
+// A fresh temporary folder, removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Sets an environment variable for the life of the object (empty value: unset), restoring the old value.
+class ScopedEnv {
+public:
+    ScopedEnv(const std::string& name, const std::string& value);
+    ~ScopedEnv();
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// Process ids of every running process whose command line starts with the given word list.
+std::vector<int> processesMatching(const std::string& needle);
+
+}  // namespace vfs::test
