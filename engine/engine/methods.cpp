@@ -74,6 +74,14 @@ rpc::MethodTable Methods() {
     t["presets"] = presets;
     t["settings.get"] = settingsGet;
     t["settings.set"] = rpc::bind<store::Settings>(settingsSet);
+    addConnectionMethods(t);
+    addBrowseMethods(t);
+    addTransferMethods(t);
+    addJobMethods(t);
+    addDiskMethods(t);
+    addStorageAdminMethods(t);
+    addR2Methods(t);
+    addGarageMethods(t);
     return t;
 }
 

@@ -13,4 +13,15 @@ rpc::MethodTable Methods();
 // The method names, sorted in byte order.
 std::vector<std::string> MethodNames();
 
+// Each group of methods puts its handlers into the table, over the placeholders
+// that answer "not available yet".
+void addConnectionMethods(rpc::MethodTable& t);  // connections.*, rclone.*
+void addBrowseMethods(rpc::MethodTable& t);      // list, stat, size, mkdir, delete, rename, link, about, fetch
+void addTransferMethods(rpc::MethodTable& t);    // transfers.*
+void addJobMethods(rpc::MethodTable& t);         // jobs.*
+void addDiskMethods(rpc::MethodTable& t);        // disk.*
+void addStorageAdminMethods(rpc::MethodTable& t);  // bucket.*, object.*, admin.info, keys.*
+void addR2Methods(rpc::MethodTable& t);          // r2.*
+void addGarageMethods(rpc::MethodTable& t);      // garage.call
+
 }  // namespace vfs::engine

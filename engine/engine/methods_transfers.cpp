@@ -1,0 +1,7 @@
+#include "engine/methods.h"
+
+namespace vfs::engine {
+
+void addTransferMethods(rpc::MethodTable&) {}
+
+}  // namespace vfs::engine
