@@ -165,7 +165,7 @@ int Run(const std::vector<std::string>& args) {
     auto* runCmd = jobsCmd->add_subcommand("run", "Run a job now");
     runCmd->add_option("job", job, "job id or name")->required();
 
-    auto* schedulerCmd = app.add_subcommand("scheduler", "Run scheduled jobs that are due (the LaunchAgent runs this)");
+    auto* schedulerCmd = app.add_subcommand("scheduler", "Run scheduled jobs that are due (the systemd user timer runs this)");
     schedulerCmd->allow_extras();
     hide(schedulerCmd);
 
