@@ -1,0 +1,37 @@
+// A running `vantrelfs serve` for tests that talk to it request by request (cancels, events).
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+#include <nlohmann/json.hpp>
+
+namespace vfs::test {
+
+class ServeSession {
+public:
+    // env entries are added to the engine's environment (an empty value removes the variable).
+    explicit ServeSession(const std::map<std::string, std::string>& env = {});
+    ~ServeSession();  // ends input, waits for the engine (killed when it doesn't end in 10 s)
+    ServeSession(const ServeSession&) = delete;
+    ServeSession& operator=(const ServeSession&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Writes one request line.
+    void send(int64_t id, const std::string& method, const nlohmann::ordered_json& params);
+    // The reply with that id (events and other replies read meanwhile are kept); nothing on time-out.
+    std::optional<nlohmann::ordered_json> reply(int64_t id, std::chrono::milliseconds wait);
+
+private:
+    bool readLine(std::chrono::steady_clock::time_point until, std::string& line);
+
+    pid_t pid_ = 0;
+    int in_ = -1, out_ = -1;
+    std::string buf_;
+    std::map<int64_t, nlohmann::ordered_json> replies_;
+};
+
+}  // namespace vfs::test

@@ -1,0 +1,53 @@
+// A real OpenSSH server on 127.0.0.1 for tests: its own sshd_config, host key, authorized key and
+// known_hosts in a scratch folder, on a spare port, logging in a non-root test user (created when
+// missing; sshd refuses to signal root sessions) whose HOME is a fresh folder of this instance.
+// Needs root (to start sshd and create the user); skipReason() tells when it can't run.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "testsupport/run.h"
+
+namespace vfs::test {
+
+class Sshd {
+public:
+    struct Options {
+        std::string pathPrefix;  // folders put in front of the sessions' PATH (fake commands)
+    };
+    Sshd() : Sshd(Options{}) {}
+    explicit Sshd(const Options& opts);
+    ~Sshd();  // stops sshd by its pid
+    Sshd(const Sshd&) = delete;
+    Sshd& operator=(const Sshd&) = delete;
+
+    // Empty when the server runs; else why it doesn't.
+    const std::string& error() const { return error_; }
+
+    int port() const { return port_; }
+    static const char* user();
+    const std::string& password() const { return password_; }
+    const std::string& home() const { return home_; }        // the sessions' HOME, owned by user()
+    const std::string& keyFile() const { return keyFile_; }  // unencrypted private key (for `ssh -i`)
+    const std::string& keyPem() const { return keyPem_; }    // a second key, encrypted with keyPass()
+    static const char* keyPass();
+    const std::string& knownHosts() const { return knownHosts_; }  // a folder with a blank in its name holds it
+    const std::string& dir() const { return dir_.path(); }
+    std::string log() const;  // sshd's own log so far
+
+    // Runs a shell command line as the test user on this host (setup and checks of its files).
+    int asUser(const std::string& command) const;
+
+    // Why these tests can't run here (not root, no sshd), or empty.
+    static std::string skipReason();
+
+private:
+    TempDir dir_;
+    std::string error_;
+    int port_ = 0;
+    pid_t pid_ = 0;
+    std::string password_, home_, keyFile_, keyPem_, knownHosts_;
+};
+
+}  // namespace vfs::test
