@@ -132,7 +132,8 @@ Result<int> dial(const Context& ctx, const std::string& host, int port, int time
         }
     }
     ::freeaddrinfo(res);
-    return err("ssh: dial tcp " + host + ":" + std::to_string(port) + ": " + lastError);
+    std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+    return err("ssh: dial tcp " + shown + ":" + std::to_string(port) + ": " + lastError);
 }
 
 // Shuts the socket down from a cancel callback while libssh blocks on it; the flag is cleared
@@ -348,7 +349,7 @@ Result<std::string> runSSH(const Context& ctx, const SshSettings& st, const std:
         int e;
         while ((e = ssh_channel_read_nonblocking(ss.ch, buf, sizeof buf, 1)) > 0) errOut.append(buf, static_cast<size_t>(e));
         if (e == SSH_ERROR) return err("ssh: " + ss.error());
-        if (n == 0 && ssh_channel_is_eof(ss.ch)) break;
+        if (n == 0 && (ssh_channel_is_eof(ss.ch) || ssh_channel_is_closed(ss.ch))) break;
     }
     int status = ssh_channel_get_exit_status(ss.ch);
     if (status != 0 && out.empty()) {

@@ -171,9 +171,11 @@ Result<std::string> outputOrError(const ProcessResult& r, const std::string& pre
 // Put in front of every script that runs on another host: a watchdog that notices the connection
 // is gone (standard error can no longer be written) and then kills the whole session, so a
 // cancelled run leaves nothing (no `du` or `xargs`) behind, however the connection was cut.
-// It writes only blank lines to standard error and stops with the script.
+// It writes only blank lines to standard error and stops with the script (or when the script's
+// shell is gone).
 const char* const kRemoteGuard =
-    "( trap '' PIPE; while sleep 1 </dev/null 2>/dev/null; do printf '\\n' >&2 || kill -s KILL 0; done )"
+    "( trap '' PIPE; while sleep 1 </dev/null 2>/dev/null && kill -0 $$ 2>/dev/null; do"
+    " printf '\\n' >&2 || kill -s KILL 0; done )"
     " </dev/null >/dev/null &\n"
     "vfs_guard=$!\n"
     "trap 'kill $vfs_guard 2>/dev/null' EXIT\n";
