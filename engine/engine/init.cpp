@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "library/rclone.h"
+#include "rcfg/storage.h"
 #include "store/files.h"
 
 namespace vfs::engine {
@@ -12,6 +13,8 @@ void Init(bool verbose) {
     opts.verbose = verbose;
     opts.fastList = !store::LoadSettings().noFastList;
     library::Rclone::shared().configure(opts);
+    // Last: the library sees saved connections and sibling sections beside the user's remotes.
+    rcfg::Install(rcloneConfigOverride());
 }
 
 std::string rcloneConfigOverride() {
