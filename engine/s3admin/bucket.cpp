@@ -1,0 +1,307 @@
+#include "s3admin/bucket.h"
+
+#include "s3admin/xmlutil.h"
+#include "store/connections.h"
+
+namespace vfs::s3admin {
+
+namespace {
+
+Request bucketRequest(const std::string& method, const std::string& bucket, const std::string& subresource) {
+    Request r;
+    r.method = method;
+    r.bucket = bucket;
+    if (!subresource.empty()) r.query = {{subresource, ""}};
+    return r;
+}
+
+Outcome<pugi::xml_document*> parseInto(const Response& resp, pugi::xml_document& doc) {
+    if (!doc.load_buffer(resp.body.data(), resp.body.size()))
+        return transportFailure("s3: unreadable XML answer");
+    return &doc;
+}
+
+std::vector<std::string> texts(pugi::xml_node n, const char* name) {
+    std::vector<std::string> out;
+    for (pugi::xml_node c : n.children(name)) out.emplace_back(c.child_value());
+    return out;
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+
+// A put of an XML configuration carries the Content-MD5 the service requires.
+Done putXml(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource,
+            const std::string& body) {
+    Request r = bucketRequest("PUT", bucket, subresource);
+    r.body = body;
+    r.headers = {{"Content-Type", "application/xml"}, {"Content-MD5", md5Base64(body)}};
+    S3_TRY(c.send(ctx, r));
+    return done();
+}
+
+Done deleteSub(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource) {
+    S3_TRY(c.send(ctx, bucketRequest("DELETE", bucket, subresource)));
+    return done();
+}
+
+}  // namespace
+
+Outcome<std::string> headBucket(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto resp = c.send(ctx, bucketRequest("HEAD", bucket, ""));
+    S3_TRY(resp);
+    return resp->header("x-amz-bucket-region");
+}
+
+Done createBucket(const Context& ctx, const Client& c, const std::string& bucket,
+                  const std::string& locationConstraint, const std::string& signingRegion) {
+    Request r = bucketRequest("PUT", bucket, "");
+    r.region = signingRegion;
+    std::string body;
+    if (!locationConstraint.empty()) {
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("CreateBucketConfiguration");
+        root.append_attribute("xmlns") = kS3Namespace;
+        addText(root, "LocationConstraint", locationConstraint);
+        body = xmlText(doc);
+        r.headers = {{"Content-Type", "application/xml"}};
+    }
+    r.body = body;
+    S3_TRY(c.send(ctx, r));
+    return done();
+}
+
+Done deleteBucket(const Context& ctx, const Client& c, const std::string& bucket) {
+    S3_TRY(c.send(ctx, bucketRequest("DELETE", bucket, "")));
+    return done();
+}
+
+Outcome<std::string> bucketLocation(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto resp = c.send(ctx, bucketRequest("GET", bucket, "location"));
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parseInto(*resp, doc));
+    return std::string(doc.document_element().text().get());
+}
+
+Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto resp = c.send(ctx, bucketRequest("GET", bucket, "cors"));
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parseInto(*resp, doc));
+    std::vector<CORSRule> rules;
+    for (pugi::xml_node n : doc.document_element().children("CORSRule")) {
+        CORSRule r;
+        r.id = n.child_value("ID");
+        r.allowedOrigins = texts(n, "AllowedOrigin");
+        r.allowedMethods = texts(n, "AllowedMethod");
+        r.allowedHeaders = texts(n, "AllowedHeader");
+        r.exposeHeaders = texts(n, "ExposeHeader");
+        r.maxAgeSeconds = childInt(n, "MaxAgeSeconds");
+        rules.push_back(std::move(r));
+    }
+    return rules;
+}
+
+Done putCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("CORSConfiguration");
+    root.append_attribute("xmlns") = kS3Namespace;
+    for (const auto& r : rules) {
+        pugi::xml_node n = root.append_child("CORSRule");
+        if (!r.id.empty()) addText(n, "ID", r.id);
+        for (const auto& v : r.allowedHeaders) addText(n, "AllowedHeader", v);
+        for (const auto& v : r.allowedMethods) addText(n, "AllowedMethod", v);
+        for (const auto& v : r.allowedOrigins) addText(n, "AllowedOrigin", v);
+        for (const auto& v : r.exposeHeaders) addText(n, "ExposeHeader", v);
+        if (r.maxAgeSeconds > 0) addText(n, "MaxAgeSeconds", std::to_string(r.maxAgeSeconds));
+    }
+    return putXml(ctx, c, bucket, "cors", xmlText(doc));
+}
+
+Done deleteCORS(const Context& ctx, const Client& c, const std::string& bucket) {
+    return deleteSub(ctx, c, bucket, "cors");
+}
+
+Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto resp = c.send(ctx, bucketRequest("GET", bucket, "lifecycle"));
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parseInto(*resp, doc));
+    std::vector<LifecycleRule> rules;
+    for (pugi::xml_node n : doc.document_element().children("Rule")) {
+        LifecycleRule r;
+        r.id = n.child_value("ID");
+        r.enabled = std::string(n.child_value("Status")) == "Enabled";
+        pugi::xml_node filter = n.child("Filter");
+        if (filter.child("Prefix")) {
+            r.prefix = filter.child_value("Prefix");
+        } else if (filter.child("And").child("Prefix")) {
+            r.prefix = filter.child("And").child_value("Prefix");
+        } else {
+            r.prefix = n.child_value("Prefix");
+        }
+        r.expirationDays = childInt(n.child("Expiration"), "Days");
+        r.noncurrentExpirationDays = childInt(n.child("NoncurrentVersionExpiration"), "NoncurrentDays");
+        r.abortIncompleteDays = childInt(n.child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation");
+        pugi::xml_node t = n.child("Transition");
+        r.transitionDays = childInt(t, "Days");
+        r.transitionStorageClass = t.child_value("StorageClass");
+        rules.push_back(std::move(r));
+    }
+    return rules;
+}
+
+Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
+                  const std::vector<LifecycleRule>& rules) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("LifecycleConfiguration");
+    root.append_attribute("xmlns") = kS3Namespace;
+    for (const auto& r : rules) {
+        pugi::xml_node n = root.append_child("Rule");
+        if (r.abortIncompleteDays > 0)
+            addText(n.append_child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation",
+                    std::to_string(r.abortIncompleteDays));
+        if (r.expirationDays > 0) addText(n.append_child("Expiration"), "Days", std::to_string(r.expirationDays));
+        addText(n.append_child("Filter"), "Prefix", r.prefix);
+        addText(n, "ID", r.id);
+        if (r.noncurrentExpirationDays > 0)
+            addText(n.append_child("NoncurrentVersionExpiration"), "NoncurrentDays",
+                    std::to_string(r.noncurrentExpirationDays));
+        addText(n, "Status", r.enabled ? "Enabled" : "Disabled");
+        if (r.transitionDays > 0 && !r.transitionStorageClass.empty()) {
+            pugi::xml_node t = n.append_child("Transition");
+            addText(t, "Days", std::to_string(r.transitionDays));
+            addText(t, "StorageClass", r.transitionStorageClass);
+        }
+    }
+    return putXml(ctx, c, bucket, "lifecycle", xmlText(doc));
+}
+
+Done deleteLifecycle(const Context& ctx, const Client& c, const std::string& bucket) {
+    return deleteSub(ctx, c, bucket, "lifecycle");
+}
+
+Outcome<std::string> getPolicy(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto resp = c.send(ctx, bucketRequest("GET", bucket, "policy"));
+    S3_TRY(resp);
+    return std::move(resp->body);
+}
+
+Done putPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {
+    Request r = bucketRequest("PUT", bucket, "policy");
+    r.body = policy;
+    r.headers = {{"Content-Type", "application/json"}};
+    S3_TRY(c.send(ctx, r));
+    return done();
+}
+
+Done deletePolicy(const Context& ctx, const Client& c, const std::string& bucket) {
+    return deleteSub(ctx, c, bucket, "policy");
+}
+
+Outcome<std::string> getVersioning(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto resp = c.send(ctx, bucketRequest("GET", bucket, "versioning"));
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parseInto(*resp, doc));
+    // The root is VersioningConfiguration; some services name it otherwise, so take whatever it is.
+    return std::string(doc.document_element().child_value("Status"));
+}
+
+Done putVersioning(const Context& ctx, const Client& c, const std::string& bucket, const std::string& status) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("VersioningConfiguration");
+    root.append_attribute("xmlns") = kS3Namespace;
+    addText(root, "Status", status);
+    return putXml(ctx, c, bucket, "versioning", xmlText(doc));
+}
+
+Client ForBucket(const Context& ctx, const Client& c, const std::string& bucket) {
+    auto head = headBucket(ctx, c, bucket);
+    std::string region = head.ok() ? head.value() : head.failure().region;
+    if (region.empty() || region == c.region()) return c;
+    return c.withRegion(region);
+}
+
+BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucket) {
+    BucketSettings s;
+    s.bucket = bucket;
+    auto location = bucketLocation(ctx, c, bucket);
+    s.region = location.ok() && !location->empty() ? location.value() : c.region();
+
+    auto cors = getCORS(ctx, c, bucket);
+    if (cors.ok()) {
+        s.cors = std::move(cors.value());
+    } else if (!isMissing(cors.failure())) {
+        s.errors["cors"] = explain(cors.failure());
+    }
+    auto lifecycle = getLifecycle(ctx, c, bucket);
+    if (lifecycle.ok()) {
+        s.lifecycle = std::move(lifecycle.value());
+    } else if (!isMissing(lifecycle.failure())) {
+        s.errors["lifecycle"] = explain(lifecycle.failure());
+    }
+    auto policy = getPolicy(ctx, c, bucket);
+    if (policy.ok()) {
+        s.policy = std::move(policy.value());
+    } else if (!isMissing(policy.failure())) {
+        s.errors["policy"] = explain(policy.failure());
+    }
+    auto versioning = getVersioning(ctx, c, bucket);
+    if (versioning.ok()) {
+        s.versioning = std::move(versioning.value());
+    } else {
+        s.errors["versioning"] = explain(versioning.failure());
+    }
+    return s;
+}
+
+Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
+    if (rules.empty()) {
+        auto d = deleteCORS(ctx, c, bucket);
+        if (!d.ok()) return err(explain(d.failure()));
+        return Status::Ok();
+    }
+    for (const auto& r : rules)
+        if (r.allowedOrigins.empty() || r.allowedMethods.empty())
+            return err("every CORS rule needs at least one origin and one method");
+    auto p = putCORS(ctx, c, bucket, rules);
+    if (!p.ok()) return err(explain(p.failure()));
+    return Status::Ok();
+}
+
+Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
+                    const std::vector<LifecycleRule>& rules) {
+    if (rules.empty()) {
+        auto d = deleteLifecycle(ctx, c, bucket);
+        if (!d.ok()) return err(explain(d.failure()));
+        return Status::Ok();
+    }
+    std::vector<LifecycleRule> built = rules;
+    for (size_t i = 0; i < built.size(); i++) {
+        LifecycleRule& r = built[i];
+        if (r.id.empty()) r.id = "rule-" + std::to_string(i + 1);
+        bool transition = r.transitionDays > 0 && !r.transitionStorageClass.empty();
+        bool acts = r.expirationDays > 0 || r.noncurrentExpirationDays > 0 || r.abortIncompleteDays > 0 || transition;
+        if (!acts)
+            return err("rule " + store::quote(r.id) +
+                       " doesn't do anything: set an expiration, a transition or a multipart cleanup");
+    }
+    auto p = putLifecycle(ctx, c, bucket, built);
+    if (!p.ok()) return err(explain(p.failure()));
+    return Status::Ok();
+}
+
+Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {
+    auto d = blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy);
+    if (!d.ok()) return err(explain(d.failure()));
+    return Status::Ok();
+}
+
+Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled) {
+    auto d = putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended");
+    if (!d.ok()) return err(explain(d.failure()));
+    return Status::Ok();
+}
+
+}  // namespace vfs::s3admin

@@ -1,0 +1,126 @@
+#include "s3admin/bucket.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/peers_s3.h"
+
+namespace vfs::s3admin {
+namespace {
+
+Client clientFor(const std::string& endpoint, const std::string& region = "us-east-1") {
+    Config cfg;
+    cfg.endpoint = endpoint;
+    cfg.region = region;
+    cfg.credentials = {"testing", "testing", ""};
+    auto c = Client::open(cfg);
+    EXPECT_TRUE(c.ok());
+    return c.value();
+}
+
+class BucketMoto : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(moto.error(), "");
+        ASSERT_TRUE(createBucket(ctx, client, "settings", "", "").ok());
+    }
+    test::MotoServer moto;
+    Context ctx;
+    Client client = clientFor(moto.endpoint());
+};
+
+TEST_F(BucketMoto, AFreshBucketAnswersEmptySettingsWithoutErrors) {
+    BucketSettings s = Get(ctx, client, "settings");
+    EXPECT_EQ(dumpCompact(toJson(s)),
+              R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":""})");
+}
+
+TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
+    std::vector<CORSRule> cors = {
+        {"web", {"https://a.example", "https://b.example"}, {"GET", "PUT"}, {"Authorization"}, {"ETag"}, 3600},
+        {"", {"*"}, {"HEAD"}, {}, {}, 0},
+    };
+    ASSERT_TRUE(PutCORS(ctx, client, "settings", cors).ok());
+    std::vector<LifecycleRule> lifecycle = {
+        {"logs", true, "logs/", 30, 0, 0, 0, ""},
+        {"", false, "", 0, 7, 3, 0, ""},
+        {"cold", true, "archive/", 0, 0, 0, 90, "GLACIER"},
+    };
+    auto put = PutLifecycle(ctx, client, "settings", lifecycle);
+    ASSERT_TRUE(put.ok()) << put.error().message;
+    const std::string policy =
+        R"({"Version":"2012-10-17","Statement":[{"Effect":"Allow","Principal":"*","Action":"s3:GetObject","Resource":"arn:aws:s3:::settings/*"}]})";
+    ASSERT_TRUE(PutPolicy(ctx, client, "settings", policy).ok());
+    ASSERT_TRUE(PutVersioning(ctx, client, "settings", true).ok());
+
+    BucketSettings s = Get(ctx, client, "settings");
+    EXPECT_TRUE(s.errors.empty()) << dumpCompact(toJson(s));
+    EXPECT_EQ(s.cors, cors);
+    lifecycle[1].id = "rule-2";  // generated from its place in the list
+    EXPECT_EQ(s.lifecycle, lifecycle);
+    EXPECT_EQ(parseJson(s.policy).value(), parseJson(policy).value());
+    EXPECT_EQ(s.versioning, "Enabled");
+
+    ASSERT_TRUE(PutVersioning(ctx, client, "settings", false).ok());
+    ASSERT_TRUE(PutCORS(ctx, client, "settings", {}).ok());
+    ASSERT_TRUE(PutLifecycle(ctx, client, "settings", {}).ok());
+    ASSERT_TRUE(PutPolicy(ctx, client, "settings", " \n\t ").ok());  // blanks delete the policy
+    s = Get(ctx, client, "settings");
+    EXPECT_EQ(dumpCompact(toJson(s)),
+              R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":"Suspended"})");
+}
+
+TEST_F(BucketMoto, InvalidRulesAreRefusedBeforeAnythingIsSent) {
+    std::vector<CORSRule> kept = {{"", {"*"}, {"GET"}, {}, {}, 0}};
+    ASSERT_TRUE(PutCORS(ctx, client, "settings", kept).ok());
+    struct Case {
+        std::vector<CORSRule> cors;
+        std::vector<LifecycleRule> lifecycle;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"", {}, {"GET"}, {}, {}, 0}}, {}, "every CORS rule needs at least one origin and one method"},
+        {{{"", {"*"}, {}, {}, {}, 0}}, {}, "every CORS rule needs at least one origin and one method"},
+        {{},
+         {{"a", true, "", 1, 0, 0, 0, ""}, {"b", true, "", 0, 0, 1, 0, ""}, {"", true, "x/", 0, 0, 0, 0, ""}},
+         "rule \"rule-3\" doesn't do anything: set an expiration, a transition or a multipart cleanup"},
+        {{},
+         {{"only-days", true, "", 0, 0, 0, 30, ""}},  // a transition needs its storage class
+         "rule \"only-days\" doesn't do anything: set an expiration, a transition or a multipart cleanup"},
+    };
+    for (const auto& c : cases) {
+        Status st = c.cors.empty() ? PutLifecycle(ctx, client, "settings", c.lifecycle)
+                                   : PutCORS(ctx, client, "settings", c.cors);
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().message, c.message);
+    }
+    BucketSettings s = Get(ctx, client, "settings");
+    EXPECT_EQ(s.cors, kept);
+    EXPECT_TRUE(s.lifecycle.empty());
+    EXPECT_TRUE(s.errors.empty());
+}
+
+TEST_F(BucketMoto, ABucketInAnotherRegionIsReachedThroughItsOwnRegion) {
+    Client west = client.withRegion("eu-west-2");
+    ASSERT_TRUE(createBucket(ctx, west, "far-away", "eu-west-2", "eu-west-2").ok());
+    EXPECT_EQ(bucketLocation(ctx, client, "far-away").value(), "eu-west-2");
+    EXPECT_EQ(headBucket(ctx, client, "far-away").value(), "eu-west-2");
+    Client retargeted = ForBucket(ctx, client, "far-away");
+    EXPECT_EQ(retargeted.region(), "eu-west-2");
+    EXPECT_EQ(ForBucket(ctx, client, "settings").region(), "us-east-1");
+    EXPECT_EQ(Get(ctx, retargeted, "far-away").region, "eu-west-2");
+}
+
+TEST_F(BucketMoto, AMissingBucketIsNamedInEveryPartAndInTheHead) {
+    BucketSettings s = Get(ctx, client, "nowhere");
+    ASSERT_EQ(s.errors.size(), 4u) << dumpCompact(toJson(s));
+    for (const auto& [part, text] : s.errors) EXPECT_EQ(text.rfind("NoSuchBucket: ", 0), 0u) << part << ": " << text;
+    auto head = headBucket(ctx, client, "nowhere");
+    ASSERT_FALSE(head.ok());
+    EXPECT_EQ(head.failure().status, 404);
+    EXPECT_EQ(explain(head.failure()), "NotFound: Not Found");
+    EXPECT_TRUE(deleteBucket(ctx, client, "settings").ok());
+    EXPECT_FALSE(headBucket(ctx, client, "settings").ok());
+}
+
+}  // namespace
+}  // namespace vfs::s3admin

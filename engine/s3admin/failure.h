@@ -1,0 +1,77 @@
+// What an S3 (or IAM) request can fail with, and the texts those failures are shown as.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "base/result.h"
+
+namespace vfs::s3admin {
+
+// A failed request: a service error (code and message from an <Error> body, or made from the HTTP
+// status of an answer without one), or a failure below HTTP (transport), or a cancellation.
+struct Failure {
+    long status = 0;          // HTTP status, 0 when no answer came
+    std::string code;         // service error code, empty when none
+    std::string message;      // service message, or the transport's text
+    std::string region;       // x-amz-bucket-region of the failed answer, when given
+    bool cancelled = false;
+
+    bool isService() const { return !code.empty(); }
+    // "code: message" for a service error (the code alone without a message), else the message.
+    std::string text() const;
+    // The failure as an engine error with text() as its message.
+    Error toError() const;
+};
+
+Failure transportFailure(std::string text);
+Failure cancelledFailure();
+
+// An S3 call's value or its Failure.
+template <class T>
+class [[nodiscard]] Outcome {
+public:
+    Outcome(T value) : v_(std::move(value)) {}
+    Outcome(Failure f) : v_(std::move(f)) {}
+
+    bool ok() const { return v_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() & { return std::get<0>(v_); }
+    const T& value() const& { return std::get<0>(v_); }
+    T&& value() && { return std::get<0>(std::move(v_)); }
+    T* operator->() { return &std::get<0>(v_); }
+    const T* operator->() const { return &std::get<0>(v_); }
+    T& operator*() & { return std::get<0>(v_); }
+    const T& operator*() const& { return std::get<0>(v_); }
+    const Failure& failure() const { return std::get<1>(v_); }
+
+private:
+    std::variant<T, Failure> v_;
+};
+
+struct Unit {};
+using Done = Outcome<Unit>;
+inline Done done() { return Unit{}; }
+
+// Whether the failure only says that a bucket configuration doesn't exist.
+bool isMissing(const Failure& f);
+
+// The short text of an S3 failure for bucket settings and object metadata.
+std::string explain(const Failure& f);
+
+// An S3 or IAM failure worded for the user: "<operation>: <code>: <message>" for a service error,
+// with a hint when the code is an access denial; "<operation>: <text>" for any other failure.
+Error awsErr(const std::string& operation, const Failure& f);
+
+// Parses an <Error> document (S3 or IAM's <ErrorResponse>); false when the body is none.
+bool parseErrorBody(const std::string& body, Failure& f);
+
+}  // namespace vfs::s3admin
+
+// Returns the Failure of a failed Outcome from the enclosing function.
+#define S3_TRY(expr)                                   \
+    do {                                               \
+        auto&& s3_try_r_ = (expr);                     \
+        if (!s3_try_r_.ok()) return s3_try_r_.failure(); \
+    } while (0)

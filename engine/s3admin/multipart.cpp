@@ -1,0 +1,174 @@
+#include "s3admin/multipart.h"
+
+#include <algorithm>
+
+#include "s3admin/xmlutil.h"
+
+namespace vfs::s3admin {
+
+namespace {
+
+Outcome<Unit> parse(const Response& resp, pugi::xml_document& doc) {
+    if (!doc.load_buffer(resp.body.data(), resp.body.size())) return transportFailure("s3: unreadable XML answer");
+    return done();
+}
+
+Request uploadRequest(const std::string& method, const std::string& bucket, const std::string& key,
+                      const std::string& uploadId) {
+    Request r;
+    r.method = method;
+    r.bucket = bucket;
+    r.key = key;
+    r.query = {{"uploadId", uploadId}};
+    return r;
+}
+
+}  // namespace
+
+Outcome<std::string> createMultipartUpload(const Context& ctx, const Client& c, const std::string& bucket,
+                                           const std::string& key, const std::string& contentType,
+                                           const std::map<std::string, std::string>& metadata) {
+    Request r;
+    r.method = "POST";
+    r.bucket = bucket;
+    r.key = key;
+    r.query = {{"uploads", ""}};
+    if (!contentType.empty()) r.headers.emplace_back("Content-Type", contentType);
+    for (const auto& [k, v] : metadata) r.headers.emplace_back("x-amz-meta-" + k, v);
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parse(*resp, doc));
+    std::string id = doc.document_element().child_value("UploadId");
+    if (id.empty()) return transportFailure("s3: the service gave no upload id");
+    return id;
+}
+
+Outcome<std::string> uploadPart(const Context& ctx, const Client& c, const std::string& bucket,
+                                const std::string& key, const std::string& uploadId, int partNumber,
+                                std::string_view body) {
+    Request r = uploadRequest("PUT", bucket, key, uploadId);
+    r.query.emplace_back("partNumber", std::to_string(partNumber));
+    r.body = body;
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    return resp->header("etag");
+}
+
+Outcome<PartsPage> listParts(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key,
+                             const std::string& uploadId, int marker, int maxParts) {
+    Request r = uploadRequest("GET", bucket, key, uploadId);
+    if (marker > 0) r.query.emplace_back("part-number-marker", std::to_string(marker));
+    if (maxParts > 0) r.query.emplace_back("max-parts", std::to_string(maxParts));
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parse(*resp, doc));
+    pugi::xml_node root = doc.document_element();
+    PartsPage page;
+    for (pugi::xml_node p : root.children("Part"))
+        page.parts.push_back({childInt(p, "PartNumber"), p.child_value("ETag"), childInt64(p, "Size")});
+    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.nextMarker = childInt(root, "NextPartNumberMarker");
+    return page;
+}
+
+Outcome<std::vector<UploadedPart>> listAllParts(const Context& ctx, const Client& c, const std::string& bucket,
+                                                const std::string& key, const std::string& uploadId,
+                                                int pageSize) {
+    std::vector<UploadedPart> all;
+    int marker = 0;
+    for (;;) {
+        auto page = listParts(ctx, c, bucket, key, uploadId, marker, pageSize);
+        S3_TRY(page);
+        all.insert(all.end(), page->parts.begin(), page->parts.end());
+        // A truncated page whose marker doesn't advance would repeat forever: stop there.
+        if (!page->truncated || page->nextMarker <= marker) break;
+        marker = page->nextMarker;
+    }
+    return all;
+}
+
+Outcome<std::string> completeMultipartUpload(const Context& ctx, const Client& c, const std::string& bucket,
+                                             const std::string& key, const std::string& uploadId,
+                                             std::vector<UploadedPart> parts) {
+    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("CompleteMultipartUpload");
+    root.append_attribute("xmlns") = kS3Namespace;
+    for (const auto& p : parts) {
+        pugi::xml_node n = root.append_child("Part");
+        addText(n, "ETag", p.etag);
+        addText(n, "PartNumber", std::to_string(p.number));
+    }
+    std::string body = xmlText(doc);
+    Request r = uploadRequest("POST", bucket, key, uploadId);
+    r.body = body;
+    r.headers = {{"Content-Type", "application/xml"}};
+    r.errorIn200 = true;
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document answer;
+    if (!answer.load_buffer(resp->body.data(), resp->body.size())) return std::string();
+    return std::string(answer.document_element().child_value("ETag"));
+}
+
+Done abortMultipartUpload(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key,
+                          const std::string& uploadId) {
+    S3_TRY(c.send(ctx, uploadRequest("DELETE", bucket, key, uploadId)));
+    return done();
+}
+
+Outcome<ObjectsPage> listObjectsV2(const Context& ctx, const Client& c, const std::string& bucket,
+                                   const std::string& prefix, const std::string& token, int maxKeys) {
+    Request r;
+    r.bucket = bucket;
+    r.query = {{"list-type", "2"}};
+    if (!prefix.empty()) r.query.emplace_back("prefix", prefix);
+    if (!token.empty()) r.query.emplace_back("continuation-token", token);
+    if (maxKeys > 0) r.query.emplace_back("max-keys", std::to_string(maxKeys));
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parse(*resp, doc));
+    pugi::xml_node root = doc.document_element();
+    ObjectsPage page;
+    for (pugi::xml_node n : root.children("Contents")) {
+        ListedObject o;
+        o.key = n.child_value("Key");
+        o.size = childInt64(n, "Size");
+        o.etag = n.child_value("ETag");
+        o.storageClass = n.child_value("StorageClass");
+        if (auto t = parseRFC3339(n.child_value("LastModified"))) o.lastModified = *t;
+        page.objects.push_back(std::move(o));
+    }
+    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.nextToken = root.child_value("NextContinuationToken");
+    return page;
+}
+
+Outcome<std::vector<std::string>> deleteObjects(const Context& ctx, const Client& c, const std::string& bucket,
+                                                const std::vector<std::string>& keys) {
+    if (keys.empty()) return std::vector<std::string>{};
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Delete");
+    root.append_attribute("xmlns") = kS3Namespace;
+    addText(root, "Quiet", "true");
+    for (const auto& k : keys) addText(root.append_child("Object"), "Key", k);
+    std::string body = xmlText(doc);
+    Request r;
+    r.method = "POST";
+    r.bucket = bucket;
+    r.query = {{"delete", ""}};
+    r.body = body;
+    r.headers = {{"Content-Type", "application/xml"}, {"Content-MD5", md5Base64(body)}};
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document answer;
+    S3_TRY(parse(*resp, answer));
+    std::vector<std::string> failed;
+    for (pugi::xml_node e : answer.document_element().children("Error")) failed.emplace_back(e.child_value("Key"));
+    return failed;
+}
+
+}  // namespace vfs::s3admin

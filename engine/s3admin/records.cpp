@@ -1,0 +1,151 @@
+#include "s3admin/records.h"
+
+namespace vfs::s3admin {
+
+namespace {
+
+Json strings(const std::vector<std::string>& v) {
+    Json a = Json::array();
+    for (const auto& s : v) a.push_back(s);
+    return a;
+}
+
+void decodeTime(Decoder& d, const char* key, SysTime& out) {
+    std::optional<std::string> text;
+    d.get(key, text);
+    if (!d.ok() || !text || text->empty()) return;
+    auto t = parseRFC3339(*text);
+    if (!t) {
+        d.reject(key, "not an RFC 3339 time");
+        return;
+    }
+    out = *t;
+}
+
+}  // namespace
+
+Json toJson(const CORSRule& r) {
+    Json j = Json::object();
+    if (!r.id.empty()) j["id"] = r.id;
+    j["allowedOrigins"] = strings(r.allowedOrigins);
+    j["allowedMethods"] = strings(r.allowedMethods);
+    if (!r.allowedHeaders.empty()) j["allowedHeaders"] = strings(r.allowedHeaders);
+    if (!r.exposeHeaders.empty()) j["exposeHeaders"] = strings(r.exposeHeaders);
+    if (r.maxAgeSeconds != 0) j["maxAgeSeconds"] = r.maxAgeSeconds;
+    return j;
+}
+
+Json toJson(const LifecycleRule& r) {
+    Json j = Json::object();
+    j["id"] = r.id;
+    j["enabled"] = r.enabled;
+    j["prefix"] = r.prefix;
+    if (r.expirationDays != 0) j["expirationDays"] = r.expirationDays;
+    if (r.noncurrentExpirationDays != 0) j["noncurrentExpirationDays"] = r.noncurrentExpirationDays;
+    if (r.abortIncompleteDays != 0) j["abortIncompleteDays"] = r.abortIncompleteDays;
+    if (r.transitionDays != 0) j["transitionDays"] = r.transitionDays;
+    if (!r.transitionStorageClass.empty()) j["transitionStorageClass"] = r.transitionStorageClass;
+    return j;
+}
+
+Json toJson(const BucketSettings& s) {
+    Json j = Json::object();
+    j["bucket"] = s.bucket;
+    if (!s.region.empty()) j["region"] = s.region;
+    j["cors"] = Json::array();
+    for (const auto& r : s.cors) j["cors"].push_back(toJson(r));
+    j["lifecycle"] = Json::array();
+    for (const auto& r : s.lifecycle) j["lifecycle"].push_back(toJson(r));
+    j["policy"] = s.policy;
+    j["versioning"] = s.versioning;
+    if (!s.errors.empty()) {
+        Json e = Json::object();
+        for (const auto& [k, v] : s.errors) e[k] = v;
+        j["errors"] = e;
+    }
+    return j;
+}
+
+Json toJson(const ObjectMeta& m) {
+    Json j = Json::object();
+    j["contentType"] = m.contentType;
+    j["cacheControl"] = m.cacheControl;
+    j["contentDisposition"] = m.contentDisposition;
+    j["contentEncoding"] = m.contentEncoding;
+    j["contentLanguage"] = m.contentLanguage;
+    Json meta = Json::object();
+    for (const auto& [k, v] : m.metadata) meta[k] = v;
+    j["metadata"] = meta;
+    if (!m.etag.empty()) j["etag"] = m.etag;
+    if (!m.storageClass.empty()) j["storageClass"] = m.storageClass;
+    if (!m.versionId.empty()) j["versionId"] = m.versionId;
+    j["size"] = m.size;
+    if (m.lastModified != SysTime{}) j["lastModified"] = formatUTC(m.lastModified);
+    return j;
+}
+
+void decode(Decoder& d, CORSRule& r) {
+    d.get("id", r.id)
+        .get("allowedOrigins", r.allowedOrigins)
+        .get("allowedMethods", r.allowedMethods)
+        .get("allowedHeaders", r.allowedHeaders)
+        .get("exposeHeaders", r.exposeHeaders)
+        .get("maxAgeSeconds", r.maxAgeSeconds);
+}
+
+void decode(Decoder& d, LifecycleRule& r) {
+    d.get("id", r.id)
+        .get("enabled", r.enabled)
+        .get("prefix", r.prefix)
+        .get("expirationDays", r.expirationDays)
+        .get("noncurrentExpirationDays", r.noncurrentExpirationDays)
+        .get("abortIncompleteDays", r.abortIncompleteDays)
+        .get("transitionDays", r.transitionDays)
+        .get("transitionStorageClass", r.transitionStorageClass);
+}
+
+void decode(Decoder& d, BucketSettings& s) {
+    d.get("bucket", s.bucket).get("region", s.region);
+    d.array("cors", s.cors, [](Decoder& sub, CORSRule& r) { decode(sub, r); });
+    d.array("lifecycle", s.lifecycle, [](Decoder& sub, LifecycleRule& r) { decode(sub, r); });
+    d.get("policy", s.policy).get("versioning", s.versioning).get("errors", s.errors);
+}
+
+void decode(Decoder& d, ObjectMeta& m) {
+    d.get("contentType", m.contentType)
+        .get("cacheControl", m.cacheControl)
+        .get("contentDisposition", m.contentDisposition)
+        .get("contentEncoding", m.contentEncoding)
+        .get("contentLanguage", m.contentLanguage)
+        .get("metadata", m.metadata)
+        .get("etag", m.etag)
+        .get("storageClass", m.storageClass)
+        .get("versionId", m.versionId)
+        .get("size", m.size);
+    decodeTime(d, "lastModified", m.lastModified);
+}
+
+void decode(Decoder& d, BucketUpdate& u) {
+    d.get("connection", u.connection).get("path", u.path);
+    // A part counts when it is present and not null; an empty list is present (it removes that part).
+    std::optional<Json> cors, lifecycle;
+    d.raw("cors", cors).raw("lifecycle", lifecycle);
+    if (cors && !cors->is_null()) {
+        std::vector<CORSRule> rules;
+        d.array("cors", rules, [](Decoder& sub, CORSRule& r) { decode(sub, r); });
+        u.cors = std::move(rules);
+    }
+    if (lifecycle && !lifecycle->is_null()) {
+        std::vector<LifecycleRule> rules;
+        d.array("lifecycle", rules, [](Decoder& sub, LifecycleRule& r) { decode(sub, r); });
+        u.lifecycle = std::move(rules);
+    }
+    d.get("policy", u.policy).get("versioning", u.versioning);
+}
+
+void decode(Decoder& d, MetaUpdate& u) {
+    d.get("connection", u.connection).get("path", u.path);
+    d.object("meta", [&](Decoder& sub) { decode(sub, u.meta); });
+}
+
+}  // namespace vfs::s3admin
