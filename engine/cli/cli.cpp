@@ -1,6 +1,9 @@
 #include "cli/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
@@ -10,6 +13,9 @@
 #include <unistd.h>
 
 #include "base/textout.h"
+#include "base/timefmt.h"
+#include "cli/location.h"
+#include "engine/browse.h"
 #include "engine/init.h"
 #include "engine/methods.h"
 #include "library/rclone.h"
@@ -46,6 +52,86 @@ std::string titleCase(std::string s) {
 }
 
 Status notYet(const std::string& command) { return err(command + " is not available yet in this build"); }
+
+// "1h", "90m", "1h30m", "45s", "0": a duration of whole seconds.
+Result<std::chrono::seconds> parseDuration(const std::string& text) {
+    if (text == "0") return std::chrono::seconds(0);
+    int64_t total = 0;
+    size_t i = 0;
+    if (text.empty()) return err("invalid duration \"\"");
+    while (i < text.size()) {
+        size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) i++;
+        if (i == start || i == text.size()) return err("invalid duration \"" + text + "\"");
+        int64_t n = std::stoll(text.substr(start, i - start));
+        char unit = text[i++];
+        if (unit == 'h') total += n * 3600;
+        else if (unit == 'm') total += n * 60;
+        else if (unit == 's') total += n;
+        else return err("invalid duration \"" + text + "\"");
+    }
+    return std::chrono::seconds(total);
+}
+
+Status ls(const std::string& arg, bool json) {
+    auto loc = parseLocation(arg);
+    if (!loc) return loc.error();
+    InterruptContext interrupt;
+    auto listing = engine::List(interrupt.ctx(), loc->connection, loc->path);
+    if (!listing) return listing.error();
+    if (json) return emit(engine::toJson(*listing));
+    std::vector<std::string> rows;
+    for (const auto& e : listing->entries) {
+        std::string date;
+        if (auto t = parseRFC3339(e.modTime)) date = formatShortLocal(*t);
+        rows.push_back((e.isDir ? "-" : humanBytes(e.size)) + "\t" + date + "\t" + e.name + (e.isDir ? "/" : ""));
+    }
+    std::fputs(alignColumns(rows).c_str(), stdout);
+    return Status::Ok();
+}
+
+Status okResult(const Status& st, bool json) {
+    if (!st) return st;
+    if (json) return emit(Json{{"ok", true}});
+    return Status::Ok();
+}
+
+Status mkdir(const std::string& arg, bool json) {
+    auto loc = parseLocation(arg);
+    if (!loc) return loc.error();
+    InterruptContext interrupt;
+    return okResult(engine::Mkdir(interrupt.ctx(), loc->connection, loc->path), json);
+}
+
+Status rm(const std::vector<std::string>& args, bool json) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+    for (const auto& a : args) {
+        auto loc = parseLocation(a);
+        if (!loc) return loc.error();
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == loc->connection; });
+        if (it == groups.end()) {
+            groups.push_back({loc->connection, {loc->path}});
+        } else {
+            it->second.push_back(loc->path);
+        }
+    }
+    InterruptContext interrupt;
+    for (const auto& [conn, paths] : groups) VFS_TRY(engine::Delete(interrupt.ctx(), conn, paths));
+    return okResult(Status::Ok(), json);
+}
+
+Status link(const std::string& arg, const std::string& expire, bool json) {
+    auto loc = parseLocation(arg);
+    if (!loc) return loc.error();
+    auto lifetime = parseDuration(expire);
+    if (!lifetime) return lifetime.error();
+    InterruptContext interrupt;
+    auto url = engine::Link(interrupt.ctx(), loc->connection, loc->path, *lifetime);
+    if (!url) return url.error();
+    if (json) return emit(Json{{"url", *url}});
+    std::printf("%s\n", url->c_str());
+    return Status::Ok();
+}
 
 Status serve() {
     // The library child starts at once, while the first requests are read.
@@ -236,7 +322,13 @@ int Run(const std::vector<std::string>& args) {
         st = call(method, callRest);
     } else if (cmd == rmCmd) {
         if (!yes) return fail("rm deletes for good; pass --yes to confirm");
-        st = notYet("rm");
+        st = rm(locations, flags.json);
+    } else if (cmd == lsCmd) {
+        st = ls(location, flags.json);
+    } else if (cmd == mkdirCmd) {
+        st = mkdir(location, flags.json);
+    } else if (cmd == linkCmd) {
+        st = link(location, expire, flags.json);
     } else if (cmd == jobsCmd) {
         auto sub = jobsCmd->get_subcommands();
         st = notYet(sub.empty() ? "jobs" : "jobs " + sub.front()->get_name());

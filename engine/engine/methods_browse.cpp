@@ -1,7 +1,74 @@
+#include "engine/browse.h"
 #include "engine/methods.h"
 
 namespace vfs::engine {
 
-void addBrowseMethods(rpc::MethodTable&) {}
+namespace {
+
+struct PathsParams {
+    std::string connection;
+    std::vector<std::string> paths;
+};
+void decode(Decoder& d, PathsParams& p) { d.get("connection", p.connection).get("paths", p.paths); }
+
+struct RenameParams {
+    std::string connection, from, to;
+};
+void decode(Decoder& d, RenameParams& p) { d.get("connection", p.connection).get("from", p.from).get("to", p.to); }
+
+struct LinkParams {
+    std::string connection, path;
+    int64_t expireSeconds = 0;
+};
+void decode(Decoder& d, LinkParams& p) {
+    d.get("connection", p.connection).get("path", p.path).get("expireSeconds", p.expireSeconds);
+}
+
+struct ConnectionParams {
+    std::string connection;
+};
+void decode(Decoder& d, ConnectionParams& p) { d.get("Connection", p.connection); }
+
+struct FetchParams {
+    std::string connection, path;
+    int64_t maxBytes = 0;
+};
+void decode(Decoder& d, FetchParams& p) { d.get("connection", p.connection).get("path", p.path).get("maxBytes", p.maxBytes); }
+
+template <class T>
+Result<Json> json(Result<T> r) {
+    if (!r) return r.error();
+    return toJson(*r);
+}
+
+Result<Json> ok(const Status& s) {
+    if (!s) return s.error();
+    return Json{{"ok", true}};
+}
+
+}  // namespace
+
+void addBrowseMethods(rpc::MethodTable& t) {
+    t["list"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(List(ctx, l.connection, l.path)); });
+    t["stat"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(Stat(ctx, l.connection, l.path)); });
+    t["size"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(Size(ctx, l.connection, l.path)); });
+    t["mkdir"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return ok(Mkdir(ctx, l.connection, l.path)); });
+    t["delete"] = rpc::bind<PathsParams>(
+        [](const Context& ctx, const PathsParams& p) { return ok(Delete(ctx, p.connection, p.paths)); });
+    t["rename"] = rpc::bind<RenameParams>(
+        [](const Context& ctx, const RenameParams& p) { return ok(Rename(ctx, p.connection, p.from, p.to)); });
+    t["link"] = rpc::bind<LinkParams>([](const Context& ctx, const LinkParams& p) -> Result<Json> {
+        auto url = Link(ctx, p.connection, p.path, std::chrono::seconds(p.expireSeconds));
+        if (!url) return url.error();
+        return Json{{"url", *url}};
+    });
+    t["about"] = rpc::bind<ConnectionParams>(
+        [](const Context& ctx, const ConnectionParams& p) { return json(About(ctx, p.connection)); });
+    t["fetch"] = rpc::bind<FetchParams>([](const Context& ctx, const FetchParams& p) -> Result<Json> {
+        auto path = Fetch(ctx, p.connection, p.path, p.maxBytes);
+        if (!path) return path.error();
+        return Json{{"path", *path}};
+    });
+}
 
 }  // namespace vfs::engine

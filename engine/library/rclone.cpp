@@ -209,6 +209,8 @@ Status Rclone::startLocked() {
                 }
                 early += l;
             }
+            // Failed calls come back to the engine as errors, which it reports itself.
+            if (l.find(" : rc: \"") != std::string::npos && l.find("ERROR") != std::string::npos) continue;
             std::fputs(l.c_str(), stderr);
         }
         std::free(line);

@@ -1,0 +1,410 @@
+#include "engine/browse.h"
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "base/timefmt.h"
+#include "engine/ids.h"
+#include "library/rclone.h"
+
+namespace vfs::engine {
+
+namespace {
+
+Result<Json> rc(const Context& ctx, const std::string& method, const Json& params) {
+    return library::Rclone::shared().call(ctx, method, params);
+}
+
+bool isLocalId(const std::string& connection) { return connection == kLocalId; }
+
+// Paths of this computer are absolute; those of every other connection carry no leading slash.
+std::string shown(const std::string& connection, const std::string& path) {
+    return isLocalId(connection) ? "/" + path : path;
+}
+
+std::string joinPath(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a + "/" + b;
+}
+
+std::string lastSegment(const std::string& path) {
+    auto pos = path.rfind('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+// Normalises a library time to UTC with up to nine fractional digits; keeps text it can't read.
+std::string normaliseTime(const std::string& text) {
+    auto t = parseRFC3339(text);
+    return t ? formatUTC(*t) : text;
+}
+
+bool in1970OrEarlier(const std::string& text) {
+    auto t = parseRFC3339(text);
+    if (!t) return false;
+    return *t < SysTime(std::chrono::seconds(31536000));  // 1971-01-01T00:00:00Z
+}
+
+int64_t number(const Json& j, const char* key, int64_t fallback) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return fallback;
+    return it->get<int64_t>();
+}
+
+std::string text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return "";
+    return it->get<std::string>();
+}
+
+std::map<std::string, std::string> stringMap(const Json& j, const char* key) {
+    std::map<std::string, std::string> m;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_object()) return m;
+    for (auto e = it->begin(); e != it->end(); ++e)
+        if (e.value().is_string()) m[e.key()] = e.value().get<std::string>();
+    return m;
+}
+
+Json stringMapJson(const std::map<std::string, std::string>& m) {
+    Json j = Json::object();
+    for (const auto& [k, v] : m) j[k] = v;
+    return j;
+}
+
+// The remote of one bucket of a bucket-based root.
+std::string bucketFs(const Remote& root, const std::string& bucket) { return root.fs + bucket; }
+
+bool contains(const std::string& s, const char* needle) { return s.find(needle) != std::string::npos; }
+
+// Describes one item (nothing when it doesn't exist).
+Result<std::optional<Json>> statItem(const Context& ctx, const std::string& fs, const std::string& remote,
+                                     bool details, bool slowHash) {
+    Json params = {{"fs", fs}, {"remote", remote}};
+    if (details) {
+        Json opt = {{"showHash", true}, {"metadata", true}};
+        // Hashing a local file computes every hash the library knows: keep to the common ones.
+        if (slowHash) opt["hashTypes"] = Json::array({"md5", "sha1"});
+        params["opt"] = opt;
+    }
+    auto r = rc(ctx, "operations/stat", params);
+    if (!r) return r.error();
+    auto it = r->find("item");
+    if (it == r->end() || it->is_null()) return std::optional<Json>();
+    return std::optional<Json>(*it);
+}
+
+}  // namespace
+
+void decode(Decoder& d, Location& l) { d.get("connection", l.connection).get("path", l.path); }
+
+Json toJson(const Entry& e) {
+    Json j = Json::object();
+    j["name"] = e.name;
+    j["path"] = e.path;
+    j["isDir"] = e.isDir;
+    if (e.isBucket) j["isBucket"] = true;
+    j["size"] = e.size;
+    if (!e.modTime.empty()) j["modTime"] = e.modTime;
+    if (!e.mimeType.empty()) j["mimeType"] = e.mimeType;
+    return j;
+}
+
+Json toJson(const ConnectionFeatures& f) {
+    return Json{{"publicLink", f.publicLink}, {"serverSideCopy", f.serverSideCopy},
+                {"serverSideMove", f.serverSideMove}, {"bucketBased", f.bucketBased},
+                {"s3", f.s3}, {"about", f.about}};
+}
+
+Json toJson(const Listing& l) {
+    Json entries = Json::array();
+    for (const auto& e : l.entries) entries.push_back(toJson(e));
+    Json j = Json::object();
+    j["connection"] = l.connection;
+    j["path"] = l.path;
+    j["entries"] = std::move(entries);
+    j["features"] = toJson(l.features);
+    return j;
+}
+
+Json toJson(const Info& i) {
+    Json j = toJson(i.entry);
+    if (!i.hashes.empty()) j["hashes"] = stringMapJson(i.hashes);
+    if (!i.tier.empty()) j["tier"] = i.tier;
+    if (!i.metadata.empty()) j["metadata"] = stringMapJson(i.metadata);
+    return j;
+}
+
+Json toJson(const FolderSize& s) { return Json{{"objects", s.objects}, {"bytes", s.bytes}, {"sizeless", s.sizeless}}; }
+
+Json toJson(const Usage& u) {
+    Json j = Json::object();
+    if (u.total) j["total"] = *u.total;
+    if (u.used) j["used"] = *u.used;
+    if (u.free) j["free"] = *u.free;
+    if (u.objects) j["objects"] = *u.objects;
+    return j;
+}
+
+ConnectionFeatures features(const Remote& root) {
+    ConnectionFeatures f;
+    f.publicLink = root.features.publicLink;
+    f.serverSideCopy = root.features.copy;
+    f.serverSideMove = root.features.move || root.features.dirMove;
+    f.bucketBased = root.features.bucketBased;
+    if (!root.section.empty() && root.section[0] == ':') {
+        f.s3 = root.section.substr(1) == "s3";
+    } else {
+        f.s3 = root.type == "s3";
+    }
+    f.about = root.features.about;
+    return f;
+}
+
+void sortEntries(std::vector<Entry>& entries) {
+    auto lower = [](const std::string& s) {
+        std::string out = s;
+        for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    std::vector<std::pair<std::string, size_t>> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) keys.emplace_back(lower(entries[i].name), i);
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (entries[a].isDir != entries[b].isDir) return entries[a].isDir;
+        return keys[a].first < keys[b].first;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path) {
+    auto root = rootFs(ctx, connection);
+    if (!root) return root.error();
+    std::string p = clean(path);
+    bool atRoot = p.empty();
+    bool buckets = root->features.bucketBased;
+
+    std::string fs = root->fs, remote = p, bucket;
+    if (buckets && !atRoot) {
+        auto slash = p.find('/');
+        bucket = p.substr(0, slash);
+        remote = slash == std::string::npos ? "" : p.substr(slash + 1);
+        fs = bucketFs(*root, bucket);
+    }
+    Json params = {{"fs", fs}, {"remote", remote}};
+    auto r = rc(ctx, "operations/list", params);
+    if (!r && !bucket.empty() && !ctx.cancelled()) r = rc(ctx, "operations/list", params);
+
+    Listing listing;
+    listing.connection = connection;
+    listing.path = shown(connection, p);
+    listing.features = features(*root);
+    if (!r) {
+        const std::string& msg = r.error().message;
+        if (atRoot && contains(msg, "directory not found")) return listing;
+        if (atRoot && buckets && contains(msg, "AccessDenied"))
+            return err("these credentials can't list buckets (the key is probably limited to some buckets): "
+                       "go to a bucket by name instead");
+        return r.error();
+    }
+    const Json& items = (*r)["list"];
+    if (items.is_array()) {
+        listing.entries.reserve(items.size());
+        for (const auto& it : items) {
+            Entry e;
+            std::string itemPath = joinPath(bucket, text(it, "Path"));
+            e.path = shown(connection, itemPath);
+            e.name = lastSegment(itemPath);
+            e.isDir = it.value("IsDir", false);
+            e.size = number(it, "Size", -1);
+            std::string mod = text(it, "ModTime");
+            if (!mod.empty() && !in1970OrEarlier(mod)) e.modTime = normaliseTime(mod);
+            if (e.isDir) {
+                e.isBucket = atRoot && buckets;
+                if (e.size < 0) e.size = -1;
+            } else {
+                e.mimeType = text(it, "MimeType");
+                if (e.mimeType.empty()) e.mimeType = "application/octet-stream";
+            }
+            listing.entries.push_back(std::move(e));
+        }
+    }
+    sortEntries(listing.entries);
+    return listing;
+}
+
+Result<Info> Stat(const Context& ctx, const std::string& connection, const std::string& path) {
+    auto root = rootFs(ctx, connection);
+    if (!root) return root.error();
+    std::string p = clean(path);
+    Info info;
+    if (p.empty()) {
+        info.entry.name = "/";
+        info.entry.path = shown(connection, "");
+        info.entry.isDir = true;
+        return info;
+    }
+    auto loc = locate(ctx, connection, p);
+    if (!loc) return loc.error();
+    bool slow = loc->remote.features.isLocal;
+    auto item = statItem(ctx, loc->remote.fs, loc->path, true, slow);
+    if (!item && !loc->bucket.empty() && !ctx.cancelled()) item = statItem(ctx, loc->remote.fs, loc->path, true, slow);
+    if (!item) return item.error();
+    if (!*item) return err(path + ": not found");
+    const Json& it = **item;
+    std::string itemPath = joinPath(loc->bucket, text(it, "Path"));
+    info.entry.path = shown(connection, itemPath);
+    info.entry.name = lastSegment(itemPath);
+    info.entry.isDir = it.value("IsDir", false);
+    info.entry.size = number(it, "Size", -1);
+    std::string mod = text(it, "ModTime");
+    if (!mod.empty()) info.entry.modTime = normaliseTime(mod);
+    if (!info.entry.isDir) info.entry.mimeType = text(it, "MimeType");
+    info.hashes = stringMap(it, "Hashes");
+    info.tier = text(it, "Tier");
+    info.metadata = stringMap(it, "Metadata");
+    return info;
+}
+
+Status Mkdir(const Context& ctx, const std::string& connection, const std::string& path) {
+    std::string p = clean(path);
+    if (p.empty()) return err("a folder needs a name");
+    auto loc = locate(ctx, connection, p);
+    if (!loc) return loc.error();
+    // A single segment at the root of a bucket-based connection makes a bucket.
+    auto r = rc(ctx, "operations/mkdir", {{"fs", loc->remote.fs}, {"remote", loc->path}});
+    if (!r) return r.error();
+    return Status::Ok();
+}
+
+Status Delete(const Context& ctx, const std::string& connection, const std::vector<std::string>& paths) {
+    std::vector<std::string> failures;
+    for (const auto& given : paths) {
+        std::string p = clean(given);
+        if (p.empty()) {
+            failures.push_back("refusing to delete the root of a connection");
+            continue;
+        }
+        auto loc = locate(ctx, connection, p);
+        if (!loc) {
+            failures.push_back(given + ": " + loc.error().message);
+            continue;
+        }
+        auto item = statItem(ctx, loc->remote.fs, loc->path, false, false);
+        Result<Json> r = Json();
+        if (item && *item && !(**item).value("IsDir", false)) {
+            r = rc(ctx, "operations/deletefile", {{"fs", loc->remote.fs}, {"remote", loc->path}});
+        } else {
+            r = rc(ctx, "operations/purge", {{"fs", loc->remote.fs}, {"remote", loc->path}});
+        }
+        if (!r) failures.push_back(given + ": " + r.error().message);
+    }
+    if (failures.empty()) return Status::Ok();
+    std::string msg;
+    for (const auto& f : failures) msg += (msg.empty() ? "" : "\n") + f;
+    return err(msg);
+}
+
+Status Rename(const Context& ctx, const std::string& connection, const std::string& from, const std::string& to) {
+    auto root = rootFs(ctx, connection);
+    if (!root) return root.error();
+    std::string f = clean(from), t = clean(to);
+    if (f.empty() || t.empty()) return err("can't rename the root");
+    if (f == t) return Status::Ok();
+    auto src = locate(ctx, connection, f);
+    if (!src) return src.error();
+    auto dst = locate(ctx, connection, t);
+    if (!dst) return dst.error();
+    bool buckets = root->features.bucketBased;
+    if (buckets && (f.find('/') == std::string::npos || t.find('/') == std::string::npos))
+        return err("buckets can't be renamed");
+    auto item = statItem(ctx, src->remote.fs, src->path, false, false);
+    if (!item) return item.error();
+    if (*item && !(**item).value("IsDir", false)) {
+        auto r = rc(ctx, "operations/movefile", {{"srcFs", src->remote.fs}, {"srcRemote", src->path},
+                                                 {"dstFs", dst->remote.fs}, {"dstRemote", dst->path}});
+        if (!r) return r.error();
+        return Status::Ok();
+    }
+    // A folder: the library moves it on the server where it can, else file by file.
+    auto srcDir = dirFs(ctx, connection, f);
+    if (!srcDir) return srcDir.error();
+    auto dstDir = dirFs(ctx, connection, t);
+    if (!dstDir) return dstDir.error();
+    auto r = rc(ctx, "sync/move", {{"srcFs", srcDir->fs}, {"dstFs", dstDir->fs},
+                                   {"createEmptySrcDirs", true}, {"deleteEmptySrcDirs", true}});
+    if (!r) return r.error();
+    // A move between remotes leaves the emptied source folder behind.
+    (void)rc(ctx, "operations/rmdirs", {{"fs", src->remote.fs}, {"remote", src->path}, {"leaveRoot", false}});
+    return Status::Ok();
+}
+
+Result<std::string> Link(const Context& ctx, const std::string& connection, const std::string& path,
+                         std::chrono::seconds lifetime) {
+    auto root = rootFs(ctx, connection);
+    if (!root) return root.error();
+    if (!root->features.publicLink) return err("this connection can't make links");
+    auto loc = locate(ctx, connection, path);
+    if (!loc) return loc.error();
+    if (lifetime.count() <= 0) lifetime = std::chrono::hours(1);
+    auto r = rc(ctx, "operations/publiclink", {{"fs", loc->remote.fs}, {"remote", loc->path},
+                                               {"expire", std::to_string(lifetime.count()) + "s"}});
+    if (!r) return r.error();
+    return text(*r, "url");
+}
+
+Result<Usage> About(const Context& ctx, const std::string& connection) {
+    auto root = rootFs(ctx, connection);
+    if (!root) return root.error();
+    if (!root->features.about) return err("this connection doesn't report usage");
+    auto r = rc(ctx, "operations/about", {{"fs", root->fs}});
+    if (!r) return r.error();
+    Usage u;
+    auto opt = [&](const char* key) -> std::optional<int64_t> {
+        auto it = r->find(key);
+        if (it == r->end() || !it->is_number()) return std::nullopt;
+        return it->get<int64_t>();
+    };
+    u.total = opt("total");
+    u.used = opt("used");
+    u.free = opt("free");
+    u.objects = opt("objects");
+    return u;
+}
+
+Result<FolderSize> Size(const Context& ctx, const std::string& connection, const std::string& path) {
+    auto dir = dirFs(ctx, connection, path);
+    if (!dir) return dir.error();
+    auto r = rc(ctx, "operations/size", {{"fs", dir->fs}});
+    if (!r) return r.error();
+    FolderSize s;
+    s.objects = number(*r, "count", 0);
+    s.bytes = number(*r, "bytes", 0);
+    s.sizeless = number(*r, "sizeless", 0);
+    return s;
+}
+
+Status Test(const Context& ctx, const std::string& connection, const std::string& path) {
+    Context limited = ctx.child();
+    std::atomic<bool> done{false};
+    std::thread timer([limited, &done] {
+        for (int i = 0; i < 200 && !done.load(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done.load()) limited.cancel();
+    });
+    auto r = List(limited, connection, path);
+    done = true;
+    timer.join();
+    if (!r) {
+        if (r.error().cancelled && !ctx.cancelled()) return err("no answer within 20 seconds");
+        return r.error();
+    }
+    return Status::Ok();
+}
+
+}  // namespace vfs::engine

@@ -1,0 +1,27 @@
+// An FTP server for tests (this rclone build can't serve FTP): pyftpdlib on a fresh port of
+// 127.0.0.1 with one user who may write, stopped by pid when the object goes.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "testsupport/peers_s3.h"
+
+namespace vfs::test {
+
+class FtpPeer {
+public:
+    FtpPeer(const std::string& dir, const std::string& user, const std::string& pass);
+    const std::string& error() const { return proc_->error(); }
+    // host, port, user and pass (clear) for the library's ftp backend.
+    std::map<std::string, std::string> settings() const;
+
+private:
+    TempDir logs_;
+    int port_;
+    std::string user_, pass_;
+    std::unique_ptr<PeerProcess> proc_;
+};
+
+}  // namespace vfs::test
