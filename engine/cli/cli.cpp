@@ -16,6 +16,7 @@
 #include "base/timefmt.h"
 #include "cli/location.h"
 #include "engine/browse.h"
+#include "engine/previews.h"
 #include "engine/init.h"
 #include "engine/methods.h"
 #include "library/rclone.h"
@@ -136,6 +137,8 @@ Status link(const std::string& arg, const std::string& expire, bool json) {
 Status serve() {
     // The library child starts at once, while the first requests are read.
     std::thread([] { (void)library::Rclone::shared().ensureStarted(); }).detach();
+    // Preview copies unused for a week go, once per start, beside the first requests.
+    std::thread([] { engine::PrunePreviews(); }).detach();
     static rpc::Writer out(STDOUT_FILENO);
     rpc::Server server(out, engine::Methods());
     return server.serve(STDIN_FILENO);
