@@ -286,6 +286,46 @@ TEST_F(FakeS3, ObjectsOverFiveGiBAreRefusedBeforeAnyCopy) {
     }
 }
 
+TEST_F(FakeS3, ARefusedPartIsReportedWhileTheOthersAreRead) {
+    test::FakeHttp fake([](const test::FakeRequest& r) {
+        test::FakeReply reply;
+        auto error = [&](int status, const char* code) {
+            reply.status = status;
+            reply.body = std::string("<Error><Code>") + code + "</Code><Message>m</Message></Error>";
+        };
+        if (r.target.find("?cors") != std::string::npos) error(403, "AccessDenied");
+        else if (r.target.find("?lifecycle") != std::string::npos) error(404, "NoSuchLifecycleConfiguration");
+        else if (r.target.find("?policy") != std::string::npos) error(404, "NoSuchBucketPolicy");
+        else if (r.target.find("?location") != std::string::npos) reply.body = "<LocationConstraint/>";
+        else reply.body = "<VersioningConfiguration><Status>Suspended</Status></VersioningConfiguration>";
+        return reply;
+    });
+    BucketSettings s = Get(ctx, clientFor(fake.endpoint()), "guarded");
+    EXPECT_EQ(dumpCompact(toJson(s)),
+              R"({"bucket":"guarded","region":"us-east-1","cors":[],"lifecycle":[],"policy":"",)"
+              R"("versioning":"Suspended","errors":{"cors":"access denied for these credentials"}})");
+}
+
+TEST_F(FakeS3, EachRequestCarriesItsDateHashAndTokenOnceAndSigned) {
+    test::FakeHttp fake([](const test::FakeRequest&) { return test::FakeReply{}; });
+    Config cfg;
+    cfg.endpoint = fake.endpoint();
+    cfg.credentials = {"AKID", "secret", "session/token+="};
+    Client c = Client::open(cfg).value();
+    ASSERT_TRUE(putObject(ctx, c, "b1b", "k", "body").ok());
+    auto seen = fake.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    int dates = 0;
+    for (const auto& [k, v] : seen[0].headers) dates += k == "x-amz-date";
+    EXPECT_EQ(dates, 1);
+    EXPECT_EQ(seen[0].header("x-amz-content-sha256"), sha256Hex("body"));
+    EXPECT_EQ(seen[0].header("x-amz-security-token"), "session/token+=");
+    std::string auth = seen[0].header("authorization");
+    EXPECT_NE(auth.find("SignedHeaders=host;x-amz-content-sha256;x-amz-date;x-amz-security-token,"), std::string::npos)
+        << auth;
+    EXPECT_EQ(seen[0].header("content-type"), "");
+}
+
 TEST_F(FakeS3, HeadersThatWouldSplitTheRequestAreNeverSent) {
     test::FakeHttp fake([](const test::FakeRequest&) { return test::FakeReply{}; });
     Client c = clientFor(fake.endpoint());
