@@ -118,7 +118,7 @@ TEST_F(EngineBinary, CallRunsTheMethodTable) {
         EXPECT_EQ(r.err.rfind("error: bad params: ", 0), 0u) << r.err;
     }
 
-    r = run({"call", "list", "{}"});
+    r = run({"call", "r2.public", "{}"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("not available yet"), std::string::npos) << r.err;
 }

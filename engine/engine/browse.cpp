@@ -95,6 +95,91 @@ Result<std::optional<Json>> statItem(const Context& ctx, const std::string& fs, 
     return std::optional<Json>(*it);
 }
 
+// One item of a library listing, as read from its reply.
+struct ListedItem {
+    std::string path, mimeType, modTime;
+    int64_t size = -1;
+    bool isDir = false;
+};
+
+// Reads the "list" array of a library listing straight into items, without building the whole
+// document first: a folder of 100,000 files stays a few tens of megabytes.
+class ListReader : public nlohmann::json_sax<Json> {
+public:
+    std::vector<ListedItem> items;
+
+    bool null() override { return true; }
+    bool boolean(bool v) override {
+        if (inItem() && key_ == "IsDir") items.back().isDir = v;
+        return true;
+    }
+    bool number_integer(number_integer_t v) override {
+        if (inItem() && key_ == "Size") items.back().size = v;
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (inItem() && key_ == "Size") items.back().size = static_cast<int64_t>(v);
+        return true;
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        if (inItem() && key_ == "Size") items.back().size = static_cast<int64_t>(v);
+        return true;
+    }
+    bool string(string_t& v) override {
+        if (!inItem()) return true;
+        auto& it = items.back();
+        if (key_ == "Path") it.path = std::move(v);
+        else if (key_ == "MimeType") it.mimeType = std::move(v);
+        else if (key_ == "ModTime") it.modTime = std::move(v);
+        return true;
+    }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override {
+        depth_++;
+        if (depth_ == 3 && inList_) items.emplace_back();
+        return true;
+    }
+    bool end_object() override {
+        depth_--;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        depth_++;
+        if (depth_ == 2 && key_ == "list") inList_ = true;
+        return true;
+    }
+    bool end_array() override {
+        if (depth_ == 2) inList_ = false;
+        depth_--;
+        return true;
+    }
+    bool key(string_t& k) override {
+        key_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error = e.what();
+        return false;
+    }
+    std::string error;
+
+private:
+    // Depth 1 is the reply object, 2 the list array, 3 one item.
+    bool inItem() const { return inList_ && depth_ == 3 && !items.empty(); }
+    int depth_ = 0;
+    bool inList_ = false;
+    std::string key_;
+};
+
+Result<std::vector<ListedItem>> listItems(const Context& ctx, const Json& params) {
+    auto text = library::Rclone::shared().callText(ctx, "operations/list", params);
+    if (!text) return text.error();
+    ListReader reader;
+    bool ok = Json::sax_parse(*text, &reader, nlohmann::detail::input_format_t::json, false);
+    if (!ok) return err("storage library: invalid reply: " + reader.error);
+    return std::move(reader.items);
+}
+
 }  // namespace
 
 void decode(Decoder& d, Location& l) { d.get("connection", l.connection).get("path", l.path); }
@@ -198,8 +283,8 @@ Result<Listing> List(const Context& ctx, const std::string& connection, const st
         fs = bucketFs(*root, bucket);
     }
     Json params = {{"fs", fs}, {"remote", remote}};
-    auto r = rc(ctx, "operations/list", params);
-    if (!r && !bucket.empty() && !ctx.cancelled()) r = rc(ctx, "operations/list", params);
+    auto r = listItems(ctx, params);
+    if (!r && !bucket.empty() && !ctx.cancelled()) r = listItems(ctx, params);
 
     Listing listing;
     listing.connection = connection;
@@ -213,28 +298,24 @@ Result<Listing> List(const Context& ctx, const std::string& connection, const st
                        "go to a bucket by name instead");
         return r.error();
     }
-    const Json& items = (*r)["list"];
-    if (items.is_array()) {
-        listing.entries.reserve(items.size());
-        for (const auto& it : items) {
-            Entry e;
-            std::string itemPath = joinPath(bucket, text(it, "Path"));
-            e.path = shown(connection, itemPath);
-            e.name = lastSegment(itemPath);
-            e.isDir = it.value("IsDir", false);
-            e.size = number(it, "Size", -1);
-            std::string mod = text(it, "ModTime");
-            if (!mod.empty() && !in1970OrEarlier(mod)) e.modTime = normaliseTime(mod);
-            if (e.isDir) {
-                e.isBucket = atRoot && buckets;
-                if (e.size < 0) e.size = -1;
-            } else {
-                e.mimeType = text(it, "MimeType");
-                if (e.mimeType.empty()) e.mimeType = "application/octet-stream";
-            }
-            listing.entries.push_back(std::move(e));
+    listing.entries.reserve(r->size());
+    for (auto& it : *r) {
+        Entry e;
+        std::string itemPath = joinPath(bucket, it.path);
+        e.path = shown(connection, itemPath);
+        e.name = lastSegment(itemPath);
+        e.isDir = it.isDir;
+        e.size = it.size;
+        if (!it.modTime.empty() && !in1970OrEarlier(it.modTime)) e.modTime = normaliseTime(it.modTime);
+        if (e.isDir) {
+            e.isBucket = atRoot && buckets;
+            if (e.size < 0) e.size = -1;
+        } else {
+            e.mimeType = it.mimeType.empty() ? "application/octet-stream" : std::move(it.mimeType);
         }
+        listing.entries.push_back(std::move(e));
     }
+    r->clear();
     sortEntries(listing.entries);
     return listing;
 }

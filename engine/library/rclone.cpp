@@ -276,13 +276,17 @@ Status Rclone::ensureStarted() {
     return Status::Ok();
 }
 
-Result<Json> Rclone::call(const Context& ctx, const std::string& method, const Json& params) {
+Result<std::string> Rclone::callText(const Context& ctx, const std::string& method, const Json& params) {
     std::string body = dumpCompact(params);
     for (int attempt = 0;; attempt++) {
         auto ep = endpoint();
         if (!ep) return ep.error();
         auto reply = postJson(ctx, ep->url + method, ep->user, ep->pass, body);
-        if (reply) return decodeReply(*reply);
+        if (reply) {
+            if (reply->status == 200) return std::move(reply->body);
+            auto failed = decodeReply(*reply);
+            return failed.error();
+        }
         if (reply.error().cancelled || attempt > 0) return reply.error();
         // When the child died under this call, start a new one and ask again once.
         bool died = false;
@@ -292,6 +296,14 @@ Result<Json> Rclone::call(const Context& ctx, const std::string& method, const J
         }
         if (!died) return reply.error();
     }
+}
+
+Result<Json> Rclone::call(const Context& ctx, const std::string& method, const Json& params) {
+    auto text = callText(ctx, method, params);
+    if (!text) return text.error();
+    Json body = Json::parse(*text, nullptr, false);
+    if (body.is_discarded()) return err("storage library: invalid reply");
+    return body;
 }
 
 Result<Endpoint> Rclone::endpoint() {

@@ -38,6 +38,8 @@ public:
     // Calls one method of the remote-control API ("core/version", "operations/list", …)
     // with a JSON object; the error is the library's own text.
     Result<Json> call(const Context& ctx, const std::string& method, const Json& params = Json::object());
+    // The same, answering the reply's JSON text unparsed (for large replies read as a stream).
+    Result<std::string> callText(const Context& ctx, const std::string& method, const Json& params);
     // The library's version text ("v1.60.1-DEV"), asked once per child.
     Result<std::string> version(const Context& ctx);
     // Address and credentials of the running child (for ranged reads).
