@@ -458,26 +458,26 @@ Status TrashOnHost(const Context& ctx, const ScriptRunner& run, const std::vecto
 }
 
 Result<std::vector<Volume>> Volumes(const Context& ctx, const std::string& connection) {
-    auto run = shellRunner(connection);
+    auto run = shellRunner(ctx, connection);
     if (!run) return run.error();
     return Volumes(ctx, *run);
 }
 
 Result<Sweep> RunSweep(const Context& ctx, const std::string& connection) {
-    auto run = shellRunner(connection);
+    auto run = shellRunner(ctx, connection);
     if (!run) return run.error();
     return RunSweep(ctx, *run);
 }
 
 Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const std::string& connection) {
-    auto run = shellRunner(connection);
+    auto run = shellRunner(ctx, connection);
     if (!run) return run.error();
     return HomeUsage(ctx, *run);
 }
 
 Status TrashRemote(const Context& ctx, const std::string& connection, const std::vector<std::string>& paths) {
     if (connection == "local") return err(kLocalTrashRefusal);
-    auto run = shellRunner(connection);
+    auto run = shellRunner(ctx, connection);
     if (!run) return run.error();
     return TrashOnHost(ctx, *run, paths);
 }

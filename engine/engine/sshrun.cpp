@@ -13,7 +13,9 @@
 #include <openssl/evp.h>
 
 #include "engine/sshclient.h"
+#include "engine/resolve.h"
 #include "paths/paths.h"
+#include "rcfg/storage.h"
 #include "store/secrets.h"
 
 extern char** environ;
@@ -361,26 +363,27 @@ Result<SshTarget> sshTargetFromSaved(const store::Connection& c) {
     return t;
 }
 
-// TODO(resolve): read the remote's section through the connection registry once it lands
-// (engine/engine/resolve.h); rclone.conf keeps `pass` and `key_file_pass` obscured, which
-// sshTargetFromSection already expects.
 Result<SshTarget> sshTargetFromRemote(const std::string& name) {
     if (name.empty()) return err("empty rclone remote name");
-    return err("disk tools can't read rclone.conf remotes yet in this build; save \"" + name +
-               "\" as a connection first");
+    std::map<std::string, std::string> values;
+    for (const auto& key : rcfg::SectionKeys(name))
+        if (auto v = rcfg::GetValue(name, key)) values[key] = *v;
+    return sshTargetFromSection(values);
 }
 
-Result<ScriptRunner> shellRunner(const std::string& connection) {
+Result<ScriptRunner> shellRunner(const Context& ctx, const std::string& connection) {
     if (connection == "local") return ScriptRunner(runLocal);
+    auto sec = section(ctx, connection);
+    if (!sec) return sec.error();
     Result<SshTarget> t = err(kNeedSftp);
-    if (connection.rfind("rclone:", 0) == 0) {
-        t = sshTargetFromRemote(connection.substr(7));
-    } else if (connection.rfind("vantrel:", 0) == 0 || connection.rfind("dodezazav:", 0) == 0) {
-        return err(kNeedSftp);  // the sibling applications' services are object stores
-    } else {
+    if (store::Connection probe{.id = connection}; *sec == probe.SectionName()) {
+        // A saved connection: its options, and its secrets in clear straight from the keyring.
         auto c = store::GetConnection(connection);
         if (!c) return c.error();
         t = sshTargetFromSaved(*c);
+    } else {
+        // A remote of rclone.conf or a sibling application's section, as the library sees it.
+        t = sshTargetFromRemote(*sec);
     }
     if (!t) return t.error();
     return runnerFor(*t);

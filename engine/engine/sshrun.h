@@ -38,13 +38,15 @@ struct SshTarget {
 // The one message for a connection that isn't this computer or SFTP.
 extern const char* const kNeedSftp;
 
-// The runner of a connection id: "local" runs here, an SFTP connection runs on its host.
-Result<ScriptRunner> shellRunner(const std::string& connection);
+// The runner of a connection id: "local" runs here, an SFTP connection runs on its host. The
+// connection's section comes from the connection registry (its failure unchanged).
+Result<ScriptRunner> shellRunner(const Context& ctx, const std::string& connection);
 
 // SSH target of a saved connection (options plus its keyring secrets, which are in clear).
 // Fails with kNeedSftp when its backend isn't SFTP.
 Result<SshTarget> sshTargetFromSaved(const store::Connection& c);
-// SSH target of a remote of the user's rclone.conf ("rclone:<name>").
+// SSH target of a section the configuration overlay holds by that name (a remote of the user's
+// rclone.conf, or a sibling application's section).
 Result<SshTarget> sshTargetFromRemote(const std::string& name);
 // SSH target from storage-library section values, as rclone.conf stores them: `pass` and
 // `key_file_pass` obscured. Fails with kNeedSftp when `type` isn't "sftp".

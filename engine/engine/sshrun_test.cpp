@@ -16,6 +16,7 @@
 
 #include "engine/disk.h"
 #include "engine/sshclient.h"
+#include "rcfg/storage.h"
 #include "store/connections.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
@@ -159,7 +160,7 @@ protected:
         return saved ? saved->id : "";
     }
     Result<std::string> run(const std::string& id, const std::string& script) {
-        auto r = shellRunner(id);
+        auto r = shellRunner(Context(), id);
         if (!r) return r.error();
         return (*r)(Context(), script);
     }
@@ -194,6 +195,19 @@ TEST_F(OverSSH, KeyPasswordAndInlineKeyLoginsRunTheScript) {
     ASSERT_FALSE(wrong.ok());
     EXPECT_EQ(wrong.error().message.rfind("ssh: ", 0), 0u);
     EXPECT_NE(wrong.error().message.find("password"), std::string::npos) << wrong.error().message;
+}
+
+TEST_F(OverSSH, RcloneConfRemotesRunWithTheirObscuredPassword) {
+    std::string conf = root_.path() + "/rclone.conf";
+    std::ofstream(conf) << "[box]\ntype = sftp\nhost = 127.0.0.1\nport = " << sshd_->port() << "\nuser = "
+                        << Sshd::user() << "\npass = " << rcloneObscure(sshd_->password())
+                        << "\nknown_hosts_file = " << sshd_->knownHosts() << "\n\n[dav]\ntype = webdav\nurl = http://x/\n";
+    rcfg::Install(conf);
+    auto out = run("rclone:box", "id -un\n");
+    ASSERT_TRUE(out.ok()) << out.error().message;
+    EXPECT_EQ(*out, std::string(Sshd::user()) + "\n");
+    for (const char* other : {"rclone:dav", "rclone:missing"}) EXPECT_EQ(run(other, "id\n").error().message, kNeedSftp);
+    EXPECT_EQ(run("rclone:", "id\n").error().message, "empty rclone remote name");
 }
 
 TEST_F(OverSSH, UnknownHostKeysAreRefusedByBothClients) {

@@ -131,8 +131,13 @@ std::vector<int> processesMatching(const std::string& needle) {
     while (dirent* e = ::readdir(d)) {
         int pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
-        std::ifstream f(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        // A process may end while it is read (ESRCH): it then matches nothing.
+        std::string cmd;
+        int fd = ::open((std::string("/proc/") + e->d_name + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) cmd.append(buf, static_cast<size_t>(n));
+        ::close(fd);
         for (auto& c : cmd)
             if (c == '\0') c = ' ';
         if (cmd.rfind(needle, 0) == 0 || cmd.find(needle) != std::string::npos) pids.push_back(pid);
