@@ -7,14 +7,13 @@
 namespace vfs::library {
 
 namespace {
-
 std::once_flag curlInit;
-
-// Easy handles kept for reuse, so calls share kept-alive connections to the child.
 std::mutex poolMu;
 std::vector<CURL*> pool;
+}  // namespace
 
 CURL* takeHandle() {
+    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     {
         std::lock_guard<std::mutex> lk(poolMu);
         if (!pool.empty()) {
@@ -36,16 +35,49 @@ void giveHandle(CURL* h) {
     }
 }
 
+Performed performAbortable(const Context& ctx, CURL* h) {
+    Performed out;
+    CURLM* m = curl_multi_init();
+    curl_multi_add_handle(m, h);
+    {
+        CancelHook hook(ctx, [m] { curl_multi_wakeup(m); });
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(m, &running) != CURLM_OK) {
+                out.code = CURLE_FAILED_INIT;
+                break;
+            }
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(m, &left))
+                    if (msg->msg == CURLMSG_DONE) out.code = msg->data.result;
+                break;
+            }
+            if (ctx.cancelled()) {
+                out.aborted = true;
+                break;
+            }
+            curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+            if (ctx.cancelled()) {
+                out.aborted = true;
+                break;
+            }
+        }
+    }
+    curl_multi_remove_handle(m, h);
+    curl_multi_cleanup(m);
+    return out;
+}
+
+namespace {
 size_t collect(char* data, size_t size, size_t n, void* out) {
     static_cast<std::string*>(out)->append(data, size * n);
     return size * n;
 }
-
 }  // namespace
 
 Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std::string& user,
                            const std::string& pass, const std::string& body) {
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (ctx.cancelled()) return cancelledError();
     CURL* h = takeHandle();
     if (!h) return err("http: cannot create a handle");
@@ -64,46 +96,15 @@ Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
 
-    CURLM* m = curl_multi_init();
-    curl_multi_add_handle(m, h);
-    CURLcode code = CURLE_OK;
-    bool aborted = false;
-    {
-    CancelHook hook(ctx, [m] { curl_multi_wakeup(m); });
-    for (;;) {
-        int running = 0;
-        CURLMcode mc = curl_multi_perform(m, &running);
-        if (mc != CURLM_OK) {
-            code = CURLE_FAILED_INIT;
-            break;
-        }
-        if (running == 0) {
-            int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(m, &left))
-                if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-            break;
-        }
-        if (ctx.cancelled()) {
-            aborted = true;
-            break;
-        }
-        curl_multi_poll(m, nullptr, 0, 1000, nullptr);
-        if (ctx.cancelled()) {
-            aborted = true;
-            break;
-        }
-    }
-    }
-    curl_multi_remove_handle(m, h);
-    curl_multi_cleanup(m);
+    Performed done = performAbortable(ctx, h);
     curl_slist_free_all(headers);
-    if (aborted) {
+    if (done.aborted) {
         curl_easy_cleanup(h);  // its connection was cut mid-request: don't reuse it
         return cancelledError();
     }
-    if (code != CURLE_OK) {
+    if (done.code != CURLE_OK) {
         curl_easy_cleanup(h);
-        return err(std::string("storage library: ") + curl_easy_strerror(code));
+        return err(std::string("storage library: ") + curl_easy_strerror(done.code));
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &reply.status);
     giveHandle(h);

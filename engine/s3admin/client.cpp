@@ -1,5 +1,7 @@
 #include "s3admin/client.h"
 
+#include "library/http.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -102,33 +104,6 @@ std::string headerProblem(const std::string& name, const std::string& value) {
     for (unsigned char c : value)
         if ((c < 32 && c != '\t') || c == 127) return "its value holds a line break or control character";
     return "";
-}
-
-std::once_flag curlInit;
-std::mutex poolMu;
-std::vector<CURL*> pool;
-
-CURL* takeHandle() {
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    {
-        std::lock_guard<std::mutex> lk(poolMu);
-        if (!pool.empty()) {
-            CURL* h = pool.back();
-            pool.pop_back();
-            curl_easy_reset(h);
-            return h;
-        }
-    }
-    return curl_easy_init();
-}
-
-void giveHandle(CURL* h) {
-    std::lock_guard<std::mutex> lk(poolMu);
-    if (pool.size() < 16) {
-        pool.push_back(h);
-    } else {
-        curl_easy_cleanup(h);
-    }
 }
 
 size_t collectBody(char* data, size_t size, size_t n, void* out) {
@@ -348,7 +323,7 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r, const s
     list = curl_slist_append(list, "Expect:");
     if (!hasContentType) list = curl_slist_append(list, "Content-Type:");  // curl's own form type never goes out
 
-    CURL* h = takeHandle();
+    CURL* h = library::takeHandle();
     if (!h) {
         curl_slist_free_all(list);
         return transportFailure("s3: cannot create a handle");
@@ -382,37 +357,9 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r, const s
         curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     }
 
-    CURLM* m = curl_multi_init();
-    curl_multi_add_handle(m, h);
-    CURLcode code = CURLE_OK;
-    bool aborted = false;
-    {
-        CancelHook hook(ctx, [m] { curl_multi_wakeup(m); });
-        for (;;) {
-            int running = 0;
-            if (curl_multi_perform(m, &running) != CURLM_OK) {
-                code = CURLE_FAILED_INIT;
-                break;
-            }
-            if (running == 0) {
-                int left = 0;
-                while (CURLMsg* msg = curl_multi_info_read(m, &left))
-                    if (msg->msg == CURLMSG_DONE) code = msg->data.result;
-                break;
-            }
-            if (ctx.cancelled()) {
-                aborted = true;
-                break;
-            }
-            curl_multi_poll(m, nullptr, 0, 1000, nullptr);
-            if (ctx.cancelled()) {
-                aborted = true;
-                break;
-            }
-        }
-    }
-    curl_multi_remove_handle(m, h);
-    curl_multi_cleanup(m);
+    library::Performed done = library::performAbortable(ctx, h);
+    bool aborted = done.aborted;
+    CURLcode code = done.code;
     curl_slist_free_all(list);
     if (aborted) {
         curl_easy_cleanup(h);  // cut mid-request: its connection can't be reused
@@ -424,7 +371,7 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r, const s
         return transportFailure(r.method + " " + t.url + ": " + detail);
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resp.status);
-    giveHandle(h);
+    library::giveHandle(h);
 
     Failure f;
     f.status = resp.status;
