@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sstream>
 #include <thread>
@@ -195,6 +196,28 @@ TEST_F(OverSSH, KeyPasswordAndInlineKeyLoginsRunTheScript) {
     ASSERT_FALSE(wrong.ok());
     EXPECT_EQ(wrong.error().message.rfind("ssh: ", 0), 0u);
     EXPECT_NE(wrong.error().message.find("password"), std::string::npos) << wrong.error().message;
+}
+
+TEST_F(OverSSH, TheBuiltInClientOffersTheAgentsKeys) {
+    std::string sock = sshd_->dir() + "/agent.sock";
+    FILE* p = ::popen(("ssh-agent -s -a '" + sock + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[1024];
+    std::string out;
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+    size_t at = out.find("SSH_AGENT_PID=");
+    ASSERT_NE(at, std::string::npos) << out;
+    int agent = std::atoi(out.c_str() + at + 14);
+    ASSERT_GT(agent, 0);
+    ScopedEnv a("SSH_AUTH_SOCK", sock);
+    int added = std::system(("ssh-add -q '" + sshd_->keyFile() + "' 2>/dev/null").c_str());
+    // Only the agent holds a key the server takes; the password is wrong.
+    auto r = run(save({}, {{"pass", "not the password"}}), "id -un\n");
+    ::kill(agent, SIGTERM);
+    ASSERT_EQ(added, 0);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(*r, std::string(Sshd::user()) + "\n");
 }
 
 TEST_F(OverSSH, RcloneConfRemotesRunWithTheirObscuredPassword) {
