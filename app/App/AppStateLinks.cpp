@@ -1,0 +1,142 @@
+// Links of the scheme "vantrelfs" with the host "open": show a connection (at a path), or, for a
+// storage service described by kind and address, show the connection that already points at
+// it or open the connection editor filled in from the link.
+#include "App/AppState.h"
+#include "App/DeepLink.h"
+#include "Services/AppIdentity.h"
+#include "Services/PlatformWords.h"
+
+namespace vfsapp {
+
+namespace {
+
+// The params of "connections.match": all three keys, always.
+struct MatchRequest {
+  QString kind;
+  QString endpoint;
+  QString account;
+  static void members(auto& self, auto& v) {
+    v("kind", self.kind);
+    v("endpoint", self.endpoint);
+    v("account", self.account);
+  }
+};
+
+ConnectionPrefill prefillFor(const DeepLink& link, const QString& kind) {
+  ConnectionPrefill p;
+  p.id = QUuid::createUuid();
+  p.preset = kind;
+  p.root = link.place();
+  const QString endpoint = link.value("endpoint");
+  const QString account = link.value("account");
+  if (kind == QLatin1String("r2")) {
+    if (!account.isEmpty())
+      p.values.insert(QStringLiteral("endpoint"),
+                      QStringLiteral("https://%1.r2.%2").arg(account, AppIdentity::r2StorageDomain()));
+    else if (!endpoint.isEmpty())
+      p.values.insert(QStringLiteral("endpoint"), endpoint);
+  } else {
+    if (!endpoint.isEmpty()) p.values.insert(QStringLiteral("endpoint"), endpoint);
+    if (const QString region = link.value("region"); !region.isEmpty()) p.values.insert(QStringLiteral("region"), region);
+    if (kind == QLatin1String("s3")) {
+      // Host names don't depend on case: "S3.AMAZONAWS.COM" is AWS too.
+      const bool aws = endpoint.isEmpty() ||
+                       endpoint.contains(u'.' + AppIdentity::awsS3Domain(), Qt::CaseInsensitive);
+      if (aws) p.values.remove(QStringLiteral("endpoint"));
+      p.values.insert(QStringLiteral("provider"), aws ? QStringLiteral("AWS") : QStringLiteral("Other"));
+    }
+  }
+  if (const QString name = link.value("name"); !name.isEmpty())
+    p.name = name;
+  else if (kind == QLatin1String("r2"))
+    p.name = QStringLiteral("R2");
+  else if (const auto host = DeepLink::endpointHost(endpoint); host && !endpoint.isEmpty())
+    p.name = *host;
+  else if (const QString bucket = link.trimmedValue("bucket"); !bucket.isEmpty())
+    p.name = bucket;
+  else
+    p.name = QStringLiteral("S3");
+  return p;
+}
+
+}  // namespace
+
+void AppState::select(const QString& connection, const std::optional<QString>& path) {
+  // The selection first, so that the requested connection's browser is on screen to take it.
+  setSelection(SidebarItem::connection(connection));
+  setBrowserRequest(BrowserRequest{connection, path, std::nullopt});
+}
+
+void AppState::openLink(const QString& text, Done done) {
+  const std::optional<DeepLink> parsed = DeepLink::parse(text);
+  if (!parsed) {
+    setError(QStringLiteral("VantrelFS can't open %1.").arg(text));
+    return run(done);
+  }
+  const DeepLink link = *parsed;
+
+  auto handle = [this, link, done] {
+    const QString place = link.place();
+    const std::optional<QString> path = place.isEmpty() ? std::nullopt : std::optional<QString>(place);
+    const QString connection = link.value("connection");
+    const QString kind = link.value("kind");
+
+    if (!connection.isEmpty()) {
+      if (!this->connection(connection))
+        setError(QStringLiteral("VantrelFS has no connection %1.").arg(connection));
+      else
+        select(connection, path);
+      return run(done);
+    }
+    if (kind == QLatin1String("garage-vantreldb")) {
+      const QString server = link.item("server").value_or(QStringLiteral("local"));
+      if (!server.isEmpty() && server != QLatin1String("local")) {
+        setError(QStringLiteral("VantrelFS opens Vantrel DB's Garage %1 only, not on %2.")
+                     .arg(PlatformWords::word("on this Mac"), server));
+        return run(done);
+      }
+      const QString instance = link.value("instance");
+      const QString id = QStringLiteral("dodezazav:") + instance;
+      auto show = [this, id, instance, path, done] {
+        if (!this->connection(id))
+          setError(QStringLiteral("Vantrel DB %1 has no Garage instance %2.").arg(PlatformWords::word("on this Mac"), instance));
+        else
+          select(id, path);
+        run(done);
+      };
+      if (this->connection(id)) return show();
+      return refreshConnections(show);
+    }
+    if (kind == QLatin1String("s3") || kind == QLatin1String("r2") || kind == QLatin1String("garage"))
+      return matchService(link.query, place, done);
+    if (!kind.isEmpty())
+      setError(QStringLiteral("VantrelFS doesn't know how to open \u201c%1\u201d links.").arg(kind));
+    else
+      setError(QStringLiteral("VantrelFS doesn't know how to open that link."));
+    run(done);
+  };
+
+  // Before the first listing, list the connections first; a failure there is its own report.
+  if (m_connections.isEmpty()) return refreshConnections(handle);
+  handle();
+}
+
+void AppState::matchService(const QMap<QString, QString>& query, const QString& place, Done done) {
+  DeepLink link{query};
+  const QString kind = link.value("kind");
+  const MatchRequest request{kind == QLatin1String("garage") ? QStringLiteral("s3") : kind, link.value("endpoint"),
+                             link.value("account")};
+  m_engine->call<std::optional<QStringList>>(
+      QStringLiteral("connections.match"), request, this,
+      [this, link, kind, place, done](Reply<std::optional<QStringList>> reply) {
+        // A failed match is no error: the link falls through to the prefilled editor.
+        const QStringList ids = reply.ok() ? reply.value().value_or(QStringList()) : QStringList();
+        if (!ids.isEmpty())
+          select(ids.first(), place.isEmpty() ? std::nullopt : std::optional<QString>(place));
+        else
+          setPrefill(prefillFor(link, kind));
+        run(done);
+      });
+}
+
+}  // namespace vfsapp

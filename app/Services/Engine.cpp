@@ -1,0 +1,262 @@
+#include "Services/Engine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "Services/Empty.h"
+#include "Services/PlatformWords.h"
+
+namespace vfsapp {
+
+namespace {
+
+struct CancelParams {
+  qint64 ID = 0;  // the engine matches params keys without regard to case
+  static void members(auto& self, auto& v) { v("ID", self.ID); }
+};
+
+}  // namespace
+
+// ---- CallHandle ---------------------------------------------------------------------------------
+
+CallHandle::CallHandle(Engine* engine, std::shared_ptr<detail::Waiter> waiter)
+    : m_engine(engine), m_waiter(waiter), m_id(waiter ? waiter->id : 0) {}
+
+void CallHandle::cancel() {
+  auto waiter = m_waiter.lock();
+  if (!waiter || waiter->done || !m_engine) return;
+  m_engine->cancelRequest(waiter->id, true);
+}
+
+bool CallHandle::isWaiting() const {
+  auto waiter = m_waiter.lock();
+  return waiter && !waiter->done;
+}
+
+qint64 CallHandle::id() const { return m_id; }
+
+// ---- Engine -------------------------------------------------------------------------------------
+
+Engine::Engine(QObject* parent) : QObject(parent), m_restartTimer(new QTimer(this)) {
+  m_restartTimer->setSingleShot(true);
+  m_restartTimer->setInterval(kRestartDelayMs);
+  // Does nothing when a request has started a child in the meantime.
+  connect(m_restartTimer, &QTimer::timeout, this, &Engine::start);
+}
+
+Engine::~Engine() {
+  if (!m_process) return;
+  // QProcess's destructor kills the child. Let it end by itself instead: its input ends, it
+  // answers what it has in hand and exits. The QProcess is left alive on purpose.
+  m_process->disconnect(this);
+  m_process->closeWriteChannel();
+  m_process->setParent(nullptr);
+  m_process = nullptr;
+}
+
+QString Engine::binaryPath() {
+  if (qEnvironmentVariableIsSet("VANTRELFS_BIN"))
+    return QDir::current().absoluteFilePath(qEnvironmentVariable("VANTRELFS_BIN"));
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                         QStringLiteral("/../lib/vantrelfs/bin/vantrelfs"));
+}
+
+qint64 Engine::childPid() const { return m_process ? m_process->processId() : 0; }
+
+void Engine::setStatus(Status status) {
+  if (status == m_status) return;
+  m_status = std::move(status);
+  Q_EMIT statusChanged();
+}
+
+void Engine::start() {
+  if (m_process) return;
+  setStatus({Status::Starting, {}});
+
+  const QString path = binaryPath();
+  auto* process = new QProcess(this);
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start(path, {QStringLiteral("serve")}, QIODevice::ReadWrite);
+  if (!process->waitForStarted(-1)) {
+    const QString reason = process->errorString();
+    delete process;  // never started: there is no child to kill
+    setStatus({Status::Failed, QStringLiteral("Couldn't start the engine at %1: %2").arg(path, reason)});
+    return;
+  }
+
+  m_process = process;
+  m_reader.reset();
+  const quint64 generation = ++m_generation;
+  connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+    if (process == m_process) readOutput();
+  });
+  connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus) {
+    if (process != m_process) return;
+    // On a crash exit, exitCode holds the signal number. Handled after the lines read before.
+    QMetaObject::invokeMethod(this, [this, exitCode] { terminated(exitCode); }, Qt::QueuedConnection);
+  });
+  // A failed write (the child closed its input or died) needs nothing here: the exit follows.
+
+  QMetaObject::invokeMethod(this, [this, generation] { sendHello(generation); }, Qt::QueuedConnection);
+}
+
+void Engine::sendHello(quint64 generation) {
+  // Only for the child it was queued for: a child that already exited must not be replaced here.
+  if (!m_process || generation != m_generation) return;
+  call<Hello>(QStringLiteral("hello"), Empty{}, this, [this](Reply<Hello> reply) {
+    if (reply.ok()) {
+      m_hello = reply.value();
+      m_restarts = 0;
+      Q_EMIT helloChanged();
+      setStatus({Status::Ready, {}});
+    } else if (reply.error().kind() != EngineError::Kind::Stopped) {
+      // An exit decides the status itself (restart or give up).
+      setStatus({Status::Failed, reply.error().description()});
+    }
+  });
+}
+
+CallHandle Engine::send(const QString& method, const Json& params, QObject* context,
+                        std::function<void(const Json* line, const EngineError* error)> resume) {
+  auto waiter = std::make_shared<detail::Waiter>();
+  waiter->hasContext = context != nullptr && context != this;
+  waiter->context = context;
+  waiter->resume = std::move(resume);
+
+  if (!m_process) start();
+  if (!m_process) {
+    finish(waiter, nullptr, EngineError(EngineError::Kind::NotRunning, QStringLiteral("The engine isn't running.")));
+    return CallHandle(this, waiter);
+  }
+
+  waiter->id = m_nextId++;
+  Json request = Json::object();
+  request["id"] = waiter->id;
+  request["method"] = method.toStdString();
+  request["params"] = params.is_null() ? Json::object() : params;
+  std::string text;
+  try {
+    text = request.dump(-1, ' ', false, Json::error_handler_t::strict);
+  } catch (const std::exception& e) {
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Encode, QString::fromUtf8(e.what())));
+    return CallHandle(this, waiter);
+  }
+  text.push_back('\n');
+
+  m_pending.insert(waiter->id, waiter);
+  if (waiter->hasContext) {
+    const qint64 id = waiter->id;
+    waiter->guard = connect(context, &QObject::destroyed, this, [this, id] { cancelRequest(id, false); });
+  }
+  if (m_process->write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    m_pending.remove(waiter->id);
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Write, m_process->errorString()));
+  }
+  return CallHandle(this, waiter);
+}
+
+void Engine::finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_ptr<const Json> line,
+                    std::optional<EngineError> error) {
+  if (waiter->done) return;
+  waiter->done = true;
+  QObject::disconnect(waiter->guard);
+  // Continuations always resume from the event loop, never inside the caller or the output
+  // handler, and never once their context is gone.
+  QObject* receiver = waiter->hasContext ? waiter->context.data() : this;
+  if (!receiver) return;
+  QMetaObject::invokeMethod(
+      receiver,
+      [waiter, line = std::move(line), error = std::move(error)] {
+        if (waiter->hasContext && !waiter->context) return;
+        auto resume = std::move(waiter->resume);
+        resume(line.get(), error ? &*error : nullptr);
+      },
+      Qt::QueuedConnection);
+}
+
+void Engine::readOutput() {
+  const QList<QByteArray> lines = m_reader.append(m_process->readAllStandardOutput());
+  // Each line is handled as a task of its own, in order.
+  for (const QByteArray& line : lines)
+    QMetaObject::invokeMethod(this, [this, line] { handle(line); }, Qt::QueuedConnection);
+}
+
+void Engine::handle(const QByteArray& line) {
+  std::shared_ptr<Json> json;
+  try {
+    json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!json->is_object()) return;
+
+  // The envelope: id (integer), error {message}, event (text); absent or null is none.
+  std::optional<qint64> id;
+  std::optional<QString> errorMessage;
+  std::optional<QString> event;
+  try {
+    const Json& j = *json;
+    if (auto it = j.find("id"); it != j.end() && !it->is_null()) id = codec::decode<qint64>(*it);
+    if (auto it = j.find("error"); it != j.end() && !it->is_null()) {
+      if (!it->is_object()) return;
+      const auto message = it->find("message");
+      if (message == it->end() || message->is_null()) return;
+      errorMessage = codec::decode<QString>(*message);
+    }
+    if (auto it = j.find("event"); it != j.end() && !it->is_null()) event = codec::decode<QString>(*it);
+  } catch (const DecodeError&) {
+    return;
+  }
+
+  if (event) {
+    if (m_onEvent) m_onEvent(*event, line);
+    return;
+  }
+  if (!id) return;
+  const auto waiter = m_pending.take(*id);
+  if (!waiter) return;
+  if (errorMessage)
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Engine, *errorMessage));
+  else
+    finish(waiter, std::move(json), std::nullopt);
+}
+
+void Engine::terminated(int code) {
+  if (m_process) {
+    m_process->disconnect(this);
+    m_process->deleteLater();  // already exited: nothing left to kill
+    m_process = nullptr;
+  }
+  m_reader.reset();
+
+  const auto pending = std::exchange(m_pending, {});
+  const QString stopped = QStringLiteral("The engine stopped (exit %1).").arg(code);
+  for (const auto& waiter : pending) finish(waiter, nullptr, EngineError(EngineError::Kind::Stopped, stopped));
+
+  ++m_restarts;
+  if (m_restarts > kMaxRestarts) {
+    m_restartTimer->stop();
+    setStatus({Status::Failed, QStringLiteral("The engine keeps stopping (exit %1). See %2 for vantrelfs messages.")
+                                   .arg(code)
+                                   .arg(PlatformWords::word("Console"))});
+    return;
+  }
+  setStatus({Status::Starting, {}});
+  m_restartTimer->start();
+}
+
+void Engine::cancelRequest(qint64 id, bool tellCaller) {
+  const auto waiter = m_pending.take(id);
+  if (!waiter) return;
+  if (tellCaller) {
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Cancelled, QStringLiteral("The request was cancelled.")));
+  } else {
+    waiter->done = true;
+    QObject::disconnect(waiter->guard);
+  }
+  // The engine's late reply finds no waiter and is dropped.
+  call<std::optional<OK>>(QStringLiteral("request.cancel"), CancelParams{id}, this, [](Reply<std::optional<OK>>) {});
+}
+
+}  // namespace vfsapp

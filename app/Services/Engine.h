@@ -1,0 +1,134 @@
+// The application's one road to the engine: runs `vantrelfs serve` as a child, writes one JSON
+// request per line to its input, matches the replies on its output to the waiting calls, hands
+// events to one handler, and starts the child again when it exits (app/ASYNC.md has the rules
+// for callers).
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Services/CallHandle.h"
+#include "Services/Codec.h"
+#include "Services/EngineError.h"
+#include "Services/Hello.h"
+#include "Services/LineReader.h"
+#include "Services/Reply.h"
+
+namespace vfsapp {
+
+namespace detail {
+// One call waiting for its reply. `resume` gets the parsed reply line, or the error.
+struct Waiter {
+  qint64 id = 0;
+  bool hasContext = false;
+  QPointer<QObject> context;
+  std::function<void(const Json* line, const EngineError* error)> resume;
+  QMetaObject::Connection guard;  // cancels the call when the context is destroyed
+  bool done = false;
+};
+}  // namespace detail
+
+class Engine : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Status {
+    enum Kind { Starting, Ready, Failed };
+    Kind kind = Starting;
+    QString text;  // only for Failed
+    bool operator==(const Status&) const = default;
+  };
+  using EventHandler = std::function<void(const QString& name, const QByteArray& line)>;
+
+  explicit Engine(QObject* parent = nullptr);
+  // Never kills the child: closes its input, so it finishes the requests in hand and exits.
+  ~Engine() override;
+
+  // Launches a child unless one runs. A failed launch sets the status to failed.
+  void start();
+
+  // Sends `method` with `params` and calls `done` with the decoded result from the event loop.
+  // `context` ties the call to an object: when the object is destroyed before the reply, the
+  // request is cancelled and `done` never runs. nullptr ties it to the engine itself.
+  // Result may be std::optional<Record> to accept a null result.
+  template <class Result, class Params>
+  CallHandle call(const QString& method, const Params& params, QObject* context,
+                  std::function<void(Reply<Result>)> done);
+
+  const Status& status() const { return m_status; }
+  const std::optional<Hello>& hello() const { return m_hello; }
+  void setEventHandler(EventHandler handler) { m_onEvent = std::move(handler); }
+
+  // VANTRELFS_BIN when it is set (even empty; relative to the working folder), else the engine
+  // installed beside the application: <prefix>/lib/vantrelfs/bin/vantrelfs.
+  static QString binaryPath();
+  // The running child's process id, 0 without one.
+  qint64 childPid() const;
+
+  // The delay before a restart after the child exited.
+  static constexpr int kRestartDelayMs = 1000;
+  // Exits in a row without a successful "hello" that are restarted; one more gives up.
+  static constexpr int kMaxRestarts = 3;
+
+ Q_SIGNALS:
+  void statusChanged();
+  void helloChanged();
+
+ private:
+  friend class CallHandle;
+
+  CallHandle send(const QString& method, const Json& params, QObject* context,
+                  std::function<void(const Json* line, const EngineError* error)> resume);
+  void finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_ptr<const Json> line,
+              std::optional<EngineError> error);
+  void readOutput();
+  void handle(const QByteArray& line);
+  void terminated(int code);
+  void cancelRequest(qint64 id, bool tellCaller);
+  void sendHello(quint64 generation);
+  void setStatus(Status status);
+
+  Status m_status;
+  std::optional<Hello> m_hello;
+  EventHandler m_onEvent;
+  QProcess* m_process = nullptr;
+  quint64 m_generation = 0;  // counts launched children
+  qint64 m_nextId = 1;
+  QHash<qint64, std::shared_ptr<detail::Waiter>> m_pending;
+  qint64 m_restarts = 0;
+  QTimer* m_restartTimer;  // one pending restart at most
+  LineReader m_reader;
+};
+
+template <class Result, class Params>
+CallHandle Engine::call(const QString& method, const Params& params, QObject* context,
+                        std::function<void(Reply<Result>)> done) {
+  return send(method, codec::encode(params), context,
+              [done = std::move(done)](const Json* line, const EngineError* error) {
+                if (error) {
+                  done(Reply<Result>::failure(*error));
+                  return;
+                }
+                std::optional<Result> result;
+                try {
+                  const auto it = line->find("result");
+                  if (it == line->end()) codec::fail(QStringLiteral("result"), QStringLiteral("is missing"));
+                  result.emplace(codec::decode<Result>(*it, QStringLiteral("result")));
+                } catch (const DecodeError& e) {
+                  done(Reply<Result>::failure(
+                      EngineError(EngineError::Kind::Decode, QString::fromStdString(e.what()))));
+                  return;
+                }
+                done(Reply<Result>::success(std::move(*result)));
+              });
+}
+
+}  // namespace vfsapp

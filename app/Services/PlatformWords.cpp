@@ -1,0 +1,37 @@
+#include "Services/PlatformWords.h"
+
+#include <cstring>
+
+namespace vfsapp::PlatformWords {
+
+namespace {
+
+struct Row {
+  const char* original;
+  const char* here;
+};
+
+// Linux (freedesktop, systemd) words.
+constexpr Row kTable[] = {
+    {"This Mac", "This Computer"},
+    {"this Mac", "this computer"},
+    {"on this Mac", "on this computer"},
+    {"Finder", "the file manager"},
+    {"Show in Finder", "Show in File Manager"},
+    {"Keychain", "keyring"},
+    {"keychain", "keyring"},
+    {"System Settings → Login Items", "systemd user timers"},
+    {"Console", "the system log"},
+    {"Dock", "Dock"},
+    {"a Mac administrator account", "an administrator account"},
+};
+
+}  // namespace
+
+QString word(const char* original) {
+  for (const Row& row : kTable)
+    if (std::strcmp(row.original, original) == 0) return QString::fromUtf8(row.here);
+  return QString::fromUtf8(original);
+}
+
+}  // namespace vfsapp::PlatformWords

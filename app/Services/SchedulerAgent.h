@@ -1,0 +1,41 @@
+// Keeps the scheduler agent registered while some job has an enabled schedule, and sums up
+// its state for the jobs screen.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "Services/LoginAgentService.h"
+
+namespace vfsapp {
+
+class SchedulerAgent : public QObject {
+  Q_OBJECT
+
+ public:
+  using Status = LoginAgentService::Status;
+
+  explicit SchedulerAgent(std::unique_ptr<LoginAgentService> service, QObject* parent = nullptr);
+
+  // After each load of the job list: registers the agent when `needed` and it isn't enabled,
+  // unregisters it when not `needed` and it is enabled; keeps the failure and the status.
+  void update(bool needed);
+
+  Status status() const { return m_status; }
+  const std::optional<QString>& error() const { return m_error; }
+  // One line for the user.
+  QString summary() const;
+
+ Q_SIGNALS:
+  void statusChanged();
+  void errorChanged();
+
+ private:
+  std::unique_ptr<LoginAgentService> m_service;
+  Status m_status = Status::NotRegistered;
+  std::optional<QString> m_error;
+};
+
+}  // namespace vfsapp
