@@ -6,7 +6,9 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "base/timefmt.h"
 #include "cli/location.h"
 #include "engine/browse.h"
+#include "engine/connections.h"
 #include "engine/previews.h"
 #include "engine/init.h"
 #include "engine/methods.h"
@@ -74,13 +77,38 @@ Result<std::chrono::seconds> parseDuration(const std::string& text) {
     return std::chrono::seconds(total);
 }
 
+// The listing record indented like emit's, written entry by entry: a folder of 100,000 files
+// never becomes one document in memory.
+Status emitListing(const engine::Listing& l) {
+    auto indentBy = [](const std::string& text, const std::string& pad) {
+        std::string out = pad;
+        for (char c : text) {
+            out += c;
+            if (c == '\n') out += pad;
+        }
+        return out;
+    };
+    std::string head = "{\n  \"connection\": " + dumpCompact(l.connection) + ",\n  \"path\": " + dumpCompact(l.path) +
+                       ",\n  \"entries\": [";
+    std::fputs(head.c_str(), stdout);
+    for (size_t i = 0; i < l.entries.size(); i++) {
+        std::string item = (i ? ",\n" : "\n") + indentBy(dumpIndented(engine::toJson(l.entries[i])), "    ");
+        std::fwrite(item.data(), 1, item.size(), stdout);
+    }
+    std::string tail = std::string(l.entries.empty() ? "]" : "\n  ]") + ",\n  \"features\": " +
+                       indentBy(dumpIndented(engine::toJson(l.features)), "  ").substr(2) + "\n}\n";
+    std::fputs(tail.c_str(), stdout);
+    if (std::fflush(stdout) != 0) return err(std::string("write: ") + std::strerror(errno));
+    return Status::Ok();
+}
+
 Status ls(const std::string& arg, bool json) {
     auto loc = parseLocation(arg);
     if (!loc) return loc.error();
     InterruptContext interrupt;
     auto listing = engine::List(interrupt.ctx(), loc->connection, loc->path);
     if (!listing) return listing.error();
-    if (json) return emit(engine::toJson(*listing));
+    if (json) return emitListing(*listing);
     std::vector<std::string> rows;
     for (const auto& e : listing->entries) {
         std::string date;
@@ -131,6 +159,20 @@ Status link(const std::string& arg, const std::string& expire, bool json) {
     if (!url) return url.error();
     if (json) return emit(Json{{"url", *url}});
     std::printf("%s\n", url->c_str());
+    return Status::Ok();
+}
+
+Status connections(bool json) {
+    auto list = engine::Connections();
+    if (!list) return list.error();
+    if (json) return emit(engine::toJson(*list));
+    std::vector<std::string> rows = {"ID\tNAME\tTYPE\tFROM"};
+    for (const auto& c : list->connections)
+        rows.push_back(c.id + "\t" + c.name + "\t" + c.backend + "\t" + c.source +
+                       (c.supported ? "" : " (backend not available)"));
+    std::fputs(alignColumns(rows).c_str(), stdout);
+    if (list->rcloneConf != "ok")
+        std::printf("\nrclone.conf (%s): %s\n", list->rclonePath.c_str(), list->rcloneConf.c_str());
     return Status::Ok();
 }
 
@@ -332,6 +374,8 @@ int Run(const std::vector<std::string>& args) {
         st = mkdir(location, flags.json);
     } else if (cmd == linkCmd) {
         st = link(location, expire, flags.json);
+    } else if (cmd == connsCmd) {
+        st = connections(flags.json);
     } else if (cmd == jobsCmd) {
         auto sub = jobsCmd->get_subcommands();
         st = notYet(sub.empty() ? "jobs" : "jobs " + sub.front()->get_name());
