@@ -2,7 +2,11 @@
 // one request (or a short fixed sequence), shows its outcome only in members of AppState, and
 // reports a failure in the shared error text. They run with AppState as the context, so a change
 // the user started finishes even when the view that started it is gone.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include "App/AppState.h"
@@ -74,6 +78,27 @@ QString trimHorizontal(const QString& s) {
   return s.mid(b, e - b);
 }
 
+// A new folder for a download to open: <temp>/VantrelFS/<UUID>, readable by this user only.
+// The temporary folder is shared by all users: a "VantrelFS" in it that isn't this user's own
+// folder (someone else's, or a link) is never used; a private "VantrelFS-XXXXXX" serves instead.
+std::optional<QString> openingFolder() {
+  const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  const QByteArray base = QFile::encodeName(QDir::tempPath() + QStringLiteral("/VantrelFS"));
+  ::mkdir(base.constData(), 0700);
+  struct stat st {};
+  if (::lstat(base.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
+    if ((st.st_mode & 077) != 0) ::chmod(base.constData(), 0700);
+    const QString folder = QFile::decodeName(base) + u'/' + uuid;
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);  // a failure shows as the engine's
+    return folder;
+  }
+  QByteArray fallback = base + "-XXXXXX";
+  if (!::mkdtemp(fallback.data())) return std::nullopt;
+  const QString folder = QFile::decodeName(fallback) + u'/' + uuid;
+  ::mkdir(QFile::encodeName(folder).constData(), 0700);
+  return folder;
+}
+
 }  // namespace
 
 void AppState::recordTransfer(const Transfer& transfer) {
@@ -115,10 +140,19 @@ void AppState::open(const Entry& entry, const QString& connection, Done done) {
     m_openFile(QUrl::fromLocalFile(entry.path));
     return run(done);
   }
+  // The name comes from the remote side: it must name a file inside the folder, nothing else.
+  if (entry.name.isEmpty() || entry.name.contains(u'/') || entry.name == QLatin1String(".") ||
+      entry.name == QLatin1String("..")) {
+    setError(QStringLiteral("VantrelFS can't open \u201c%1\u201d.").arg(entry.name));
+    return run(done);
+  }
   // <temp>/VantrelFS/<UUID>: never removed, by the application or the engine.
-  const QString folder = QDir::tempPath() + QStringLiteral("/VantrelFS/") +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  QDir().mkpath(folder);  // a failure shows as the engine's
+  const std::optional<QString> made = openingFolder();
+  if (!made) {
+    setError(QStringLiteral("Couldn't download %1: there is no private temporary folder for it.").arg(entry.name));
+    return run(done);
+  }
+  const QString folder = *made;
   startCopy(QStringLiteral("copy"), connection, {entry.path}, Location{QStringLiteral("local"), folder},
             [this, done, file = QUrl::fromLocalFile(folder + u'/' + entry.name)](const Reply<Transfer>& reply) {
               if (reply.ok()) m_opening.insert(reply.value().id, file);
@@ -157,12 +191,12 @@ void AppState::resumeAll(Done done) {
 void AppState::clearFinished(Done done) {
   m_engine->call<std::optional<OK>>(QStringLiteral("transfers.clear"), Empty{}, this,
                                     [this, done](Reply<std::optional<OK>>) {
-                                      // Also after a failure. Paused ones go too, although the
-                                      // engine keeps them: the next event that names one
-                                      // lists it again.
+                                      // Also after a failure. The list keeps what the engine
+                                      // keeps: queued, running and paused transfers (a paused
+                                      // one must stay where the user can resume it).
                                       QList<Transfer> kept;
                                       for (const Transfer& t : m_transfers)
-                                        if (t.isActive()) kept << t;
+                                        if (t.isActive() || t.state == QLatin1String("paused")) kept << t;
                                       setTransfers(std::move(kept));
                                       run(done);
                                     });

@@ -2,6 +2,8 @@
 // Settings go to the real engine; the methods it doesn't serve yet go to the scripted fake,
 // which answers as the engine will.
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,6 +104,9 @@ class OperationsTest : public QObject {
                        {"emit",
                         {{{"before", {eventLine("transfer", transferJson(QStringLiteral("t1"), QStringLiteral("done")))}}, {"result", nullptr}},
                          {{"before", {eventLine("transfer", transferJson(QStringLiteral("t2"), QStringLiteral("paused")))}}, {"result", nullptr}}}}}}});
+    QTemporaryDir tmp;
+    ScopedEnv env;
+    env.set("TMPDIR", tmp.path());
     TestState t;
     AppState& s = *t.state;
     settle(s);
@@ -120,10 +125,15 @@ class OperationsTest : public QObject {
     const QUrl file = s.opening().value(QStringLiteral("t1"));
     const QString folder = QFileInfo(file.toLocalFile()).path();
     QVERIFY(QFileInfo(folder).isDir());
-    QVERIFY(folder.startsWith(QDir::tempPath() + QStringLiteral("/VantrelFS/")));
+    QCOMPARE(QFileInfo(folder).path(), tmp.filePath(QStringLiteral("VantrelFS")));
     const QString uuid = QFileInfo(folder).fileName();
     QCOMPARE(uuid.size(), 36);
     QCOMPARE(uuid, uuid.toUpper());
+    // Downloads in the shared temporary folder are for this user's eyes only.
+    const auto privateOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    QCOMPARE(QFile::permissions(folder), privateOnly);
+    QCOMPARE(QFile::permissions(QFileInfo(folder).path()), privateOnly);
     const Json sent = fake.requests(QStringLiteral("transfers.copy")).first()["params"];
     QCOMPARE(text(sent["paths"]), QStringLiteral(R"(["docs/report.pdf"])"));
     QCOMPARE(QString::fromStdString(sent["destination"]["path"]), folder);
@@ -141,7 +151,21 @@ class OperationsTest : public QObject {
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("Couldn't download report.pdf: paused")));
     QCOMPARE(t.opened.size(), 2);
     QVERIFY(s.opening().isEmpty());
-    QDir(QFileInfo(folder).path()).removeRecursively();
+
+    // A name that isn't a plain file name is refused before anything is sent.
+    remote.name = QStringLiteral("../../.bashrc");
+    QVERIFY(runToEnd([&](auto done) { s.open(remote, QStringLiteral("cloud"), done); }));
+    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("VantrelFS can't open \u201c../../.bashrc\u201d.")));
+    QCOMPARE(fake.requests(QStringLiteral("transfers.copy")).size(), 2);
+
+    // A "VantrelFS" in the temporary folder that isn't this user's own folder is never used.
+    QVERIFY(QDir(tmp.path()).rename(QStringLiteral("VantrelFS"), QStringLiteral("elsewhere")));
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")), tmp.filePath(QStringLiteral("VantrelFS"))));
+    remote.name = QStringLiteral("report.pdf");
+    s.open(remote, QStringLiteral("cloud"));
+    QVERIFY(QTest::qWaitFor([&] { return fake.requests(QStringLiteral("transfers.copy")).size() == 3; }, 30000));
+    const QString used = QString::fromStdString(fake.requests(QStringLiteral("transfers.copy")).last()["params"]["destination"]["path"]);
+    QVERIFY2(used.startsWith(tmp.filePath(QStringLiteral("VantrelFS-"))), qPrintable(used));
   }
 
   // A cut clipboard is pasted once, even when the engine refuses; a copied one stays.
@@ -169,7 +193,7 @@ class OperationsTest : public QObject {
     QCOMPARE(QString::fromStdString(fake.requests(QStringLiteral("transfers.copy")).last()["params"]["kind"]), QStringLiteral("copy"));
   }
 
-  // clearFinished keeps queued and running records only, also when the engine fails.
+  // clearFinished keeps what the engine keeps (queued, running, paused), also when it fails.
   void clearFinishedKeepsActiveTransfers() {
     Json list = Json::array();
     for (const char* state : {"queued", "running", "paused", "done", "failed", "cancelled"})
@@ -180,9 +204,10 @@ class OperationsTest : public QObject {
     settle(s);
     QCOMPARE(s.transfers().size(), 6);
     QVERIFY(runToEnd([&](auto done) { s.clearFinished(done); }));
-    QCOMPARE(s.transfers().size(), 2);
+    QCOMPARE(s.transfers().size(), 3);
     QCOMPARE(s.transfers()[0].state, QStringLiteral("queued"));
     QCOMPARE(s.transfers()[1].state, QStringLiteral("running"));
+    QCOMPARE(s.transfers()[2].state, QStringLiteral("paused"));
     QVERIFY(!s.error());  // ignored
     QVERIFY(runToEnd([&](auto done) { s.pauseAll(done); }));
     QVERIFY(runToEnd([&](auto done) { s.resumeAll(done); }));

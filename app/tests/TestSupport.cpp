@@ -89,7 +89,9 @@ RealEngine::RealEngine() {
   QDir(m_dir.path()).mkpath(QStringLiteral("disk"));
   const QString conf = m_dir.filePath(QStringLiteral("rclone.conf"));
   QFile file(conf);
-  if (file.open(QIODevice::WriteOnly)) file.write("[disk]\ntype = local\n\n");
+  // A local-disk remote rooted in a scratch folder.
+  if (file.open(QIODevice::WriteOnly))
+    file.write("[disk]\ntype = alias\nremote = " + QFile::encodeName(diskFolder()) + "\n\n");
   m_env.set("VANTRELFS_BIN", QStringLiteral(VANTRELFS_ENGINE_BIN));
   m_env.set("VANTRELFS_ROOT", root());
   m_env.set("VANTRELFS_CACHE", m_dir.filePath(QStringLiteral("cache")));

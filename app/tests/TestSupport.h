@@ -56,7 +56,8 @@ class FakeEngine {
 };
 
 // The real `vantrelfs` in a throw-away data folder, without the keyring, with an rclone.conf
-// that holds one local-disk remote "disk". While it exists, VANTRELFS_BIN names it.
+// that holds one local-disk remote "disk" (an alias of diskFolder()). While it exists,
+// VANTRELFS_BIN names it.
 class RealEngine {
  public:
   RealEngine();
