@@ -1,5 +1,5 @@
 // Connections from a terminal and through `serve`, as a new user meets them: rclone.conf remotes of
-// an SFTP and an S3 peer, a form tested and saved, a remote renamed.
+// an SFTP and an S3 peer, a form tested and saved, a remote renamed, an endpoint matched.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,6 +125,15 @@ TEST_F(ConnectionsCommand, FromFormToSavedConnectionToEditedRemotes) {
         EXPECT_EQ((*stale)["error"]["message"],
                   "rclone.conf changed outside VantrelFS since this was loaded; reload and try again");
 
+        s.send(7, "connections.match", {{"kind", "s3"}, {"endpoint", "HTTP://127.0.0.1:" +
+                                                                       moto.endpoint().substr(moto.endpoint().rfind(':') + 1) + "/"}});
+        auto matched = s.reply(7, std::chrono::seconds(30));
+        ASSERT_TRUE(matched);
+        EXPECT_EQ((*matched)["result"], Json::parse(R"(["rclone:peer-s3"])")) << matched->dump();
+        s.send(8, "connections.match", {{"kind", "r2"}, {"endpoint", moto.endpoint()}});
+        auto none = s.reply(8, std::chrono::seconds(30));
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(none->contains("result") && (*none)["result"].is_null()) << none->dump();
     }
     std::string text = slurp(conf);
     EXPECT_NE(text.find("[nas]"), std::string::npos);

@@ -1,4 +1,5 @@
 #include "engine/connections.h"
+#include "engine/match.h"
 #include "engine/methods.h"
 #include "engine/rcloneremotes.h"
 
@@ -51,6 +52,12 @@ void addConnectionMethods(rpc::MethodTable& t) {
     t["connections.test"] = rpc::bind<TestRequest>([](const Context& ctx, const TestRequest& req) -> Result<Json> {
         VFS_TRY(TestConnection(ctx, req));
         return ok();
+    });
+    t["connections.match"] = rpc::bind<MatchRequest>([](const Context&, const MatchRequest& req) -> Result<Json> {
+        auto ids = MatchConnections(req.kind, req.endpoint, req.account);
+        if (!ids) return ids.error();
+        if (!*ids) return Json();  // nothing matches: null, not an empty list
+        return stringList(**ids);
     });
     t["rclone.save"] = rpc::bind<RcloneSaveRequest>([](const Context&, const RcloneSaveRequest& req) -> Result<Json> {
         auto item = SaveRcloneRemote(req);
