@@ -8,17 +8,43 @@ std::string dumpCompact(const Json& j) { return j.dump(-1, ' ', false, Json::err
 
 std::string dumpIndented(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }
 
+// Where arrays and objects first nest deeper than kMaxJsonDepth, or npos. Brackets inside
+// strings don't count; malformed text is left for the parser to report.
+static size_t tooDeepAt(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') i++;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i;
+        } else if (c == ']' || c == '}') depth--;
+    }
+    return std::string::npos;
+}
+
 Result<Json> parseJson(const std::string& text) {
+    if (size_t at = tooDeepAt(text); at != std::string::npos)
+        return err("parse error at byte " + std::to_string(at + 1) + ": arrays and objects nested deeper than " +
+                   std::to_string(kMaxJsonDepth) + " levels");
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded()) {
         // Parse again to learn the reason; only this slow path pays for the exception.
         try {
             Json ignored = Json::parse(text);
             (void)ignored;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {
+            // Syntax errors are parse_error, but a number too large for a double ("1e999")
+            // is out_of_range: catch them all, and drop the "[json.exception.<kind>.<n>] " tag.
             std::string what = e.what();
-            auto pos = what.find("parse error");
-            return err(pos == std::string::npos ? what : what.substr(pos));
+            auto tagEnd = what.find("] ");
+            if (what.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+            return err(what);
         }
         return err("invalid JSON");
     }

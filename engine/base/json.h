@@ -20,7 +20,10 @@ using Json = nlohmann::ordered_json;
 std::string dumpCompact(const Json& j);
 // Two-space indentation, no final newline.
 std::string dumpIndented(const Json& j);
-// Parses text; the error carries the parser's reason.
+// Parses text; the error carries the parser's reason. Arrays and objects nested deeper than
+// kMaxJsonDepth are refused: copying and writing a value recurse once per level, so a line of
+// brackets would otherwise exhaust a thread's stack.
+constexpr int kMaxJsonDepth = 512;
 Result<Json> parseJson(const std::string& text);
 
 // Finds a member: exact key first, then the first key equal without regard to ASCII case.

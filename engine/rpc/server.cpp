@@ -10,14 +10,32 @@
 
 namespace vfs::rpc {
 
+static constexpr size_t kKeepBuffer = 1 << 20;
+
 void Writer::writeLine(const std::string& line) {
-    std::string buf;
-    buf.reserve(line.size() + 1);
-    buf.append(line);
-    buf.push_back('\n');
-    std::lock_guard<std::mutex> lk(mu_);
-    const char* p = buf.data();
-    size_t left = buf.size();
+    std::unique_lock<std::mutex> lk(mu_);
+    pending_.append(line);
+    pending_.push_back('\n');
+    if (writing_) return;  // the writing thread takes this line with its next write
+    writing_ = true;
+    std::string batch;
+    while (!pending_.empty()) {
+        batch.swap(pending_);  // hands the emptied buffer back, keeping its capacity
+        lk.unlock();
+        writeAll(batch);
+        batch.clear();
+        lk.lock();
+    }
+    writing_ = false;
+    // A long burst leaves a large buffer behind; don't keep it while the engine idles.
+    if (pending_.capacity() > kKeepBuffer) std::string().swap(pending_);
+    lk.unlock();
+    idle_.notify_all();
+}
+
+void Writer::writeAll(const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
@@ -28,6 +46,11 @@ void Writer::writeLine(const std::string& line) {
         p += n;
         left -= static_cast<size_t>(n);
     }
+}
+
+void Writer::flush() {
+    std::unique_lock<std::mutex> lk(mu_);
+    idle_.wait(lk, [this] { return !writing_ && pending_.empty(); });
 }
 
 void Writer::reply(int64_t id, const Json& result) {
@@ -112,10 +135,7 @@ void Server::start(Request req, const Handler& handler) {
         std::lock_guard<std::mutex> lk(cancelMu_);
         cancels_.insert_or_assign(req.id, ctx);
     }
-    {
-        std::lock_guard<std::mutex> lk(flightMu_);
-        inFlight_++;
-    }
+    inFlight_.fetch_add(1, std::memory_order_relaxed);
     TaskPool::shared().run([this, req = std::move(req), ctx, &handler]() {
         try {
             Result<Json> r = handler(ctx, req.params);
@@ -135,17 +155,21 @@ void Server::start(Request req, const Handler& handler) {
             cancels_.erase(req.id);
         }
         ctx.cancel();
-        {
+        if (inFlight_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            // Taking the lock orders this with a waiter between its check and its sleep.
             std::lock_guard<std::mutex> lk(flightMu_);
-            inFlight_--;
+            flightCv_.notify_all();
         }
-        flightCv_.notify_all();
     });
 }
 
 void Server::waitIdle() {
-    std::unique_lock<std::mutex> lk(flightMu_);
-    flightCv_.wait(lk, [this] { return inFlight_ == 0; });
+    {
+        std::unique_lock<std::mutex> lk(flightMu_);
+        flightCv_.wait(lk, [this] { return inFlight_.load(std::memory_order_acquire) == 0; });
+    }
+    // A reply may still sit in the writer's queue, behind a line another thread is writing.
+    out_.flush();
 }
 
 Status Server::serve(int fd) {

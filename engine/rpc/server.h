@@ -51,18 +51,29 @@ Handler bind(std::function<Result<Json>(const Context&, const T&)> fn) {
     };
 }
 
-// One writer over an output file descriptor; each line goes out in one locked write.
+// One writer over an output file descriptor. Lines go out whole and in the order they were
+// handed over, by one thread at a time: a line handed over while another thread is writing
+// is queued, and that thread writes it with the next write, together with every other line
+// queued meanwhile, so a burst of replies costs one write instead of one each.
 class Writer {
 public:
     explicit Writer(int fd) : fd_(fd) {}
+    ~Writer() { flush(); }
     void writeLine(const std::string& line);  // line without its newline
     void reply(int64_t id, const Json& result);
     void replyError(int64_t id, const std::string& message);
     void event(const std::string& name, const std::optional<Json>& data);
     Emitter emitter();
+    // Waits until every line handed over so far has been written (or lost to a failed write).
+    void flush();
 
 private:
+    void writeAll(const std::string& bytes);
+
     std::mutex mu_;
+    std::condition_variable idle_;
+    std::string pending_;   // whole lines, each with its newline, waiting for the writing thread
+    bool writing_ = false;  // a thread is writing; only it touches fd_
     int fd_;
 };
 
@@ -84,6 +95,7 @@ public:
     Status serve(int fd);
     // Handles one line (exposed for tests and the fuzzer).
     void handleLine(std::string line);
+    // Waits until every request started so far is answered and its reply written.
     void waitIdle();
 
     static constexpr size_t kStartBuffer = 1 << 20;
@@ -96,9 +108,9 @@ private:
     MethodTable table_;
     std::mutex cancelMu_;
     std::map<int64_t, Context> cancels_;  // request id -> its context
-    std::mutex flightMu_;
+    std::atomic<int64_t> inFlight_{0};
+    std::mutex flightMu_;  // only for waiting on flightCv_ until inFlight_ is 0
     std::condition_variable flightCv_;
-    int64_t inFlight_ = 0;
 };
 
 }  // namespace vfs::rpc

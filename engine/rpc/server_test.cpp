@@ -45,6 +45,7 @@ MethodTable testTable(Writer& out) {
         return Json{{"n", p.n}, {"s", p.s}};
     });
     t["noparams"] = [](const Context&, const RawParams&) -> Result<Json> { return Json{{"ok", true}}; };
+    t["echo"] = [](const Context&, const RawParams& p) -> Result<Json> { return p.value; };
     t["crash"] = [](const Context&, const RawParams&) -> Result<Json> { throw std::runtime_error("boom"); };
     t["sleep"] = bind<Sleep>([](const Context& ctx, const Sleep& p) -> Result<Json> {
         if (!sleepFor(ctx, p.ms)) return cancelledError();
@@ -282,13 +283,73 @@ TEST(Server, LargeLinesBelowTheLimitWork) {
     EXPECT_EQ(Json::parse(got[0])["result"]["s"].get<std::string>().size(), big.size());
 }
 
+TEST(Server, DeepNestingIsABadRequestAndTheDeepestAllowedValueIsEchoed) {
+    // Params at the deepest allowed nesting are copied into the request and written back whole.
+    std::string deepest = std::string(kMaxJsonDepth - 2, '[') + std::string(kMaxJsonDepth - 2, ']');
+    std::string tooDeep(4u << 20, '[');
+    auto got = runServer(tooDeep + "\n{\"id\":2,\"method\":\"echo\",\"params\":{\"v\":" + deepest + "}}\n");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "{\"id\":0,\"error\":{\"message\":\"bad request: parse error at byte 513: arrays and objects "
+                      "nested deeper than 512 levels\"}}");
+    EXPECT_EQ(got[1], "{\"id\":2,\"result\":{\"v\":" + deepest + "}}");
+}
+
+// Writers on many threads at once, some with lines longer than a pipe holds: every line comes
+// out whole and once, each thread's lines in the order it wrote them, all of them by flush().
+TEST(Writer, LinesFromManyThreadsComeOutWholeOnceAndInOrder) {
+    constexpr int kThreads = 8, kLines = 500;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string collected;
+    std::thread reader([&] {
+        char buf[4096];  // a small reader, so the pipe fills and writes queue up behind each other
+        ssize_t n;
+        while ((n = ::read(fds[0], buf, sizeof buf)) > 0) collected.append(buf, static_cast<size_t>(n));
+    });
+    {
+        Writer w(fds[1]);
+        std::vector<std::thread> writers;
+        for (int t = 0; t < kThreads; t++)
+            writers.emplace_back([&w, t] {
+                for (int i = 0; i < kLines; i++) {
+                    size_t pad = (i % 50 == 0) ? 70000 : static_cast<size_t>(i % 7) * 10;
+                    w.writeLine(dumpCompact(Json{{"t", t}, {"i", i}, {"pad", std::string(pad, 'x')}}));
+                }
+            });
+        for (auto& th : writers) th.join();
+        w.flush();
+    }
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    std::vector<int> next(kThreads, 0);
+    size_t start = 0, lines = 0;
+    while (start < collected.size()) {
+        size_t nl = collected.find('\n', start);
+        ASSERT_NE(nl, std::string::npos) << "output ends inside a line";
+        Json j = Json::parse(collected.substr(start, nl - start), nullptr, false);
+        ASSERT_TRUE(j.is_object()) << "a line isn't whole: " << collected.substr(start, 80);
+        int t = j["t"].get<int>();
+        EXPECT_EQ(j["i"].get<int>(), next[t]++) << "thread " << t;
+        start = nl + 1;
+        lines++;
+    }
+    EXPECT_EQ(lines, static_cast<size_t>(kThreads * kLines));
+}
+
 TEST(DecodeRequest, Table) {
+    // A request whose arrays and objects nest depth levels deep in all.
+    auto nested = [](int depth) {
+        size_t arrays = static_cast<size_t>(depth - 2);
+        return R"({"id":1,"method":"a","params":{"x":)" + std::string(arrays, '[') + std::string(arrays, ']') + "}}";
+    };
     struct Case {
-        const char* line;
+        std::string line;
         bool ok;
         int64_t id;
         const char* method;
         bool params;
+        const char* reason = nullptr;  // part of the error's text, when given
     } cases[] = {
         {R"({"id":1,"method":"a","params":{}})", true, 1, "a", true},
         {R"(  {"Id":2,"Method":"b"}  )", true, 2, "b", false},
@@ -299,14 +360,25 @@ TEST(DecodeRequest, Table) {
         {R"("text")", false, 0, "", false},
         {R"({"id":1}{"id":2})", false, 0, "", false},
         {"", false, 0, "", false},
+        // A number too large for a double is an error of its own kind in the parser.
+        {R"({"id":1e999,"method":"a"})", false, 0, "", false, "number overflow parsing '1e999'"},
+        {R"({"id":1,"x":-1e999})", false, 0, "", false, "number overflow"},
+        // Nesting is limited, so copying or writing a value can't exhaust a stack.
+        {nested(kMaxJsonDepth), true, 1, "a", true},
+        {nested(kMaxJsonDepth + 1), false, 0, "", false, "nested deeper than 512 levels"},
+        {nested(1000000), false, 0, "", false, "parse error at byte 546: "},
+        {R"({"id":1,"method":"a","params":{"x":")" + std::string(100000, '[') + R"("}})", true, 1, "a", true},
     };
     for (const auto& c : cases) {
         auto r = decodeRequest(c.line);
-        EXPECT_EQ(r.ok(), c.ok) << c.line;
+        std::string shown = c.line.substr(0, 80);
+        EXPECT_EQ(r.ok(), c.ok) << shown;
         if (r.ok()) {
-            EXPECT_EQ(r->id, c.id) << c.line;
-            EXPECT_EQ(r->method, c.method) << c.line;
-            EXPECT_EQ(r->params.present, c.params) << c.line;
+            EXPECT_EQ(r->id, c.id) << shown;
+            EXPECT_EQ(r->method, c.method) << shown;
+            EXPECT_EQ(r->params.present, c.params) << shown;
+        } else if (c.reason) {
+            EXPECT_NE(r.error().message.find(c.reason), std::string::npos) << r.error().message;
         }
     }
 }
