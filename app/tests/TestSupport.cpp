@@ -5,15 +5,20 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
-#include <QStandardPaths>
 
 namespace vfsapp::test {
 
 void pinEnvironment() {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  QStandardPaths::setTestModeEnabled(true);
-  // QSettings of the application land in the test-mode configuration folder: start empty.
-  QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).removeRecursively();
+  // Preferences, data and cache folders of this test process alone (tests run in parallel),
+  // set before anything reads them.
+  static QTemporaryDir home;
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+    const QString dir = home.filePath(QString::fromLatin1(name));
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv(name, QFile::encodeName(dir));
+  }
 }
 
 ScopedEnv::~ScopedEnv() {

@@ -18,8 +18,8 @@
 
 namespace vfsapp::test {
 
-// Pins the locale to en_US and puts QSettings and QStandardPaths into a throw-away home:
-// call first in initTestCase.
+// Pins the locale to en_US and gives this test process its own throw-away XDG folders (so its
+// preferences are its own): call first in initTestCase.
 void pinEnvironment();
 
 // Sets environment variables for its lifetime and restores them after.
