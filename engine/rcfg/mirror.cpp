@@ -1,5 +1,7 @@
 // The mirror of the overlay's sections in the library child's in-memory configuration.
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <mutex>
 #include <set>
 
@@ -21,7 +23,8 @@ using Call = std::function<Result<Json>(const std::string& method, const Json& p
 
 struct Entry {
     std::string child;    // the section's name in the child
-    Values values;        // what the child holds (or will hold) under that name
+    Values values;        // what was pushed (or will be) under that name
+    Values baseline;      // what the child held right after the push: later differences are write-backs
     bool pushed = false;  // the current child has it
     bool failed = false;  // the child refused it; not tried again until the values change
 };
@@ -65,6 +68,12 @@ Values rewriteOwn(const Values& v, const std::map<std::string, std::string>& nam
         });
     }
     return out;
+}
+
+Values valuesOf(const Json& section) {
+    Values v;
+    for (auto it = section.begin(); it != section.end(); ++it) v[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();
+    return v;
 }
 
 Json pushParams(const std::string& child, const Values& v) {
@@ -122,11 +131,12 @@ void reconcile(Mirror& m, const std::vector<Desired>& desired, const Call* call)
     std::vector<std::string> stale;  // child names to delete
     bool dropCache = false;
     for (const auto& d : desired) {
-        Entry e{names[d.name], want[d.name], false, false};
+        Entry e{names[d.name], want[d.name], want[d.name], false, false};
         auto it = m.entries.find(d.name);
         if (it != m.entries.end()) {
             const Entry& old = it->second;
             if (old.child == e.child && old.values == e.values) {
+                e.baseline = old.baseline;
                 e.pushed = old.pushed;
                 e.failed = old.failed;
             } else {
@@ -152,6 +162,10 @@ void reconcile(Mirror& m, const std::vector<Desired>& desired, const Call* call)
             auto r = (*call)("config/create", pushParams(e.child, e.values));
             e.pushed = r.ok();
             e.failed = !r.ok();
+            if (!e.pushed) continue;
+            // A backend's own configuration step may add or change values while it is created.
+            auto held = (*call)("config/get", Json{{"name", e.child}});
+            if (held && held->is_object() && !held->empty()) e.baseline = valuesOf(*held);
         }
         for (const auto& c : stale) (void)(*call)("config/delete", Json{{"name", c}});
         if (dropCache) {
@@ -215,6 +229,19 @@ void syncChild() {
 void registerChildHook() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Values the library writes back while it works (a refreshed token) are stored within
+        // seconds, whoever did the work; callers that know they just worked collect at once.
+        std::thread([] {
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::seconds(15));
+                auto s = installedOnly();
+                if (!s || !runningChild()) continue;
+                std::unique_lock<std::mutex> loading(s->loadMu, std::try_to_lock);
+                if (!loading.owns_lock() || !s->loaded) continue;  // never the one that starts a load
+                loading.unlock();
+                (void)CollectWriteBacks(Context::background());
+            }
+        }).detach();
         library::Rclone::shared().onStart([](const library::Rclone::RawCall& raw) {
             Mirror& m = mirror();
             std::lock_guard<std::mutex> lk(m.mu);
@@ -264,16 +291,15 @@ Status CollectWriteBacks(const Context& ctx) {
             if (!e.pushed) continue;
             auto d = dump->find(e.child);
             if (d == dump->end() || !d->is_object()) continue;
-            Values now;
-            for (auto it = d->begin(); it != d->end(); ++it)
-                now[it.key()] = it->is_string() ? it->get<std::string>() : it->dump();
+            Values now = valuesOf(*d);
             for (const auto& [k, v] : now) {
                 if (k == "type" || isReferenceKey(k)) continue;
-                auto old = e.values.find(k);
-                if (old == e.values.end() || old->second != v) changes.push_back(Change{name, k, v});
+                auto old = e.baseline.find(k);
+                if (old == e.baseline.end() || old->second != v) changes.push_back(Change{name, k, v});
             }
-            for (const auto& [k, v] : e.values)
+            for (const auto& [k, v] : e.baseline)
                 if (k != "type" && !isReferenceKey(k) && !now.count(k)) changes.push_back(Change{name, k, std::nullopt});
+            e.baseline = now;
             for (const auto& c : changes)
                 if (c.section == name) {
                     if (c.value) e.values[c.key] = *c.value;
