@@ -1,8 +1,8 @@
 // The outcome of one engine call: the decoded result, or the EngineError.
 #pragma once
 
-#include <optional>
 #include <utility>
+#include <variant>
 
 #include "Services/EngineError.h"
 
@@ -11,29 +11,22 @@ namespace vfsapp {
 template <class T>
 class Reply {
  public:
-  static Reply success(T value) {
-    Reply r;
-    r.m_value.emplace(std::move(value));
-    return r;
-  }
-  static Reply failure(EngineError error) {
-    Reply r;
-    r.m_error.emplace(std::move(error));
-    return r;
-  }
+  static Reply success(T value) { return Reply(std::in_place_index<0>, std::move(value)); }
+  static Reply failure(EngineError error) { return Reply(std::in_place_index<1>, std::move(error)); }
 
-  bool ok() const { return m_value.has_value(); }
-  const T& value() const { return *m_value; }
-  T& value() { return *m_value; }
+  bool ok() const { return m_outcome.index() == 0; }
+  // Only when ok().
+  const T& value() const { return std::get<0>(m_outcome); }
+  T& value() { return std::get<0>(m_outcome); }
   // Only when !ok().
-  const EngineError& error() const { return *m_error; }
+  const EngineError& error() const { return std::get<1>(m_outcome); }
   // A cancelled call: loads that a newer load or a closing view cancelled ignore it.
-  bool cancelled() const { return m_error && m_error->isCancellation(); }
+  bool cancelled() const { return !ok() && error().isCancellation(); }
 
  private:
-  Reply() = default;
-  std::optional<T> m_value;
-  std::optional<EngineError> m_error;
+  template <size_t I, class V>
+  Reply(std::in_place_index_t<I> index, V&& v) : m_outcome(index, std::forward<V>(v)) {}
+  std::variant<T, EngineError> m_outcome;
 };
 
 }  // namespace vfsapp

@@ -68,7 +68,7 @@ FakeEngine::~FakeEngine() {
     const qsizetype paren = text.lastIndexOf(')');
     return paren >= 0 && text.mid(paren + 2, 1) != "Z";
   };
-  QTest::qWaitFor([&] { return std::none_of(pids.begin(), pids.end(), running); }, 10000);
+  (void)QTest::qWaitFor([&] { return std::none_of(pids.begin(), pids.end(), running); }, 10000);
 }
 
 bool FakeEngine::endedByInput() const { return QFile::exists(m_dir.filePath(QStringLiteral("done"))); }
