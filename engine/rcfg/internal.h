@@ -1,5 +1,10 @@
 // Inside the configuration overlay: its state, shared by the overlay, the mirror into the library
 // child and the editor of rclone.conf.
+//
+// Locks, always taken in this order: Storage::loadMu (a load), the library client's own lock (held
+// while a child starts and its start hook runs), the mirror's lock, Storage::mu. Nothing holds
+// Storage::mu while it calls the library, the store or the keyring; the store's file lock is never
+// taken under Storage::mu; the start hook never takes loadMu.
 #pragma once
 
 #include <functional>

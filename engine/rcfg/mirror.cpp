@@ -10,6 +10,7 @@
 #include "library/rclone.h"
 #include "rcfg/edit.h"
 #include "rcfg/internal.h"
+#include "rcfg/library.h"
 #include "rcfg/storage.h"
 
 namespace vfs::rcfg {
@@ -103,21 +104,24 @@ void reconcile(Mirror& m, const std::vector<Desired>& desired, const Call* call)
 
     // Names: an own section keeps its child name while its values stay as they were; a changed
     // one moves to a new name. Renaming one may change the values of those that name it.
+    // A remote of rclone.conf whose name this library refuses (written by a newer rclone, say)
+    // gets a derived name like the engine's own sections.
+    auto derived = [](const Desired& d) { return d.own || !CheckRemoteName(d.name).ok(); };
     std::map<std::string, std::string> names;
     for (const auto& d : desired) {
         auto it = m.entries.find(d.name);
-        names[d.name] = !d.own ? d.name : it != m.entries.end() ? it->second.child : fresh(d.name);
+        names[d.name] = !derived(d) ? d.name : it != m.entries.end() ? it->second.child : fresh(d.name);
     }
     std::map<std::string, Values> want;
     std::set<std::string> renamed;
     for (;;) {
         std::map<std::string, std::string> ownNames;
         for (const auto& d : desired)
-            if (d.own) ownNames[d.name] = names[d.name];
+            if (derived(d)) ownNames[d.name] = names[d.name];
         for (const auto& d : desired) want[d.name] = rewriteOwn(d.values, ownNames);
         bool again = false;
         for (const auto& d : desired) {
-            if (!d.own || renamed.count(d.name)) continue;
+            if (!derived(d) || renamed.count(d.name)) continue;
             auto it = m.entries.find(d.name);
             if (it == m.entries.end() || it->second.child != names[d.name] || it->second.values == want[d.name]) continue;
             names[d.name] = fresh(d.name);

@@ -135,6 +135,18 @@ TEST_F(Overlay, AChangedRemoteOfRcloneConfIsOpenedAfresh) {
     EXPECT_EQ(listNames("pics:"), std::vector<std::string>{"in-b"});
 }
 
+TEST_F(Overlay, ARemoteNameTheLibraryRefusesStillWorks) {
+    std::string a = folder("a", {"in-a"});
+    install("[pics+old]\ntype = alias\nremote = " + a + "\n\n[via]\ntype = alias\nremote = pics+old:\n");
+    std::string child = ChildName("pics+old");
+    EXPECT_EQ(child.rfind("pics_old_", 0), 0u) << child;
+    EXPECT_EQ(listNames(child + ":"), std::vector<std::string>{"in-a"});
+    EXPECT_EQ(listNames("via:"), std::vector<std::string>{"in-a"});
+    auto r = engine::rootFs(Context::background(), "rclone:pics+old");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->fs, child + ":");
+}
+
 TEST_F(Overlay, RcloneConfStates) {
     install("[b]\ntype = local\n\n[a]\ntype = alias\nremote = b:/x\n\n[n]\nhost = x\n");
     EXPECT_EQ(RcloneConfState(), "ok");
