@@ -32,8 +32,9 @@ public:
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     const Options& options() const { return opts_; }
-    // The connection values of the library's backend of that kind: sftp and ftp host, port, user,
-    // pass (ftp without TLS); webdav and http url (webdav with user and pass).
+    // The connection values of the library's backend of that kind, as a connection form takes them
+    // (pass in clear; rclone.conf keeps it obscured): sftp and ftp host, port, user, pass (ftp
+    // without TLS); webdav and http url (webdav with user and pass).
     std::map<std::string, std::string> settings() const;
 
     // A port of 127.0.0.1 that nothing listens on (the kernel's pick).
