@@ -1,5 +1,7 @@
 #include "testsupport/peers.h"
 
+#include "testsupport/run.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
@@ -15,16 +17,6 @@ namespace vfs::test {
 
 namespace {
 
-bool listening(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -33,17 +25,8 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
-int RclonePeer::unusedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+int RclonePeer::unusedPort() { return freePort(); }
+
 
 RclonePeer::RclonePeer(const Options& opts) : opts_(opts), port_(unusedPort()) {
     char tmpl[] = "/tmp/vantrelfs-peer-XXXXXX.log";
@@ -71,7 +54,7 @@ RclonePeer::RclonePeer(const Options& opts) : opts_(opts), port_(unusedPort()) {
     }
     ::close(logFd);
     for (int i = 0; i < 300; i++) {  // up to 30 s: the first sftp start makes host keys
-        if (listening(port_)) return;
+        if (listensOn(port_)) return;
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = 0;
             error_ = "rclone serve " + opts.kind + " exited before listening:\n" + readFile(log_);

@@ -18,16 +18,6 @@ namespace vfs::test {
 
 namespace {
 
-bool answers(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
 
 std::string tailOf(const std::string& path) {
     std::ifstream in(path);
@@ -37,17 +27,6 @@ std::string tailOf(const std::string& path) {
 
 }  // namespace
 
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log) {
     std::vector<char*> args;
@@ -69,7 +48,7 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const s
     }
     // Up to a minute for the peer to listen (moto needs a second or two).
     for (int i = 0; i < 600; i++) {
-        if (answers(port)) return;
+        if (listensOn(port)) return;
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;

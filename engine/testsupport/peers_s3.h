@@ -31,8 +31,6 @@ private:
     std::string error_;
 };
 
-// A free TCP port of 127.0.0.1 (the kernel's pick, released for the peer to take).
-int freePort();
 
 // moto's S3 server (python3 -m moto.server): buckets, objects, CORS, lifecycle, policy,
 // versioning, multipart. It accepts any credentials and checks no signature.

@@ -41,6 +41,11 @@ private:
     std::string old_;
 };
 
+// A free TCP port of 127.0.0.1 (the kernel's pick, released for a peer to take); 0 on failure.
+int freePort();
+// Whether something accepts connections on that port of 127.0.0.1.
+bool listensOn(int port);
+
 // Process ids of every running process whose command line starts with the given word list.
 std::vector<int> processesMatching(const std::string& needle);
 

@@ -1,5 +1,7 @@
 #include "testsupport/sshd.h"
 
+#include "testsupport/run.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -48,30 +50,7 @@ std::string readFile(const std::string& path) {
     return b.str();
 }
 
-int sparePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
-bool answers(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
 
 const char* const kStateDir = "/var/lib/vantrelfs-test";  // root only: the lock and the password
 
@@ -158,7 +137,7 @@ Sshd::Sshd(const Options& opts) {
     knownHosts_ = d + "/known hosts/known_hosts";
 
     for (int attempt = 0; attempt < 5 && pid_ == 0; attempt++) {
-        port_ = sparePort();
+        port_ = freePort();
         std::ofstream(knownHosts_) << "[127.0.0.1]:" << port_ << " " << keyWords << "\n";
         std::ofstream cfg(d + "/sshd_config");
         cfg << "Port " << port_ << "\nListenAddress 127.0.0.1\nHostKey " << d << "/host_key\n"
@@ -194,7 +173,7 @@ Sshd::Sshd(const Options& opts) {
                 pid = 0;  // exited: most likely the port was taken meanwhile; try another
                 break;
             }
-            if (answers(port_)) {
+            if (listensOn(port_)) {
                 pid_ = pid;
                 break;
             }
