@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/timefmt.h"
+#include "engine/admin.h"
 #include "engine/ids.h"
 #include "library/rclone.h"
 
@@ -358,7 +359,11 @@ Status Mkdir(const Context& ctx, const std::string& connection, const std::strin
     if (p.empty()) return err("a folder needs a name");
     auto loc = locate(ctx, connection, p);
     if (!loc) return loc.error();
-    // A single segment at the root of a bucket-based connection makes a bucket.
+    // A single segment at the root of a bucket-based connection makes a bucket; on S3 sections
+    // it is created through the S3 client (provider, region and location constraint honoured).
+    if (loc->bucket.empty() && loc->remote.features.bucketBased && loc->remote.type == "s3" &&
+        p.find('/') == std::string::npos)
+        return CreateBucket(ctx, connection, p, "");
     auto r = rc(ctx, "operations/mkdir", {{"fs", loc->remote.fs}, {"remote", loc->path}});
     if (!r) return r.error();
     return Status::Ok();

@@ -1,7 +1,87 @@
+#include "engine/admin.h"
+#include "engine/browse.h"
 #include "engine/methods.h"
 
 namespace vfs::engine {
 
-void addStorageAdminMethods(rpc::MethodTable&) {}
+namespace {
+
+struct ConnectionParams {
+    std::string connection;
+    std::string user;  // keys.list
+};
+void decode(Decoder& d, ConnectionParams& p) { d.get("connection", p.connection).get("user", p.user); }
+
+struct BucketParams {
+    std::string connection;
+    std::string bucket;
+    std::string region;  // bucket.create
+    bool force = false;  // bucket.delete
+};
+void decode(Decoder& d, BucketParams& p) {
+    d.get("connection", p.connection).get("bucket", p.bucket).get("region", p.region).get("force", p.force);
+}
+
+const Json kOK = Json{{"ok", true}};
+
+Result<Json> okOr(const Status& s) {
+    if (!s) return s.error();
+    return kOK;
+}
+
+template <class T>
+Result<Json> jsonOr(const Result<T>& r) {
+    if (!r) return r.error();
+    return toJson(*r);
+}
+
+}  // namespace
+
+void addStorageAdminMethods(rpc::MethodTable& t) {
+    using s3admin::BucketUpdate;
+    using s3admin::MetaUpdate;
+    t["bucket.get"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
+        return jsonOr(GetBucket(ctx, p.connection, p.path));
+    });
+    t["bucket.update"] = rpc::bind<BucketUpdate>([](const Context& ctx, const BucketUpdate& p) -> Result<Json> {
+        return jsonOr(UpdateBucket(ctx, p));
+    });
+    t["bucket.delete"] = rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
+        return okOr(DeleteBucket(ctx, p.connection, p.bucket, p.force));
+    });
+    t["bucket.create"] = rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
+        return okOr(CreateBucket(ctx, p.connection, p.bucket, p.region));
+    });
+    t["object.meta"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
+        return jsonOr(ObjectMeta(ctx, p.connection, p.path));
+    });
+    t["object.setMeta"] = rpc::bind<MetaUpdate>([](const Context& ctx, const MetaUpdate& p) -> Result<Json> {
+        return jsonOr(SetObjectMeta(ctx, p));
+    });
+    t["admin.info"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
+        return jsonOr(AdminInfo(ctx, p.connection));
+    });
+    t["keys.users"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
+        auto users = IAMUsers(ctx, p.connection);
+        if (!users) return users.error();
+        return Json(*users);
+    });
+    t["keys.list"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
+        auto keys = ListKeys(ctx, p.connection, p.user);
+        if (!keys) return keys.error();
+        Json a = Json::array();
+        for (const auto& k : *keys) a.push_back(toJson(k));
+        return a;
+    });
+    t["keys.create"] = rpc::bind<KeyRequest>([](const Context& ctx, const KeyRequest& p) -> Result<Json> {
+        return jsonOr(CreateKey(ctx, p));
+    });
+    t["keys.setActive"] = rpc::bind<KeyRef>([](const Context& ctx, const KeyRef& p) -> Result<Json> {
+        return okOr(SetKeyActive(ctx, p, p.active));
+    });
+    t["keys.delete"] = rpc::bind<KeyRef>([](const Context& ctx, const KeyRef& p) -> Result<Json> {
+        return okOr(DeleteKey(ctx, p));
+    });
+}
 
 }  // namespace vfs::engine

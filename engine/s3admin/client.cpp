@@ -317,7 +317,7 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r, const s
     curl_slist* list = nullptr;
     for (const auto& [k, v] : headers) list = curl_slist_append(list, (k + ": " + v).c_str());
     if (signing) {
-        SignRequest s{r.method, t.path, r.query, headers, payloadHash, date, region, "s3"};
+        SignRequest s{r.method, t.path, r.query, headers, payloadHash, date, region, r.service.empty() ? "s3" : r.service};
         list = curl_slist_append(list, ("Authorization: " + signV4(s, cfg_.credentials).authorization).c_str());
     }
     list = curl_slist_append(list, "Expect:");

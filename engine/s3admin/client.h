@@ -46,6 +46,7 @@ struct Request {
     std::string_view body;  // owned by the caller for the duration of send()
     std::string region;     // signing region of this request only (empty: the client's)
     bool errorIn200 = false;  // the answer may be 200 with an <Error> body (copy, complete upload)
+    std::string service;      // signing service name (empty: "s3"; IAM requests say "iam")
 };
 
 struct Response {

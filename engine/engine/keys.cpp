@@ -1,0 +1,217 @@
+// Which key management a connection has (admin.info), IAM users and access keys for AWS, and
+// bucket creation.
+#include <algorithm>
+#include <cctype>
+
+#include "engine/admin.h"
+#include "engine/resolve.h"
+#include "rcfg/storage.h"
+#include "s3admin/bucket.h"
+
+namespace vfs::engine {
+
+namespace {
+
+const char* kConsoleNote = "This service's access keys are managed in its own console.";
+const char* kR2NotYet = "Managing R2 API tokens is not available yet.";
+
+std::string trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void putTime(Json& j, const char* key, SysTime t) {
+    if (t != SysTime{}) j[key] = formatUTC(t);
+}
+
+// The IAM client of an AWS connection. Any other provider gets its note and nothing is sent:
+// its key id and signatures never go to AWS's IAM.
+Result<s3admin::IamClient> iamClient(const Context& ctx, const std::string& connection) {
+    auto info = AdminInfo(ctx, connection);
+    if (!info) return info.error();
+    if (info->keys != "iam") return err(info->keysNote.empty() ? kConsoleNote : info->keysNote);
+    auto get = sectionGetter(ctx, connection);
+    if (!get) return get.error();
+    auto cfg = s3admin::configFromSection(*get);
+    if (!cfg) return cfg.error();
+    return s3admin::IamClient::open(std::move(*cfg));
+}
+
+// The key side of a connection: IAM for AWS; R2 isn't served yet; any other the note.
+Status keysAreIam(const StorageAdmin& info) {
+    if (info.keys == "iam") return Status::Ok();
+    if (info.keys == "r2") return err(kR2NotYet);
+    return err(info.keysNote);
+}
+
+AccessKey fromIam(const s3admin::IamAccessKey& k) {
+    AccessKey a;
+    a.id = k.id;
+    a.name = k.user;
+    a.user = k.user;
+    a.status = lower(k.status);
+    a.created = k.created;
+    return a;
+}
+
+}  // namespace
+
+Json toJson(const StorageAdmin& a) {
+    Json j = {{"provider", a.provider}, {"keys", a.keys}};
+    if (!a.keysNote.empty()) j["keysNote"] = a.keysNote;
+    if (!a.region.empty()) j["region"] = a.region;
+    if (!a.currentKey.empty()) j["currentKey"] = a.currentKey;
+    return j;
+}
+
+Json toJson(const AccessKey& k) {
+    Json j = {{"id", k.id}, {"name", k.name}, {"status", k.status}};
+    putTime(j, "created", k.created);
+    putTime(j, "lastUsed", k.lastUsed);
+    putTime(j, "expires", k.expires);
+    if (!k.user.empty()) j["user"] = k.user;
+    if (!k.scope.empty()) j["scope"] = k.scope;
+    if (!k.owner.empty()) j["owner"] = k.owner;
+    return j;
+}
+
+Json toJson(const NewKey& k) {
+    Json j = toJson(k.key);
+    j["secret"] = k.secret;
+    if (!k.token.empty()) j["token"] = k.token;
+    return j;
+}
+
+void decode(Decoder& d, KeyRequest& r) {
+    d.get("connection", r.connection).get("name", r.name).get("user", r.user).get("access", r.access);
+    d.get("buckets", r.buckets);
+}
+
+void decode(Decoder& d, KeyRef& r) {
+    d.get("connection", r.connection).get("id", r.id).get("user", r.user).get("owner", r.owner);
+    d.get("active", r.active);
+}
+
+Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection) {
+    auto name = section(ctx, connection);
+    if (!name) return name.error();
+    auto value = [&](const char* key) { return rcfg::GetValue(*name, key).value_or(""); };
+    if (value("type") != "s3") return err("buckets and keys are for S3 connections");
+    StorageAdmin a;
+    a.provider = "s3";
+    a.region = value("region");
+    a.currentKey = value("access_key_id");
+    std::string provider = lower(value("provider"));
+    if (provider == "aws") {
+        a.provider = "aws";
+        a.keys = "iam";
+        if (a.region.empty()) a.region = "us-east-1";
+    } else if (provider == "cloudflare") {
+        a.provider = "r2";
+        a.keysNote = kR2NotYet;
+    } else {
+        a.keysNote = kConsoleNote;
+    }
+    return a;
+}
+
+Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string& connection) {
+    auto iam = iamClient(ctx, connection);
+    if (!iam) return iam.error();
+    std::string own;
+    if (auto u = iam->getUser(ctx); u.ok()) own = *u;
+    if (ctx.cancelled()) return cancelledError();
+    std::vector<std::string> names;
+    std::string marker;
+    bool more = true;
+    while (more && names.size() < 1000) {
+        auto page = iam->listUsers(ctx, marker);
+        if (!page.ok()) {
+            if (!own.empty() && !page.failure().cancelled) return std::vector<std::string>{own};
+            return s3admin::awsErr("IAM", page.failure());
+        }
+        for (auto& n : page->names)
+            if (n != own) names.push_back(std::move(n));
+        more = page->truncated;
+        marker = page->marker;
+    }
+    std::sort(names.begin(), names.end());
+    if (!own.empty()) names.insert(names.begin(), own);
+    return names;
+}
+
+Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection, const std::string& user) {
+    auto info = AdminInfo(ctx, connection);
+    if (!info) return info.error();
+    VFS_TRY(keysAreIam(*info));
+    auto iam = iamClient(ctx, connection);
+    if (!iam) return iam.error();
+    auto keys = iam->listAccessKeys(ctx, trim(user));
+    if (!keys.ok()) return s3admin::awsErr("IAM", keys.failure());
+    std::vector<AccessKey> out;
+    for (const auto& k : *keys) {
+        AccessKey a = fromIam(k);
+        if (auto used = iam->accessKeyLastUsed(ctx, k.id); used.ok()) a.lastUsed = *used;
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
+    auto info = AdminInfo(ctx, r.connection);
+    if (!info) return info.error();
+    VFS_TRY(keysAreIam(*info));
+    auto iam = iamClient(ctx, r.connection);
+    if (!iam) return iam.error();
+    auto made = iam->createAccessKey(ctx, trim(r.user));
+    if (!made.ok()) return s3admin::awsErr("IAM", made.failure());
+    NewKey k;
+    k.key = fromIam(made->key);
+    k.secret = std::move(made->secret);
+    return k;
+}
+
+Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
+    auto iam = iamClient(ctx, r.connection);
+    if (!iam) return iam.error();
+    auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trim(r.user));
+    if (!d.ok()) return s3admin::awsErr("IAM", d.failure());
+    return Status::Ok();
+}
+
+Status DeleteKey(const Context& ctx, const KeyRef& r) {
+    auto info = AdminInfo(ctx, r.connection);
+    if (!info) return info.error();
+    VFS_TRY(keysAreIam(*info));
+    auto iam = iamClient(ctx, r.connection);
+    if (!iam) return iam.error();
+    auto d = iam->deleteAccessKey(ctx, r.id, trim(r.user));
+    if (!d.ok()) return s3admin::awsErr("IAM", d.failure());
+    return Status::Ok();
+}
+
+Status CreateBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+                    const std::string& region) {
+    std::string name = trim(bucket);
+    if (name.empty() || name.find('/') != std::string::npos) return err("a bucket needs a name without slashes");
+    auto info = AdminInfo(ctx, connection);
+    if (!info) return info.error();
+    auto c = s3Client(ctx, connection, "");
+    if (!c) return c.error();
+    std::string constraint, signing;
+    if (info->provider == "aws") {
+        signing = trim(region).empty() ? info->region : trim(region);
+        if (signing != "us-east-1") constraint = signing;
+    }
+    auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
+    if (!made.ok()) return s3admin::awsErr("S3", made.failure());
+    return Status::Ok();
+}
+
+}  // namespace vfs::engine
