@@ -263,5 +263,58 @@ TEST(AdminIam, UsersArePagedAndTheOwnUserLeads) {
     }
 }
 
+// bucket.create: where AWS gets a location constraint and a signing region, and how a refusal reads.
+TEST(AdminCreate, AwsBucketsGoToTheRequestedOrTheConnectionsRegion) {
+    struct Case {
+        std::string provider, connRegion, requested;
+        std::string constraint;  // empty: no body
+        std::string signedFor;
+    };
+    const std::vector<Case> cases = {
+        {"AWS", "eu-west-1", "", "eu-west-1", "eu-west-1"},
+        {"aws", "us-east-1", "", "", "us-east-1"},
+        {"AWS", "", "ap-south-1", "ap-south-1", "ap-south-1"},
+        {"Other", "eu-west-1", "ap-south-1", "", "eu-west-1"},
+    };
+    for (const auto& c : cases) {
+        test::FakeHttp fake([](const test::FakeRequest&) { return test::FakeReply{200, {}, ""}; });
+        TempDir root;
+        ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
+        ScopedEnv noKeyring{"VANTRELFS_NO_KEYCHAIN", "1"};
+        std::string conf = root.path() + "/rclone.conf";
+        std::ofstream(conf) << "[a]\ntype = s3\nprovider = " << c.provider << "\nregion = " << c.connRegion
+                            << "\nendpoint = " << fake.endpoint() << "\naccess_key_id = k\nsecret_access_key = s\n";
+        rcfg::Install(conf);
+        ASSERT_TRUE(rcfg::Reload().ok());
+        auto made = CreateBucket(Context(), "rclone:a", " new-one\t", c.requested);
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        auto seen = fake.requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method + " " + seen[0].target, "PUT /new-one");
+        if (c.constraint.empty()) {
+            EXPECT_EQ(seen[0].body, "") << c.provider << " " << c.requested;
+        } else {
+            EXPECT_NE(seen[0].body.find("<LocationConstraint>" + c.constraint + "</LocationConstraint>"),
+                      std::string::npos) << seen[0].body;
+        }
+        EXPECT_NE(seen[0].header("authorization").find("/" + c.signedFor + "/s3/aws4_request"), std::string::npos)
+            << seen[0].header("authorization");
+    }
+
+    test::FakeHttp refusing([](const test::FakeRequest&) {
+        return test::FakeReply{403, {}, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>"};
+    });
+    TempDir root;
+    ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
+    std::string conf = root.path() + "/rclone.conf";
+    std::ofstream(conf) << "[a]\ntype = s3\nprovider = Other\nendpoint = " << refusing.endpoint()
+                        << "\naccess_key_id = k\nsecret_access_key = s\n";
+    rcfg::Install(conf);
+    ASSERT_TRUE(rcfg::Reload().ok());
+    auto refused = CreateBucket(Context(), "rclone:a", "b", "");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "S3: AccessDenied: Access Denied (this connection's key needs permission for it)");
+}
+
 }  // namespace
 }  // namespace vfs::engine
