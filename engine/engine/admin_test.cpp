@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(session_->started());
     }
     Json call(const std::string& method, Json params) {
-        params["connection"] = "rclone:m";
+        if (!params.contains("connection")) params["connection"] = "rclone:m";
         int64_t id = ++nextId_;
         session_->send(id, method, params);
         auto r = session_->reply(id, std::chrono::seconds(60));
@@ -162,7 +162,9 @@ TEST_F(AdminMoto, IamKeysOfAnAwsConnection) {
 TEST_F(AdminMoto, OtherProvidersGetTheirNoteAndNothingGoesToIam) {
     test::FakeHttp iam([](const test::FakeRequest&) { return test::FakeReply{500, {}, ""}; });
     std::ofstream(root_.path() + "/rclone.conf") << "[m]\ntype = s3\nprovider = Ceph\nendpoint = " << moto_.endpoint()
-                                                 << "\naccess_key_id = k\nsecret_access_key = s\n";
+                                                 << "\naccess_key_id = k\nsecret_access_key = s\n"
+                                                 << "[r]\ntype = s3\nprovider = Cloudflare\naccess_key_id = rk\n"
+                                                 << "secret_access_key = rs\nendpoint = " << iam.endpoint() << "\n";
     session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
         {"VANTRELFS_ROOT", root_.path()},
         {"VANTRELFS_NO_KEYCHAIN", "1"},
@@ -173,6 +175,12 @@ TEST_F(AdminMoto, OtherProvidersGetTheirNoteAndNothingGoesToIam) {
               Json({{"provider", "s3"}, {"keys", ""}, {"keysNote", note}, {"currentKey", "k"}}));
     for (const char* m : {"keys.users", "keys.list", "keys.create", "keys.setActive", "keys.delete"})
         EXPECT_EQ(error(call(m, {{"id", "AKIAX"}})), note) << m;
+    const std::string r2 = "Managing R2 API tokens is not available yet.";
+    EXPECT_EQ(call("admin.info", {{"connection", "rclone:r"}})["result"],
+              Json({{"provider", "r2"}, {"keys", ""}, {"keysNote", r2}, {"currentKey", "rk"}}));
+    for (const char* m : {"keys.users", "keys.list", "keys.create", "keys.setActive", "keys.delete"})
+        EXPECT_EQ(error(call(m, {{"connection", "rclone:r"}, {"id", "AKIAX"}})), r2) << m;
+    EXPECT_EQ(error(call("admin.info", {{"connection", "local"}})), "buckets and keys are for S3 connections");
     EXPECT_TRUE(iam.requests().empty());
 }
 

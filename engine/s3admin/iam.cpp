@@ -52,6 +52,8 @@ std::string iamEndpoint() {
 
 Result<IamClient> IamClient::open(Config cfg) {
     cfg.endpoint = iamEndpoint();
+    // A section's private CA is for its S3 endpoint, not for AWS's IAM.
+    if (cfg.endpoint == kAwsIam) cfg.caCertFile.clear();
     cfg.region = "us-east-1";
     cfg.pathStyle = true;
     auto c = Client::open(std::move(cfg));
