@@ -1,5 +1,7 @@
 #include "base/json.h"
 
+#include "base/strings.h"
+
 #include <cctype>
 
 namespace vfs {
@@ -49,14 +51,6 @@ Result<Json> parseJson(const std::string& text) {
         return err("invalid JSON");
     }
     return j;
-}
-
-static bool equalFold(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 const Json* findKey(const Json& obj, const std::string& key) {

@@ -3,21 +3,12 @@
 #include <cctype>
 #include <unistd.h>
 
+#include "base/strings.h"
 #include "engine/ids.h"
 #include "paths/paths.h"
 #include "store/connections.h"
 
 namespace vfs::cli {
-
-namespace {
-bool equalFold(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-}  // namespace
 
 Result<ParsedLocation> parseLocation(const std::string& arg) {
     if (!arg.empty() && (arg[0] == '/' || arg[0] == '~' || arg[0] == '.')) {

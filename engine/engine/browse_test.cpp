@@ -136,7 +136,9 @@ TEST_P(Browse, ListsFoldersFirstThenNamesWithoutCase) {
     EXPECT_EQ(names(r), (std::vector<std::string>{"z", ".DS_Store", "A.txt", "a.txt", "b.txt"}));
     const Json& z = r["result"]["entries"][0];
     EXPECT_TRUE(z["isDir"].get<bool>());
-    if (!GetParam().bucketBased) EXPECT_EQ(z["size"], -1);  // prefixes of object stores report 0
+    if (!GetParam().bucketBased) {
+        EXPECT_EQ(z["size"], -1);  // prefixes of object stores report 0
+    }
     EXPECT_FALSE(z.contains("mimeType"));
     const Json& a = r["result"]["entries"][3];
     EXPECT_EQ(a["size"], 3);

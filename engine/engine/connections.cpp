@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/strings.h"
 #include "engine/browse.h"
 #include "engine/onthefly.h"
 #include "engine/rcloneremotes.h"
@@ -23,17 +24,6 @@
 namespace vfs::engine {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool has(const std::vector<std::string>& list, const std::string& v) {
     return std::find(list.begin(), list.end(), v) != list.end();
@@ -82,7 +72,7 @@ ConnectionItem serviceItem(const VantrelService& s) {
     c.preset = s.type;
     c.backend = "s3";
     c.supported = s.state == "RUNNING";
-    c.detail = "Vantrel · " + lower(s.state);
+    c.detail = "Vantrel · " + toLower(s.state);
     if (s.type == "garage") c.admin = "garage";
     return c;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/strings.h"
 #include "paths/paths.h"
 
 namespace vfs::engine {
@@ -13,13 +14,6 @@ namespace {
 
 // Words that name this computer's own facilities; a macOS build says "this Mac" here.
 const char* const kLocalTrashRefusal = "the app moves this computer's items to the Trash itself";
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 std::vector<std::string> splitLines(const std::string& s) {
     std::vector<std::string> lines;
@@ -160,17 +154,17 @@ std::string volumesScript() {
 }
 
 std::vector<Volume> parseDF(const std::string& output) {
-    std::vector<std::string> lines = splitLines(trimmed(output));
+    std::vector<std::string> lines = splitLines(trim(output));
     std::vector<Volume> vols;
     if (lines.size() < 2) return vols;
-    std::string os = trimmed(lines[0]);
+    std::string os = trim(lines[0]);
     bool darwin = isDarwin(os);
 
     // Mount point -> file system type, from the mount table after the marker (Linux hosts).
     std::map<std::string, std::string> types;
     size_t end = lines.size();
     for (size_t i = 2; i < lines.size(); i++) {
-        if (trimmed(lines[i]) != kMountsMarker) continue;
+        if (trim(lines[i]) != kMountsMarker) continue;
         end = i;
         for (size_t j = i + 1; j < lines.size(); j++) {
             auto f = fields(lines[j]);
@@ -288,7 +282,7 @@ Sweep parseSweep(const std::string& output) {
         }
         if (f.size() < 3) continue;
         int64_t kib = 0;
-        if (!wholeNumber(trimmed(f[1]), kib) || kib <= 0) continue;
+        if (!wholeNumber(trim(f[1]), kib) || kib <= 0) continue;
         std::string rel = f[2];
         for (size_t k = 3; k < f.size(); k++) rel += "\t" + f[k];
         measured.push_back({f[0], rel, kib});
@@ -330,7 +324,7 @@ std::vector<SweepItem> parseHome(const std::string& output) {
         if (f.size() == 2 && f[0] == "HOME") home = f[1];
         if (f.size() != 3 || f[0] != "I") continue;
         int64_t kib = 0;
-        if (!wholeNumber(trimmed(f[2]), kib) || kib <= 0) continue;
+        if (!wholeNumber(trim(f[2]), kib) || kib <= 0) continue;
         if (f[1].empty() || f[1] == "." || f[1] == ".." || f[1].find('/') != std::string::npos) continue;
         entries.push_back({f[1], kib});
     }
@@ -440,9 +434,9 @@ Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const ScriptRunner&
 Status TrashOnHost(const Context& ctx, const ScriptRunner& run, const std::vector<std::string>& paths) {
     auto first = run(ctx, "uname -s; printf '%s\\n' \"$HOME\"\n");
     if (!first) return first.error();
-    auto lines = splitLines(trimmed(*first));
+    auto lines = splitLines(trim(*first));
     if (lines.size() != 2) return err("couldn't read the remote's home folder");
-    std::string os = trimmed(lines[0]), home = trimmed(lines[1]);
+    std::string os = trim(lines[0]), home = trim(lines[1]);
     for (const auto& p : paths)
         if (!sweepAllowed(os, home, p)) return err(p + " isn't something the sweep offers to clear");
     if (paths.empty()) return Status::Ok();

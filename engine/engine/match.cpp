@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/strings.h"
 #include "engine/connections.h"
 #include "engine/presets.h"
 #include "engine/resolve.h"
@@ -10,17 +11,6 @@
 namespace vfs::engine {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
-
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string trimSlashes(std::string s) {
     while (!s.empty() && s.back() == '/') s.pop_back();
@@ -60,7 +50,7 @@ std::optional<Url> parseUrl(const std::string& text) {
     auto sep = text.find("://");
     if (sep == std::string::npos || sep == 0) return std::nullopt;
     Url u;
-    u.scheme = lower(text.substr(0, sep));
+    u.scheme = toLower(text.substr(0, sep));
     for (char c : u.scheme)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
     std::string rest = text.substr(sep + 3);
@@ -91,7 +81,7 @@ std::optional<Url> parseUrl(const std::string& text) {
             return std::nullopt;
     auto decoded = unescape(path);
     if (!decoded) return std::nullopt;
-    u.host = lower(host);
+    u.host = toLower(host);
     u.path = *decoded;
     return u;
 }
@@ -105,7 +95,7 @@ std::string normEndpoint(const std::string& endpoint) {
     if (s.empty()) return "";
     if (s.find("://") == std::string::npos) s = "https://" + s;
     auto u = parseUrl(s);
-    if (!u) return trimSlashes(lower(s));
+    if (!u) return trimSlashes(toLower(s));
     std::string host = u->host;
     bool defaultPort = (u->port == "443" && u->scheme == "https") || (u->port == "80" && u->scheme == "http");
     if (!u->port.empty() && !defaultPort) host += ":" + u->port;
@@ -122,7 +112,7 @@ Result<std::optional<std::vector<std::string>>> MatchConnections(const std::stri
                                                                  const std::string& account) {
     auto list = Connections();
     if (!list) return list.error();
-    std::string wantAccount = lower(trim(account));
+    std::string wantAccount = toLower(trim(account));
     if (wantAccount.empty()) wantAccount = r2Account(endpoint);
     std::string wantEndpoint = normEndpoint(endpoint);
     bool aws = kind == "s3" && (wantEndpoint.empty() || isAWSEndpoint(wantEndpoint));
@@ -140,7 +130,7 @@ Result<std::optional<std::vector<std::string>>> MatchConnections(const std::stri
             match = !acc.empty() && acc == wantAccount;
         } else if (aws) {
             std::string norm = normEndpoint(ep);
-            match = lower(provider) == "aws" && (norm.empty() || isAWSEndpoint(norm));
+            match = toLower(provider) == "aws" && (norm.empty() || isAWSEndpoint(norm));
         } else {
             match = !wantEndpoint.empty() && wantEndpoint == normEndpoint(ep);
         }

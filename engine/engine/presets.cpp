@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "base/strings.h"
 #include "library/rclone.h"
 
 namespace vfs::engine {
@@ -184,15 +185,6 @@ bool endsWith(const std::string& s, const std::string& p) {
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 bool contains(const std::string& s, const std::string& p) { return s.find(p) != std::string::npos; }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && isSpace(s[b])) b++;
-    while (e > b && isSpace(s[e - 1])) e--;
-    return s.substr(b, e - b);
-}
 
 bool isYesNo(const LibOption& o) { return o.type == "bool" || o.defaultValue.is_boolean(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
 #include "engine/connections.h"
 #include "engine/presets.h"
 #include "engine/siblings.h"
@@ -17,12 +18,6 @@ namespace vfs::engine {
 namespace {
 
 const char* kToken = "cloudflare_api_token";
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
 
 std::set<std::string> secretKeysOf(const std::string& type, const std::string& preset) {
     auto lib = libraryBackends(Context::background());

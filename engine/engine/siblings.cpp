@@ -2,18 +2,11 @@
 // is derived. See siblings.h.
 #include "engine/siblings.h"
 
+#include "base/strings.h"
 #include "store/connections.h"
 #include "store/secrets.h"
 
 namespace vfs::engine {
-
-namespace {
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-}  // namespace
 
 std::vector<VantrelService> VantrelStorage(const Context&) { return {}; }
 

@@ -1,5 +1,7 @@
 #include "engine/sshclient.h"
 
+#include "base/strings.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,13 +28,6 @@ struct SshKey {
 };
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // libssh expands "%d", "%u", … in file paths it is given; a literal "%" is written "%%".
 std::string escapePercent(const std::string& path) {
@@ -242,7 +237,7 @@ std::string SshSettings::address() const {
 Result<SshSettings> sshConfig(const SshTarget& t) {
     initLibssh();
     SshSettings st;
-    st.host = trimmed(t.host);
+    st.host = trim(t.host);
     if (st.host.empty()) return err("the connection has no host");
     if (st.host.size() > 2 && st.host.front() == '[' && st.host.back() == ']') st.host = st.host.substr(1, st.host.size() - 2);
     st.user = t.user.empty() ? currentUser() : t.user;
@@ -355,7 +350,7 @@ Result<std::string> runSSH(const Context& ctx, const SshSettings& st, const std:
     if (status != 0 && out.empty()) {
         std::string why = status < 0 ? std::string("the command ended without an exit status")
                                      : "exit status " + std::to_string(status);
-        return err("ssh: " + why + ": " + trimmed(errOut));
+        return err("ssh: " + why + ": " + trim(errOut));
     }
     return out;
 }

@@ -12,6 +12,7 @@
 
 #include <openssl/evp.h>
 
+#include "base/strings.h"
 #include "engine/sshclient.h"
 #include "engine/resolve.h"
 #include "paths/paths.h"
@@ -25,13 +26,6 @@ namespace vfs::engine {
 const char* const kNeedSftp = "disk tools need this computer or an SFTP connection";
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 // Kills a process group from a cancel callback, until the runner has stopped watching it.
 struct GroupKiller {
@@ -166,7 +160,7 @@ Result<ProcessResult> runShell(const Context& ctx, const std::vector<std::string
 // The shared rule of both shell runners: output wins over a failed exit.
 Result<std::string> outputOrError(const ProcessResult& r, const std::string& prefix) {
     bool failed = !(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0);
-    if (failed && r.out.empty()) return err(prefix + describeStatus(r.status) + ": " + trimmed(r.err));
+    if (failed && r.out.empty()) return err(prefix + describeStatus(r.status) + ": " + trim(r.err));
     return r.out;
 }
 
@@ -322,7 +316,7 @@ ScriptRunner runnerFor(const SshTarget& t) {
 Result<SshTarget> sshTargetFromSection(const std::map<std::string, std::string>& values) {
     auto get = [&](const char* key) {
         auto it = values.find(key);
-        return it == values.end() ? std::string() : trimmed(it->second);
+        return it == values.end() ? std::string() : trim(it->second);
     };
     if (get("type") != "sftp") return err(kNeedSftp);
     SshTarget t;
@@ -354,7 +348,7 @@ Result<SshTarget> sshTargetFromSaved(const store::Connection& c) {
             if (v.error().message == "secret not found") continue;
             return v.error();
         }
-        std::string value = trimmed(*v);
+        std::string value = trim(*v);
         if (value.empty()) continue;
         if (std::strcmp(key, "pass") == 0) t->password = value;
         else if (std::strcmp(key, "key_pem") == 0) t->keyPem = value;

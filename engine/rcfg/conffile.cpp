@@ -1,5 +1,7 @@
 #include "rcfg/conffile.h"
 
+#include "base/strings.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,14 +21,6 @@ namespace {
 
 const char* kDefault = "DEFAULT";
 const char* kEncryptLine = "RCLONE_ENCRYPT_V0:";
-
-std::string trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
-    while (b < e && space(s[b])) b++;
-    while (e > b && space(s[e - 1])) e--;
-    return s.substr(b, e - b);
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
