@@ -1,0 +1,84 @@
+#include "Glyphs.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+namespace vfsapp::Glyphs {
+namespace {
+
+const QHash<QString, char32_t>& table() {
+  static const QHash<QString, char32_t> rows{
+      // banners and buttons
+      {QStringLiteral("exclamationmark.triangle.fill"), 0xe002},  // warning
+      {QStringLiteral("xmark"), 0xe5cd},                          // close
+      {QStringLiteral("plus"), 0xe145},                           // add
+      {QStringLiteral("questionmark.circle"), 0xe8fd},            // help_outline
+      {QStringLiteral("gearshape"), 0xe8b8},                      // settings
+      {QStringLiteral("arrow.up.arrow.down"), 0xe8d5},            // swap_vert
+      {QStringLiteral("clock"), 0xe8b5},                          // schedule
+      {QStringLiteral("clock.badge.checkmark"), 0xe858},          // alarm_on
+      {QStringLiteral("clock.badge.exclamationmark"), 0xe857},    // alarm_off
+      {QStringLiteral("eye"), 0xe8f4},                            // visibility
+      {QStringLiteral("arrow.triangle.2.circlepath"), 0xe627},    // sync
+      // entries and connections
+      {QStringLiteral("folder"), 0xe2c7},
+      {QStringLiteral("shippingbox"), 0xe1a1},                    // inventory_2
+      {QStringLiteral("cloud"), 0xe2c2},                          // cloud_queue
+      {QStringLiteral("cloud.fill"), 0xe2bd},                     // cloud
+      {QStringLiteral("laptopcomputer"), 0xe31e},                 // laptop
+      {QStringLiteral("desktopcomputer"), 0xe30a},                // computer
+      {QStringLiteral("externaldrive.connected.to.line.below"), 0xe1db},  // storage
+      {QStringLiteral("server.rack"), 0xe875},                    // dns
+      {QStringLiteral("network"), 0xeb2f},                        // lan
+      {QStringLiteral("globe"), 0xe894},                          // language
+      {QStringLiteral("lock.shield"), 0xe32a},                    // security
+      {QStringLiteral("terminal"), 0xeb8e},
+      {QStringLiteral("flame"), 0xef55},                          // local_fire_department
+      {QStringLiteral("book"), 0xea19},                           // menu_book
+  };
+  return rows;
+}
+
+}  // namespace
+
+std::optional<char32_t> codepoint(const QString& symbol) {
+  auto it = table().constFind(symbol);
+  if (it == table().constEnd()) return std::nullopt;
+  return *it;
+}
+
+QStringList symbols() { return table().keys(); }
+
+QString fontFamily() {
+  static const QString family = [] {
+    int id = QFontDatabase::addApplicationFont(QStringLiteral(":/vantrelfs/fonts/MaterialIcons-Regular.ttf"));
+    const QStringList families = id < 0 ? QStringList{} : QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+  }();
+  return family;
+}
+
+QIcon icon(const QString& symbol, QColor color) {
+  const char32_t cp = codepoint(symbol).value_or(0xe8fd);
+  if (!color.isValid()) color = QGuiApplication::palette().color(QPalette::WindowText);
+  QIcon result;
+  for (int size : {16, 24, 32, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QFont font(fontFamily());
+    font.setPixelSize(size);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUcs4(&cp, 1));
+    painter.end();
+    result.addPixmap(pixmap);
+  }
+  return result;
+}
+
+}  // namespace vfsapp::Glyphs

@@ -1,0 +1,26 @@
+#include "Updater.h"
+
+#ifndef VANTRELFS_UPDATE_FEED
+#define VANTRELFS_UPDATE_FEED ""
+#endif
+
+namespace vfsapp {
+
+Updater& Updater::shared() {
+  static Updater* updater = new Updater(QStringLiteral(VANTRELFS_UPDATE_FEED));  // for the whole run
+  return *updater;
+}
+
+Updater::Updater(const QString& feed, QObject* parent) : QObject(parent), m_configured(!feed.trimmed().isEmpty()) {}
+
+void Updater::setCanCheckForUpdates(bool can) {
+  if (can == m_canCheck) return;
+  m_canCheck = can;
+  Q_EMIT canCheckForUpdatesChanged();
+}
+
+void Updater::checkForUpdates() {
+  if (checkEnabled()) Q_EMIT checkRequested();
+}
+
+}  // namespace vfsapp

@@ -1,0 +1,37 @@
+// Update checking. A build names its update feed with the CMake setting VANTRELFS_UPDATE_FEED;
+// without one (the default, a local build) the updater is unconfigured and every check action
+// is disabled or hidden.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace vfsapp {
+
+class Updater : public QObject {
+  Q_OBJECT
+
+ public:
+  static Updater& shared();
+  // An updater for the given feed (an empty text: none). `shared()` uses the build's feed.
+  explicit Updater(const QString& feed, QObject* parent = nullptr);
+
+  bool isConfigured() const { return m_configured; }
+  bool canCheckForUpdates() const { return m_canCheck; }
+  // Every place that offers a check enables it by this rule.
+  bool checkEnabled() const { return m_configured && m_canCheck; }
+  // What the update framework reports about whether a check can start now.
+  void setCanCheckForUpdates(bool can);
+  // Starts a check; does nothing unless checkEnabled().
+  void checkForUpdates();
+
+ Q_SIGNALS:
+  void canCheckForUpdatesChanged();
+  void checkRequested();
+
+ private:
+  bool m_configured;
+  bool m_canCheck = false;
+};
+
+}  // namespace vfsapp

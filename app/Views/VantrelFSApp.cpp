@@ -1,0 +1,126 @@
+#include "VantrelFSApp.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "Commands.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
+#include "Services/Preferences.h"
+#include "SettingsWindow.h"
+#include "TrayMenu.h"
+#include "Updater.h"
+
+namespace vfsapp {
+
+VantrelFSApp::VantrelFSApp() : VantrelFSApp(Options{}) {}
+
+VantrelFSApp::VantrelFSApp(Options options)
+    : m_state(std::make_unique<AppState>(std::move(options.state))),
+      m_updater(options.updater ? options.updater : &Updater::shared()),
+      m_commands(new Commands(*m_updater, this)),
+      m_trayAvailable(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) {
+  connect(m_commands, &Commands::newWindowRequested, this, &VantrelFSApp::openMainWindow);
+  connect(m_commands, &Commands::helpRequested, this, &VantrelFSApp::openHelp);
+  connect(m_commands, &Commands::settingsRequested, this, &VantrelFSApp::openSettings);
+  connect(m_commands, &Commands::addressRequested, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+  connect(m_commands, &Commands::aboutRequested, this, [this] {
+    const auto& hello = m_state->engine().hello();
+    QMessageBox::about(nullptr, tr("About VantrelFS"),
+                       QStringLiteral("VantrelFS %1").arg(hello ? hello->version : QString()));
+  });
+
+  m_trayMenu = std::make_unique<TrayMenu>(*m_state, *m_commands, *m_updater);
+  connect(m_trayMenu.get(), &TrayMenu::openWindowRequested, this, &VantrelFSApp::showMainWindow);
+  m_tray = new QSystemTrayIcon(this);
+  m_tray->setToolTip(QStringLiteral("VantrelFS"));
+  m_tray->setContextMenu(m_trayMenu.get());
+  connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) showMainWindow();
+  });
+  connect(m_state.get(), &AppState::transfersChanged, this, &VantrelFSApp::updateTrayIcon);
+  connect(m_state.get(), &AppState::jobsChanged, this, &VantrelFSApp::updateTrayIcon);
+  updateTrayIcon();
+  applyPresence();
+}
+
+VantrelFSApp::~VantrelFSApp() {
+  for (const auto& w : m_windows) delete w.data();
+  delete m_help.data();
+  delete m_settings.data();
+}
+
+QList<MainWindow*> VantrelFSApp::mainWindows() const {
+  QList<MainWindow*> open;
+  for (const auto& w : m_windows)
+    if (w) open.append(w);
+  return open;
+}
+
+MainWindow* VantrelFSApp::openMainWindow() {
+  auto* window = new MainWindow(*m_state, *m_commands);
+  m_windows.append(window);
+  connect(window, &MainWindow::shown, this, &VantrelFSApp::applyPresence);
+  window->resize(1100, 680);
+  window->show();
+  return window;
+}
+
+MainWindow* VantrelFSApp::showMainWindow() {
+  const QList<MainWindow*> open = mainWindows();
+  MainWindow* window = open.isEmpty() ? openMainWindow() : open.last();
+  window->showNormal();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+void VantrelFSApp::openHelp() {
+  if (!m_help) m_help = new HelpWindow;
+  m_help->setAttribute(Qt::WA_DeleteOnClose);
+  m_help->show();
+  m_help->raise();
+  m_help->activateWindow();
+}
+
+void VantrelFSApp::openSettings() {
+  if (!m_settings) {
+    m_settings = new SettingsWindow(*m_state, *m_updater);
+    m_settings->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_settings, &SettingsWindow::presenceChanged, this, &VantrelFSApp::applyPresence);
+  }
+  m_settings->show();
+  m_settings->raise();
+  m_settings->activateWindow();
+}
+
+bool VantrelFSApp::trayInserted() const { return Preferences::appPresence() != QLatin1String("dock"); }
+
+void VantrelFSApp::applyPresence() {
+  m_trayShown = trayInserted() && m_trayAvailable;
+  if (m_trayAvailable) m_tray->setVisible(m_trayShown);
+  // Linux has no Dock to leave: what "menuBar" changes is that closing the last window keeps
+  // the application running in the tray, and only while the tray icon is really there.
+  qApp->setQuitOnLastWindowClosed(!m_trayShown);
+  Q_EMIT presenceApplied();
+}
+
+void VantrelFSApp::trayRemoved() {
+  if (Preferences::appPresence() == QLatin1String("both"))
+    Preferences::setText(QString::fromLatin1(Preferences::kAppPresence), QStringLiteral("dock"));
+  applyPresence();
+}
+
+void VantrelFSApp::handleLink(const QString& link) {
+  showMainWindow();
+  if (link.isEmpty()) return;
+  // The link's work starts from the event loop; openLink itself returns at once.
+  QTimer::singleShot(0, m_state.get(), [state = m_state.get(), link] { state->openLink(link); });
+}
+
+void VantrelFSApp::updateTrayIcon() { m_tray->setIcon(TrayMenu::icon(TrayMenu::needsAttention(*m_state))); }
+
+}  // namespace vfsapp

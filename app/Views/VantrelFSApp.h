@@ -1,0 +1,87 @@
+// The application object: owns the one AppState for the whole run, the shared commands, the main
+// windows, the help and settings windows and the tray icon; applies the presence preference and
+// hands incoming links to AppState.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "App/AppState.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
+#include "SettingsWindow.h"
+
+class QSystemTrayIcon;
+
+namespace vfsapp {
+
+class Commands;
+class HelpWindow;
+class MainWindow;
+class SettingsWindow;
+class TrayMenu;
+class Updater;
+
+class VantrelFSApp : public QObject {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    AppState::Options state;
+    Updater* updater = nullptr;           // default: Updater::shared()
+    std::optional<bool> trayAvailable;    // default: what the system says
+  };
+  VantrelFSApp();
+  explicit VantrelFSApp(Options options);
+  ~VantrelFSApp() override;
+
+  AppState& state() const { return *m_state; }
+  Commands& commands() const { return *m_commands; }
+  Updater& updater() const { return *m_updater; }
+  TrayMenu* trayMenu() const { return m_trayMenu.get(); }
+  QList<MainWindow*> mainWindows() const;
+  HelpWindow* helpWindow() const { return m_help; }
+  SettingsWindow* settingsWindow() const { return m_settings; }
+
+  // A new main window, shown.
+  MainWindow* openMainWindow();
+  // Brings a main window forward (opens one when none is open).
+  MainWindow* showMainWindow();
+  void openHelp();
+  void openSettings();
+
+  // Presence: whether the tray icon is inserted ("appPresence" isn't "dock") and whether it is on
+  // screen (inserted, and the system has a tray). Without a tray icon on screen, closing the
+  // last window quits, so the application never runs unreachable.
+  bool trayInserted() const;
+  bool trayShown() const { return m_trayShown; }
+  void applyPresence();
+  // The user took the tray icon away: "both" becomes "dock"; "menuBar" stays.
+  void trayRemoved();
+
+  // A link handed over by the system or a second launch; an empty one only shows a window.
+  void handleLink(const QString& link);
+
+ Q_SIGNALS:
+  void presenceApplied();
+
+ private:
+  void updateTrayIcon();
+
+  std::unique_ptr<AppState> m_state;
+  Updater* m_updater;
+  Commands* m_commands;
+  bool m_trayAvailable;
+  bool m_trayShown = false;
+  std::unique_ptr<TrayMenu> m_trayMenu;
+  QSystemTrayIcon* m_tray = nullptr;
+  QList<QPointer<MainWindow>> m_windows;
+  QPointer<HelpWindow> m_help;
+  QPointer<SettingsWindow> m_settings;
+};
+
+}  // namespace vfsapp

@@ -1,0 +1,270 @@
+// The application shell against the real engine: menus and their enabling, presence and the tray,
+// the banners and their actions, links, the help and settings windows.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include "../Commands.h"
+#include "../ErrorBanner.h"
+#include "../HelpWindow.h"
+#include "../MainWindow.h"
+#include "../Notifications.h"
+#include "../RootView.h"
+#include "../SettingsWindow.h"
+#include "../TrayMenu.h"
+#include "../Updater.h"
+#include "../VantrelFSApp.h"
+#include "Services/Preferences.h"
+#include "tests/TestSupport.h"
+
+using namespace vfsapp;
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions) {
+  QStringList out;
+  for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+QMenu* menu(MainWindow* window, const QString& title) {
+  for (QAction* a : window->menuBar()->actions())
+    if (a->text() == title) return a->menu();
+  return nullptr;
+}
+
+void setPresence(const QString& value) {
+  if (value.isEmpty())
+    Preferences::open()->remove(QString::fromLatin1(Preferences::kAppPresence));
+  else
+    Preferences::setText(QString::fromLatin1(Preferences::kAppPresence), value);
+}
+
+bool engineReady(VantrelFSApp& app) {
+  return QTest::qWaitFor([&] { return app.state().engine().status().kind == Engine::Status::Ready; }, 30000);
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { test::pinEnvironment(); }
+
+  void menusHoldTheCommandsWithStandardKeys() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    MainWindow* window = app.openMainWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("VantrelFS"));
+    QCOMPARE(window->minimumSize(), QSize(900, 520));
+    QCOMPARE(texts(menu(window, "&File")->actions()),
+             (QStringList{"New Window", "New Connection…", "-", "Close Window", "Quit VantrelFS"}));
+    QCOMPARE(texts(menu(window, "&View")->actions()), QStringList{"Show Hidden Files"});
+    QCOMPARE(texts(menu(window, "&Help")->actions()),
+             (QStringList{"VantrelFS Help", "What's New in VantrelFS…", "-", "VantrelFS Website", "-",
+                          "Check for Updates…", "About VantrelFS"}));
+    Commands& c = app.commands();
+    QCOMPARE(c.newConnection->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    QCOMPARE(c.showHidden->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period));
+    QCOMPARE(c.help->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QCOMPARE(c.newWindow->shortcut(), QKeySequence(QKeySequence::New));
+    QVERIFY(Commands::releaseNotesAddress().isValid() && !Commands::releaseNotesAddress().isRelative());
+    QVERIFY(Commands::websiteAddress().isValid() && !Commands::websiteAddress().isRelative());
+    // New Window: a second main window on the same state.
+    c.newWindow->trigger();
+    QCOMPARE(app.mainWindows().size(), 2);
+  }
+
+  void checkForUpdatesEnabling_data() {
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<bool>("canCheck");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("inTray");
+    QTest::newRow("no feed") << "" << false << false << false;
+    QTest::newRow("no feed, framework could check") << "" << true << false << false;
+    QTest::newRow("feed, not yet") << "https://example.com/feed.xml" << false << false << true;
+    QTest::newRow("feed, can check") << "https://example.com/feed.xml" << true << true << true;
+  }
+  void checkForUpdatesEnabling() {
+    QFETCH(QString, feed);
+    QFETCH(bool, canCheck);
+    QFETCH(bool, enabled);
+    QFETCH(bool, inTray);
+    test::RealEngine engine;
+    Updater updater(feed);
+    VantrelFSApp::Options options;
+    options.updater = &updater;
+    VantrelFSApp app(std::move(options));
+    updater.setCanCheckForUpdates(canCheck);  // arrives after the commands exist
+    QCOMPARE(app.commands().checkForUpdates->isEnabled(), enabled);
+    QCOMPARE(app.trayMenu()->checkForUpdates() != nullptr, inTray);
+    if (inTray) QCOMPARE(app.trayMenu()->checkForUpdates()->isEnabled(), canCheck);
+    QSignalSpy checks(&updater, &Updater::checkRequested);
+    app.commands().checkForUpdates->trigger();
+    QCOMPARE(checks.size(), enabled ? 1 : 0);
+    app.openSettings();
+    QCOMPARE(app.settingsWindow()->checkButton()->isEnabled(), enabled);
+    QCOMPARE(app.settingsWindow()->checkButton()->toolTip(),
+             feed.isEmpty() ? QStringLiteral("This build doesn't update itself (a local build without an update feed).")
+                            : QStringLiteral("Check for a newer VantrelFS"));
+    QCOMPARE(app.settingsWindow()->findChild<QLabel*>("updateNote") != nullptr, feed.isEmpty());
+  }
+
+  void showHiddenTogglesThePreference() {
+    test::RealEngine engine;
+    Preferences::setBoolean(Preferences::kShowHidden, false);
+    VantrelFSApp app;
+    QAction* toggle = app.commands().showHidden;
+    QVERIFY(!toggle->isChecked());
+    toggle->trigger();
+    QCOMPARE(Preferences::boolean(Preferences::kShowHidden, false), true);
+    toggle->trigger();
+    QCOMPARE(Preferences::boolean(Preferences::kShowHidden, true), false);
+  }
+
+  void newConnectionReachesOpenWindowsOnly() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    QSignalSpy posted(&Notifications::shared(), &Notifications::newConnection);
+    app.commands().newConnection->trigger();  // no window: posted all the same, nobody opens anything
+    QCOMPARE(posted.size(), 1);
+    MainWindow* window = app.openMainWindow();
+    app.commands().newConnection->trigger();
+    QCOMPARE(window->rootView()->editorRequest(), QStringLiteral("new"));
+  }
+
+  void presenceAndTray_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("inserted");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("nothing stored") << "" << true << true << true;
+    QTest::newRow("both") << "both" << true << true << true;
+    QTest::newRow("menuBar") << "menuBar" << true << true << true;
+    QTest::newRow("dock") << "dock" << true << false << false;
+    QTest::newRow("unknown reads as both") << "sideways" << true << true << true;
+    QTest::newRow("menuBar without a tray") << "menuBar" << false << true << false;
+  }
+  void presenceAndTray() {
+    QFETCH(QString, stored);
+    QFETCH(bool, tray);
+    QFETCH(bool, inserted);
+    QFETCH(bool, shown);
+    test::RealEngine engine;
+    setPresence(stored);
+    VantrelFSApp::Options options;
+    options.trayAvailable = tray;
+    VantrelFSApp app(std::move(options));
+    app.openMainWindow();
+    QCOMPARE(app.trayInserted(), inserted);
+    QCOMPARE(app.trayShown(), shown);
+    // Without a tray icon on screen, closing the last window quits: the application is never
+    // left running out of reach.
+    QCOMPARE(QApplication::quitOnLastWindowClosed(), !shown);
+    setPresence({});
+  }
+
+  void removingTheTrayIcon_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("both becomes dock") << "both" << "dock";
+    QTest::newRow("menuBar stays") << "menuBar" << "menuBar";
+  }
+  void removingTheTrayIcon() {
+    QFETCH(QString, stored);
+    QFETCH(QString, after);
+    test::RealEngine engine;
+    setPresence(stored);
+    VantrelFSApp::Options options;
+    options.trayAvailable = true;
+    VantrelFSApp app(std::move(options));
+    app.trayRemoved();
+    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kAppPresence)), after);
+    QCOMPARE(app.trayInserted(), after != QLatin1String("dock"));
+    setPresence({});
+  }
+
+  void engineFailureBannerStartsTheEngineAgain() {
+    test::RealEngine engine;
+    const QByteArray realBin = qgetenv("VANTRELFS_BIN");
+    test::ScopedEnv env;
+    const QString missing = QDir::temp().filePath(QStringLiteral("no-such-dir-vfs/vantrelfs"));
+    env.set("VANTRELFS_BIN", missing);
+    VantrelFSApp app;
+    RootView* root = app.openMainWindow()->rootView();
+    QVERIFY(QTest::qWaitFor([&] { return root->engineBanner()->isVisible(); }, 30000));
+    QVERIFY2(root->engineBanner()->message().startsWith(QStringLiteral("Couldn't start the engine at %1: ").arg(missing)),
+             qPrintable(root->engineBanner()->message()));
+    env.set("VANTRELFS_BIN", QString::fromLocal8Bit(realBin));
+    root->engineBanner()->closeButton()->click();
+    QVERIFY(engineReady(app));
+    QVERIFY(!root->engineBanner()->isVisible());
+  }
+
+  void errorBannerShowsAndClearsTheSharedError() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    RootView* root = app.openMainWindow()->rootView();
+    QVERIFY(!root->errorBanner()->isVisible());
+    app.state().setError(QStringLiteral("The folder is gone."));
+    QVERIFY(root->errorBanner()->isVisible());
+    QCOMPARE(root->errorBanner()->message(), QStringLiteral("The folder is gone."));
+    root->errorBanner()->closeButton()->click();
+    QVERIFY(!app.state().error());
+    QVERIFY(!root->errorBanner()->isVisible());
+  }
+
+  void linkSelectsTheConnectionAndHoldsTheRequest() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    QVERIFY(engineReady(app));
+    app.handleLink(QStringLiteral("vantrelfs://open?connection=local&path=/tmp"));
+    QCOMPARE(app.mainWindows().size(), 1);  // no window was open: one opens
+    QVERIFY(QTest::qWaitFor([&] { return app.state().browserRequest().has_value(); }, 30000));
+    QVERIFY(app.state().selection() && app.state().selection()->isConnection(QStringLiteral("local")));
+    QCOMPARE(app.state().browserRequest()->path, std::optional<QString>(QStringLiteral("tmp")));
+    RootView* root = app.mainWindows().first()->rootView();
+    QVERIFY(QTest::qWaitFor([&] { return root->sidebar()->currentItem() != nullptr; }, 30000));
+    QCOMPARE(root->sidebar()->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("local"));
+    QVERIFY2(root->detail()->text().contains(QStringLiteral("local: /tmp")), qPrintable(root->detail()->text()));
+  }
+
+  void helpAndSettingsAreSingleWindows() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    app.commands().help->trigger();
+    HelpWindow* help = app.helpWindow();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->windowTitle(), QStringLiteral("VantrelFS Help"));
+    QCOMPARE(help->size(), QSize(940, 640));
+    app.commands().help->trigger();
+    QCOMPARE(app.helpWindow(), help);
+    Preferences::setText(QString::fromLatin1(Preferences::kSettingsTab), QStringLiteral("about"));
+    app.commands().settings->trigger();
+    SettingsWindow* settings = app.settingsWindow();
+    QCOMPARE(settings->tabs()->currentIndex(), 1);
+    settings->tabs()->setCurrentIndex(0);
+    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kSettingsTab)), QStringLiteral("general"));
+    // The presence chosen there applies at once.
+    settings->presence()->setCurrentIndex(settings->presence()->findData(QStringLiteral("dock")));
+    QCOMPARE(Preferences::appPresence(), QStringLiteral("dock"));
+    QVERIFY(!app.trayInserted());
+    setPresence({});
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ShellTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "ShellTest.moc"

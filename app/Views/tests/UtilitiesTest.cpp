@@ -1,0 +1,107 @@
+// The interface utilities: lines, the icon keys and cache, the glyph table and the error banner.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QToolButton>
+#include <QtTest>
+
+#include "../ErrorBanner.h"
+#include "../Glyphs.h"
+#include "../Icons.h"
+#include "../Lines.h"
+#include "tests/TestSupport.h"
+
+using namespace vfsapp;
+
+class UtilitiesTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { test::pinEnvironment(); }
+
+  void linesSplitsAndTrims_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("mixed breaks") << QStringLiteral("  *.tmp \r\n\n.DS_Store\t\n   \n") << QStringList{"*.tmp", ".DS_Store"};
+    QTest::newRow("empty") << QString() << QStringList{};
+    QTest::newRow("only blanks") << QStringLiteral(" \t\n\r\n \u2028\u00a0\n") << QStringList{};
+    QTest::newRow("inner blanks kept") << QStringLiteral(" a b ") << QStringList{"a b"};
+    QTest::newRow("every break") << QStringLiteral("a\u000bb\u000cc\rd\u0085e\u2028f\u2029g")
+                                 << QStringList{"a", "b", "c", "d", "e", "f", "g"};
+    QTest::newRow("space separators trimmed") << QStringLiteral("\u3000x\u2003") << QStringList{"x"};
+  }
+  void linesSplitsAndTrims() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(lines(text), expected);
+  }
+
+  void iconKeys_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isDir");
+    QTest::addColumn<std::optional<bool>>("isBucket");
+    QTest::addColumn<QString>("accent");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("upper-case extension") << "A.JPG" << false << std::optional<bool>() << "system" << "jpg";
+    QTest::newRow("no extension") << "README" << false << std::optional<bool>() << "orange" << "";
+    QTest::newRow("last extension") << "a.tar.GZ" << false << std::optional<bool>() << "system" << "gz";
+    QTest::newRow("folder") << "photos" << true << std::optional<bool>() << "system" << "<dir>system";
+    QTest::newRow("folder not bucket") << "photos" << true << std::optional<bool>(false) << "teal" << "<dir>teal";
+    QTest::newRow("bucket") << "photos" << true << std::optional<bool>(true) << "orange" << "<bucket>orange";
+  }
+  void iconKeys() {
+    QFETCH(QString, name);
+    QFETCH(bool, isDir);
+    QFETCH(std::optional<bool>, isBucket);
+    QFETCH(QString, accent);
+    QFETCH(QString, key);
+    Entry e;
+    e.name = name;
+    e.isDir = isDir;
+    e.isBucket = isBucket;
+    QCOMPARE(Icons::key(e, accent), key);
+  }
+
+  void iconsAreCachedPerKey() {
+    Entry upper{QStringLiteral("A.JPG"), QStringLiteral("A.JPG")};
+    Entry lower{QStringLiteral("b.jpg"), QStringLiteral("b.jpg")};
+    Entry folder{QStringLiteral("f"), QStringLiteral("f"), true};
+    Entry bucket{QStringLiteral("b"), QStringLiteral("b"), true, true};
+    const qsizetype before = Icons::cacheSize();
+    QVERIFY(!Icons::icon(upper).isNull());
+    Icons::icon(lower);
+    QCOMPARE(Icons::cacheSize(), before + 1);
+    QVERIFY(!Icons::icon(folder).isNull());
+    Icons::icon(bucket);
+    QCOMPARE(Icons::cacheSize(), before + 3);  // a bucket and a folder are cached apart
+    QVERIFY(!Icons::folder(QColor(Qt::red)).isNull());
+  }
+
+  void glyphTableDrawsFromTheBundledFont() {
+    QVERIFY(!Glyphs::fontFamily().isEmpty());
+    for (const QString& symbol : Glyphs::symbols()) {
+      const auto cp = Glyphs::codepoint(symbol);
+      QVERIFY2(cp && *cp >= 0xe000 && *cp <= 0xf8ff, qPrintable(symbol));  // the font's private-use area
+      QVERIFY2(QFontMetrics(QFont(Glyphs::fontFamily())).inFontUcs4(*cp), qPrintable(symbol));
+    }
+    QVERIFY(!Glyphs::codepoint(QStringLiteral("no.such.symbol")));
+    QVERIFY(!Glyphs::icon(QStringLiteral("no.such.symbol")).isNull());
+  }
+
+  void bannerCloseCallsDismiss() {
+    ErrorBanner banner;
+    banner.setMessage(QStringLiteral("<b>not markup</b>"));
+    int dismissed = 0;
+    banner.setOnDismiss([&] { ++dismissed; });
+    banner.closeButton()->click();
+    QCOMPARE(dismissed, 1);
+    QCOMPARE(banner.message(), QStringLiteral("<b>not markup</b>"));
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  UtilitiesTest t;
+  return QTest::qExec(&t, argc, argv);
+}
+
+#include "UtilitiesTest.moc"

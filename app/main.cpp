@@ -1,0 +1,47 @@
+// The desktop application VantrelFS: one running instance per user, its main window, the tray
+// icon, and the links of the vantrelfs scheme handed to the application state.
+#include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "Services/AppIdentity.h"
+#include "Services/Engine.h"
+#include "Views/SingleInstance.h"
+#include "Views/VantrelFSApp.h"
+
+namespace {
+
+// The engine: VANTRELFS_BIN, else the one installed beside the application, else (when this is
+// a build tree's application) the engine built beside it.
+void findEngine() {
+  if (qEnvironmentVariableIsSet("VANTRELFS_BIN")) return;
+  if (QFileInfo(vfsapp::Engine::binaryPath()).isExecutable()) return;
+#ifdef VANTRELFS_BUILD_ENGINE
+  if (QFileInfo(QStringLiteral(VANTRELFS_BUILD_ENGINE)).isExecutable())
+    qputenv("VANTRELFS_BIN", QByteArrayLiteral(VANTRELFS_BUILD_ENGINE));
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(vfsapp::AppIdentity::productName());
+  QApplication::setApplicationDisplayName(vfsapp::AppIdentity::productName());
+  QApplication::setDesktopFileName(vfsapp::AppIdentity::appId());
+
+  QStringList links;
+  for (const QString& arg : QApplication::arguments().mid(1))
+    if (arg.startsWith(QLatin1String("vantrelfs:"), Qt::CaseInsensitive)) links.append(arg);
+
+  // A second launch hands its links to the running application and ends before any engine starts.
+  vfsapp::SingleInstance instance;
+  if (instance.handOverOrListen(links)) return 0;
+
+  findEngine();
+  vfsapp::VantrelFSApp shell;
+  QObject::connect(&instance, &vfsapp::SingleInstance::linkReceived, &shell, &vfsapp::VantrelFSApp::handleLink);
+  shell.openMainWindow();
+  for (const QString& link : links) shell.handleLink(link);
+  return app.exec();
+}
