@@ -1,7 +1,7 @@
 // A message with a warning glyph and a close button; the owner removes or hides it in onDismiss.
 #pragma once
 
-#include <QFrame>
+#include <QWidget>
 #include <QString>
 #include <functional>
 
@@ -10,7 +10,7 @@ class QToolButton;
 
 namespace vfsapp {
 
-class ErrorBanner : public QFrame {
+class ErrorBanner : public QWidget {
   Q_OBJECT
 
  public:

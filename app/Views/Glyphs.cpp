@@ -26,6 +26,7 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("arrow.triangle.2.circlepath"), 0xe627},    // sync
       // entries and connections
       {QStringLiteral("folder"), 0xe2c7},
+      {QStringLiteral("doc"), 0xe873},                            // description
       {QStringLiteral("shippingbox"), 0xe1a1},                    // inventory_2
       {QStringLiteral("cloud"), 0xe2c2},                          // cloud_queue
       {QStringLiteral("cloud.fill"), 0xe2bd},                     // cloud

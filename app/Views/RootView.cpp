@@ -25,7 +25,7 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
 
   auto* detailArea = new QWidget(split);
   auto* column = new QVBoxLayout(detailArea);
-  column->setContentsMargins(12, 8, 12, 0);
+  column->setContentsMargins(0, 0, 0, 0);  // the banners keep their own insets
   m_engineBanner = new ErrorBanner(detailArea);
   m_engineBanner->setObjectName(QStringLiteral("engineBanner"));
   // Starting again does nothing while a child runs.
