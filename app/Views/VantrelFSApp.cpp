@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "AccentStore.h"
 #include "Commands.h"
 #include "HelpWindow.h"
 #include "MainWindow.h"
@@ -45,6 +46,9 @@ VantrelFSApp::VantrelFSApp(Options options)
   connect(m_state.get(), &AppState::jobsChanged, this, &VantrelFSApp::updateTrayIcon);
   updateTrayIcon();
   applyPresence();
+  m_systemPalette = QApplication::palette();
+  connect(&AccentStore::shared(), &AccentStore::choiceChanged, this, &VantrelFSApp::applyAccent);
+  applyAccent();
 }
 
 VantrelFSApp::~VantrelFSApp() {
@@ -122,5 +126,17 @@ void VantrelFSApp::handleLink(const QString& link) {
 }
 
 void VantrelFSApp::updateTrayIcon() { m_tray->setIcon(TrayMenu::icon(TrayMenu::needsAttention(*m_state))); }
+
+}  // namespace vfsapp
+
+namespace vfsapp {
+
+void VantrelFSApp::applyAccent() {
+  QPalette palette = m_systemPalette;
+  if (auto colour = AccentStore::color(AccentStore::shared().choice())) {
+    palette.setColor(QPalette::Highlight, *colour);
+  }
+  QApplication::setPalette(palette);
+}
 
 }  // namespace vfsapp

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -71,6 +72,8 @@ class VantrelFSApp : public QObject {
 
  private:
   void updateTrayIcon();
+  // The chosen accent colour tints selections and highlights; the system's accent otherwise.
+  void applyAccent();
 
   std::unique_ptr<AppState> m_state;
   Updater* m_updater;
@@ -82,6 +85,7 @@ class VantrelFSApp : public QObject {
   QList<QPointer<MainWindow>> m_windows;
   QPointer<HelpWindow> m_help;
   QPointer<SettingsWindow> m_settings;
+  QPalette m_systemPalette;
 };
 
 }  // namespace vfsapp

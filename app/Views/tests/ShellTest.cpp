@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "../AccentStore.h"
 #include "../Commands.h"
 #include "../ErrorBanner.h"
 #include "../HelpWindow.h"
@@ -235,6 +236,17 @@ class ShellTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return root->sidebar()->currentItem() != nullptr; }, 30000));
     QCOMPARE(root->sidebar()->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("local"));
     QVERIFY2(root->detail()->text().contains(QStringLiteral("local: /tmp")), qPrintable(root->detail()->text()));
+  }
+
+  void accentTintsTheHighlight() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    const QColor system = QApplication::palette().color(QPalette::Highlight);
+    AccentStore::shared().setChoice(QStringLiteral("orange"));
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), *AccentStore::color(QStringLiteral("orange")));
+    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kAccentColor)), QStringLiteral("orange"));
+    AccentStore::shared().setChoice(QStringLiteral("system"));
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight), system);
   }
 
   void helpAndSettingsAreSingleWindows() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "../ErrorBanner.h"
+#include "../FilePickers.h"
 #include "../Glyphs.h"
 #include "../Icons.h"
 #include "../Lines.h"
@@ -85,6 +86,20 @@ class UtilitiesTest : public QObject {
     }
     QVERIFY(!Glyphs::codepoint(QStringLiteral("no.such.symbol")));
     QVERIFY(!Glyphs::icon(QStringLiteral("no.such.symbol")).isNull());
+  }
+
+  void pickFileStartFolder_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("home") << "~" << QDir::homePath();
+    QTest::newRow("under home") << "~/.ssh" << QDir::homePath() + "/.ssh";
+    QTest::newRow("absolute") << "/etc/ssh" << "/etc/ssh";
+    QTest::newRow("another user's home stays") << "~bob/x" << "~bob/x";
+  }
+  void pickFileStartFolder() {
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QCOMPARE(FilePickers::expandHome(given), expected);
   }
 
   void bannerCloseCallsDismiss() {
