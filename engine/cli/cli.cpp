@@ -17,6 +17,7 @@
 #include "base/textout.h"
 #include "base/timefmt.h"
 #include "cli/location.h"
+#include "cli/transfercmd.h"
 #include "engine/browse.h"
 #include "engine/connections.h"
 #include "engine/previews.h"
@@ -182,12 +183,15 @@ Status serve() {
     // Preview copies unused for a week go, once per start, beside the first requests.
     std::thread([] { engine::PrunePreviews(); }).detach();
     static rpc::Writer out(STDOUT_FILENO);
-    rpc::Server server(out, engine::Methods());
+    // One transfer manager for the whole session; its events go out through the server's writer.
+    static auto transfers = engine::Manager::New(out.emitter());
+    rpc::Server server(out, engine::Methods(transfers));
     return server.serve(STDIN_FILENO);
 }
 
 Status call(const std::string& method, const std::vector<std::string>& rest) {
-    auto table = engine::Methods();
+    auto transfers = engine::Manager::New();
+    auto table = engine::Methods(transfers);
     auto it = table.find(method);
     if (it == table.end()) return err("unknown method " + method);
     rpc::RawParams params;
@@ -203,6 +207,12 @@ Status call(const std::string& method, const std::vector<std::string>& rest) {
     InterruptContext interrupt;
     auto r = it->second(interrupt.ctx(), params);
     if (!r) return r.error();
+    // A method that answers a transfer is waited for; its final record is the result.
+    if (r->is_object() && r->contains("state") && r->contains("progress") && r->contains("id") && (*r)["id"].is_string()) {
+        auto [last, st] = waitTransfer(interrupt.ctx(), *transfers, (*r)["id"].get<std::string>(), false);
+        if (!st) return st;
+        return emit(engine::toJson(last));
+    }
     return emit(*r);
 }
 
@@ -376,6 +386,8 @@ int Run(const std::vector<std::string>& args) {
         st = link(location, expire, flags.json);
     } else if (cmd == connsCmd) {
         st = connections(flags.json);
+    } else if (cmd == copyCmds[0] || cmd == copyCmds[1]) {
+        st = copyCommand(cmd == copyCmds[0] ? "copy" : "move", locations, flags.json);
     } else if (cmd == jobsCmd) {
         auto sub = jobsCmd->get_subcommands();
         st = notYet(sub.empty() ? "jobs" : "jobs " + sub.front()->get_name());

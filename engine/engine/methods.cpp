@@ -67,7 +67,7 @@ Result<Json> settingsSet(const Context&, const store::Settings& s) {
 
 }  // namespace
 
-rpc::MethodTable Methods() {
+rpc::MethodTable Methods(std::shared_ptr<Manager> transfers) {
     rpc::MethodTable t;
     for (const char* name : kAllMethods) t[name] = notYet(name);
     t["hello"] = hello;
@@ -76,7 +76,7 @@ rpc::MethodTable Methods() {
     t["settings.set"] = rpc::bind<store::Settings>(settingsSet);
     addConnectionMethods(t);
     addBrowseMethods(t);
-    addTransferMethods(t);
+    if (transfers) addTransferMethods(t, transfers);
     addJobMethods(t);
     addDiskMethods(t);
     addStorageAdminMethods(t);

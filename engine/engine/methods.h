@@ -1,6 +1,7 @@
 // The engine's remote interface: every method name and its handler.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,11 @@
 
 namespace vfs::engine {
 
-// The method table (without "request.cancel", which the server adds).
-rpc::MethodTable Methods();
+class Manager;
+
+// The method table (without "request.cancel", which the server adds), over one transfer
+// manager; without a manager the transfer methods answer "not available yet".
+rpc::MethodTable Methods(std::shared_ptr<Manager> transfers = nullptr);
 // The method names, sorted in byte order.
 std::vector<std::string> MethodNames();
 
@@ -17,7 +21,7 @@ std::vector<std::string> MethodNames();
 // that answer "not available yet".
 void addConnectionMethods(rpc::MethodTable& t);  // connections.*, rclone.*
 void addBrowseMethods(rpc::MethodTable& t);      // list, stat, size, mkdir, delete, rename, link, about, fetch
-void addTransferMethods(rpc::MethodTable& t);    // transfers.*
+void addTransferMethods(rpc::MethodTable& t, const std::shared_ptr<Manager>& m);  // transfers.*
 void addJobMethods(rpc::MethodTable& t);         // jobs.*
 void addDiskMethods(rpc::MethodTable& t);        // disk.*
 void addStorageAdminMethods(rpc::MethodTable& t);  // bucket.*, object.*, admin.info, keys.*

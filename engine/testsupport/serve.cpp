@@ -100,7 +100,23 @@ std::optional<nlohmann::ordered_json> ServeSession::reply(int64_t id, std::chron
         std::string line;
         if (!readLine(until, line)) return std::nullopt;
         auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+        lines_.push_back(j);
         if (j.is_object() && j.contains("id") && j["id"].is_number_integer()) replies_[j["id"].get<int64_t>()] = j;
+    }
+}
+
+std::optional<nlohmann::ordered_json> ServeSession::waitFor(
+    const std::function<bool(const nlohmann::ordered_json&)>& match, std::chrono::milliseconds wait) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    for (const auto& j : lines_)
+        if (match(j)) return j;
+    for (;;) {
+        std::string line;
+        if (!readLine(until, line)) return std::nullopt;
+        auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+        lines_.push_back(j);
+        if (j.is_object() && j.contains("id") && j["id"].is_number_integer()) replies_[j["id"].get<int64_t>()] = j;
+        if (match(j)) return j;
     }
 }
 

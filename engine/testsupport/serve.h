@@ -2,10 +2,12 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,11 @@ public:
     void send(int64_t id, const std::string& method, const nlohmann::ordered_json& params);
     // The reply with that id (events and other replies read meanwhile are kept); nothing on time-out.
     std::optional<nlohmann::ordered_json> reply(int64_t id, std::chrono::milliseconds wait);
+    // Every line read so far (replies and events), in the order the engine wrote them.
+    const std::vector<nlohmann::ordered_json>& lines() const { return lines_; }
+    // The first line read so far or later that matches; nothing on time-out.
+    std::optional<nlohmann::ordered_json> waitFor(const std::function<bool(const nlohmann::ordered_json&)>& match,
+                                                  std::chrono::milliseconds wait);
 
 private:
     bool readLine(std::chrono::steady_clock::time_point until, std::string& line);
@@ -32,6 +39,7 @@ private:
     int in_ = -1, out_ = -1;
     std::string buf_;
     std::map<int64_t, nlohmann::ordered_json> replies_;
+    std::vector<nlohmann::ordered_json> lines_;
 };
 
 }  // namespace vfs::test

@@ -1,0 +1,498 @@
+#include "engine/transfers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/resolve.h"
+#include "library/rclone.h"
+
+namespace vfs::engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool isZero(SysTime t) { return t == SysTime{}; }
+
+std::string baseName(const std::string& cleaned) {
+    if (cleaned.empty()) return "/";
+    auto slash = cleaned.rfind('/');
+    return slash == std::string::npos ? cleaned : cleaned.substr(slash + 1);
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
+
+int64_t num(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return 0;
+    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
+}
+double real(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+Result<Json> stats(const std::string& group) {
+    return library::Rclone::shared().call(Context::background(), "core/stats", {{"group", group}});
+}
+
+Progress progressOf(const std::string& group) {
+    auto s = stats(group);
+    return s ? progressFromStats(*s) : Progress{};
+}
+
+void deleteStatsGroup(const std::string& group) {
+    (void)library::Rclone::shared().call(Context::background(), "core/stats-delete", {{"group", group}});
+}
+
+bool terminal(const std::string& state) {
+    return state == "done" || state == "failed" || state == "paused" || state == "cancelled";
+}
+
+}  // namespace
+
+void decode(Decoder& d, CopyRequest& r) {
+    d.get("kind", r.kind).get("source", r.source).get("paths", r.paths).object("destination", [&](Decoder& s) {
+        decode(s, r.destination);
+    });
+}
+
+Json toJson(const CopyRequest& r) {
+    return Json{{"kind", r.kind},
+                {"source", r.source},
+                {"paths", r.paths},
+                {"destination", {{"connection", r.destination.connection}, {"path", r.destination.path}}}};
+}
+
+Json toJson(const Progress& p) {
+    Json j = Json::object();
+    j["bytes"] = p.bytes;
+    j["totalBytes"] = p.totalBytes;
+    j["speed"] = p.speed;
+    j["eta"] = p.eta ? Json(*p.eta) : Json(nullptr);
+    j["transfers"] = p.transfers;
+    j["totalTransfers"] = p.totalTransfers;
+    j["deletes"] = p.deletes;
+    j["checks"] = p.checks;
+    j["errors"] = p.errors;
+    if (!p.current.empty()) {
+        Json cur = Json::array();
+        for (const auto& c : p.current)
+            cur.push_back(Json{{"name", c.name}, {"size", c.size}, {"bytes", c.bytes}, {"percentage", c.percentage},
+                               {"speed", c.speed}});
+        j["current"] = std::move(cur);
+    }
+    return j;
+}
+
+Progress progressFromStats(const Json& s) {
+    Progress p;
+    if (!s.is_object()) return p;
+    p.bytes = num(s, "bytes");
+    p.totalBytes = num(s, "totalBytes");
+    p.speed = real(s, "speed");
+    if (auto it = s.find("eta"); it != s.end() && it->is_number()) p.eta = it->get<double>();
+    p.transfers = num(s, "transfers");
+    p.totalTransfers = num(s, "totalTransfers");
+    p.deletes = num(s, "deletes");
+    p.checks = num(s, "checks");
+    p.errors = num(s, "errors");
+    if (auto it = s.find("transferring"); it != s.end() && it->is_array()) {
+        for (const auto& f : *it) {
+            if (!f.is_object()) continue;
+            Current c;
+            if (auto n = f.find("name"); n != f.end() && n->is_string()) c.name = n->get<std::string>();
+            c.size = num(f, "size");
+            c.bytes = num(f, "bytes");
+            c.percentage = num(f, "percentage");
+            c.speed = real(f, "speed");
+            p.current.push_back(std::move(c));
+        }
+        std::sort(p.current.begin(), p.current.end(), [](const Current& a, const Current& b) { return a.name < b.name; });
+    }
+    return p;
+}
+
+Json toJson(const Transfer& t) {
+    Json j = Json::object();
+    j["id"] = t.id;
+    j["kind"] = t.kind;
+    j["label"] = t.label;
+    if (!t.jobId.empty()) j["jobId"] = t.jobId;
+    j["source"] = t.source;
+    j["destination"] = Json{{"connection", t.destination.connection}, {"path", t.destination.path}};
+    j["state"] = t.state;
+    if (!t.error.empty()) j["error"] = t.error;
+    j["createdAt"] = formatLocal(t.createdAt);
+    if (!isZero(t.startedAt)) j["startedAt"] = formatLocal(t.startedAt);
+    if (!isZero(t.endedAt)) j["endedAt"] = formatLocal(t.endedAt);
+    j["progress"] = toJson(t.progress);
+    return j;
+}
+
+std::string copyLabel(const std::vector<std::string>& paths) {
+    if (paths.empty()) return "";
+    std::string name = baseName(clean("/" + paths[0]));
+    if (paths.size() > 1) name += " and " + std::to_string(paths.size() - 1) + " more";
+    return name;
+}
+
+std::shared_ptr<Manager> Manager::New(rpc::Emitter emitter) {
+    std::shared_ptr<Manager> m(new Manager());
+    m->emitter_ = std::move(emitter);
+    std::weak_ptr<Manager> weak = m;
+    std::thread([weak] {
+        for (;;) {
+            std::this_thread::sleep_for(500ms);
+            auto self = weak.lock();
+            if (!self) return;
+            self->tick();
+        }
+    }).detach();
+    return m;
+}
+
+Transfer Manager::snapshot(const Transfer& t) {
+    Transfer s = t;
+    s.run = nullptr;
+    s.runCtx.reset();
+    return s;
+}
+
+void Manager::emit(const Transfer& s) {
+    if (emitter_) emitter_("transfer", toJson(s));
+}
+
+Result<Transfer> Manager::Copy(std::string kind, const std::string& source, const std::vector<std::string>& paths,
+                               const std::string& dstConnection, const std::string& dstPath, const Context* request) {
+    if (kind.empty()) kind = "copy";
+    if (kind != "copy" && kind != "move") return err("kind must be copy or move");
+    if (paths.empty()) return err("nothing to " + kind);
+    CopyRequest req{kind, source, paths, Location{dstConnection, dstPath}};
+    Transfer t;
+    t.kind = kind;
+    t.label = copyLabel(paths);
+    t.source = source;
+    t.destination = req.destination;
+    t.request = req;
+    t.run = [req](const Context& ctx, const std::string& group) { return copyItems(ctx, group, req); };
+    return add(std::move(t), request);
+}
+
+Transfer Manager::add(Transfer t, const Context* request) {
+    // With listeners, a transfer asked for by a request waits for that request's end (its reply
+    // is out by then), so no event of its run can reach them before the reply.
+    bool hold = request && emitter_;
+    if (hold) t.held = true;
+    Transfer snap;
+    {
+        std::lock_guard lock(mu_);
+        ++seq_;
+        auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+        t.id = "t" + std::to_string(secs.count()) + "-" + std::to_string(seq_);
+        t.state = "queued";
+        t.createdAt = std::chrono::system_clock::now();
+        order_.push_back(t.id);
+        snap = snapshot(t);
+        byId_[t.id] = std::move(t);
+    }
+    emit(snap);
+    if (hold) {
+        std::weak_ptr<Manager> weak = shared_from_this();
+        std::string id = snap.id;
+        request->onCancel([weak, id] {
+            auto self = weak.lock();
+            if (!self) return;
+            {
+                std::lock_guard lock(self->mu_);
+                if (auto it = self->byId_.find(id); it != self->byId_.end()) it->second.held = false;
+            }
+            self->schedule();
+        });
+    }
+    schedule();
+    return snap;
+}
+
+void Manager::schedule() {
+    std::lock_guard lock(mu_);
+    for (const auto& id : order_) {
+        if (running_ >= kLimit) break;
+        Transfer& t = byId_[id];
+        if (t.state != "queued" || t.held) continue;
+        Context ctx;  // from the background: no request's end reaches it
+        t.runCtx = ctx;
+        t.state = "running";
+        t.startedAt = std::chrono::system_clock::now();
+        ++running_;
+        auto self = shared_from_this();
+        std::thread([self, id, ctx] { self->execute(id, ctx); }).detach();
+    }
+}
+
+void Manager::execute(const std::string& id, Context ctx) {
+    RunFn run;
+    {
+        std::lock_guard lock(mu_);
+        run = byId_[id].run;
+    }
+    Status st = run ? run(ctx, id) : Status(err("nothing to run"));
+    auto report = stats(id);
+    Progress progress = report ? progressFromStats(*report) : Progress{};
+    if (st.ok() && report && num(*report, "errors") > 0) {
+        std::string last;
+        if (auto it = report->find("lastError"); it != report->end() && it->is_string()) last = it->get<std::string>();
+        st = err(last.empty() ? std::to_string(num(*report, "errors")) + " errors" : library::stripWrapper(last));
+    }
+    Transfer snap;
+    {
+        std::lock_guard lock(mu_);
+        Transfer& t = byId_[id];
+        t.progress = std::move(progress);
+        t.endedAt = std::chrono::system_clock::now();
+        if (ctx.cancelled() && t.pausing) {
+            t.state = "paused";
+        } else if (ctx.cancelled()) {
+            t.state = "cancelled";
+        } else if (!st.ok()) {
+            t.state = "failed";
+            t.error = st.error().message;
+        } else {
+            t.state = "done";
+        }
+        t.pausing = false;
+        --running_;
+        t.runCtx.reset();
+        snap = snapshot(t);
+    }
+    deleteStatsGroup(id);
+    emit(snap);
+    schedule();
+}
+
+void Manager::tick() {
+    std::vector<std::string> ids;
+    {
+        std::lock_guard lock(mu_);
+        for (const auto& id : order_)
+            if (byId_[id].state == "running") ids.push_back(id);
+    }
+    if (ids.empty()) return;
+    // The stats are read outside the lock (each is a round trip to the child).
+    std::vector<std::pair<std::string, Progress>> read;
+    for (const auto& id : ids) read.emplace_back(id, progressOf(id));
+    std::vector<Transfer> snaps;
+    {
+        std::lock_guard lock(mu_);
+        for (auto& [id, p] : read) {
+            auto it = byId_.find(id);
+            if (it == byId_.end() || it->second.state != "running") continue;
+            it->second.progress = std::move(p);
+            snaps.push_back(snapshot(it->second));
+        }
+    }
+    for (const auto& s : snaps) emit(s);
+}
+
+std::vector<Transfer> Manager::List() {
+    std::lock_guard lock(mu_);
+    std::vector<Transfer> out;
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) out.push_back(snapshot(byId_[*it]));
+    return out;
+}
+
+Status Manager::Cancel(const std::string& id) {
+    std::optional<Transfer> snap;
+    {
+        std::lock_guard lock(mu_);
+        auto it = byId_.find(id);
+        if (it == byId_.end()) return err("no transfer \"" + id + "\"");
+        Transfer& t = it->second;
+        if (t.state == "queued" || t.state == "paused") {
+            t.state = "cancelled";
+            t.endedAt = std::chrono::system_clock::now();
+            snap = snapshot(t);
+        } else if (t.state == "running" && t.runCtx) {
+            t.runCtx->cancel();
+        }
+    }
+    if (snap) emit(*snap);
+    return Status::Ok();
+}
+
+Status Manager::Pause(const std::string& id) {
+    std::optional<Transfer> snap;
+    {
+        std::lock_guard lock(mu_);
+        auto it = byId_.find(id);
+        if (it == byId_.end()) return err("no transfer \"" + id + "\"");
+        Transfer& t = it->second;
+        if (t.state == "queued") {
+            t.state = "paused";
+            snap = snapshot(t);
+        } else if (t.state == "running" && t.runCtx) {
+            t.pausing = true;
+            t.runCtx->cancel();
+        }
+    }
+    if (snap) emit(*snap);
+    return Status::Ok();
+}
+
+Status Manager::Resume(const std::string& id) {
+    Transfer snap;
+    {
+        std::lock_guard lock(mu_);
+        auto it = byId_.find(id);
+        if (it == byId_.end()) return err("no transfer \"" + id + "\"");
+        Transfer& t = it->second;
+        if (t.state != "paused" && t.state != "failed" && t.state != "cancelled") return Status::Ok();
+        if (!t.run) return err(t.label + " can't be resumed");
+        t.state = "queued";
+        t.error.clear();
+        t.endedAt = SysTime{};
+        snap = snapshot(t);
+    }
+    emit(snap);
+    schedule();
+    return Status::Ok();
+}
+
+void Manager::PauseAll() {
+    std::vector<std::string> ids;
+    {
+        std::lock_guard lock(mu_);
+        for (const auto& id : order_)
+            if (byId_[id].state == "running" || byId_[id].state == "queued") ids.push_back(id);
+    }
+    for (const auto& id : ids) (void)Pause(id);
+}
+
+void Manager::ResumeAll() {
+    std::vector<std::string> ids;
+    {
+        std::lock_guard lock(mu_);
+        for (const auto& id : order_)
+            if (byId_[id].state == "paused") ids.push_back(id);
+    }
+    for (const auto& id : ids) (void)Resume(id);
+}
+
+void Manager::Clear() {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> kept;
+    for (const auto& id : order_) {
+        const auto& s = byId_[id].state;
+        if (s == "paused" || s == "queued" || s == "running") {
+            kept.push_back(id);
+        } else {
+            byId_.erase(id);
+        }
+    }
+    order_ = std::move(kept);
+}
+
+std::pair<Transfer, Status> Manager::Wait(const Context& ctx, const std::string& id) {
+    Transfer last;
+    for (;;) {
+        {
+            std::lock_guard lock(mu_);
+            auto it = byId_.find(id);
+            if (it == byId_.end()) return {last, err("no transfer \"" + id + "\"")};
+            last = snapshot(it->second);
+        }
+        if (terminal(last.state)) return {last, Status::Ok()};
+        for (int i = 0; i < 10 && !ctx.cancelled(); i++) std::this_thread::sleep_for(20ms);
+        if (ctx.cancelled()) {
+            (void)Cancel(id);
+            return {last, cancelledError()};
+        }
+    }
+}
+
+Status runLibraryJob(const Context& ctx, const std::string& method, Json params, const std::string& group) {
+    auto& rc = library::Rclone::shared();
+    params["_async"] = true;
+    params["_group"] = group;
+    auto started = rc.call(ctx, method, params);
+    if (!started) return started.error();
+    int64_t job = num(*started, "jobid");
+    bool stopped = false;
+    for (;;) {
+        auto st = rc.call(Context::background(), "job/status", {{"jobid", job}});
+        if (!st) return st.error();
+        if (auto f = st->find("finished"); f != st->end() && f->is_boolean() && f->get<bool>()) {
+            if (ctx.cancelled()) return cancelledError();
+            auto e = st->find("error");
+            if (e != st->end() && e->is_string() && !e->get<std::string>().empty())
+                return err(library::stripWrapper(e->get<std::string>()));
+            return Status::Ok();
+        }
+        if (ctx.cancelled() && !stopped) {
+            (void)rc.call(Context::background(), "job/stop", {{"jobid", job}});
+            stopped = true;
+        }
+        for (int i = 0; i < 5 && !(ctx.cancelled() && !stopped); i++) std::this_thread::sleep_for(20ms);
+    }
+}
+
+namespace {
+
+bool isFileAnswer(const Error& e) {
+    const std::string tail = "is a file, not a folder";
+    return e.message.size() >= tail.size() && e.message.compare(e.message.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+Status copyOne(const Context& ctx, const std::string& group, const CopyRequest& req, const std::string& item,
+               const std::string& target, const Json& filter) {
+    bool move = req.kind == "move";
+    auto dir = dirFs(ctx, req.source, item);
+    if (dir) {
+        auto to = dirFs(ctx, req.destination.connection, target);
+        if (!to) return to.error();
+        Json p{{"srcFs", dir->fs}, {"dstFs", to->fs}, {"createEmptySrcDirs", true}};
+        if (move) p["deleteEmptySrcDirs"] = true;
+        return runLibraryJob(ctx, move ? "sync/move" : "sync/copy", withFilter(p, filter), group);
+    }
+    if (!isFileAnswer(dir.error())) return dir.error();
+    auto from = locate(ctx, req.source, item);
+    if (!from) return from.error();
+    auto to = locate(ctx, req.destination.connection, target);
+    if (!to) return to.error();
+    Json p{{"srcFs", from->remote.fs}, {"srcRemote", from->path}, {"dstFs", to->remote.fs}, {"dstRemote", to->path}};
+    return runLibraryJob(ctx, move ? "operations/movefile" : "operations/copyfile", withFilter(p, filter), group);
+}
+
+}  // namespace
+
+Status copyItems(const Context& ctx, const std::string& group, const CopyRequest& req) {
+    auto filter = macFilesFilter(ctx, req.destination.connection, {}, {});
+    if (!filter) return filter.error();
+    bool keeps = keepsMacFiles(req.destination.connection);
+    std::string dst = clean(req.destination.path);
+    std::string failures;
+    for (const auto& given : req.paths) {
+        if (ctx.cancelled()) return cancelledError();
+        std::string item = clean(given);
+        if (!keeps && isMacOnly(item)) continue;
+        Status st;
+        if (item.empty()) {
+            st = err("can't " + req.kind + " a whole connection; open it and pick folders");
+        } else {
+            std::string target = joinPath(dst, baseName(item));
+            if (req.source == req.destination.connection && (target == item || target.rfind(item + "/", 0) == 0)) {
+                st = err(given + ": can't " + req.kind + " a folder into itself");
+            } else {
+                st = copyOne(ctx, group, req, item, target, *filter);
+                if (!st.ok() && ctx.cancelled()) return cancelledError();
+                if (!st.ok()) st = st.error().wrap(given);
+            }
+        }
+        if (!st.ok()) failures += (failures.empty() ? "" : "\n") + st.error().message;
+    }
+    if (!failures.empty()) return err(failures);
+    return Status::Ok();
+}
+
+}  // namespace vfs::engine

@@ -1,0 +1,143 @@
+// The transfer manager: every long-running copy or move of one engine process. It queues
+// transfers, runs at most three at once as async jobs of the library child (each in a stats
+// group named after the transfer), reads their progress every 500 ms and reports each change as
+// a "transfer" event. Callers only ever see snapshots, never the live records.
+//
+//   auto m = Manager::New(writer.emitter());
+//   auto t = m->Copy("copy", "local", {"home/me/big.iso"}, "rclone:nas", "backup");
+//   auto [last, st] = m->Wait(ctx, t->id);
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "base/timefmt.h"
+#include "engine/browse.h"
+#include "rpc/server.h"
+
+namespace vfs::engine {
+
+// Params of "transfers.copy" (also what a saved transfer keeps).
+struct CopyRequest {
+    std::string kind;   // "copy" or "move"; empty means "copy"
+    std::string source;
+    std::vector<std::string> paths;
+    Location destination;
+};
+void decode(Decoder& d, CopyRequest& r);
+Json toJson(const CopyRequest& r);
+
+// One file in flight.
+struct Current {
+    std::string name;
+    int64_t size = 0;
+    int64_t bytes = 0;
+    int64_t percentage = 0;
+    double speed = 0;
+};
+
+struct Progress {
+    int64_t bytes = 0;
+    int64_t totalBytes = 0;
+    double speed = 0;
+    std::optional<double> eta;
+    int64_t transfers = 0;
+    int64_t totalTransfers = 0;
+    int64_t deletes = 0;
+    int64_t checks = 0;
+    int64_t errors = 0;
+    std::vector<Current> current;  // sorted by name
+};
+Json toJson(const Progress& p);
+// The library's stats report of a group as a Progress.
+Progress progressFromStats(const Json& stats);
+
+// Run of a transfer: its context and the stats group all its library calls go into.
+using RunFn = std::function<Status(const Context& ctx, const std::string& group)>;
+
+struct Transfer {
+    std::string id;
+    std::string kind;
+    std::string label;
+    std::string jobId;
+    std::string source;
+    Location destination;
+    std::string state;  // queued, running, paused, done, failed, cancelled
+    std::string error;
+    SysTime createdAt{};
+    SysTime startedAt{};
+    SysTime endedAt{};
+    Progress progress;
+
+    // Private to the manager; cleared in snapshots.
+    RunFn run;
+    std::optional<Context> runCtx;
+    bool pausing = false;
+    bool held = false;  // queued, but its request hasn't been answered yet
+    std::optional<CopyRequest> request;
+};
+Json toJson(const Transfer& t);
+
+class Manager : public std::enable_shared_from_this<Manager> {
+public:
+    static constexpr int kLimit = 3;
+
+    // A manager with its progress timer running; without an emitter it sends no events.
+    static std::shared_ptr<Manager> New(rpc::Emitter emitter = {});
+
+    // request: the request that asks for it, when there is one; with an emitter the transfer
+    // starts only once that request has ended (after its reply).
+    Result<Transfer> Copy(std::string kind, const std::string& source, const std::vector<std::string>& paths,
+                          const std::string& dstConnection, const std::string& dstPath,
+                          const Context* request = nullptr);
+    // Registers a prepared transfer (kind, label, source, destination, run set) and queues it.
+    Transfer add(Transfer t, const Context* request = nullptr);
+    std::vector<Transfer> List();  // newest first
+    Status Cancel(const std::string& id);
+    Status Pause(const std::string& id);
+    Status Resume(const std::string& id);
+    void PauseAll();
+    void ResumeAll();
+    void Clear();
+    // Waits until the transfer is done, failed, paused or cancelled; when ctx ends first the
+    // transfer is cancelled and ctx's error comes back with the last snapshot.
+    std::pair<Transfer, Status> Wait(const Context& ctx, const std::string& id);
+
+private:
+    Manager() = default;
+    void schedule();
+    void execute(const std::string& id, Context ctx);
+    void tick();
+    void emit(const Transfer& snapshot);
+    static Transfer snapshot(const Transfer& t);
+
+    std::mutex mu_;
+    std::map<std::string, Transfer> byId_;
+    std::vector<std::string> order_;
+    int running_ = 0;
+    int64_t seq_ = 0;
+    rpc::Emitter emitter_;
+};
+
+// The label of a copy: the base name of the first path ("/" for the root), plus " and N more".
+std::string copyLabel(const std::vector<std::string>& paths);
+
+// Runs one library call as an async job in a stats group and waits for it; cancelling ctx stops
+// the job. The job's error text is the error.
+Status runLibraryJob(const Context& ctx, const std::string& method, Json params, const std::string& group);
+
+// The run of a copy or move (every item in turn; failures of single items joined line by line).
+Status copyItems(const Context& ctx, const std::string& group, const CopyRequest& req);
+
+}  // namespace vfs::engine
