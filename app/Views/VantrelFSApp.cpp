@@ -125,7 +125,10 @@ void VantrelFSApp::handleLink(const QString& link) {
   QTimer::singleShot(0, m_state.get(), [state = m_state.get(), link] { state->openLink(link); });
 }
 
-void VantrelFSApp::updateTrayIcon() { m_tray->setIcon(TrayMenu::icon(TrayMenu::needsAttention(*m_state))); }
+void VantrelFSApp::updateTrayIcon() {
+  m_trayAttention = TrayMenu::needsAttention(*m_state);
+  m_tray->setIcon(TrayMenu::icon(m_trayAttention));
+}
 
 }  // namespace vfsapp
 

@@ -63,6 +63,8 @@ class VantrelFSApp : public QObject {
   void applyPresence();
   // The user took the tray icon away: "both" becomes "dock"; "menuBar" stays.
   void trayRemoved();
+  // The tray icon shows its attention form (a job's last run or a transfer failed).
+  bool trayAttention() const { return m_trayAttention; }
 
   // A link handed over by the system or a second launch; an empty one only shows a window.
   void handleLink(const QString& link);
@@ -80,6 +82,7 @@ class VantrelFSApp : public QObject {
   Commands* m_commands;
   bool m_trayAvailable;
   bool m_trayShown = false;
+  bool m_trayAttention = false;
   std::unique_ptr<TrayMenu> m_trayMenu;
   QSystemTrayIcon* m_tray = nullptr;
   QList<QPointer<MainWindow>> m_windows;

@@ -22,6 +22,7 @@
 #include "../TrayMenu.h"
 #include "../Updater.h"
 #include "../VantrelFSApp.h"
+#include "Services/Empty.h"
 #include "Services/Preferences.h"
 #include "tests/TestSupport.h"
 
@@ -191,6 +192,20 @@ class ShellTest : public QObject {
     QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kAppPresence)), after);
     QCOMPARE(app.trayInserted(), after != QLatin1String("dock"));
     setPresence({});
+  }
+
+  void trayIconAsksForAttentionAfterAFailedTransfer() {
+    const Json step = {{"before", {test::eventLine("transfer", test::transferJson(QStringLiteral("t1"), QStringLiteral("failed")))}},
+                       {"result", {{"ok", true}}}};
+    test::FakeEngine fake({{"methods", {{"emit", {step}}}}});
+    VantrelFSApp app;
+    QSignalSpy refreshed(&app.state(), &AppState::refreshedAll);
+    QVERIFY(refreshed.wait(30000));
+    QVERIFY(!app.trayAttention());
+    test::Capture<std::optional<OK>> reply;
+    app.state().engine().call<std::optional<OK>>(QStringLiteral("emit"), Empty{}, nullptr, reply.sink());
+    QVERIFY(reply.wait());
+    QVERIFY(QTest::qWaitFor([&] { return app.trayAttention(); }, 30000));
   }
 
   void engineFailureBannerStartsTheEngineAgain() {
