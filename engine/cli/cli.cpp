@@ -24,6 +24,7 @@
 #include "engine/init.h"
 #include "engine/methods.h"
 #include "library/rclone.h"
+#include "paths/paths.h"
 #include "rpc/server.h"
 
 namespace vfs::cli {
@@ -185,6 +186,7 @@ Status serve() {
     static rpc::Writer out(STDOUT_FILENO);
     // One transfer manager for the whole session; its events go out through the server's writer.
     static auto transfers = engine::Manager::New(out.emitter());
+    transfers->Persist(paths::Transfers());
     rpc::Server server(out, engine::Methods(transfers));
     return server.serve(STDIN_FILENO);
 }

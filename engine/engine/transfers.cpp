@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <sys/stat.h>
 #include <thread>
 
 #include "engine/resolve.h"
 #include "library/rclone.h"
+#include "store/files.h"
 
 namespace vfs::engine {
 
@@ -170,14 +173,61 @@ Result<Transfer> Manager::Copy(std::string kind, const std::string& source, cons
     if (kind != "copy" && kind != "move") return err("kind must be copy or move");
     if (paths.empty()) return err("nothing to " + kind);
     CopyRequest req{kind, source, paths, Location{dstConnection, dstPath}};
+    return add(copyTransfer(req, copyLabel(paths)), request);
+}
+
+Transfer Manager::copyTransfer(const CopyRequest& req, const std::string& label) {
     Transfer t;
-    t.kind = kind;
-    t.label = copyLabel(paths);
-    t.source = source;
+    t.kind = req.kind;
+    t.label = label;
+    t.source = req.source;
     t.destination = req.destination;
     t.request = req;
     t.run = [req](const Context& ctx, const std::string& group) { return copyItems(ctx, group, req); };
-    return add(std::move(t), request);
+    return t;
+}
+
+void Manager::saveLocked() {
+    if (file_.empty()) return;
+    Json saved = Json::array();
+    for (const auto& id : order_) {
+        const Transfer& t = byId_[id];
+        if (!t.request || (t.state != "queued" && t.state != "running" && t.state != "paused")) continue;
+        saved.push_back(Json{{"label", t.label}, {"request", toJson(*t.request)}, {"createdAt", formatLocal(t.createdAt)}});
+    }
+    auto slash = file_.rfind('/');
+    if (slash != std::string::npos && slash > 0) ::mkdir(file_.substr(0, slash).c_str(), 0700);
+    // Failures leave the previous file in place; the next change tries again.
+    (void)store::writeFileAtomic(file_, saved.dump(2));
+}
+
+void Manager::Persist(const std::string& path) {
+    std::lock_guard lock(mu_);
+    file_ = path;
+    Json saved;
+    if (!store::readJSON(path, saved).ok() || !saved.is_array()) return;
+    char stamp[32] = "";
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    for (const auto& item : saved) {
+        if (!item.is_object()) continue;
+        std::string label, created;
+        CopyRequest req;
+        Decoder d(item);
+        d.get("label", label).get("createdAt", created).object("request", [&](Decoder& r) { decode(r, req); });
+        if (!d.ok()) continue;
+        if (req.kind.empty()) req.kind = "copy";
+        Transfer t = copyTransfer(req, label);
+        ++seq_;
+        t.id = "t" + std::string(stamp) + "-r" + std::to_string(seq_);
+        t.state = "paused";
+        t.error = "Paused when VantrelFS quit";
+        t.createdAt = parseRFC3339(created).value_or(std::chrono::system_clock::now());
+        order_.push_back(t.id);
+        byId_[t.id] = std::move(t);
+    }
 }
 
 Transfer Manager::add(Transfer t, const Context* request) {
@@ -196,6 +246,7 @@ Transfer Manager::add(Transfer t, const Context* request) {
         order_.push_back(t.id);
         snap = snapshot(t);
         byId_[t.id] = std::move(t);
+        saveLocked();
     }
     emit(snap);
     if (hold) {
@@ -265,6 +316,7 @@ void Manager::execute(const std::string& id, Context ctx) {
         --running_;
         t.runCtx.reset();
         snap = snapshot(t);
+        saveLocked();
     }
     deleteStatsGroup(id);
     emit(snap);
@@ -316,6 +368,7 @@ Status Manager::Cancel(const std::string& id) {
         } else if (t.state == "running" && t.runCtx) {
             t.runCtx->cancel();
         }
+        saveLocked();
     }
     if (snap) emit(*snap);
     return Status::Ok();
@@ -335,6 +388,7 @@ Status Manager::Pause(const std::string& id) {
             t.pausing = true;
             t.runCtx->cancel();
         }
+        saveLocked();
     }
     if (snap) emit(*snap);
     return Status::Ok();
@@ -353,6 +407,7 @@ Status Manager::Resume(const std::string& id) {
         t.error.clear();
         t.endedAt = SysTime{};
         snap = snapshot(t);
+        saveLocked();
     }
     emit(snap);
     schedule();

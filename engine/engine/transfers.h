@@ -113,6 +113,9 @@ public:
     // Waits until the transfer is done, failed, paused or cancelled; when ctx ends first the
     // transfer is cancelled and ctx's error comes back with the last snapshot.
     std::pair<Transfer, Status> Wait(const Context& ctx, const std::string& id);
+    // Keeps unfinished copies in the file at path from now on, and restores those it holds as
+    // paused ("Paused when VantrelFS quit"), without events. Only serve's manager has a file.
+    void Persist(const std::string& path);
 
 private:
     Manager() = default;
@@ -121,6 +124,8 @@ private:
     void tick();
     void emit(const Transfer& snapshot);
     static Transfer snapshot(const Transfer& t);
+    static Transfer copyTransfer(const CopyRequest& req, const std::string& label);
+    void saveLocked();  // rewrites the file; mu_ held
 
     std::mutex mu_;
     std::map<std::string, Transfer> byId_;
@@ -128,6 +133,7 @@ private:
     int running_ = 0;
     int64_t seq_ = 0;
     rpc::Emitter emitter_;
+    std::string file_;
 };
 
 // The label of a copy: the base name of the first path ("/" for the root), plus " and N more".

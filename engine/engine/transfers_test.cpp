@@ -90,11 +90,11 @@ protected:
             rc += k + " = " + v + "\n";
         }
         writeFile(conf_.path() + "/rclone.conf", rc);
-        session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
-            {"VANTRELFS_ROOT", root_.path()},
-            {"VANTRELFS_CACHE", root_.path() + "/cache"},
-            {"VANTRELFS_NO_KEYCHAIN", "1"},
-            {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}});
+        env_ = {{"VANTRELFS_ROOT", root_.path()},
+                {"VANTRELFS_CACHE", root_.path() + "/cache"},
+                {"VANTRELFS_NO_KEYCHAIN", "1"},
+                {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}};
+        session_ = std::make_unique<test::ServeSession>(env_);
     }
 
     OJson call(const std::string& method, const OJson& params) {
@@ -119,6 +119,7 @@ protected:
     test::TempDir root_, conf_, served_, src_, dst_;
     std::unique_ptr<test::RclonePeer> peer_;
     std::unique_ptr<test::ServeSession> session_;
+    std::map<std::string, std::string> env_;
     int64_t nextId_ = 0;
 };
 
@@ -223,6 +224,47 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
     EXPECT_TRUE(readFile(dst_.path() + "/b1") == readFile(served_.path() + "/b1"));
 }
 
+TEST_F(TransfersServe, UnfinishedCopiesComeBackPausedInTheNextSession) {
+    makeBig(served_.path() + "/big", 12);
+    auto r = call("transfers.copy", {{"source", "rclone:peer"}, {"paths", {"big"}},
+                                     {"destination", {{"connection", "local"}, {"path", dst_.path()}}}});
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    std::string first = r["result"]["id"];
+    ASSERT_TRUE(event(first, "running", 10s));
+    EXPECT_EQ(call("transfers.pause", {{"id", first}})["result"]["ok"], true);
+    ASSERT_TRUE(event(first, "paused"));
+    auto saved = OJson::parse(readFile(root_.path() + "/transfers.json"), nullptr, false);
+    ASSERT_TRUE(saved.is_array() && saved.size() == 1u) << saved.dump();
+    EXPECT_EQ(saved[0]["label"], "big");
+    EXPECT_EQ(saved[0]["request"]["kind"], "copy");
+    EXPECT_EQ(saved[0]["createdAt"], r["result"]["createdAt"]);
+
+    // The next engine lists it paused under a new id, and sends no event for it.
+    session_.reset();
+    session_ = std::make_unique<test::ServeSession>(env_);
+    auto list = call("transfers.list", {})["result"];
+    ASSERT_EQ(list.size(), 1u) << list.dump();
+    std::string restored = list[0]["id"];
+    EXPECT_EQ(restored.size(), std::string("t20250102030405-r1").size()) << restored;
+    EXPECT_EQ(restored.substr(restored.size() - 3), "-r1");
+    EXPECT_EQ(list[0]["state"], "paused");
+    EXPECT_EQ(list[0]["error"], "Paused when VantrelFS quit");
+    EXPECT_EQ(list[0]["createdAt"], r["result"]["createdAt"]);
+    for (const auto& line : session_->lines()) EXPECT_FALSE(line.contains("event")) << line.dump();
+    // New transfers count on from the restored ones.
+    writeFile(src_.path() + "/small", "s");
+    auto next = copy({local("small")});
+    std::string nextId = next["result"]["id"];
+    EXPECT_EQ(nextId.substr(nextId.size() - 2), "-2");
+    // Resumed, it runs its copy again to the end; then nothing is left to save.
+    EXPECT_EQ(call("transfers.resume", {{"id", restored}})["result"]["ok"], true);
+    ASSERT_TRUE(event(restored, "done", 120s));
+    ASSERT_TRUE(event(nextId, "done", 60s));
+    EXPECT_TRUE(readFile(dst_.path() + "/big") == readFile(served_.path() + "/big"));
+    call("transfers.list", {});  // after both ends were saved
+    EXPECT_EQ(readFile(root_.path() + "/transfers.json"), "[]");
+}
+
 TEST(TransfersCommand, CpCopiesWithoutProgressLineOffTerminal) {
     test::TempDir root, from, to;
     writeFile(from.path() + "/f.txt", "twelve bytes");
@@ -233,6 +275,8 @@ TEST(TransfersCommand, CpCopiesWithoutProgressLineOffTerminal) {
     EXPECT_EQ(r.out, "copied 1 files, 12 B\n");
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
     EXPECT_EQ(readFile(to.path() + "/f.txt"), "twelve bytes");
+    // A terminal command's manager keeps no file.
+    EXPECT_FALSE(std::ifstream(root.path() + "/transfers.json").good());
     r = test::runEngine({"mv", from.path() + "/f.txt", to.path() + "/sub"}, "", env);
     EXPECT_EQ(r.status, 0) << r.err;
     // A move on one disk is a rename: the library counts no transfer for it.
