@@ -157,10 +157,19 @@ CallHandle Engine::send(const QString& method, const Json& params, QObject* cont
 }
 
 void Engine::finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_ptr<const Json> line,
-                    std::optional<EngineError> error) {
+                    std::optional<EngineError> error, bool inLineTask) {
   if (waiter->done) return;
   waiter->done = true;
   QObject::disconnect(waiter->guard);
+  // A reply handled in its own line task resumes right there: that task already runs from the
+  // event loop, and resuming before the next line keeps replies and later events in engine order
+  // (a transfer's "done" event must not overtake the reply that listed it).
+  if (inLineTask) {
+    if (waiter->hasContext && !waiter->context) return;
+    auto resume = std::move(waiter->resume);
+    resume(line.get(), error ? &*error : nullptr);
+    return;
+  }
   // Continuations always resume from the event loop, never inside the caller or the output
   // handler, and never once their context is gone.
   QObject* receiver = waiter->hasContext ? waiter->context.data() : this;
@@ -217,9 +226,9 @@ void Engine::handle(const QByteArray& line) {
   const auto waiter = m_pending.take(*id);
   if (!waiter) return;
   if (errorMessage)
-    finish(waiter, nullptr, EngineError(EngineError::Kind::Engine, *errorMessage));
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Engine, *errorMessage), true);
   else
-    finish(waiter, std::move(json), std::nullopt);
+    finish(waiter, std::move(json), std::nullopt, true);
 }
 
 void Engine::terminated(int code) {

@@ -88,7 +88,7 @@ class Engine : public QObject {
   CallHandle send(const QString& method, const Json& params, QObject* context,
                   std::function<void(const Json* line, const EngineError* error)> resume);
   void finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_ptr<const Json> line,
-              std::optional<EngineError> error);
+              std::optional<EngineError> error, bool inLineTask = false);
   void readOutput();
   void handle(const QByteArray& line);
   void terminated(int code);
