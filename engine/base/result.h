@@ -23,11 +23,12 @@ struct Error {
 inline Error err(std::string message) { return Error{std::move(message), false}; }
 inline Error cancelledError() { return Error{"cancelled", true}; }
 
-template <class T>
-class [[nodiscard]] Result {
+// A value or the failure of computing it; E is the failure's type (Error for most engine code).
+template <class T, class E = Error>
+class [[nodiscard]] BasicResult {
 public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error e) : v_(std::move(e)) {}
+    BasicResult(T value) : v_(std::move(value)) {}
+    BasicResult(E e) : v_(std::move(e)) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -40,11 +41,14 @@ public:
     T& operator*() & { return std::get<0>(v_); }
     const T& operator*() const& { return std::get<0>(v_); }
 
-    const Error& error() const { return std::get<1>(v_); }
+    const E& error() const { return std::get<1>(v_); }
 
 private:
-    std::variant<T, Error> v_;
+    std::variant<T, E> v_;
 };
+
+template <class T>
+using Result = BasicResult<T, Error>;
 
 // Status is the result of an operation that only succeeds or fails.
 class [[nodiscard]] Status {

@@ -115,7 +115,7 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
     ASSERT_EQ(error(call("bucket.delete", {{"bucket", "shelf"}, {"force", true}})), "");
     auto gone = s3admin::headBucket(ctx_, s3, "shelf");
     ASSERT_FALSE(gone.ok());
-    EXPECT_EQ(gone.failure().status, 404);
+    EXPECT_EQ(gone.error().status, 404);
 }
 
 TEST_F(AdminMoto, IamKeysOfAnAwsConnection) {
@@ -124,7 +124,7 @@ TEST_F(AdminMoto, IamKeysOfAnAwsConnection) {
     ASSERT_TRUE(iam.ok());
     for (const char* u : {"zoe", "me", "adam"}) {
         auto made = iam->call(ctx_, "CreateUser", {{"UserName", u}});
-        ASSERT_TRUE(made.ok()) << made.failure().text();
+        ASSERT_TRUE(made.ok()) << made.error().text();
     }
     auto mine = iam->createAccessKey(ctx_, "me");
     ASSERT_TRUE(mine.ok());

@@ -133,8 +133,8 @@ Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string&
     while (more && names.size() < 1000) {
         auto page = iam->listUsers(ctx, marker);
         if (!page.ok()) {
-            if (!own.empty() && !page.failure().cancelled) return std::vector<std::string>{own};
-            return s3admin::awsErr("IAM", page.failure());
+            if (!own.empty() && !page.error().cancelled) return std::vector<std::string>{own};
+            return s3admin::awsErr("IAM", page.error());
         }
         for (auto& n : page->names)
             if (n != own) names.push_back(std::move(n));
@@ -153,7 +153,7 @@ Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& c
     auto iam = iamClient(ctx, connection);
     if (!iam) return iam.error();
     auto keys = iam->listAccessKeys(ctx, trim(user));
-    if (!keys.ok()) return s3admin::awsErr("IAM", keys.failure());
+    if (!keys.ok()) return s3admin::awsErr("IAM", keys.error());
     std::vector<AccessKey> out;
     for (const auto& k : *keys) {
         AccessKey a = fromIam(k);
@@ -170,7 +170,7 @@ Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
     auto made = iam->createAccessKey(ctx, trim(r.user));
-    if (!made.ok()) return s3admin::awsErr("IAM", made.failure());
+    if (!made.ok()) return s3admin::awsErr("IAM", made.error());
     NewKey k;
     k.key = fromIam(made->key);
     k.secret = std::move(made->secret);
@@ -181,7 +181,7 @@ Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
     auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trim(r.user));
-    if (!d.ok()) return s3admin::awsErr("IAM", d.failure());
+    if (!d.ok()) return s3admin::awsErr("IAM", d.error());
     return Status::Ok();
 }
 
@@ -192,7 +192,7 @@ Status DeleteKey(const Context& ctx, const KeyRef& r) {
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
     auto d = iam->deleteAccessKey(ctx, r.id, trim(r.user));
-    if (!d.ok()) return s3admin::awsErr("IAM", d.failure());
+    if (!d.ok()) return s3admin::awsErr("IAM", d.error());
     return Status::Ok();
 }
 
@@ -210,7 +210,7 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
         if (signing != "us-east-1") constraint = signing;
     }
     auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
-    if (!made.ok()) return s3admin::awsErr("S3", made.failure());
+    if (!made.ok()) return s3admin::awsErr("S3", made.error());
     return Status::Ok();
 }
 

@@ -218,7 +218,7 @@ Done putVersioning(const Context& ctx, const Client& c, const std::string& bucke
 
 Client ForBucket(const Context& ctx, const Client& c, const std::string& bucket) {
     auto head = headBucket(ctx, c, bucket);
-    std::string region = head.ok() ? head.value() : head.failure().region;
+    std::string region = head.ok() ? head.value() : head.error().region;
     if (region.empty() || region == c.region()) return c;
     return c.withRegion(region);
 }
@@ -232,26 +232,26 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
     auto cors = getCORS(ctx, c, bucket);
     if (cors.ok()) {
         s.cors = std::move(cors.value());
-    } else if (!isMissing(cors.failure())) {
-        s.errors["cors"] = explain(cors.failure());
+    } else if (!isMissing(cors.error())) {
+        s.errors["cors"] = explain(cors.error());
     }
     auto lifecycle = getLifecycle(ctx, c, bucket);
     if (lifecycle.ok()) {
         s.lifecycle = std::move(lifecycle.value());
-    } else if (!isMissing(lifecycle.failure())) {
-        s.errors["lifecycle"] = explain(lifecycle.failure());
+    } else if (!isMissing(lifecycle.error())) {
+        s.errors["lifecycle"] = explain(lifecycle.error());
     }
     auto policy = getPolicy(ctx, c, bucket);
     if (policy.ok()) {
         s.policy = std::move(policy.value());
-    } else if (!isMissing(policy.failure())) {
-        s.errors["policy"] = explain(policy.failure());
+    } else if (!isMissing(policy.error())) {
+        s.errors["policy"] = explain(policy.error());
     }
     auto versioning = getVersioning(ctx, c, bucket);
     if (versioning.ok()) {
         s.versioning = std::move(versioning.value());
     } else {
-        s.errors["versioning"] = explain(versioning.failure());
+        s.errors["versioning"] = explain(versioning.error());
     }
     return s;
 }
@@ -259,14 +259,14 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
 Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
     if (rules.empty()) {
         auto d = deleteCORS(ctx, c, bucket);
-        if (!d.ok()) return err(explain(d.failure()));
+        if (!d.ok()) return err(explain(d.error()));
         return Status::Ok();
     }
     for (const auto& r : rules)
         if (r.allowedOrigins.empty() || r.allowedMethods.empty())
             return err("every CORS rule needs at least one origin and one method");
     auto p = putCORS(ctx, c, bucket, rules);
-    if (!p.ok()) return err(explain(p.failure()));
+    if (!p.ok()) return err(explain(p.error()));
     return Status::Ok();
 }
 
@@ -274,7 +274,7 @@ Status PutLifecycle(const Context& ctx, const Client& c, const std::string& buck
                     const std::vector<LifecycleRule>& rules) {
     if (rules.empty()) {
         auto d = deleteLifecycle(ctx, c, bucket);
-        if (!d.ok()) return err(explain(d.failure()));
+        if (!d.ok()) return err(explain(d.error()));
         return Status::Ok();
     }
     std::vector<LifecycleRule> built = rules;
@@ -288,19 +288,19 @@ Status PutLifecycle(const Context& ctx, const Client& c, const std::string& buck
                        " doesn't do anything: set an expiration, a transition or a multipart cleanup");
     }
     auto p = putLifecycle(ctx, c, bucket, built);
-    if (!p.ok()) return err(explain(p.failure()));
+    if (!p.ok()) return err(explain(p.error()));
     return Status::Ok();
 }
 
 Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {
     auto d = blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy);
-    if (!d.ok()) return err(explain(d.failure()));
+    if (!d.ok()) return err(explain(d.error()));
     return Status::Ok();
 }
 
 Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled) {
     auto d = putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended");
-    if (!d.ok()) return err(explain(d.failure()));
+    if (!d.ok()) return err(explain(d.error()));
     return Status::Ok();
 }
 

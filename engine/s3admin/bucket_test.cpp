@@ -116,8 +116,8 @@ TEST_F(BucketMoto, AMissingBucketIsNamedInEveryPartAndInTheHead) {
     for (const auto& [part, text] : s.errors) EXPECT_EQ(text.rfind("NoSuchBucket: ", 0), 0u) << part << ": " << text;
     auto head = headBucket(ctx, client, "nowhere");
     ASSERT_FALSE(head.ok());
-    EXPECT_EQ(head.failure().status, 404);
-    EXPECT_EQ(explain(head.failure()), "NotFound: Not Found");
+    EXPECT_EQ(head.error().status, 404);
+    EXPECT_EQ(explain(head.error()), "NotFound: Not Found");
     EXPECT_TRUE(deleteBucket(ctx, client, "settings").ok());
     EXPECT_FALSE(headBucket(ctx, client, "settings").ok());
 }

@@ -285,7 +285,7 @@ Outcome<Response> Client::send(const Context& ctx, const Request& r) const {
     std::string region = r.region.empty() ? region_ : r.region;
     auto first = sendOnce(ctx, r, region);
     if (first.ok() || r.bucket.empty()) return first;
-    const Failure& f = first.failure();
+    const Failure& f = first.error();
     bool moved = f.status == 301 || f.status == 307 || f.status == 400;
     if (!moved || f.region.empty() || f.region == region) return first;
     return sendOnce(ctx, r, f.region);

@@ -210,7 +210,7 @@ TEST_F(FakeS3, ARequestSignedForTheWrongRegionIsSentAgainForTheBucketsRegion) {
     });
     Client c = clientFor(fake.endpoint());
     auto cors = getCORS(ctx, c, "moved");
-    ASSERT_TRUE(cors.ok()) << cors.failure().text();
+    ASSERT_TRUE(cors.ok()) << cors.error().text();
     EXPECT_EQ(cors->size(), 1u);
     auto seen = fake.requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -228,7 +228,7 @@ TEST_F(FakeS3, ARefusedHeadStillTellsTheBucketsRegion) {
     Client c = clientFor(fake.endpoint());
     auto head = headBucket(ctx, c, "guarded");
     ASSERT_FALSE(head.ok());
-    EXPECT_EQ(explain(head.failure()), "access denied for these credentials");
+    EXPECT_EQ(explain(head.error()), "access denied for these credentials");
     EXPECT_EQ(ForBucket(ctx, c, "guarded").region(), "ap-southeast-2");
 }
 
@@ -247,7 +247,7 @@ TEST_F(FakeS3, TwoHundredAnswersCarryingAnErrorAreFailures) {
     Client c = clientFor(fake.endpoint());
     auto completed = completeMultipartUpload(ctx, c, "b1b", "big.bin", "up1", {{1, "\"e1\"", 5}});
     ASSERT_FALSE(completed.ok());
-    EXPECT_EQ(awsErr("S3", completed.failure()).message,
+    EXPECT_EQ(awsErr("S3", completed.error()).message,
               "S3: InternalError: We encountered an internal error. Please try again.");
     Status copied = PutObjectMeta(ctx, c, "b1b", "small.txt", ObjectMeta{});
     ASSERT_FALSE(copied.ok());
@@ -334,7 +334,7 @@ TEST_F(FakeS3, HeadersThatWouldSplitTheRequestAreNeverSent) {
     for (const auto& metadata : bad) {
         auto up = createMultipartUpload(ctx, c, "b1b", "k", "text/plain", metadata);
         ASSERT_FALSE(up.ok());
-        EXPECT_NE(up.failure().text().find("can't be sent"), std::string::npos) << up.failure().text();
+        EXPECT_NE(up.error().text().find("can't be sent"), std::string::npos) << up.error().text();
     }
     EXPECT_TRUE(fake.requests().empty());
 }
@@ -357,8 +357,8 @@ TEST_F(FakeS3, CancellingAbortsARequestInFlight) {
     canceller.join();
     release = true;
     ASSERT_FALSE(head.ok());
-    EXPECT_TRUE(head.failure().cancelled);
-    EXPECT_TRUE(awsErr("S3", head.failure()).cancelled);
+    EXPECT_TRUE(head.error().cancelled);
+    EXPECT_TRUE(awsErr("S3", head.error()).cancelled);
 }
 
 }  // namespace

@@ -30,25 +30,7 @@ Failure cancelledFailure();
 
 // An S3 call's value or its Failure.
 template <class T>
-class [[nodiscard]] Outcome {
-public:
-    Outcome(T value) : v_(std::move(value)) {}
-    Outcome(Failure f) : v_(std::move(f)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T* operator->() { return &std::get<0>(v_); }
-    const T* operator->() const { return &std::get<0>(v_); }
-    T& operator*() & { return std::get<0>(v_); }
-    const T& operator*() const& { return std::get<0>(v_); }
-    const Failure& failure() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, Failure> v_;
-};
+using Outcome = BasicResult<T, Failure>;
 
 struct Unit {};
 using Done = Outcome<Unit>;
@@ -73,5 +55,5 @@ bool parseErrorBody(const std::string& body, Failure& f);
 #define S3_TRY(expr)                                   \
     do {                                               \
         auto&& s3_try_r_ = (expr);                     \
-        if (!s3_try_r_.ok()) return s3_try_r_.failure(); \
+        if (!s3_try_r_.ok()) return s3_try_r_.error(); \
     } while (0)

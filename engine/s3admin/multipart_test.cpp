@@ -28,17 +28,17 @@ TEST_F(MultipartMoto, PartsAreListedPageByPageAndCompletedInOrder) {
     const std::string key = "backups/disk image 1.bin";
     auto id = createMultipartUpload(ctx, client, "uploads", key, "application/octet-stream",
                                     {{"mtime", "1700000000.5"}});
-    ASSERT_TRUE(id.ok()) << id.failure().text();
+    ASSERT_TRUE(id.ok()) << id.error().text();
     const size_t big = 5 * 1024 * 1024;  // the smallest part but the last
     const std::vector<std::string> bodies = {std::string(big, 'a'), std::string(big, 'b'), "tail"};
     std::vector<UploadedPart> sent;
     for (int n : {3, 1, 2}) {  // parts may arrive in any order
         auto etag = uploadPart(ctx, client, "uploads", key, *id, n, bodies[n - 1]);
-        ASSERT_TRUE(etag.ok()) << etag.failure().text();
+        ASSERT_TRUE(etag.ok()) << etag.error().text();
         sent.push_back({n, *etag, static_cast<int64_t>(bodies[n - 1].size())});
     }
     auto first = listParts(ctx, client, "uploads", key, *id, 0, 2);
-    ASSERT_TRUE(first.ok()) << first.failure().text();
+    ASSERT_TRUE(first.ok()) << first.error().text();
     EXPECT_TRUE(first->truncated);
     EXPECT_EQ(first->parts.size(), 2u);
     EXPECT_EQ(first->nextMarker, 2);
@@ -50,7 +50,7 @@ TEST_F(MultipartMoto, PartsAreListedPageByPageAndCompletedInOrder) {
         EXPECT_EQ((*all)[i].size, static_cast<int64_t>(bodies[i].size()));
     }
     auto etag = completeMultipartUpload(ctx, client, "uploads", key, *id, sent);
-    ASSERT_TRUE(etag.ok()) << etag.failure().text();
+    ASSERT_TRUE(etag.ok()) << etag.error().text();
     EXPECT_NE(etag->find("-3"), std::string::npos) << *etag;  // a multipart tag counts its parts
     auto head = HeadObject(ctx, client, "uploads", key);
     ASSERT_TRUE(head.ok());
@@ -67,8 +67,8 @@ TEST_F(MultipartMoto, AnAbortedUploadIsGone) {
     ASSERT_TRUE(abortMultipartUpload(ctx, client, "uploads", "k.bin", *id).ok());
     auto listed = listParts(ctx, client, "uploads", "k.bin", *id, 0);
     ASSERT_FALSE(listed.ok());
-    EXPECT_EQ(listed.failure().code, "NoSuchUpload") << listed.failure().text();
-    EXPECT_EQ(awsErr("S3", listed.failure()).message, "S3: " + listed.failure().text());
+    EXPECT_EQ(listed.error().code, "NoSuchUpload") << listed.error().text();
+    EXPECT_EQ(awsErr("S3", listed.error()).message, "S3: " + listed.error().text());
 }
 
 TEST_F(MultipartMoto, ObjectsAreListedPageByPageUnderAPrefixAndDeletedInABatch) {
@@ -79,7 +79,7 @@ TEST_F(MultipartMoto, ObjectsAreListedPageByPageUnderAPrefixAndDeletedInABatch) 
     int pages = 0;
     do {
         auto page = listObjectsV2(ctx, client, "uploads", "p/", token, 2);
-        ASSERT_TRUE(page.ok()) << page.failure().text();
+        ASSERT_TRUE(page.ok()) << page.error().text();
         for (const auto& o : page->objects) {
             listed.push_back(o.key);
             EXPECT_EQ(o.size, 1);
@@ -92,7 +92,7 @@ TEST_F(MultipartMoto, ObjectsAreListedPageByPageUnderAPrefixAndDeletedInABatch) 
     EXPECT_EQ(listed, std::vector<std::string>(keys.begin(), keys.end() - 1));
 
     auto failed = deleteObjects(ctx, client, "uploads", listed);
-    ASSERT_TRUE(failed.ok()) << failed.failure().text();
+    ASSERT_TRUE(failed.ok()) << failed.error().text();
     EXPECT_TRUE(failed->empty());
     auto rest = listObjectsV2(ctx, client, "uploads", "", "");
     ASSERT_TRUE(rest.ok());

@@ -93,8 +93,8 @@ Result<ObjectMeta> HeadObject(const Context& ctx, const Client& c, const std::st
                               const std::string& key) {
     auto m = headObject(ctx, c, bucket, key);
     if (!m.ok()) {
-        if (m.failure().cancelled) return cancelledError();
-        return err(explain(m.failure()));
+        if (m.error().cancelled) return cancelledError();
+        return err(explain(m.error()));
     }
     return std::move(m.value());
 }
@@ -125,8 +125,8 @@ Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& buc
     if (!head->storageClass.empty()) r.headers.emplace_back("x-amz-storage-class", head->storageClass);
     auto copied = c.send(ctx, r);
     if (!copied.ok()) {
-        if (copied.failure().cancelled) return cancelledError();
-        return err(explain(copied.failure()));
+        if (copied.error().cancelled) return cancelledError();
+        return err(explain(copied.error()));
     }
     return Status::Ok();
 }
