@@ -12,6 +12,7 @@
 #include "base/json.h"
 #include "engine/methods.h"
 #include "testsupport/run.h"
+#include "testsupport/serve.h"
 
 namespace vfs::test {
 namespace {
@@ -171,52 +172,19 @@ TEST_F(EngineBinary, NoLibraryChildOutlivesTheEngine) {
 }
 
 TEST_F(EngineBinary, LibraryChildDiesWithAKilledEngine) {
-    int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::setenv("VANTRELFS_ROOT", root.path().c_str(), 1);
-        ::execl(VANTRELFS_BIN, VANTRELFS_BIN, "serve", nullptr);
-        _exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    std::string req = "{\"id\":1,\"method\":\"hello\"}\n";
-    ASSERT_EQ(::write(in[1], req.data(), req.size()), static_cast<ssize_t>(req.size()));
-    char buf[4096];
-    ASSERT_GT(::read(out[0], buf, sizeof buf), 0);  // the reply: the child is up
+    ServeSession serve({{"VANTRELFS_ROOT", root.path()}});
+    serve.send(1, "hello", nullptr);
+    ASSERT_TRUE(serve.reply(1, std::chrono::seconds(30)));  // the reply: the child is up
     EXPECT_EQ(childrenOf(root.path()).size(), 1u);
-    ::kill(pid, SIGKILL);
-    int status;
-    ::waitpid(pid, &status, 0);
-    ::close(in[1]);
-    ::close(out[0]);
+    ::kill(serve.pid(), SIGKILL);
+    EXPECT_EQ(serve.finish(), 128 + SIGKILL);
     EXPECT_TRUE(goneWithin(root.path(), std::chrono::seconds(5)));
 }
 
 TEST_F(EngineBinary, LibraryChildEnvironmentIsScrubbed) {
-    int in[2], out[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], 0);
-        ::dup2(out[1], 1);
-        ::setenv("VANTRELFS_ROOT", root.path().c_str(), 1);
-        ::setenv("RCLONE_DRY_RUN", "true", 1);
-        ::setenv("AWS_CA_BUNDLE", "/nonexistent", 1);
-        ::execl(VANTRELFS_BIN, VANTRELFS_BIN, "serve", nullptr);
-        _exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    std::string req = "{\"id\":1,\"method\":\"hello\"}\n";
-    ASSERT_EQ(::write(in[1], req.data(), req.size()), static_cast<ssize_t>(req.size()));
-    char buf[4096];
-    ASSERT_GT(::read(out[0], buf, sizeof buf), 0);
+    ServeSession serve({{"VANTRELFS_ROOT", root.path()}, {"RCLONE_DRY_RUN", "true"}, {"AWS_CA_BUNDLE", "/nonexistent"}});
+    serve.send(1, "hello", nullptr);
+    ASSERT_TRUE(serve.reply(1, std::chrono::seconds(30)));
     auto kids = childrenOf(root.path());
     ASSERT_EQ(kids.size(), 1u);
     std::ifstream f("/proc/" + std::to_string(kids[0]) + "/environ", std::ios::binary);
@@ -231,11 +199,7 @@ TEST_F(EngineBinary, LibraryChildEnvironmentIsScrubbed) {
     EXPECT_GE(pass.size(), 32u);
     // The credentials never show in the process list.
     EXPECT_EQ(cmdline.find(pass), std::string::npos);
-    ::close(in[1]);
-    int status;
-    ::waitpid(pid, &status, 0);
-    ::close(out[0]);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(serve.finish(), 0);
 }
 
 }  // namespace

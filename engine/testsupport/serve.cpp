@@ -47,10 +47,18 @@ ServeSession::ServeSession(const std::map<std::string, std::string>& env) {
 }
 
 ServeSession::~ServeSession() {
-    if (in_ >= 0) ::close(in_);
+    finish();
+    if (out_ >= 0) ::close(out_);
+}
+
+int ServeSession::finish() {
+    if (in_ >= 0) {
+        ::close(in_);
+        in_ = -1;
+    }
+    int st = 0;
     if (pid_ > 0) {
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int st = 0;
         while (::waitpid(pid_, &st, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > until) {
                 ::kill(pid_, SIGKILL);
@@ -59,8 +67,9 @@ ServeSession::~ServeSession() {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        pid_ = 0;
     }
-    if (out_ >= 0) ::close(out_);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
 void ServeSession::send(int64_t id, const std::string& method, const nlohmann::ordered_json& params) {

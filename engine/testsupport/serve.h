@@ -22,6 +22,10 @@ public:
     ServeSession& operator=(const ServeSession&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Ends input and waits for the engine (killed when it doesn't end in 10 s); its exit status,
+    // or 128 plus the signal that ended it.
+    int finish();
     // Writes one request line.
     void send(int64_t id, const std::string& method, const nlohmann::ordered_json& params);
     // The reply with that id (events and other replies read meanwhile are kept); nothing on time-out.
