@@ -13,6 +13,7 @@
 #include "engine/onthefly.h"
 #include "engine/rcloneremotes.h"
 #include "engine/resolve.h"
+#include "engine/r2.h"
 #include "engine/siblings.h"
 #include "library/rclone.h"
 #include "rcfg/edit.h"

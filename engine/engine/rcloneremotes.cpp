@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "engine/connections.h"
 #include "engine/presets.h"
+#include "engine/r2.h"
 #include "engine/siblings.h"
 #include "rcfg/edit.h"
 #include "rcfg/library.h"

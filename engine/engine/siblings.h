@@ -1,8 +1,7 @@
 // What connections need of the sibling applications (Vantrel's storage services, DodezazAV's
-// Garage instances), of the Garage admin API and of the Cloudflare API.
+// Garage instances) and of the Garage admin API.
 //
-// This build has none of them yet: the lists are empty, sibling connections don't resolve, and
-// keys aren't derived from tokens. Each function here is the one place a full implementation
+// This build has none of them yet: the lists are empty and sibling connections don't resolve. Each function here is the one place a full implementation
 // replaces, with the same signature and the same errors.
 #pragma once
 
@@ -56,12 +55,5 @@ public:
 };
 // Errors: "no Garage admin address", "no Garage admin token".
 Result<std::unique_ptr<GarageCaller>> Dial(const std::string& addresses, const std::string& token);
-
-// With a token and no access_key_id in values: verifies the token with Cloudflare and sets
-// access_key_id (the token's id) and secret_access_key (hex SHA-256 of the trimmed token).
-Status r2Credentials(const Context& ctx, std::map<std::string, std::string>& values, const std::string& token);
-
-// The Cloudflare API token kept in the keyring for a connection ("" when none or unreadable).
-std::string tokenFor(const std::string& connectionId);
 
 }  // namespace vfs::engine
