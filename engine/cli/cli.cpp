@@ -16,12 +16,14 @@
 
 #include "base/textout.h"
 #include "base/timefmt.h"
+#include "cli/jobscmd.h"
 #include "cli/location.h"
 #include "cli/transfercmd.h"
 #include "engine/browse.h"
 #include "engine/connections.h"
 #include "engine/previews.h"
 #include "engine/init.h"
+#include "engine/jobs.h"
 #include "engine/methods.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
@@ -188,6 +190,8 @@ Status serve() {
     static auto transfers = engine::Manager::New(out.emitter());
     transfers->Persist(paths::Transfers());
     rpc::Server server(out, engine::Methods(transfers));
+    // "job" after each run of this engine, "jobs" whenever any process changed jobs.json.
+    engine::startJobEvents(out.emitter());
     return server.serve(STDIN_FILENO);
 }
 
@@ -392,7 +396,11 @@ int Run(const std::vector<std::string>& args) {
         st = copyCommand(cmd == copyCmds[0] ? "copy" : "move", locations, flags.json);
     } else if (cmd == jobsCmd) {
         auto sub = jobsCmd->get_subcommands();
-        st = notYet(sub.empty() ? "jobs" : "jobs " + sub.front()->get_name());
+        if (sub.empty()) st = jobsCommand(flags.json);
+        else if (sub.front() == planCmd) st = jobsPlanCommand(job, flags.json);
+        else st = jobsRunCommand(job, flags.json);
+    } else if (cmd == schedulerCmd) {
+        st = schedulerCommand();
     } else {
         st = notYet(cmd->get_name());
     }

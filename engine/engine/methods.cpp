@@ -77,7 +77,7 @@ rpc::MethodTable Methods(std::shared_ptr<Manager> transfers) {
     addConnectionMethods(t);
     addBrowseMethods(t);
     if (transfers) addTransferMethods(t, transfers);
-    addJobMethods(t);
+    addJobMethods(t, transfers);
     addDiskMethods(t);
     addStorageAdminMethods(t);
     addR2Methods(t);

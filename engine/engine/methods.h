@@ -22,7 +22,7 @@ std::vector<std::string> MethodNames();
 void addConnectionMethods(rpc::MethodTable& t);  // connections.*, rclone.*
 void addBrowseMethods(rpc::MethodTable& t);      // list, stat, size, mkdir, delete, rename, link, about, fetch
 void addTransferMethods(rpc::MethodTable& t, const std::shared_ptr<Manager>& m);  // transfers.*
-void addJobMethods(rpc::MethodTable& t);         // jobs.*
+void addJobMethods(rpc::MethodTable& t, const std::shared_ptr<Manager>& m);  // jobs.* (jobs.run needs m)
 void addDiskMethods(rpc::MethodTable& t);        // disk.*
 void addStorageAdminMethods(rpc::MethodTable& t);  // bucket.*, object.*, admin.info, keys.*
 void addR2Methods(rpc::MethodTable& t);          // r2.*

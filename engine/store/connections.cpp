@@ -216,6 +216,9 @@ std::string quote(const std::string& s) {
     return out;
 }
 
+std::string lowerName(const std::string& s) { return lower(s); }
+bool blankName(const std::string& s) { return blank(s); }
+
 Result<std::vector<Connection>> Connections() {
     File f;
     auto s = readFile(f);

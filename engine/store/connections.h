@@ -47,4 +47,9 @@ Status SetOption(const std::string& id, const std::string& key, const std::strin
 // Go-style %q quoting: double quotes with escapes.
 std::string quote(const std::string& s);
 
+// The name rules shared by the store's lists: lower case rune by rune (invalid bytes become
+// U+FFFD), and whether a name is empty after trimming white space.
+std::string lowerName(const std::string& s);
+bool blankName(const std::string& s);
+
 }  // namespace vfs::store

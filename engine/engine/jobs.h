@@ -1,0 +1,81 @@
+// Jobs at work: the plan of what a run would change, runs as transfers of the transfer manager
+// (recorded in the job's history), and the watcher that tells the application about changes
+// of jobs.json made by any process.
+//
+//   auto plan = PlanJob(ctx, job);                      // adds, updates, deletes, bytes
+//   auto run = RunJob(*manager, "manual", job);         // a transfer whose kind is the job's mode
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/context.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "engine/transfers.h"
+#include "rpc/server.h"
+#include "store/jobs.h"
+
+namespace vfs::engine {
+
+struct Change {
+    std::string action;  // add, update, delete, error
+    std::string path;    // relative to the source folder (deletes: to the destination folder)
+    int64_t size = -1;
+    std::string error;
+};
+
+struct Plan {
+    static constexpr size_t kMaxChanges = 5000;
+    std::vector<Change> changes;
+    bool truncated = false;
+    int64_t adds = 0;
+    int64_t updates = 0;
+    int64_t deletes = 0;
+    int64_t errors = 0;
+    int64_t bytes = 0;
+
+    // Counts a change and lists it while fewer than kMaxChanges are listed.
+    void record(Change c);
+};
+Json toJson(const Change& c);
+Json toJson(const Plan& p);
+
+// One file as a listing reports it.
+struct FileState {
+    int64_t size = -1;
+    SysTime modTime{};
+    bool hasModTime = false;
+    std::string hash;  // of the compared hash type; empty when unknown
+};
+// The library's rule for whether a file needs transferring (sizes; with checksum a common hash;
+// else modification times within the window, and equal hashes when they differ).
+// modTimeSupported: the destination keeps modification times; hashType: the common hash, or "".
+bool needsTransfer(const FileState& src, const FileState& dst, bool checksum, bool modTimeSupported,
+                   std::chrono::nanoseconds window, bool hashKnown);
+
+// The filter of a job's runs and plans: its include and exclude rules, and the .DS_Store rule of
+// the destination; a bad rule fails with "filters: <reason>".
+Result<Json> jobFilter(const Context& ctx, const store::Job& job);
+
+// What a run of the job would change, found from two filtered listings. A source that can't be
+// listed fails with "source: <reason>".
+Result<Plan> PlanJob(const Context& ctx, const store::Job& job);
+
+// Copies, syncs or moves the job's folders in the stats group (one async library job).
+Status runMode(const Context& ctx, const store::Job& job, const std::string& group);
+
+// Queues a run of the job on the manager; "<name> is already running" (with that run's snapshot)
+// when a run of the job is queued or running there. request: the request that asks for it.
+std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string& trigger, const store::Job& job,
+                                                  const Context* request = nullptr);
+
+// Serve's events for jobs: the "job" event of each run this process records, and the "jobs"
+// event within about 3 s of any change of jobs.json (a watcher that looks every 3 s and lives as
+// long as the process).
+void startJobEvents(rpc::Emitter emitter);
+
+}  // namespace vfs::engine
