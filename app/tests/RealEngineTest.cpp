@@ -134,7 +134,8 @@ class RealEngineTest : public QObject {
     Capture<Job> saved;
     s.engine().call<Job>(QStringLiteral("jobs.save"), job, this, saved.sink());
     QVERIFY(saved.wait());
-    QVERIFY2(saved.reply().ok(), qPrintable(saved.reply().error().description()));
+    // The message is built even when the check holds: only a failed reply has an error.
+    QVERIFY2(saved.reply().ok(), saved.reply().ok() ? "" : qPrintable(saved.reply().error().description()));
     QVERIFY(runToEnd([&](auto done) { s.refreshJobs(done); }));
     QCOMPARE(s.jobs().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.runJob(s.jobs().first(), done); }));
