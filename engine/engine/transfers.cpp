@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "engine/resolve.h"
+#include "engine/resume.h"
+#include "engine/transfers_stats.h"
 #include "library/rclone.h"
 #include "store/files.h"
 
@@ -40,13 +42,21 @@ Result<Json> stats(const std::string& group) {
     return library::Rclone::shared().call(Context::background(), "core/stats", {{"group", group}});
 }
 
+// The library's report of the group with the bytes the engine moved itself.
 Progress progressOf(const std::string& group) {
     auto s = stats(group);
-    return s ? progressFromStats(*s) : Progress{};
+    Progress p = s ? progressFromStats(*s) : Progress{};
+    EngineStats::merge(group, p);
+    return p;
 }
 
 void deleteStatsGroup(const std::string& group) {
     (void)library::Rclone::shared().call(Context::background(), "core/stats-delete", {{"group", group}});
+    EngineStats::drop(group);
+}
+
+void discardInBackground(const std::shared_ptr<ResumeLog>& log) {
+    if (log) std::thread([log] { discard(log); }).detach();
 }
 
 bool terminal(const std::string& state) {
@@ -160,6 +170,7 @@ Transfer Manager::snapshot(const Transfer& t) {
     Transfer s = t;
     s.run = nullptr;
     s.runCtx.reset();
+    s.resume.reset();
     return s;
 }
 
@@ -183,7 +194,10 @@ Transfer Manager::copyTransfer(const CopyRequest& req, const std::string& label)
     t.source = req.source;
     t.destination = req.destination;
     t.request = req;
-    t.run = [req](const Context& ctx, const std::string& group) { return copyItems(ctx, group, req); };
+    t.resume = std::make_shared<ResumeLog>();
+    t.run = [req, log = t.resume](const Context& ctx, const std::string& group) {
+        return copyItems(ctx, group, req, log);
+    };
     return t;
 }
 
@@ -291,6 +305,7 @@ void Manager::execute(const std::string& id, Context ctx) {
     Status st = run ? run(ctx, id) : Status(err("nothing to run"));
     auto report = stats(id);
     Progress progress = report ? progressFromStats(*report) : Progress{};
+    EngineStats::merge(id, progress);
     if (st.ok() && report && num(*report, "errors") > 0) {
         std::string last;
         if (auto it = report->find("lastError"); it != report->end() && it->is_string()) last = it->get<std::string>();
@@ -306,6 +321,7 @@ void Manager::execute(const std::string& id, Context ctx) {
             t.state = "paused";
         } else if (ctx.cancelled()) {
             t.state = "cancelled";
+            discardInBackground(t.resume);
         } else if (!st.ok()) {
             t.state = "failed";
             t.error = st.error().message;
@@ -364,6 +380,7 @@ Status Manager::Cancel(const std::string& id) {
         if (t.state == "queued" || t.state == "paused") {
             t.state = "cancelled";
             t.endedAt = std::chrono::system_clock::now();
+            discardInBackground(t.resume);
             snap = snapshot(t);
         } else if (t.state == "running" && t.runCtx) {
             t.runCtx->cancel();
@@ -499,29 +516,44 @@ bool isFileAnswer(const Error& e) {
     return e.message.size() >= tail.size() && e.message.compare(e.message.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-Status copyOne(const Context& ctx, const std::string& group, const CopyRequest& req, const std::string& item,
-               const std::string& target, const Json& filter) {
+Status copyOne(const CopyRun& run, const CopyRequest& req, const std::string& item, const std::string& target,
+               const Json& filter) {
+    const Context& ctx = run.ctx;
     bool move = req.kind == "move";
     auto dir = dirFs(ctx, req.source, item);
     if (dir) {
         auto to = dirFs(ctx, req.destination.connection, target);
         if (!to) return to.error();
+        if (!move && resumes(*dir, *to))
+            return copyDirResumable(run, *dir, req.destination.connection, target, *to, filter);
         Json p{{"srcFs", dir->fs}, {"dstFs", to->fs}, {"createEmptySrcDirs", true}};
         if (move) p["deleteEmptySrcDirs"] = true;
-        return runLibraryJob(ctx, move ? "sync/move" : "sync/copy", withFilter(p, filter), group);
+        return runLibraryJob(ctx, move ? "sync/move" : "sync/copy", withFilter(p, filter), run.group);
     }
     if (!isFileAnswer(dir.error())) return dir.error();
     auto from = locate(ctx, req.source, item);
     if (!from) return from.error();
     auto to = locate(ctx, req.destination.connection, target);
     if (!to) return to.error();
+    if (!move) {
+        FileEnd src{from->remote, from->path};
+        auto f = statFile(ctx, src);
+        if (!f) return f.error();
+        if (*f) {
+            auto handled = resumableCopy(run, src, **f, req.destination.connection, target, {to->remote, to->path});
+            if (!handled) return handled.error();
+            if (*handled) return Status::Ok();
+        }
+    }
     Json p{{"srcFs", from->remote.fs}, {"srcRemote", from->path}, {"dstFs", to->remote.fs}, {"dstRemote", to->path}};
-    return runLibraryJob(ctx, move ? "operations/movefile" : "operations/copyfile", withFilter(p, filter), group);
+    return runLibraryJob(ctx, move ? "operations/movefile" : "operations/copyfile", withFilter(p, filter), run.group);
 }
 
 }  // namespace
 
-Status copyItems(const Context& ctx, const std::string& group, const CopyRequest& req) {
+Status copyItems(const Context& ctx, const std::string& group, const CopyRequest& req,
+                 const std::shared_ptr<ResumeLog>& log) {
+    CopyRun run{ctx, group, log};
     auto filter = macFilesFilter(ctx, req.destination.connection, {}, {});
     if (!filter) return filter.error();
     bool keeps = keepsMacFiles(req.destination.connection);
@@ -539,7 +571,7 @@ Status copyItems(const Context& ctx, const std::string& group, const CopyRequest
             if (req.source == req.destination.connection && (target == item || target.rfind(item + "/", 0) == 0)) {
                 st = err(given + ": can't " + req.kind + " a folder into itself");
             } else {
-                st = copyOne(ctx, group, req, item, target, *filter);
+                st = copyOne(run, req, item, target, *filter);
                 if (!st.ok() && ctx.cancelled()) return cancelledError();
                 if (!st.ok()) st = st.error().wrap(given);
             }

@@ -28,6 +28,8 @@
 
 namespace vfs::engine {
 
+struct ResumeLog;
+
 // Params of "transfers.copy" (also what a saved transfer keeps).
 struct CopyRequest {
     std::string kind;   // "copy" or "move"; empty means "copy"
@@ -86,6 +88,7 @@ struct Transfer {
     bool pausing = false;
     bool held = false;  // queued, but its request hasn't been answered yet
     std::optional<CopyRequest> request;
+    std::shared_ptr<ResumeLog> resume;  // what this process's runs of a copy left behind
 };
 Json toJson(const Transfer& t);
 
@@ -144,6 +147,9 @@ std::string copyLabel(const std::vector<std::string>& paths);
 Status runLibraryJob(const Context& ctx, const std::string& method, Json params, const std::string& group);
 
 // The run of a copy or move (every item in turn; failures of single items joined line by line).
-Status copyItems(const Context& ctx, const std::string& group, const CopyRequest& req);
+// Large single-file copies between this computer and a remote continue where an earlier run
+// stopped; log (may be null) gathers their partial files and uploads for a cancel to discard.
+Status copyItems(const Context& ctx, const std::string& group, const CopyRequest& req,
+                 const std::shared_ptr<ResumeLog>& log = nullptr);
 
 }  // namespace vfs::engine

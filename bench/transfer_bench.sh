@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Copies one file (1 GiB by default) from this computer to an sftp peer on 127.0.0.1 and back,
+# through `vantrelfs cp` and through the storage library's own `rclone copyto`, in the same run,
+# and prints times, throughputs and the ratios (vantrelfs throughput / rclone throughput; aim: at
+# least 0.9). The download is a single large file, so `vantrelfs cp` takes the resumable path
+# (a partial file filled by a ranged read of the library child).
+# Usage: bench/transfer_bench.sh [build-folder] [size-in-MiB]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+MIB=${2:-1024}
+BIN="$PWD/$BUILD/engine/vantrelfs"
+WORK=$(mktemp -d)
+PEER_PID=
+cleanup() {
+    [ -n "$PEER_PID" ] && kill "$PEER_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+mkdir -p "$WORK/src" "$WORK/peer" "$WORK/root" "$WORK/down-vantrelfs" "$WORK/down-rclone"
+head -c "$((MIB * 1024 * 1024))" /dev/urandom > "$WORK/src/big.bin"
+
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+env -u AWS_CA_BUNDLE rclone serve sftp "$WORK/peer" --addr "127.0.0.1:$PORT" --user bench --pass bench \
+    --config /dev/null > "$WORK/peer.log" 2>&1 &
+PEER_PID=$!
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+    sleep 0.1
+done
+cat > "$WORK/rclone.conf" <<EOF
+[peer]
+type = sftp
+host = 127.0.0.1
+port = $PORT
+user = bench
+pass = $(env -u AWS_CA_BUNDLE rclone obscure bench)
+EOF
+export VANTRELFS_ROOT="$WORK/root" VANTRELFS_NO_KEYCHAIN=1 VANTRELFS_CACHE="$WORK/root/cache" \
+    VANTRELFS_RCLONE_CONFIG="$WORK/rclone.conf"
+RC=(env -u AWS_CA_BUNDLE rclone --config "$WORK/rclone.conf")
+
+# Seconds of one command (it must succeed).
+seconds() {
+    local t0 t1
+    t0=$(date +%s.%N)
+    "$@" > "$WORK/out" 2>&1 || { cat "$WORK/out" >&2; exit 1; }
+    t1=$(date +%s.%N)
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.2f", b - a }'
+}
+
+up_v=$(seconds "$BIN" cp "$WORK/src/big.bin" "rclone:peer:up-vantrelfs")
+up_r=$(seconds "${RC[@]}" copyto "$WORK/src/big.bin" "peer:up-rclone/big.bin")
+down_v=$(seconds "$BIN" cp "rclone:peer:up-rclone/big.bin" "$WORK/down-vantrelfs")
+down_r=$(seconds "${RC[@]}" copyto "peer:up-vantrelfs/big.bin" "$WORK/down-rclone/big.bin")
+cmp -s "$WORK/src/big.bin" "$WORK/down-vantrelfs/big.bin" || { echo "download differs" >&2; exit 1; }
+cmp -s "$WORK/src/big.bin" "$WORK/peer/up-vantrelfs/big.bin" || { echo "upload differs" >&2; exit 1; }
+
+printf 'file: %d MiB, sftp peer on 127.0.0.1\n' "$MIB"
+awk -v m="$MIB" -v uv="$up_v" -v ur="$up_r" -v dv="$down_v" -v dr="$down_r" 'BEGIN {
+    printf "%-36s %8s s %9.1f MiB/s\n", "upload   vantrelfs cp", uv, m / uv;
+    printf "%-36s %8s s %9.1f MiB/s\n", "upload   rclone copyto", ur, m / ur;
+    printf "%-36s %8s s %9.1f MiB/s\n", "download vantrelfs cp (resumable path)", dv, m / dv;
+    printf "%-36s %8s s %9.1f MiB/s\n", "download rclone copyto", dr, m / dr;
+    printf "throughput ratio (vantrelfs / rclone): upload %.2f  download %.2f (aim: at least 0.9)\n", ur / uv, dr / dv }'

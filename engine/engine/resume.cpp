@@ -1,0 +1,474 @@
+#include "engine/resume.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/admin.h"
+#include "engine/transfers.h"
+#include "engine/transfers_stats.h"
+#include "library/http.h"
+#include "library/rclone.h"
+#include "paths/paths.h"
+#include "s3admin/multipart.h"
+#include "store/files.h"
+
+namespace vfs::engine {
+
+namespace {
+
+constexpr int64_t kMiB = int64_t(1) << 20;
+
+std::string sha1Hex(const std::string& s) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(s.data(), s.size(), md, &n, EVP_sha1(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; i++) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
+// A record that is missing or doesn't decode counts as absent (null).
+Json readRecord(const std::string& path) {
+    Json j;
+    if (!store::readJSON(path, j).ok() || !j.is_object()) return Json();
+    return j;
+}
+
+Status writeRecord(const std::string& path, const Json& j) {
+    VFS_TRY(paths::mkdirAll(path.substr(0, path.rfind('/')), 0700));
+    return store::writeFileAtomic(path, j.dump());
+}
+
+int64_t num(const Json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return 0;
+    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
+}
+std::string text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// Two runs writing one partial file or one upload at the same time would spoil it: the second
+// waits for nothing and fails instead.
+class Busy {
+public:
+    static std::optional<Busy> take(const std::string& key) {
+        std::lock_guard lock(mu());
+        if (!held().insert(key).second) return std::nullopt;
+        return Busy(key);
+    }
+    Busy(Busy&& o) noexcept : key_(std::move(o.key_)) { o.key_.clear(); }
+    ~Busy() {
+        if (key_.empty()) return;
+        std::lock_guard lock(mu());
+        held().erase(key_);
+    }
+
+private:
+    explicit Busy(std::string k) : key_(std::move(k)) {}
+    static std::mutex& mu() {
+        static std::mutex m;
+        return m;
+    }
+    static std::set<std::string>& held() {
+        static std::set<std::string> s;
+        return s;
+    }
+    std::string key_;
+};
+
+void setPartial(const std::shared_ptr<ResumeLog>& log, const std::string& partial, const std::string& record, bool add) {
+    if (!log) return;
+    std::lock_guard lock(log->mu);
+    if (add) {
+        log->partials[partial] = record;
+    } else {
+        log->partials.erase(partial);
+    }
+}
+
+std::string localPath(const FileEnd& e) { return paths::join(e.remote.root.empty() ? "/" : e.remote.root, e.path); }
+
+// Percent-encodes everything but unreserved characters (and "/" when keepSlash).
+std::string escape(const std::string& s, bool keepSlash) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || (keepSlash && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// Whether the library says the destination needs no transfer: a dry-run copy in a scratch
+// group counts a check and no transfer.
+Result<bool> destinationMatches(const CopyRun& run, const FileEnd& src, const FileEnd& dst) {
+    auto there = statFile(run.ctx, dst);
+    if (!there) return there.error();
+    if (!*there) return false;
+    static std::atomic<int64_t> seq{0};
+    std::string scratch = run.group + "-check-" + std::to_string(++seq);
+    auto& rc = library::Rclone::shared();
+    auto r = rc.call(run.ctx, "operations/copyfile",
+                     {{"srcFs", src.remote.fs}, {"srcRemote", src.path}, {"dstFs", dst.remote.fs},
+                      {"dstRemote", dst.path}, {"_config", {{"DryRun", true}}}, {"_group", scratch}});
+    auto stats = rc.call(Context::background(), "core/stats", {{"group", scratch}});
+    (void)rc.call(Context::background(), "core/stats-delete", {{"group", scratch}});
+    if (!r) return r.error();
+    if (!stats) return stats.error();
+    return num(*stats, "transfers") == 0 && num(*stats, "checks") >= 1;
+}
+
+// The ranged read of one file from the library child into an open partial file.
+struct Sink {
+    int fd = -1;
+    CURL* h = nullptr;
+    Flight* flight = nullptr;
+    int64_t offset = 0;
+    bool checked = false;
+    bool failedStatus = false;
+    int writeErrno = 0;
+    std::string errorBody;
+};
+
+size_t sinkWrite(char* data, size_t size, size_t n, void* p) {
+    auto* s = static_cast<Sink*>(p);
+    size_t len = size * n;
+    if (!s->checked) {
+        s->checked = true;
+        long status = 0;
+        curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 200 && s->offset > 0) {
+            // The whole file came back instead of the rest: start the partial file over.
+            if (::ftruncate(s->fd, 0) != 0) {
+                s->writeErrno = errno;
+                return 0;
+            }
+            s->flight->bytes.fetch_sub(s->offset);
+            s->offset = 0;
+        } else if (status != 200 && status != 206) {
+            s->failedStatus = true;
+        }
+    }
+    if (s->failedStatus) {
+        if (s->errorBody.size() < 4096) s->errorBody.append(data, len);
+        return len;
+    }
+    size_t done = 0;
+    while (done < len) {
+        ssize_t w = ::write(s->fd, data + done, len - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            s->writeErrno = w < 0 ? errno : ENOSPC;
+            return 0;
+        }
+        done += static_cast<size_t>(w);
+    }
+    s->flight->add(static_cast<int64_t>(len));
+    return len;
+}
+
+Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd, Flight* flight) {
+    auto ep = library::Rclone::shared().endpoint();
+    if (!ep) return ep.error();
+    std::string url = ep->url + "%5B" + escape(src.remote.fs, false) + "%5D/" + escape(src.path, true);
+    CURL* h = library::takeHandle();
+    if (!h) return err("http: cannot create a handle");
+    Sink sink;
+    sink.fd = fd;
+    sink.h = h;
+    sink.flight = flight;
+    sink.offset = offset;
+    std::string range = "bytes=" + std::to_string(offset) + "-";
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    curl_easy_setopt(h, CURLOPT_USERNAME, ep->user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, ep->pass.c_str());
+    if (offset > 0) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str() + 6);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, sinkWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    library::Performed done = library::performAbortable(ctx, h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    bool clean = !done.aborted && done.code == CURLE_OK;
+    if (clean) {
+        library::giveHandle(h);
+    } else {
+        curl_easy_cleanup(h);
+    }
+    if (done.aborted || ctx.cancelled()) return cancelledError();
+    if (sink.writeErrno) return err(std::string("writing the partial file: ") + std::strerror(sink.writeErrno));
+    if (done.code != CURLE_OK) return err(std::string("reading the source: ") + curl_easy_strerror(done.code));
+    if (sink.failedStatus || (status != 200 && status != 206)) {
+        auto j = Json::parse(sink.errorBody, nullptr, false);
+        std::string msg = j.is_object() ? text(j, "error") : "";
+        if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
+        return err(library::stripWrapper(msg));
+    }
+    return Status::Ok();
+}
+
+Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFile& f, const FileEnd& dst) {
+    std::string d = localPath(dst);
+    std::string p = d + ".vantrelfs-partial";
+    auto busy = Busy::take(p);
+    if (!busy) return err(d + ": another transfer is writing it");
+    std::string identity = src.remote.section + ":" + src.remote.root + "/" + src.path;
+    std::string r = recordFile(paths::Partials(), p);
+
+    int64_t offset = 0;
+    struct stat ps {};
+    bool havePartial = ::stat(p.c_str(), &ps) == 0;
+    Json rec = readRecord(r);
+    if (havePartial && rec.is_object() && text(rec, "source") == identity && num(rec, "size") == f.size &&
+        num(rec, "modTime") == f.modTimeNs && ps.st_size <= f.size) {
+        offset = ps.st_size;
+    } else if (havePartial) {
+        ::unlink(p.c_str());
+    }
+    VFS_TRY(paths::mkdirAll(d.substr(0, d.rfind('/')), 0755));
+    VFS_TRY(writeRecord(r, Json{{"source", identity}, {"size", f.size}, {"modTime", f.modTimeNs}}));
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return err(p + ": " + std::strerror(errno));
+    setPartial(run.log, p, r, true);
+
+    auto flight = EngineStats::begin(run.group, src.path, f.size);
+    flight->add(offset, false);
+    Status st = offset < f.size ? rangedRead(run.ctx, src, offset, fd, flight.get()) : Status::Ok();
+    if (::close(fd) != 0 && st.ok()) st = err(p + ": " + std::strerror(errno));
+    if (st.ok()) {
+        struct stat after {};
+        int64_t got = ::stat(p.c_str(), &after) == 0 ? after.st_size : -1;
+        if (got != f.size) {
+            ::unlink(p.c_str());
+            ::unlink(r.c_str());
+            setPartial(run.log, p, r, false);
+            st = err("downloaded " + std::to_string(got) + " of " + std::to_string(f.size) + " bytes; it will start over");
+        } else if (::rename(p.c_str(), d.c_str()) != 0) {
+            st = err(d + ": " + std::strerror(errno));
+        } else {
+            ::unlink(r.c_str());
+            setPartial(run.log, p, r, false);
+            struct timespec times[2];
+            times[0].tv_sec = times[1].tv_sec = f.modTimeNs / 1000000000;
+            times[0].tv_nsec = times[1].tv_nsec = f.modTimeNs % 1000000000;
+            if (times[0].tv_nsec < 0) {
+                times[0].tv_nsec = times[1].tv_nsec += 1000000000;
+                times[0].tv_sec = times[1].tv_sec -= 1;
+            }
+            (void)::utimensat(AT_FDCWD, d.c_str(), times, 0);
+        }
+    }
+    EngineStats::end(run.group, flight, st.ok(), !run.ctx.cancelled());
+    return st;
+}
+
+}  // namespace
+
+// Defined in resume_upload.cpp.
+Status resumableUpload(const CopyRun& run, const std::string& local, const std::string& dstConnection,
+                       const std::string& dstPath, const std::string& name);
+
+std::string recordFile(const std::string& folder, const std::string& key) {
+    return paths::join(folder, sha1Hex(key) + ".json");
+}
+
+Result<std::optional<SourceFile>> statFile(const Context& ctx, const FileEnd& f) {
+    auto r = library::Rclone::shared().call(ctx, "operations/stat", {{"fs", f.remote.fs}, {"remote", f.path}});
+    if (!r) return r.error();
+    auto it = r->find("item");
+    if (it == r->end() || !it->is_object()) return std::optional<SourceFile>();
+    if (auto d = it->find("IsDir"); d != it->end() && d->is_boolean() && d->get<bool>()) return std::optional<SourceFile>();
+    SourceFile s;
+    s.size = num(*it, "Size");
+    if (auto t = parseRFC3339(text(*it, "ModTime")))
+        s.modTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
+    return std::optional<SourceFile>(s);
+}
+
+bool resumes(const Remote& src, const Remote& dst) {
+    return (dst.features.isLocal && !src.features.isLocal) || (src.features.isLocal && dst.type == "s3");
+}
+
+Result<bool> resumableCopy(const CopyRun& run, const FileEnd& src, const SourceFile& f, const std::string& dstConnection,
+                           const std::string& dstPath, const FileEnd& dst) {
+    if (f.size < kResumeThreshold) return false;
+    auto same = destinationMatches(run, src, dst);
+    if (!same) return same.error();
+    if (*same) return true;
+    if (dst.remote.features.isLocal && !src.remote.features.isLocal) {
+        VFS_TRY(resumableDownload(run, src, f, dst));
+        return true;
+    }
+    if (src.remote.features.isLocal && dst.remote.type == "s3") {
+        VFS_TRY(resumableUpload(run, localPath(src), dstConnection, dstPath, src.path));
+        return true;
+    }
+    return false;
+}
+
+Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::string& dstConnection,
+                        const std::string& dstPath, const Remote& dstDir, const Json& filter) {
+    auto& rc = library::Rclone::shared();
+    auto listed = rc.call(run.ctx, "operations/list",
+                          withFilter({{"fs", srcDir.fs}, {"remote", ""}, {"opt", {{"recurse", true}}}}, filter));
+    if (!listed) return listed.error();
+    struct Item {
+        std::string path;
+        SourceFile f;
+    };
+    std::vector<Item> files;
+    std::vector<std::string> dirs;
+    if (auto list = listed->find("list"); list != listed->end() && list->is_array()) {
+        for (const auto& e : *list) {
+            std::string path = text(e, "Path");
+            if (e.value("IsDir", false)) {
+                dirs.push_back(path);
+                continue;
+            }
+            Item it{path, {num(e, "Size"), 0}};
+            if (auto t = parseRFC3339(text(e, "ModTime")))
+                it.f.modTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
+            files.push_back(std::move(it));
+        }
+    }
+    (void)rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", ""}});
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& d : dirs) {
+        auto made = rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", d}});
+        if (!made) return made.error();
+    }
+    std::mutex mu;
+    std::string failures;
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (;;) {
+            if (run.ctx.cancelled()) return;
+            size_t i = next++;
+            if (i >= files.size()) return;
+            const Item& it = files[i];
+            FileEnd from{srcDir, it.path}, to{dstDir, it.path};
+            std::string target = clean(dstPath + "/" + it.path);
+            auto handled = resumableCopy(run, from, it.f, dstConnection, target, to);
+            Status st = handled ? Status::Ok() : Status(handled.error());
+            if (handled && !*handled) {
+                st = runLibraryJob(run.ctx, "operations/copyfile",
+                                   withFilter({{"srcFs", srcDir.fs}, {"srcRemote", it.path}, {"dstFs", dstDir.fs},
+                                               {"dstRemote", it.path}}, filter),
+                                   run.group);
+            }
+            if (!st.ok() && !run.ctx.cancelled()) {
+                std::lock_guard lock(mu);
+                failures += (failures.empty() ? "" : "\n") + st.error().wrap(it.path).message;
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; i++) workers.emplace_back(worker);
+    for (auto& w : workers) w.join();
+    if (run.ctx.cancelled()) return cancelledError();
+    if (!failures.empty()) return err(failures);
+    return Status::Ok();
+}
+
+int64_t uploadPartSize(int64_t size) {
+    int64_t per = (size + 9999) / 10000;
+    if (per <= 16 * kMiB) return 16 * kMiB;
+    return (per + kMiB - 1) / kMiB * kMiB;
+}
+
+int partCount(int64_t size, int64_t partSize) {
+    if (partSize <= 0) return 1;
+    int64_t n = (size + partSize - 1) / partSize;
+    return static_cast<int>(std::max<int64_t>(n, 1));
+}
+
+int64_t partLen(int64_t size, int64_t partSize, int number) {
+    int64_t start = (number - 1) * partSize;
+    return std::max<int64_t>(0, std::min(partSize, size - start));
+}
+
+std::string mtimeText(int64_t ns) {
+    bool neg = ns < 0;
+    uint64_t a = neg ? static_cast<uint64_t>(-(ns + 1)) + 1 : static_cast<uint64_t>(ns);
+    std::string out = (neg ? "-" : "") + std::to_string(a / 1000000000);
+    uint64_t frac = a % 1000000000;
+    if (frac) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%09llu", static_cast<unsigned long long>(frac));
+        std::string f = buf;
+        while (!f.empty() && f.back() == '0') f.pop_back();
+        out += "." + f;
+    }
+    return out;
+}
+
+std::string contentTypeOf(const std::string& key) {
+    static const std::map<std::string, std::string> types = {
+        {"txt", "text/plain; charset=utf-8"}, {"html", "text/html; charset=utf-8"}, {"htm", "text/html; charset=utf-8"},
+        {"css", "text/css; charset=utf-8"}, {"csv", "text/csv; charset=utf-8"}, {"json", "application/json"},
+        {"xml", "text/xml; charset=utf-8"}, {"js", "text/javascript; charset=utf-8"}, {"pdf", "application/pdf"},
+        {"zip", "application/zip"}, {"gz", "application/gzip"}, {"tar", "application/x-tar"},
+        {"png", "image/png"}, {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"gif", "image/gif"},
+        {"webp", "image/webp"}, {"svg", "image/svg+xml"}, {"mp4", "video/mp4"}, {"mov", "video/quicktime"},
+        {"mkv", "video/x-matroska"}, {"mp3", "audio/mpeg"}, {"wav", "audio/wav"}, {"iso", "application/x-iso9660-image"},
+        {"dmg", "application/x-apple-diskimage"}};
+    std::string last = key.substr(key.rfind('/') == std::string::npos ? 0 : key.rfind('/') + 1);
+    auto dot = last.rfind('.');
+    if (dot == std::string::npos) return "application/octet-stream";
+    std::string ext = last.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto it = types.find(ext);
+    return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+void discard(const std::shared_ptr<ResumeLog>& log) {
+    if (!log) return;
+    std::map<std::string, std::string> partials;
+    std::map<std::string, ResumeLog::Upload> uploads;
+    {
+        std::lock_guard lock(log->mu);
+        partials.swap(log->partials);
+        uploads.swap(log->uploads);
+    }
+    for (const auto& [p, r] : partials) {
+        ::unlink(p.c_str());
+        ::unlink(r.c_str());
+    }
+    if (uploads.empty()) return;
+    Context ctx;
+    std::thread timer([ctx] {
+        for (int i = 0; i < 300 && !ctx.cancelled(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ctx.cancel();
+    });
+    for (const auto& [record, u] : uploads) {
+        if (auto c = s3Client(ctx, u.connection, u.bucket)) (void)s3admin::abortMultipartUpload(ctx, *c, u.bucket, u.key, u.uploadId);
+        ::unlink(record.c_str());
+    }
+    ctx.cancel();
+    timer.join();
+}
+
+}  // namespace vfs::engine

@@ -1,0 +1,333 @@
+// Resumable copies: a download from an sftp peer (sending at a limited rate) and an upload to
+// moto behind a throttling proxy are cut by killing `vantrelfs serve`; the next serve lists them
+// paused and resuming continues from the bytes already there. Cancelling discards the partial
+// file and the multipart upload. Plus the upload layout and the saved list under kills.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <dirent.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "engine/resume.h"
+#include "rcfg/obscure.h"
+#include "s3admin/client.h"
+#include "s3admin/multipart.h"
+#include "testsupport/peers.h"
+#include "testsupport/peers_s3.h"
+#include "testsupport/run.h"
+#include "testsupport/serve.h"
+#include "testsupport/throttle.h"
+
+namespace vfs::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using OJson = nlohmann::ordered_json;
+constexpr int64_t MiB = int64_t(1) << 20;
+
+TEST(ResumeLayout, PartSizesAndTexts) {
+    struct Case {
+        int64_t size, partSize;
+        int parts;
+        int64_t last;
+    } cases[] = {
+        {32 * MiB, 16 * MiB, 2, 16 * MiB},
+        {100 * MiB, 16 * MiB, 7, 4 * MiB},
+        {1, 16 * MiB, 1, 1},
+        {200000000000, 20971520, 9537, 200000000000 - 9536 * int64_t(20971520)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(uploadPartSize(c.size), c.partSize) << c.size;
+        EXPECT_EQ(partCount(c.size, c.partSize), c.parts) << c.size;
+        EXPECT_EQ(partLen(c.size, c.partSize, c.parts), c.last) << c.size;
+    }
+    EXPECT_EQ(kResumeThreshold, 33554432);
+    EXPECT_EQ(mtimeText(1700000000000000000), "1700000000");
+    EXPECT_EQ(mtimeText(1700000000123450000), "1700000000.12345");
+    EXPECT_EQ(mtimeText(-1500000000), "-1.5");
+    EXPECT_EQ(contentTypeOf("a/b.PNG"), "image/png");
+    EXPECT_EQ(contentTypeOf("a.d/noext"), "application/octet-stream");
+    EXPECT_EQ(recordFile("/r/uploads", "k").size(), std::string("/r/uploads/").size() + 40 + 5);
+}
+
+void makeRandom(const std::string& path, int64_t bytes, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<uint64_t> block(MiB / 8);
+    std::ofstream out(path, std::ios::binary);
+    for (int64_t done = 0; done < bytes; done += MiB) {
+        for (auto& w : block) w = rng();
+        out.write(reinterpret_cast<const char*>(block.data()), std::min<int64_t>(MiB, bytes - done));
+    }
+}
+int64_t sizeOf(const std::string& path) {
+    struct stat s {};
+    return ::stat(path.c_str(), &s) == 0 ? s.st_size : -1;
+}
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (auto* e = ::readdir(d))
+            if (e->d_name[0] != '.') out.push_back(dir + "/" + e->d_name);
+        ::closedir(d);
+    }
+    return out;
+}
+bool eventually(const std::function<bool()>& f, std::chrono::seconds wait) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+        if (f()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return f();
+}
+
+// sftp peer "peer" sending at 16 MiB/s; moto behind a proxy taking 24 MiB/s per connection as
+// rclone.conf remote "s3" with bucket "bkt".
+class Resume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(moto_.error(), "");
+        std::string ep = moto_.endpoint();
+        proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), 24 * MiB);
+        test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "16M"}};
+        peer_ = std::make_unique<test::RclonePeer>(o);
+        ASSERT_EQ(peer_->error(), "");
+        std::string rc = "[peer]\ntype = sftp\n";
+        for (auto [k, v] : peer_->settings()) {
+            if (k == "pass") v = *rcfg::Obscure(v);
+            rc += k + " = " + v + "\n";
+        }
+        rc += "\n[s3]\ntype = s3\nprovider = Other\nendpoint = " + proxy_->endpoint() +
+              "\naccess_key_id = k\nsecret_access_key = s\nregion = us-east-1\nforce_path_style = true\n";
+        std::ofstream(conf_.path() + "/rclone.conf") << rc;
+        s3admin::Config cfg;
+        cfg.endpoint = ep;
+        cfg.credentials = {"k", "s", ""};
+        moto3_ = std::make_unique<s3admin::Client>(s3admin::Client::open(cfg).value());
+        s3admin::Request mk;
+        mk.method = "PUT";
+        mk.bucket = "bkt";
+        ASSERT_TRUE(moto3_->send(ctx_, mk).ok());
+        env_ = {{"VANTRELFS_ROOT", root_.path()},
+                {"VANTRELFS_CACHE", root_.path() + "/cache"},
+                {"VANTRELFS_NO_KEYCHAIN", "1"},
+                {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}};
+        session_ = std::make_unique<test::ServeSession>(env_);
+    }
+
+    OJson call(const std::string& method, const OJson& params) {
+        int64_t id = ++nextId_;
+        session_->send(id, method, params);
+        auto r = session_->reply(id, 60s);
+        return r ? *r : OJson{{"error", {{"message", "no reply"}}}};
+    }
+    std::string download(const std::string& name, const std::string& to) {
+        auto r = call("transfers.copy", {{"source", "rclone:peer"}, {"paths", {name}},
+                                         {"destination", {{"connection", "local"}, {"path", to}}}});
+        return r.contains("result") ? r["result"]["id"].get<std::string>() : r.dump();
+    }
+    std::string upload(const std::string& path, const std::string& to) {
+        auto r = call("transfers.copy", {{"source", "local"}, {"paths", {path}},
+                                         {"destination", {{"connection", "rclone:s3"}, {"path", to}}}});
+        return r.contains("result") ? r["result"]["id"].get<std::string>() : r.dump();
+    }
+    std::optional<OJson> event(const std::string& id, const std::function<bool(const OJson&)>& match,
+                               std::chrono::seconds wait = 60s) {
+        return session_->waitFor([&](const OJson& j) {
+            return j.value("event", "") == "transfer" && j["data"]["id"] == id && match(j["data"]);
+        }, wait);
+    }
+    std::optional<OJson> state(const std::string& id, const std::string& s, std::chrono::seconds wait = 60s) {
+        return event(id, [&](const OJson& d) { return d["state"] == s; }, wait);
+    }
+    // The upload id of the one upload record, and how many parts moto holds for it.
+    std::string uploadId() {
+        auto files = filesIn(root_.path() + "/uploads");
+        if (files.size() != 1) return "";
+        auto j = OJson::parse(readFile(files[0]), nullptr, false);
+        return j.is_object() ? j.value("uploadId", "") : "";
+    }
+    size_t storedParts(const std::string& key) {
+        std::string id = uploadId();
+        if (id.empty()) return 0;
+        auto parts = s3admin::listAllParts(ctx_, *moto3_, "bkt", key, id);
+        return parts ? parts->size() : 0;
+    }
+    std::string pendingUploads() {
+        s3admin::Request r;
+        r.bucket = "bkt";
+        r.query = {{"uploads", ""}};
+        auto resp = moto3_->send(ctx_, r);
+        if (!resp) return "list failed";
+        return resp->body.find("<Upload>") == std::string::npos ? "" : resp->body;
+    }
+    std::string objectSha(const std::string& key) {
+        s3admin::Request r;
+        r.bucket = "bkt";
+        r.key = key;
+        auto resp = moto3_->send(ctx_, r);
+        if (!resp) return "get failed";
+        std::ofstream(scratch_.path() + "/obj", std::ios::binary) << resp->body;
+        return test::fileSha256(scratch_.path() + "/obj");
+    }
+    void killEngine() {
+        ::kill(session_->pid(), SIGKILL);
+        EXPECT_EQ(session_->finish(), 128 + SIGKILL);
+        auto saved = OJson::parse(readFile(root_.path() + "/transfers.json"), nullptr, false);
+        EXPECT_FALSE(saved.is_discarded()) << readFile(root_.path() + "/transfers.json");
+    }
+
+    Context ctx_;
+    test::MotoServer moto_;
+    std::unique_ptr<test::ThrottleProxy> proxy_;
+    std::unique_ptr<s3admin::Client> moto3_;
+    test::TempDir root_, conf_, served_, src_, dst_, scratch_;
+    std::unique_ptr<test::RclonePeer> peer_;
+    std::unique_ptr<test::ServeSession> session_;
+    std::map<std::string, std::string> env_;
+    int64_t nextId_ = 0;
+};
+
+TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
+    // 48 MiB down (above the resumable threshold), 100 MiB up (7 parts of 16 MiB).
+    const int64_t downSize = 48 * MiB, upSize = 100 * MiB;
+    makeRandom(served_.path() + "/down.bin", downSize, 1);
+    makeRandom(src_.path() + "/up.bin", upSize, 2);
+    std::string partial = dst_.path() + "/down.bin.vantrelfs-partial";
+    std::string down = download("down.bin", dst_.path());
+    std::string up = upload(src_.path() + "/up.bin", "bkt/in");
+    ASSERT_EQ(down.rfind("t", 0), 0u) << down;
+    ASSERT_EQ(up.rfind("t", 0), 0u) << up;
+    // Kill once the download is under way and at least 4 parts are stored, before the rest.
+    ASSERT_TRUE(eventually([&] { return storedParts("in/up.bin") >= 4; }, 60s));
+    ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s));
+    killEngine();
+    int64_t had = sizeOf(partial);
+    size_t parts = storedParts("in/up.bin");
+    ASSERT_LT(had, downSize);
+    ASSERT_GE(parts, 4u);
+    ASSERT_LT(parts, 7u) << "the upload finished its parts before the kill";
+    EXPECT_EQ(sizeOf(dst_.path() + "/down.bin"), -1);
+
+    session_ = std::make_unique<test::ServeSession>(env_);
+    auto list = call("transfers.list", {})["result"];
+    ASSERT_EQ(list.size(), 2u) << list.dump();
+    std::map<std::string, std::string> ids;  // label -> new id
+    for (const auto& t : list) {
+        EXPECT_EQ(t["state"], "paused");
+        EXPECT_EQ(t["error"], "Paused when VantrelFS quit");
+        std::string id = t["id"];
+        EXPECT_NE(id.find("-r"), std::string::npos) << id;
+        EXPECT_NE(id, down);
+        EXPECT_NE(id, up);
+        ids[t["label"]] = id;
+    }
+    // What the killed engine's sockets still held drains through the proxy first.
+    int64_t sentBefore = -1;
+    for (int i = 0; i < 100 && sentBefore != proxy_->bytesUp(); i++) {
+        sentBefore = proxy_->bytesUp();
+        std::this_thread::sleep_for(300ms);
+    }
+    for (const auto& [label, id] : ids) EXPECT_EQ(call("transfers.resume", {{"id", id}})["result"]["ok"], true);
+    // The first progress that counts anything already counts what was there.
+    auto firstDown = event(ids["down.bin"], [](const OJson& d) { return d["progress"]["bytes"] > 0; });
+    ASSERT_TRUE(firstDown);
+    EXPECT_GE((*firstDown)["data"]["progress"]["bytes"].get<int64_t>(), had);
+    auto firstUp = event(ids["up.bin"], [](const OJson& d) { return d["progress"]["bytes"] > 0; });
+    ASSERT_TRUE(firstUp);
+    EXPECT_GE((*firstUp)["data"]["progress"]["bytes"].get<int64_t>(), int64_t(parts) * 16 * MiB);
+    auto doneDown = state(ids["down.bin"], "done", 120s);
+    auto doneUp = state(ids["up.bin"], "done", 120s);
+    ASSERT_TRUE(doneDown && doneUp) << (doneDown ? "" : "download ") << (doneUp ? "" : "upload ") << "not done";
+    EXPECT_EQ((*doneDown)["data"]["progress"]["transfers"], 1);
+    EXPECT_EQ((*doneDown)["data"]["progress"]["bytes"], downSize);
+    // Only the missing parts went to the peer again.
+    EXPECT_LT(proxy_->bytesUp() - sentBefore, upSize - int64_t(parts) * 16 * MiB + 2 * MiB);
+    EXPECT_EQ(test::fileSha256(dst_.path() + "/down.bin"), test::fileSha256(served_.path() + "/down.bin"));
+    EXPECT_EQ(objectSha("in/up.bin"), test::fileSha256(src_.path() + "/up.bin"));
+    EXPECT_EQ(sizeOf(partial), -1);
+    EXPECT_EQ(filesIn(root_.path() + "/partials").size(), 0u);
+    EXPECT_EQ(filesIn(root_.path() + "/uploads").size(), 0u);
+    EXPECT_EQ(pendingUploads(), "");
+
+    // The same copies again need no transfer: skipped, nothing counted.
+    std::string again = download("down.bin", dst_.path());
+    auto skipped = state(again, "done");
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ((*skipped)["data"]["progress"]["transfers"], 0);
+    EXPECT_EQ(sizeOf(partial), -1);
+}
+
+TEST_F(Resume, CancelDiscardsPartialFileAndMultipartUpload) {
+    makeRandom(served_.path() + "/down.bin", 40 * MiB, 3);
+    makeRandom(src_.path() + "/up.bin", 80 * MiB, 4);
+    std::string partial = dst_.path() + "/sub/down.bin.vantrelfs-partial";
+    std::string down = download("down.bin", dst_.path() + "/sub");
+    std::string up = upload(src_.path() + "/up.bin", "bkt");
+    ASSERT_TRUE(eventually([&] { return sizeOf(partial) > 0 && !uploadId().empty(); }, 60s));
+    EXPECT_EQ(call("transfers.cancel", {{"id", down}})["result"]["ok"], true);
+    EXPECT_EQ(call("transfers.cancel", {{"id", up}})["result"]["ok"], true);
+    ASSERT_TRUE(state(down, "cancelled"));
+    ASSERT_TRUE(state(up, "cancelled"));
+    EXPECT_TRUE(eventually([&] { return sizeOf(partial) == -1 && filesIn(root_.path() + "/partials").empty(); }, 10s));
+    EXPECT_TRUE(eventually([&] { return pendingUploads().empty() && filesIn(root_.path() + "/uploads").empty(); }, 30s))
+        << pendingUploads();
+    EXPECT_EQ(sizeOf(dst_.path() + "/sub/down.bin"), -1);
+}
+
+TEST_F(Resume, UploadToABucketAloneFailsAndMovesNeverResume) {
+    makeRandom(src_.path() + "/big.bin", 33554432, 5);
+    // A bucket with no key: the file's name makes the key, so the target is bkt/big.bin; the
+    // connection's root alone names no bucket.
+    std::string id = upload(src_.path() + "/big.bin", "");
+    auto failed = state(id, "failed");
+    ASSERT_TRUE(failed);
+    std::string e = (*failed)["data"]["error"];
+    EXPECT_NE(e.find("can't upload to \"big.bin\": choose a bucket"), std::string::npos) << e;
+    // A move of a large file goes through the library: no partial file, no upload record.
+    makeRandom(served_.path() + "/m.bin", 33554432, 6);
+    auto r = call("transfers.copy", {{"kind", "move"}, {"source", "rclone:peer"}, {"paths", {"m.bin"}},
+                                     {"destination", {{"connection", "local"}, {"path", dst_.path()}}}});
+    std::string mv = r["result"]["id"];
+    ASSERT_TRUE(eventually([&] { return sizeOf(dst_.path() + "/m.bin.vantrelfs-partial") != -1 ||
+                                        sizeOf(dst_.path() + "/m.bin") == 33554432; }, 60s));
+    EXPECT_EQ(sizeOf(dst_.path() + "/m.bin.vantrelfs-partial"), -1);
+    ASSERT_TRUE(state(mv, "done"));
+    EXPECT_EQ(sizeOf(served_.path() + "/m.bin"), -1);
+    EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
+}
+
+// Kills at varied moments while copies are added and end: the saved list always parses.
+TEST(ResumeSaved, TransfersFileSurvivesKillsAtAnyMoment) {
+    test::TempDir root, src, dst;
+    std::ofstream(src.path() + "/f") << "x";
+    std::map<std::string, std::string> env{{"VANTRELFS_ROOT", root.path()}, {"VANTRELFS_NO_KEYCHAIN", "1"},
+                                           {"VANTRELFS_CACHE", root.path() + "/cache"}};
+    for (int round = 0; round < 6; round++) {
+        test::ServeSession s(env);
+        ASSERT_TRUE(s.started());
+        for (int i = 0; i < 20; i++)
+            s.send(i + 1, "transfers.copy", {{"source", "local"}, {"paths", {src.path() + "/f"}},
+                                             {"destination", {{"connection", "local"}, {"path", dst.path() + "/" + std::to_string(i)}}}});
+        std::this_thread::sleep_for(std::chrono::milliseconds(15 * round));
+        ::kill(s.pid(), SIGKILL);
+        s.finish();
+        std::string text = readFile(root.path() + "/transfers.json");
+        if (text.empty()) continue;  // killed before the first copy was added
+        auto j = OJson::parse(text, nullptr, false);
+        EXPECT_TRUE(j.is_array()) << "round " << round << ": " << text;
+    }
+}
+
+}  // namespace
+}  // namespace vfs::engine

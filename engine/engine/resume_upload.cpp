@@ -1,0 +1,197 @@
+// Resumable uploads from this computer to an S3 connection: one multipart upload per file, its
+// record under uploads/ keyed by connection, bucket and key; a later run lists the stored parts
+// and sends only the missing ones.
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/admin.h"
+#include "engine/resume.h"
+#include "engine/transfers_stats.h"
+#include "paths/paths.h"
+#include "s3admin/multipart.h"
+#include "store/files.h"
+
+namespace vfs::engine {
+
+namespace {
+
+std::string text(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+int64_t num(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
+std::mutex busyMu;
+std::set<std::string> busy;
+
+struct Record {
+    std::string uploadId, source;
+    int64_t size = 0, modTime = 0, partSize = 0;
+};
+
+Json toJson(const Record& r) {
+    return Json{{"uploadId", r.uploadId}, {"source", r.source}, {"size", r.size}, {"modTime", r.modTime},
+                {"partSize", r.partSize}};
+}
+
+std::optional<Record> readRecord(const std::string& path) {
+    Json j;
+    if (!store::readJSON(path, j).ok() || !j.is_object()) return std::nullopt;
+    return Record{text(j, "uploadId"), text(j, "source"), num(j, "size"), num(j, "modTime"), num(j, "partSize")};
+}
+
+Status writeRecord(const std::string& path, const Record& r) {
+    VFS_TRY(paths::mkdirAll(path.substr(0, path.rfind('/')), 0700));
+    return store::writeFileAtomic(path, toJson(r).dump());
+}
+
+}  // namespace
+
+Status resumableUpload(const CopyRun& run, const std::string& local, const std::string& dstConnection,
+                       const std::string& dstPath, const std::string& name) {
+    const Context& ctx = run.ctx;
+    auto [bucket, key] = splitBucket(dstPath);
+    if (bucket.empty() || key.empty()) return err("can't upload to \"" + dstPath + "\": choose a bucket");
+    auto client = s3Client(ctx, dstConnection, bucket);
+    if (!client) return client.error();
+
+    struct stat ls {};
+    if (::stat(local.c_str(), &ls) != 0) return err(local + ": " + std::strerror(errno));
+    int64_t size = ls.st_size;
+    int64_t modTime = int64_t(ls.st_mtim.tv_sec) * 1000000000 + ls.st_mtim.tv_nsec;
+
+    std::string u = recordFile(paths::Uploads(), dstConnection + "|" + bucket + "|" + key);
+    {
+        std::lock_guard lock(busyMu);
+        if (!busy.insert(u).second) return err(dstPath + ": another transfer is uploading it");
+    }
+    struct Release {
+        std::string k;
+        ~Release() {
+            std::lock_guard lock(busyMu);
+            busy.erase(k);
+        }
+    } release{u};
+
+    Record rec{"", local, size, modTime, uploadPartSize(size)};
+    std::map<int, std::string> doneParts;  // number -> ETag
+    if (auto old = readRecord(u)) {
+        bool sameFile = old->size == size && old->modTime == modTime;
+        if (old->source != local || !sameFile || old->partSize <= 0) {
+            // Another file, a changed file or a damaged record: its upload can't be continued.
+            if (!old->uploadId.empty())
+                (void)s3admin::abortMultipartUpload(ctx, *client, bucket, key, old->uploadId);
+        } else if (auto parts = s3admin::listAllParts(ctx, *client, bucket, key, old->uploadId)) {
+            rec = *old;
+            for (const auto& p : *parts)
+                if (p.number >= 1 && p.size == partLen(size, rec.partSize, p.number)) doneParts[p.number] = p.etag;
+        }
+    }
+    if (rec.uploadId.empty()) {
+        auto id = s3admin::createMultipartUpload(ctx, *client, bucket, key, contentTypeOf(key),
+                                                 {{"mtime", mtimeText(modTime)}});
+        if (!id) return s3admin::awsErr("S3", id.error());
+        rec.uploadId = *id;
+        VFS_TRY(writeRecord(u, rec));
+    }
+    ResumeLog::Upload entry{dstConnection, bucket, key, rec.uploadId};
+    if (run.log) {
+        std::lock_guard lock(run.log->mu);
+        run.log->uploads[u] = entry;
+    }
+
+    auto flight = EngineStats::begin(run.group, name, size);
+    int parts = partCount(size, rec.partSize);
+    for (const auto& [n, etag] : doneParts) flight->add(partLen(size, rec.partSize, n), false);
+    int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        EngineStats::end(run.group, flight, false);
+        return err(local + ": " + std::strerror(errno));
+    }
+
+    std::mutex mu;
+    std::string failures;
+    std::vector<int> todo;
+    for (int n = 1; n <= parts; n++)
+        if (!doneParts.count(n)) todo.push_back(n);
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        std::string buf;
+        for (;;) {
+            if (ctx.cancelled()) return;
+            {
+                std::lock_guard lock(mu);
+                if (!failures.empty()) return;
+            }
+            size_t i = next++;
+            if (i >= todo.size()) return;
+            int n = todo[i];
+            int64_t len = partLen(size, rec.partSize, n);
+            buf.resize(static_cast<size_t>(len));
+            int64_t got = 0;
+            std::string failure;
+            while (got < len) {
+                ssize_t r = ::pread(fd, buf.data() + got, static_cast<size_t>(len - got), (n - 1) * rec.partSize + got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r < 0) failure = local + ": " + std::strerror(errno);
+                if (r <= 0) break;
+                got += r;
+            }
+            buf.resize(static_cast<size_t>(got));
+            if (failure.empty()) {
+                auto etag = s3admin::uploadPart(ctx, *client, bucket, key, rec.uploadId, n, buf);
+                if (etag) {
+                    std::lock_guard lock(mu);
+                    doneParts[n] = *etag;
+                    flight->add(got);
+                    continue;
+                }
+                if (ctx.cancelled()) return;
+                failure = s3admin::awsErr("S3", etag.error()).message;
+            }
+            std::lock_guard lock(mu);
+            failures += (failures.empty() ? "" : "\n") + failure;
+        }
+    };
+    int slots = rec.partSize <= (int64_t(64) << 20) ? 4 : 2;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < slots && i < static_cast<int>(todo.size()); i++) workers.emplace_back(worker);
+    for (auto& w : workers) w.join();
+    ::close(fd);
+
+    Status st = Status::Ok();
+    if (ctx.cancelled()) {
+        st = cancelledError();
+    } else if (!failures.empty()) {
+        st = err(failures);
+    } else {
+        std::vector<s3admin::UploadedPart> all;
+        for (const auto& [n, etag] : doneParts) all.push_back({n, etag, 0});
+        auto completed = s3admin::completeMultipartUpload(ctx, *client, bucket, key, rec.uploadId, all);
+        if (!completed) {
+            st = ctx.cancelled() ? Status(cancelledError()) : Status(s3admin::awsErr("S3", completed.error()));
+        } else {
+            ::unlink(u.c_str());
+            if (run.log) {
+                std::lock_guard lock(run.log->mu);
+                run.log->uploads.erase(u);
+            }
+        }
+    }
+    EngineStats::end(run.group, flight, st.ok(), !ctx.cancelled());
+    return st;
+}
+
+}  // namespace vfs::engine

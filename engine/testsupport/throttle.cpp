@@ -1,0 +1,145 @@
+#include "testsupport/throttle.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <set>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vfs::test {
+
+struct ThrottleProxy::State {
+    std::atomic<int64_t> up{0};
+    std::atomic<bool> stopping{false};
+    std::mutex mu;
+    std::set<int> fds;  // open connection sockets, shut down when the proxy goes
+};
+
+namespace {
+
+void pump(std::shared_ptr<ThrottleProxy::State> st, int from, int to, int64_t rate, bool count) {
+    std::vector<char> buf(64 * 1024);
+    auto start = std::chrono::steady_clock::now();
+    int64_t sent = 0;
+    for (;;) {
+        ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
+        if (n <= 0) break;
+        ssize_t off = 0;
+        while (off < n) {
+            ssize_t w = ::send(to, buf.data() + off, static_cast<size_t>(n - off), MSG_NOSIGNAL);
+            if (w <= 0) goto out;
+            off += w;
+        }
+        sent += n;
+        if (count) st->up += n;
+        if (rate > 0) {
+            auto due = start + std::chrono::microseconds(sent * 1000000 / rate);
+            if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
+        }
+    }
+out:
+    ::shutdown(to, SHUT_WR);
+    ::shutdown(from, SHUT_RD);
+}
+
+}  // namespace
+
+ThrottleProxy::ThrottleProxy(int targetPort, int64_t upBytesPerSecond)
+    : state_(std::make_shared<State>()), target_(targetPort), rate_(upBytesPerSecond) {
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 64) != 0) return;
+    socklen_t len = sizeof a;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    if (::pipe2(wake_, O_CLOEXEC) != 0) return;
+    thread_ = std::thread([this] { acceptLoop(); });
+}
+
+ThrottleProxy::~ThrottleProxy() {
+    state_->stopping = true;
+    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+    if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(state_->mu);
+        for (int fd : state_->fds) ::shutdown(fd, SHUT_RDWR);
+    }
+    if (listenFd_ >= 0) ::close(listenFd_);
+    for (int fd : wake_)
+        if (fd >= 0) ::close(fd);
+}
+
+int64_t ThrottleProxy::bytesUp() const { return state_->up.load(); }
+
+void ThrottleProxy::acceptLoop() {
+    for (;;) {
+        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) < 0) continue;
+        if (p[1].revents || state_->stopping) return;
+        int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(target_));
+        if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(client);
+            ::close(server);
+            continue;
+        }
+        {
+            std::lock_guard lock(state_->mu);
+            state_->fds.insert(client);
+            state_->fds.insert(server);
+        }
+        auto st = state_;
+        int64_t rate = rate_;
+        std::thread([st, client, server, rate] {
+            std::thread down(pump, st, server, client, 0, false);
+            pump(st, client, server, rate, true);
+            down.join();
+            std::lock_guard lock(st->mu);
+            st->fds.erase(client);
+            st->fds.erase(server);
+            ::close(client);
+            ::close(server);
+        }).detach();
+    }
+}
+
+std::string fileSha256(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
+    std::vector<char> buf(1 << 20);
+    while (in) {
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+        if (in.gcount() > 0) EVP_DigestUpdate(c, buf.data(), static_cast<size_t>(in.gcount()));
+    }
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(c, md, &n);
+    EVP_MD_CTX_free(c);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; i++) {
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace vfs::test
