@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -91,14 +92,14 @@ bool eventually(const std::function<bool()>& f, std::chrono::seconds wait) {
     return f();
 }
 
-// sftp peer "peer" sending at 16 MiB/s; moto behind a proxy taking 24 MiB/s per connection as
+// sftp peer "peer" sending at 16 MiB/s; moto behind a proxy taking 16 MiB/s per connection as
 // rclone.conf remote "s3" with bucket "bkt".
 class Resume : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(moto_.error(), "");
         std::string ep = moto_.endpoint();
-        proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), 24 * MiB);
+        proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), 16 * MiB);
         test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "16M"}};
         peer_ = std::make_unique<test::RclonePeer>(o);
         ASSERT_EQ(peer_->error(), "");
@@ -304,6 +305,26 @@ TEST_F(Resume, UploadToABucketAloneFailsAndMovesNeverResume) {
     EXPECT_EQ(sizeOf(dst_.path() + "/m.bin.vantrelfs-partial"), -1);
     ASSERT_TRUE(state(mv, "done"));
     EXPECT_EQ(sizeOf(served_.path() + "/m.bin"), -1);
+    EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
+}
+
+TEST_F(Resume, FolderDownloadGoesFileByFile) {
+    std::string tree = served_.path() + "/tree";
+    std::filesystem::create_directories(tree + "/sub");
+    std::filesystem::create_directories(tree + "/empty");
+    std::ofstream(tree + "/a.txt") << "a";
+    std::ofstream(tree + "/sub/b.txt") << "bb";
+    makeRandom(tree + "/sub/big.bin", 33554432, 7);
+    std::string id = download("tree", dst_.path());
+    auto done = state(id, "done");
+    ASSERT_TRUE(done);
+    EXPECT_EQ((*done)["data"]["progress"]["transfers"], 3);
+    EXPECT_EQ(readFile(dst_.path() + "/tree/a.txt"), "a");
+    EXPECT_EQ(readFile(dst_.path() + "/tree/sub/b.txt"), "bb");
+    EXPECT_TRUE(std::filesystem::is_directory(dst_.path() + "/tree/empty"));
+    EXPECT_EQ(test::fileSha256(dst_.path() + "/tree/sub/big.bin"), test::fileSha256(tree + "/sub/big.bin"));
+    // The big file came through a partial file: its record was written and removed again.
+    EXPECT_TRUE(std::filesystem::is_directory(root_.path() + "/partials"));
     EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
 }
 
