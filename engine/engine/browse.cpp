@@ -7,6 +7,7 @@
 #include "base/timefmt.h"
 #include "engine/admin.h"
 #include "engine/ids.h"
+#include "engine/siblings.h"
 #include "library/rclone.h"
 
 namespace vfs::engine {
@@ -270,6 +271,7 @@ void sortEntries(std::vector<Entry>& entries) {
 }
 
 Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path) {
+    if (clean(path).empty()) refreshGarageAccess(ctx, connection);  // the engine's Garage key sees every bucket
     auto root = rootFs(ctx, connection);
     if (!root) return root.error();
     std::string p = clean(path);

@@ -1,0 +1,209 @@
+// Vantrel's storage services: its tool, the services it lists, their Garage files and S3 endpoints.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "base/strings.h"
+#include "engine/siblings.h"
+#include "engine/siblingtool.h"
+#include "paths/paths.h"
+#include "store/connections.h"
+
+namespace vfs::engine {
+
+namespace {
+
+constexpr auto kToolLimit = std::chrono::seconds(8);
+constexpr auto kReuse = std::chrono::seconds(10);
+constexpr size_t kMaxTomlLine = 64 * 1024;
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string textOf(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int64_t intOf(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
+bool boolOf(const Json& j, const char* key) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::vector<VantrelService> parseServices(const std::string& out) {
+    auto parsed = parseJson(out);
+    if (!parsed) return {};
+    const Json* list = nullptr;
+    if (parsed->is_array()) list = &*parsed;
+    else if (parsed->is_object())
+        if (auto it = parsed->find("services"); it != parsed->end() && it->is_array()) list = &*it;
+    if (!list) return {};
+    std::vector<VantrelService> services;
+    for (const auto& j : *list) {
+        if (!j.is_object()) continue;
+        VantrelService s;
+        s.name = textOf(j, "name");
+        s.type = textOf(j, "type");
+        s.state = textOf(j, "state");
+        s.version = textOf(j, "version");
+        s.displayName = textOf(j, "displayName");
+        s.port = intOf(j, "port");
+        s.socket = textOf(j, "socket");
+        s.secure = boolOf(j, "secure");
+        s.webURL = textOf(j, "webURL");
+        s.category = textOf(j, "category");
+        if (s.type == "garage" || s.type == "rustfs") services.push_back(s);
+    }
+    return services;
+}
+
+// host[:port] of a URL with a scheme; "" when it has none.
+std::string hostOf(const std::string& url) {
+    auto scheme = url.find("://");
+    if (scheme == std::string::npos || scheme == 0) return "";
+    std::string rest = url.substr(scheme + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+    return rest;
+}
+
+bool fileExists(const std::string& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+struct ServiceCache {
+    std::mutex mu;
+    std::chrono::steady_clock::time_point fetched;
+    bool ever = false;
+    std::vector<VantrelService> cached;
+};
+
+std::string vantrelHome() {
+    std::string home = env("VANTREL_HOME");
+    if (!home.empty()) return home;
+    std::string data = env("XDG_DATA_HOME");
+    if (data.empty()) data = paths::Home() + "/.local/share";
+    return data + "/Vantrel";
+}
+
+std::string vantrelCLI() {
+    return findTool({vantrelHome() + "/bin/vantrel", paths::Home() + "/.local/bin/vantrel", "/usr/local/bin/vantrel"},
+                    "vantrel");
+}
+
+ServiceCache& serviceCache() {
+    static ServiceCache* c = new ServiceCache();
+    return *c;
+}
+
+void forgetServices() {
+    ServiceCache& c = serviceCache();
+    std::lock_guard<std::mutex> lk(c.mu);
+    c.ever = false;
+}
+
+std::vector<VantrelService> VantrelStorage(const Context& ctx) {
+    ServiceCache& c = serviceCache();
+    auto& fetched = c.fetched;
+    auto& ever = c.ever;
+    auto& cached = c.cached;
+    std::lock_guard<std::mutex> lk(c.mu);  // held while the tool runs: one run serves every caller
+    auto now = std::chrono::steady_clock::now();
+    if (ever && now - fetched < kReuse) return cached;
+    ever = true;
+    fetched = now;
+    cached.clear();
+    std::string tool = vantrelCLI();
+    if (tool.empty()) return cached;
+    auto run = runTool(ctx, tool, {"services", "--json"}, "", kToolLimit);
+    if (!run || !run->ok()) return cached;
+    cached = parseServices(run->out);
+    return cached;
+}
+
+Result<VantrelService> vantrelService(const Context& ctx, const std::string& idOrName) {
+    std::string name = idOrName.rfind(kVantrelPrefix, 0) == 0 ? idOrName.substr(std::string(kVantrelPrefix).size())
+                                                              : idOrName;
+    for (const auto& s : VantrelStorage(ctx))
+        if (s.name == name) return s;
+    return err("Vantrel isn't running a storage service named " + store::quote(name));
+}
+
+Result<GarageToml> readGarageTomlFile(const std::string& path) {
+    static const char* kKeys[] = {"s3_api.api_bind_addr", "s3_api.s3_region",  "s3_web.root_domain",
+                                  "admin.api_bind_addr",  "admin.admin_token", "admin.admin_token_file"};
+    std::ifstream in(path);
+    if (!in) return err("open " + path + ": " + std::strerror(errno));
+    GarageToml out;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.size() > kMaxTomlLine) return err(path + ": a line is longer than 64 KiB");
+        line = trim(line);
+        if (line.empty()) continue;
+        if (line[0] == '[') {
+            size_t b = line.find_first_not_of('['), e = line.find_last_not_of(']');
+            section = b == std::string::npos || e < b ? "" : line.substr(b, e - b + 1);
+            continue;
+        }
+        if (line[0] == '#') continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        size_t b = value.find_first_not_of('"'), e = value.find_last_not_of('"');
+        value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
+        if (section.empty()) continue;
+        std::string full = section + "." + key;
+        for (const char* k : kKeys)
+            if (full == k) out[full] = value;
+    }
+    if (in.bad()) return err("read " + path + ": " + std::strerror(errno));
+    return out;
+}
+
+Result<GarageToml> readGarageToml(const std::string& serviceName) {
+    std::string config = vantrelHome() + "/Config/" + serviceName + ".toml";
+    if (fileExists(config)) return readGarageTomlFile(config);
+    return readGarageTomlFile(vantrelHome() + "/garage/" + serviceName + ".toml");
+}
+
+std::string s3Endpoint(const VantrelService& s, const GarageToml* garage) {
+    auto value = [&](const char* key) {
+        if (!garage) return std::string();
+        auto it = garage->find(key);
+        return it == garage->end() ? std::string() : it->second;
+    };
+    std::string bind = value("s3_api.api_bind_addr");
+    if (garage && !bind.empty() && bind[0] != '/') return "http://" + bind;
+    if (!garage && s.port > 0 && s.socket.empty()) return "http://127.0.0.1:" + std::to_string(s.port);
+    std::string host = value("s3_web.root_domain");
+    if (!host.empty() && host[0] == '.') host = host.substr(1);
+    if (host.empty()) host = hostOf(s.webURL);
+    if (host.empty()) return "";
+    return (s.secure ? "https://" : "http://") + host;
+}
+
+std::string rustfsAccessKeyId() {
+    std::string v = env("VANTRELFS_RUSTFS_ACCESS_KEY");
+    return v.empty() ? "kqpwzvelorn" : v;
+}
+
+std::string rustfsSecretKey() {
+    std::string v = env("VANTRELFS_RUSTFS_SECRET_KEY");
+    return v.empty() ? "kqpwzvelorn" : v;
+}
+
+}  // namespace vfs::engine

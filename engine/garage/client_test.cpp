@@ -1,0 +1,204 @@
+// The Garage admin client against the fake admin API: addresses, the allowed endpoints, failover,
+// answers that aren't JSON, error texts, limits and the unix-socket address.
+#include "garage/client.h"
+
+#include <gtest/gtest.h>
+
+#include "testsupport/garage_fake.h"
+#include "testsupport/run.h"
+
+namespace vfs::garage {
+namespace {
+
+using test::FakeGarage;
+
+Answer call(Caller& c, const std::string& endpoint, const Query& q = {}, const Json& body = Json()) {
+    return c.Call(Context::background(), endpoint, q, body);
+}
+
+TEST(GarageClient, Addresses) {
+    struct {
+        std::string address, base, socket, error;
+    } cases[] = {
+        {" 10.0.0.5:3903 ", "http://10.0.0.5:3903", "", ""},
+        {"https://g.example.com:3903//", "https://g.example.com:3903", "", ""},
+        {"http://g/admin/", "http://g/admin", "", ""},
+        {"/run/garage/admin.sock", "http://garage", "/run/garage/admin.sock", ""},
+        {"  ", "", "", "no Garage admin address"},
+    };
+    for (const auto& c : cases) {
+        auto client = New(c.address, "t");
+        if (!c.error.empty()) {
+            ASSERT_FALSE(client.ok()) << c.address;
+            EXPECT_EQ(client.error().message, c.error);
+            continue;
+        }
+        ASSERT_TRUE(client.ok()) << c.address;
+        EXPECT_EQ((*client)->base(), c.base);
+        EXPECT_EQ((*client)->socketPath(), c.socket);
+    }
+    auto noToken = New("g:3903", " \n");
+    ASSERT_FALSE(noToken.ok());
+    EXPECT_EQ(noToken.error().message, "no Garage admin token");
+    auto dialed = Dial("a:1, b:2\tc:3", "");
+    ASSERT_FALSE(dialed.ok());
+    EXPECT_EQ(dialed.error().message, "no Garage admin token");
+    EXPECT_EQ(allowedEndpoints().size(), 19u);
+}
+
+TEST(GarageClient, OnlyAllowedEndpointsGoOut) {
+    FakeGarage g;
+    for (const std::string& addresses : {g.address(), g.address() + "," + FakeGarage::deadAddress()}) {
+        auto c = Dial(addresses, g.token());
+        ASSERT_TRUE(c.ok());
+        for (const char* name : {"ListAdminTokens", "GetNodeInfo", "listbuckets", ""}) {
+            auto r = call(**c, name);
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error().message, std::string("garage: ") + name + " isn't an allowed admin call");
+        }
+    }
+    EXPECT_TRUE(g.requests().empty());
+}
+
+TEST(GarageClient, RequestShape) {
+    FakeGarage g;
+    std::string bucket = g.addBucket("photos");
+    auto c = New(g.endpoint() + "/", g.token());
+    ASSERT_TRUE(c.ok());
+    auto info = call(**c, "GetBucketInfo", {{"id", {bucket}}}, Json{{"ignored", true}});
+    ASSERT_TRUE(info.ok()) << info.error().message;
+    EXPECT_EQ((*info)["globalAliases"], Json::array({"photos"}));
+    auto created = call(**c, "CreateBucket", {}, Json{{"globalAlias", "a b&c"}});
+    ASSERT_TRUE(created.ok()) << created.error().message;
+    auto alias = call(**c, "GetBucketInfo", {{"globalAlias", {"a b&c"}}});
+    ASSERT_TRUE(alias.ok()) << alias.error().message;
+    EXPECT_EQ((*alias)["id"], (*created)["id"]);
+
+    auto seen = g.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].query, (std::map<std::string, std::string>{{"id", bucket}}));
+    EXPECT_EQ(seen[0].body, "");  // a GET endpoint sends no body
+    EXPECT_EQ(seen[0].authorization, "Bearer admin-token");
+    EXPECT_EQ(seen[1].method, "POST");
+    EXPECT_EQ(seen[1].contentType, "application/json");
+    EXPECT_EQ(Json::parse(seen[1].body), (Json{{"globalAlias", "a b&c"}}));
+    EXPECT_EQ(seen[2].query.at("globalAlias"), "a b&c");
+}
+
+TEST(GarageClient, Answers) {
+    FakeGarage g;
+    auto c = New(g.address(), g.token());
+    ASSERT_TRUE(c.ok());
+    auto pageFor = [&](const std::string& type) {
+        return g.endpoint() + " isn't Garage's admin API: it answered with a web page (HTTP 200, " + type +
+               "). Use the admin API's own address (admin.api_bind_addr in garage.toml, port 3903 by default), not a "
+               "web UI such as garage-webui";
+    };
+    struct {
+        FakeGarage::Canned canned;
+        std::string error;  // empty: success
+        Json result;
+    } cases[] = {
+        {{200, "", ""}, "", Json()},
+        {{200, "application/json", " \n "}, "", Json()},
+        {{200, "application/json", R"([{"id":"x","globalAliases":[],"localAliases":[]}])"}, "",
+         Json::parse(R"([{"id":"x","globalAliases":[],"localAliases":[]}])")},
+        {{200, "text/html; charset=utf-8", "<html>garage-webui</html>"}, pageFor("text/html; charset=utf-8"), Json()},
+        {{404, "application/json", R"({"code":"NoSuchBucket","message":"Bucket not found: x"})"},
+         "garage: Bucket not found: x", Json()},
+        {{502, "", ""}, "garage: HTTP 502", Json()},
+        {{500, "text/plain", "  upstream broke \n"}, "garage: upstream broke", Json()},
+        {{400, "application/json", R"({"code":"InvalidRequest"})"}, R"(garage: {"code":"InvalidRequest"})", Json()},
+    };
+    for (const auto& t : cases) {
+        g.answerAll(t.canned);
+        auto r = call(**c, "ListBuckets");
+        if (t.error.empty()) {
+            ASSERT_TRUE(r.ok()) << t.canned.body << ": " << r.error().message;
+            EXPECT_EQ(*r, t.result);
+        } else {
+            ASSERT_FALSE(r.ok()) << t.canned.body;
+            EXPECT_EQ(r.error().message, t.error);
+            EXPECT_EQ(r.error().status, t.canned.status < 300 ? 0 : t.canned.status);
+        }
+    }
+    // A page without any Content-Type says "not JSON".
+    g.answerAll(FakeGarage::Canned{200, "", "<html></html>"});
+    auto bare = call(**c, "ListBuckets");
+    ASSERT_FALSE(bare.ok());
+    EXPECT_EQ(bare.error().message, pageFor("not JSON"));
+    // Answers are bounded.
+    g.answerAll(FakeGarage::Canned{200, "application/json", std::string(kMaxAnswer + 1, ' ')});
+    auto big = call(**c, "ListBuckets");
+    ASSERT_FALSE(big.ok());
+    EXPECT_EQ(big.error().message, "garage admin: the answer is larger than 32 MiB");
+}
+
+TEST(GarageClient, FailoverSkipsOnlyUnreachableNodes) {
+    FakeGarage live;
+    live.addBucket("photos");
+    auto nodes = Dial(FakeGarage::deadAddress() + ", " + live.endpoint(), live.token());
+    ASSERT_TRUE(nodes.ok());
+    auto r = call(**nodes, "ListBuckets");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->size(), 1u);
+
+    // A node that answers with an error of the admin API (here: another token) is not skipped.
+    FakeGarage other("other-token");
+    auto refused = Dial(other.address() + "\n" + live.address(), live.token());
+    ASSERT_TRUE(refused.ok());
+    int before = live.count("ListBuckets");
+    auto denied = call(**refused, "ListBuckets");
+    ASSERT_FALSE(denied.ok());
+    EXPECT_EQ(denied.error().message, "garage: Forbidden: Invalid authorization token");
+    EXPECT_EQ(denied.error().status, 403);
+    EXPECT_EQ(live.count("ListBuckets"), before);
+
+    // Every node down: the last node's transport failure.
+    auto dead = Dial(FakeGarage::deadAddress() + "," + FakeGarage::deadAddress(), "t");
+    ASSERT_TRUE(dead.ok());
+    auto down = call(**dead, "GetClusterHealth");
+    ASSERT_FALSE(down.ok());
+    EXPECT_EQ(down.error().message.rfind("garage admin: ", 0), 0u) << down.error().message;
+    EXPECT_FALSE(down.error().answered());
+}
+
+TEST(GarageClient, TimeLimitCountsAsUnreachable) {
+    setRequestTimeout(std::chrono::milliseconds(300));
+    FakeGarage slow, live;
+    slow.delay("GetClusterHealth", 1500);
+    auto nodes = Dial(slow.address() + " " + live.address(), live.token());
+    ASSERT_TRUE(nodes.ok());
+    auto r = call(**nodes, "GetClusterHealth");
+    setRequestTimeout(std::chrono::seconds(30));
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ((*r)["status"], "healthy");
+    EXPECT_EQ(live.count("GetClusterHealth"), 1);
+}
+
+TEST(GarageClient, UnixSocket) {
+    test::TempDir dir;
+    FakeGarage g("admin-token", dir.path() + "/admin.sock");
+    g.addBucket("photos");
+    auto c = Dial(dir.path() + "/admin.sock", g.token());
+    ASSERT_TRUE(c.ok());
+    auto r = call(**c, "ListBuckets");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ((*r)[0]["globalAliases"][0], "photos");
+}
+
+TEST(GarageClient, CancelledContextSendsNothing) {
+    FakeGarage g;
+    auto c = New(g.address(), g.token());
+    ASSERT_TRUE(c.ok());
+    Context ctx;
+    ctx.cancel();
+    auto r = (*c)->Call(ctx, "ListBuckets", {}, Json());
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().cancelled);
+    EXPECT_TRUE(g.requests().empty());
+}
+
+}  // namespace
+}  // namespace vfs::garage
