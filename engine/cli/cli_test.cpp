@@ -121,7 +121,7 @@ TEST_F(EngineBinary, CallRunsTheMethodTable) {
 
     r = run({"call", "r2.public", "{}"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("not available yet"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "error: this connection has no Cloudflare API token\n") << r.err;
 }
 
 TEST_F(EngineBinary, ServeAnswersHelloAndExitsAtEndOfInput) {

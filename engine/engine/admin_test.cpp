@@ -175,7 +175,8 @@ TEST_F(AdminMoto, OtherProvidersGetTheirNoteAndNothingGoesToIam) {
               Json({{"provider", "s3"}, {"keys", ""}, {"keysNote", note}, {"currentKey", "k"}}));
     for (const char* m : {"keys.users", "keys.list", "keys.create", "keys.setActive", "keys.delete"})
         EXPECT_EQ(error(call(m, {{"id", "AKIAX"}})), note) << m;
-    const std::string r2 = "Managing R2 API tokens is not available yet.";
+    const std::string r2 = "Add a Cloudflare API token to this connection to manage R2 API tokens. It needs Account "
+                           "API Tokens Read and Edit (or User API Tokens for tokens you own).";
     EXPECT_EQ(call("admin.info", {{"connection", "rclone:r"}})["result"],
               Json({{"provider", "r2"}, {"keys", ""}, {"keysNote", r2}, {"currentKey", "rk"}}));
     for (const char* m : {"keys.users", "keys.list", "keys.create", "keys.setActive", "keys.delete"})

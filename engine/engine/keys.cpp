@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "engine/admin.h"
+#include "engine/cloudflare.h"
+#include "engine/r2.h"
+#include "engine/r2tokens.h"
 #include "engine/resolve.h"
 #include "rcfg/storage.h"
 #include "s3admin/bucket.h"
@@ -13,7 +16,9 @@ namespace vfs::engine {
 namespace {
 
 const char* kConsoleNote = "This service's access keys are managed in its own console.";
-const char* kR2NotYet = "Managing R2 API tokens is not available yet.";
+const char* kR2TokenNote =
+    "Add a Cloudflare API token to this connection to manage R2 API tokens. It needs Account API Tokens Read and "
+    "Edit (or User API Tokens for tokens you own).";
 
 std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
@@ -35,6 +40,7 @@ void putTime(Json& j, const char* key, SysTime t) {
 Result<s3admin::IamClient> iamClient(const Context& ctx, const std::string& connection) {
     auto info = AdminInfo(ctx, connection);
     if (!info) return info.error();
+    if (info->keys == "r2") return err("R2 API tokens can't be switched off and on: delete the token instead");
     if (info->keys != "iam") return err(info->keysNote.empty() ? kConsoleNote : info->keysNote);
     auto get = sectionGetter(ctx, connection);
     if (!get) return get.error();
@@ -43,10 +49,9 @@ Result<s3admin::IamClient> iamClient(const Context& ctx, const std::string& conn
     return s3admin::IamClient::open(std::move(*cfg));
 }
 
-// The key side of a connection: IAM for AWS; R2 isn't served yet; any other the note.
-Status keysAreIam(const StorageAdmin& info) {
-    if (info.keys == "iam") return Status::Ok();
-    if (info.keys == "r2") return err(kR2NotYet);
+// Connections whose keys the engine doesn't manage get their note.
+Status keysManaged(const StorageAdmin& info) {
+    if (info.keys == "iam" || info.keys == "r2") return Status::Ok();
     return err(info.keysNote);
 }
 
@@ -114,7 +119,8 @@ Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection
         if (a.region.empty()) a.region = "us-east-1";
     } else if (provider == "cloudflare") {
         a.provider = "r2";
-        a.keysNote = kR2NotYet;
+        if (!trim(tokenFor(connection)).empty()) a.keys = "r2";
+        else a.keysNote = kR2TokenNote;
     } else {
         a.keysNote = kConsoleNote;
     }
@@ -149,7 +155,8 @@ Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string&
 Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection, const std::string& user) {
     auto info = AdminInfo(ctx, connection);
     if (!info) return info.error();
-    VFS_TRY(keysAreIam(*info));
+    VFS_TRY(keysManaged(*info));
+    if (info->keys == "r2") return r2Tokens(ctx, connection);
     auto iam = iamClient(ctx, connection);
     if (!iam) return iam.error();
     auto keys = iam->listAccessKeys(ctx, trim(user));
@@ -166,7 +173,8 @@ Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& c
 Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
     auto info = AdminInfo(ctx, r.connection);
     if (!info) return info.error();
-    VFS_TRY(keysAreIam(*info));
+    VFS_TRY(keysManaged(*info));
+    if (info->keys == "r2") return r2CreateToken(ctx, r.connection, r.name, r.access, r.buckets);
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
     auto made = iam->createAccessKey(ctx, trim(r.user));
@@ -188,7 +196,8 @@ Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
 Status DeleteKey(const Context& ctx, const KeyRef& r) {
     auto info = AdminInfo(ctx, r.connection);
     if (!info) return info.error();
-    VFS_TRY(keysAreIam(*info));
+    VFS_TRY(keysManaged(*info));
+    if (info->keys == "r2") return r2DeleteToken(ctx, r.connection, r.id, r.owner);
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
     auto d = iam->deleteAccessKey(ctx, r.id, trim(r.user));
@@ -210,7 +219,14 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
         if (signing != "us-east-1") constraint = signing;
     }
     auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
-    if (!made.ok()) return s3admin::awsErr("S3", made.error());
+    if (made.ok()) return Status::Ok();
+    Error s3 = s3admin::awsErr("S3", made.error());
+    if (made.error().cancelled || info->provider != "r2" || trim(tokenFor(connection)).empty()) return s3;
+    // An R2 key without bucket rights: the account's API token may create it instead.
+    auto admin = r2Admin(ctx, connection);
+    if (!admin) return s3;
+    auto viaApi = r2CreateBucket(ctx, admin->account, admin->token, name);
+    if (!viaApi) return err(s3.message + " (Cloudflare API: " + viaApi.error().message + ")");
     return Status::Ok();
 }
 

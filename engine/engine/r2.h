@@ -1,13 +1,15 @@
-// What connections need of the Cloudflare API: R2 keys derived from an API token.
-//
-// This build can't reach the Cloudflare API yet: a token with no keys is refused.
+// What connections need of the Cloudflare API: R2 keys derived from an API token, the stored
+// token, administrative access to the R2 account, and the bucket list when S3 keys can't list.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/context.h"
 #include "base/result.h"
+#include "engine/browse.h"
 
 namespace vfs::engine {
 
@@ -17,5 +19,25 @@ Status r2Credentials(const Context& ctx, std::map<std::string, std::string>& val
 
 // The Cloudflare API token kept in the keyring for a connection ("" when none or unreadable).
 std::string tokenFor(const std::string& connectionId);
+
+// The account (from the connection's R2 endpoint) and the token for administrative calls.
+struct R2Access {
+    std::string account;
+    std::string token;
+};
+Result<R2Access> r2Admin(const Context& ctx, const std::string& connection);
+
+// The buckets of the connection's account through the Cloudflare API. tried is false when the
+// connection has no token (nothing was asked).
+struct R2BucketList {
+    bool tried = false;
+    std::vector<Entry> entries;
+    std::optional<Error> error;
+};
+R2BucketList listR2Buckets(const Context& ctx, const std::string& connection);
+
+// A failure that reads like a missing permission gets a hint about what public access needs.
+Error r2TokenHint(const Error& e);
+Status r2TokenHint(const Status& s);
 
 }  // namespace vfs::engine

@@ -1,0 +1,47 @@
+// The one client of the Cloudflare API v4 (bearer token, {success, errors, result, result_info}
+// answers), S3 keys derived from an R2 API token, and an account's R2 buckets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "engine/browse.h"
+
+namespace vfs::engine {
+
+// The API's base address: $VANTRELFS_CLOUDFLARE_API, else https://api.cloudflare.com/client/v4.
+std::string cloudflareBase();
+// How long one call may take: $VANTRELFS_CLOUDFLARE_TIMEOUT seconds, else 20.
+int cloudflareTimeoutSeconds();
+
+// One call: method, the base address followed by pathQuery, "Bearer <token trimmed>", body
+// as JSON when given. On success `result` goes to out (when given) and the answer's
+// result_info cursor is returned ("" on the last page). Failures read "cloudflare: ...".
+// The token never appears in a failure's text.
+Result<std::string> cfDo(const Context& ctx, const std::string& method, const std::string& token,
+                         const std::string& pathQuery, const Json* body, Json* out);
+
+// A URL path segment: every byte but A-Z a-z 0-9 - . _ ~ percent-encoded.
+std::string cfEscape(const std::string& segment);
+
+// The token's id, after checking it is active: the user verify address first, then the
+// account's when an account is known ("verify API token: ..." when the last attempt fails).
+Result<std::string> cfTokenID(const Context& ctx, const std::string& account, const std::string& token);
+
+// The S3 secret of an R2 API token: lower-case hex SHA-256 of the token without surrounding blanks.
+std::string r2Secret(const std::string& token);
+
+// Every R2 bucket of the account (1000 a page, at most 100 pages), as bucket entries.
+Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& account, const std::string& token);
+
+// Creates an R2 bucket of the account.
+Status r2CreateBucket(const Context& ctx, const std::string& account, const std::string& token,
+                      const std::string& name);
+
+// Text members of a Cloudflare record: "" when absent, null or not text.
+std::string cfText(const Json& record, const char* key);
+
+}  // namespace vfs::engine

@@ -1,0 +1,129 @@
+// Public access of an R2 bucket through the r2.* methods of `vantrelfs serve`, against the fake
+// Cloudflare API: reading, the managed domain switch, custom domains and their zones, the hints.
+#include "engine/r2domains.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "testsupport/cloudflare_fake.h"
+#include "testsupport/run.h"
+#include "testsupport/serve.h"
+
+namespace vfs::engine {
+namespace {
+
+using test::FakeCloudflare;
+using test::TempDir;
+
+const std::string kToken = "cf-public-access-token-42";
+
+class R2Public : public ::testing::Test {
+protected:
+    void SetUp() override {
+        api_.addToken(kToken, {{"id", "t1"}, {"status", "active"}}, "user");
+        api_.addBucket("site");
+        api_.addZone("zone-example", "example.com");
+        api_.addZone("zone-other-account", "sub.example.com", "ffffffffffffffffffffffffffffffff");
+        std::ofstream(root_.path() + "/rclone.conf")
+            << "[r2]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = sk\nendpoint = https://"
+            << api_.account() << ".r2.cloudflarestorage.com\n\n"
+            << "[plain]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = sk\nendpoint = https://"
+            << api_.account() << ".r2.cloudflarestorage.com\n";
+        session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
+            {"VANTRELFS_ROOT", root_.path()},
+            {"VANTRELFS_NO_KEYCHAIN", "1"},
+            {"VANTRELFS_CLOUDFLARE_API", api_.base()},
+            {"VANTRELFS_RCLONE_CONFIG", root_.path() + "/rclone.conf"}});
+        ASSERT_TRUE(session_->started());
+        // The token goes into the engine's own (in-process) keyring through the remote's save.
+        Json list = call("connections.list", {});
+        ASSERT_TRUE(list.contains("result")) << list.dump();
+        Json saved = call("rclone.save", {{"name", "r2"},
+                                          {"version", list["result"]["rcloneVersion"]},
+                                          {"values", {{"cloudflare_api_token", kToken}}}});
+        ASSERT_FALSE(saved.contains("error")) << saved.dump();
+    }
+    Json call(const std::string& method, Json params) {
+        if (!params.contains("connection")) params["connection"] = "rclone:r2";
+        if (!params.contains("bucket")) params["bucket"] = "site";
+        int64_t id = ++nextId_;
+        session_->send(id, method, params);
+        auto r = session_->reply(id, std::chrono::seconds(60));
+        return r ? Json(*r) : Json{{"error", {{"message", "no reply"}}}};
+    }
+    static std::string error(const Json& reply) {
+        return reply.contains("error") ? reply["error"]["message"].get<std::string>() : "";
+    }
+    std::string bucketPath() const { return "/accounts/" + api_.account() + "/r2/buckets/site"; }
+
+    FakeCloudflare api_;
+    TempDir root_;
+    std::unique_ptr<test::ServeSession> session_;
+    int64_t nextId_ = 0;
+};
+
+TEST_F(R2Public, DomainsAreReadSwitchedConnectedAndRemoved) {
+    Json none = call("r2.public", {});
+    ASSERT_EQ(error(none), "");
+    EXPECT_EQ(none["result"]["managedEnabled"], false);
+    EXPECT_EQ(none["result"]["custom"], Json::array());
+    std::string managed = none["result"]["managedDomain"];
+    EXPECT_NE(managed.find(".r2.dev"), std::string::npos);
+
+    ASSERT_EQ(error(call("r2.setManaged", {{"enabled", true}})), "");
+    EXPECT_EQ(api_.managed("site")["enabled"], true);
+
+    // Trimmed, without its trailing dot, lower-cased; the zone is found from the whole name down.
+    const size_t before = api_.log().size();
+    ASSERT_EQ(error(call("r2.addDomain", {{"domain", " Sub.Example.COM. "}})), "");
+    auto log = api_.log();
+    ASSERT_EQ(log.size(), before + 3);
+    const std::string zones = "GET /zones?account.id=" + api_.account() + "&name=";
+    EXPECT_EQ(log[before], zones + "sub.example.com");
+    EXPECT_EQ(log[before + 1], zones + "example.com");
+    EXPECT_EQ(log[before + 2], "POST " + bucketPath() + "/domains/custom");
+    EXPECT_EQ(api_.requests().back().body, R"({"domain":"sub.example.com","zoneId":"zone-example","enabled":true})");
+
+    Json read = call("r2.public", {});
+    EXPECT_EQ(read["result"], Json({{"managedDomain", managed},
+                                    {"managedEnabled", true},
+                                    {"custom", {{{"domain", "sub.example.com"}, {"enabled", true},
+                                                 {"zoneName", "example.com"}, {"minTLS", "1.0"},
+                                                 {"ownership", "pending"}, {"ssl", "initializing"}}}}}));
+
+    ASSERT_EQ(error(call("r2.setDomain", {{"domain", "sub.example.com"}, {"enabled", false}})), "");
+    EXPECT_EQ(api_.customDomains("site")[0]["enabled"], false);
+    ASSERT_EQ(error(call("r2.removeDomain", {{"domain", "sub.example.com"}})), "");
+    EXPECT_EQ(api_.customDomains("site"), Json::array());
+    EXPECT_EQ(api_.log().back(), "DELETE " + bucketPath() + "/domains/custom/sub.example.com");
+}
+
+TEST_F(R2Public, BadDomainsZonesAndRefusalsSayWhy) {
+    const size_t before = api_.log().size();
+    for (const char* bad : {"https://files.example.com", "files.example.com:8443", "a b.example.com", " . "})
+        EXPECT_EQ(error(call("r2.addDomain", {{"domain", bad}})), "enter a domain name, like files.example.com") << bad;
+    EXPECT_EQ(api_.log().size(), before);
+
+    EXPECT_EQ(error(call("r2.addDomain", {{"domain", "www.example.org"}})),
+              "www.example.org isn't in a zone of this Cloudflare account; R2 custom domains must be (add the zone to "
+              "Cloudflare first)");
+
+    api_.refuse("PUT " + bucketPath() + "/domains/managed");
+    EXPECT_EQ(error(call("r2.setManaged", {{"enabled", true}})),
+              "cloudflare: Authentication error. Public access needs Workers R2 Storage Write (Admin Read & Write) on "
+              "the Cloudflare API token");
+    api_.badGateway("GET " + bucketPath() + "/domains/custom");
+    EXPECT_EQ(error(call("r2.public", {})), "cloudflare: HTTP 502");
+    EXPECT_EQ(error(call("r2.setDomain", {{"domain", "nope.example.com"}, {"enabled", true}})),
+              "cloudflare: The custom domain does not exist");
+
+    api_.refuse("GET /zones");
+    EXPECT_EQ(error(call("r2.addDomain", {{"domain", "cdn.example.com"}})),
+              "cloudflare: Authentication error. Finding the domain's zone needs Zone Read on the Cloudflare API token");
+    EXPECT_EQ(error(call("r2.public", {{"connection", "rclone:plain"}})), "this connection has no Cloudflare API token");
+    EXPECT_EQ(error(call("r2.public", {{"connection", "local"}})), "this connection has no Cloudflare API token");
+}
+
+}  // namespace
+}  // namespace vfs::engine

@@ -1,0 +1,216 @@
+#include "engine/r2tokens.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/strings.h"
+#include "base/timefmt.h"
+#include "engine/cloudflare.h"
+#include "engine/r2.h"
+#include "store/connections.h"
+
+namespace vfs::engine {
+
+namespace {
+
+const std::string kBucketResource = "com.cloudflare.edge.r2.bucket.";
+const std::string kAccountResource = "com.cloudflare.api.account.";
+const char* kRead = "Workers R2 Storage Read";
+const char* kWrite = "Workers R2 Storage Write";
+const char* kItemRead = "Workers R2 Storage Bucket Item Read";
+const char* kItemWrite = "Workers R2 Storage Bucket Item Write";
+
+struct Place {
+    const char* name;
+    std::string path;
+};
+
+std::vector<Place> placesOf(const std::string& account) {
+    return {{"account", "/accounts/" + cfEscape(account) + "/tokens"}, {"user", "/user/tokens"}};
+}
+
+SysTime timeOf(const Json& token, const char* key) {
+    auto t = parseRFC3339(cfText(token, key));
+    return t ? *t : SysTime{};
+}
+
+std::vector<std::string> groupsFor(const std::string& access) {
+    if (access == "admin-read") return {kRead};
+    if (access == "admin-write") return {kRead, kWrite};
+    if (access == "object-read") return {kItemRead};
+    if (access == "object-write") return {kItemRead, kItemWrite};
+    return {};
+}
+
+std::string joined(const std::vector<std::string>& notes) {
+    std::string out;
+    for (const auto& n : notes) out += (out.empty() ? "" : "; ") + n;
+    return out;
+}
+
+}  // namespace
+
+R2Scope r2Scope(const Json& token) {
+    std::set<std::string> groups, buckets;
+    bool allBuckets = false;
+    auto policies = token.is_object() ? token.find("policies") : token.end();
+    if (policies != token.end() && policies->is_array()) {
+        for (const auto& p : *policies) {
+            std::string effect = cfText(p, "effect");
+            if (!effect.empty() && effect != "allow") continue;
+            bool r2 = false;
+            if (auto pg = p.find("permission_groups"); pg != p.end() && pg->is_array()) {
+                for (const auto& g : *pg) {
+                    std::string name = cfText(g, "name");
+                    if (name.find("R2") != std::string::npos) {
+                        groups.insert(name);
+                        r2 = true;
+                    }
+                }
+            }
+            if (!r2) continue;
+            auto resources = p.find("resources");
+            if (resources == p.end() || !resources->is_object()) continue;
+            for (const auto& [key, value] : resources->items()) {
+                if (key.rfind(kBucketResource, 0) != 0) {
+                    allBuckets = true;
+                    continue;
+                }
+                std::string rest = key.substr(kBucketResource.size());
+                size_t a = rest.find('_');
+                size_t b = a == std::string::npos ? a : rest.find('_', a + 1);
+                if (b != std::string::npos) buckets.insert(rest.substr(b + 1));
+            }
+        }
+    }
+    R2Scope s;
+    s.isR2 = !groups.empty();
+    if (!s.isR2) return s;
+    auto has = [&](const char* g) { return groups.count(g) > 0; };
+    std::string words;
+    if (has(kWrite)) words = "Admin Read & Write";
+    else if (has(kRead) && has(kItemWrite)) words = "Admin Read, Object Write";
+    else if (has(kRead)) words = "Admin Read";
+    else if (has(kItemWrite)) words = "Object Read & Write";
+    else if (has(kItemRead)) words = "Object Read";
+    else words = "R2";
+    const std::string dot = " \u00b7 ";
+    if (words.rfind("Admin", 0) == 0 || allBuckets || buckets.empty()) {
+        s.text = words + dot + "all buckets";
+    } else {
+        std::string names;
+        for (const auto& n : buckets) names += (names.empty() ? "" : ", ") + n;  // std::set: byte order
+        s.text = words + dot + names;
+    }
+    return s;
+}
+
+AccessKey r2Key(const Json& token, const std::string& owner) {
+    AccessKey k;
+    k.id = cfText(token, "id");
+    k.name = cfText(token, "name");
+    k.status = cfText(token, "status");
+    k.created = timeOf(token, "issued_on");
+    k.lastUsed = timeOf(token, "last_used_on");
+    k.expires = timeOf(token, "expires_on");
+    k.scope = r2Scope(token).text;
+    k.owner = owner;
+    return k;
+}
+
+Result<std::vector<AccessKey>> r2Tokens(const Context& ctx, const std::string& connection) {
+    auto admin = r2Admin(ctx, connection);
+    if (!admin) return admin.error();
+    std::vector<AccessKey> keys;
+    std::vector<std::string> notes;
+    for (const auto& place : placesOf(admin->account)) {
+        Json result;
+        auto listed = cfDo(ctx, "GET", admin->token, place.path + "?per_page=50", nullptr, &result);
+        if (!listed) {
+            if (listed.error().cancelled) return listed.error();
+            notes.push_back(std::string(place.name) + " tokens: " + listed.error().message);
+            continue;
+        }
+        if (!result.is_array()) continue;
+        for (const auto& t : result)
+            if (r2Scope(t).isR2) keys.push_back(r2Key(t, place.name));
+    }
+    if (notes.size() == 2)
+        return err(joined(notes) + ". The Cloudflare API token needs Account API Tokens Read (or User API Tokens Read)");
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const AccessKey& a, const AccessKey& b) { return toLower(a.name) < toLower(b.name); });
+    return keys;
+}
+
+Result<NewKey> r2CreateToken(const Context& ctx, const std::string& connection, const std::string& name,
+                             const std::string& access, const std::vector<std::string>& buckets) {
+    auto admin = r2Admin(ctx, connection);
+    if (!admin) return admin.error();
+    std::string tokenName = trim(name);
+    if (tokenName.empty()) return err("a token needs a name");
+    std::vector<std::string> wanted = groupsFor(access);
+    if (wanted.empty()) return err("unknown access " + store::quote(access));
+
+    // Resource keys in byte order, each granted "*".
+    std::map<std::string, std::string> keys;
+    if (access == "object-read" || access == "object-write")
+        for (const auto& b : buckets)
+            if (!trim(b).empty()) keys[kBucketResource + admin->account + "_default_" + trim(b)] = "*";
+    if (keys.empty()) keys[kAccountResource + admin->account] = "*";
+    Json resources = Json::object();
+    for (const auto& [k, v] : keys) resources[k] = v;
+
+    std::vector<std::string> notes;
+    for (const auto& place : placesOf(admin->account)) {
+        Json groups;
+        auto got = cfDo(ctx, "GET", admin->token, place.path + "/permission_groups", nullptr, &groups);
+        if (!got) {
+            if (got.error().cancelled) return got.error();
+            notes.push_back(std::string(place.name) + ": " + got.error().message);
+            continue;
+        }
+        Json ids = Json::array();
+        for (const auto& want : wanted) {
+            std::string id;
+            if (groups.is_array())
+                for (const auto& g : groups)
+                    if (cfText(g, "name") == want) {
+                        id = cfText(g, "id");
+                        break;
+                    }
+            if (id.empty()) return err("cloudflare has no " + store::quote(want) + " permission group");
+            ids.push_back(Json{{"id", id}});
+        }
+        Json policy = {{"effect", "allow"}, {"resources", resources}, {"permission_groups", ids}};
+        Json body = {{"name", tokenName}, {"policies", Json::array({policy})}};
+        Json made;
+        auto created = cfDo(ctx, "POST", admin->token, place.path, &body, &made);
+        if (!created) {
+            if (created.error().cancelled) return created.error();
+            notes.push_back(std::string(place.name) + ": " + created.error().message);
+            continue;
+        }
+        NewKey k;
+        k.key = r2Key(made, place.name);
+        k.token = cfText(made, "value");
+        if (k.token.empty()) return err("cloudflare created the token " + store::quote(k.key.id) + " but didn't return its value");
+        k.secret = r2Secret(k.token);
+        return k;
+    }
+    return err("couldn't create the token (" + joined(notes) +
+               "). The Cloudflare API token needs Account API Tokens Edit (or User API Tokens Edit)");
+}
+
+Status r2DeleteToken(const Context& ctx, const std::string& connection, const std::string& id,
+                     const std::string& owner) {
+    auto admin = r2Admin(ctx, connection);
+    if (!admin) return admin.error();
+    std::string path = owner == "user" ? "/user/tokens/" + cfEscape(id)
+                                       : "/accounts/" + cfEscape(admin->account) + "/tokens/" + cfEscape(id);
+    auto done = cfDo(ctx, "DELETE", admin->token, path, nullptr, nullptr);
+    if (!done) return done.error();
+    return Status::Ok();
+}
+
+}  // namespace vfs::engine

@@ -1,0 +1,92 @@
+// A small stand-in for the Cloudflare API v4 on 127.0.0.1, for tests: bearer tokens, the
+// {success, errors, messages, result, result_info} envelope, cursor paging of R2 buckets, token
+// verification (user and account), API tokens and their permission groups, R2 managed and
+// custom domains, and zones. Knobs make one route refuse authentication, answer a non-JSON 502
+// or answer late; every request is logged.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "testsupport/peers_s3.h"
+
+namespace vfs::test {
+
+class FakeCloudflare {
+public:
+    using Json = nlohmann::ordered_json;
+    static constexpr const char* kAccount = "0123456789abcdef0123456789abcdef";
+
+    explicit FakeCloudflare(std::string account = kAccount);
+    ~FakeCloudflare();
+    FakeCloudflare(const FakeCloudflare&) = delete;
+    FakeCloudflare& operator=(const FakeCloudflare&) = delete;
+
+    // The API's base address (what VANTRELFS_CLOUDFLARE_API names).
+    std::string base() const;
+    const std::string& account() const { return account_; }
+    // An R2 S3 endpoint of this account (its host doesn't resolve here).
+    std::string r2Endpoint() const { return "https://" + account_ + ".r2.cloudflarestorage.com"; }
+
+    // A token that authenticates as a bearer. owner is "account" or "user" (where it verifies
+    // and is listed); record holds id, name, status, times and policies (value is added).
+    void addToken(const std::string& value, Json record, const std::string& owner);
+    // A listed token that no request can use (its value is unknown).
+    void addListedToken(Json record, const std::string& owner);
+    void addBucket(const std::string& name, const std::string& created = "2024-05-01T10:00:00.000Z");
+    void addZone(const std::string& id, const std::string& name, const std::string& account = "");
+    void addCustomDomain(const std::string& bucket, Json record);
+    // A permission group besides the four R2 groups and "Zone Read" every fake starts with.
+    void addPermissionGroup(const std::string& id, const std::string& name);
+
+    // Knobs. A route is a method and a path prefix below the base ("GET /user/tokens").
+    void refuse(const std::string& route);     // 403, success false, "Authentication error"
+    void badGateway(const std::string& route); // 502 with an HTML body
+    void delay(const std::string& route, int seconds);
+
+    // "METHOD /path?query" of every request, in arrival order (path below the base).
+    std::vector<std::string> log() const;
+    std::vector<FakeRequest> requests() const;  // with headers and bodies
+
+    // State as the API keeps it.
+    Json tokens(const std::string& owner) const;
+    Json buckets() const;
+    Json managed(const std::string& bucket) const;
+    Json customDomains(const std::string& bucket) const;
+
+private:
+    FakeReply handle(const FakeRequest& r);
+    FakeReply route(const std::string& method, const std::vector<std::string>& path,
+                    const std::map<std::string, std::string>& query, const Json& body,
+                    const std::string& bearer);
+    const std::string* knob(const std::map<std::string, std::string>& knobs, const std::string& method,
+                            const std::string& path) const;
+
+    struct Token {
+        std::string value, owner;
+        Json record;
+    };
+    std::string account_;
+    mutable std::mutex mu_;
+    std::condition_variable stopCv_;
+    bool stopping_ = false;
+    std::vector<Token> tokens_;
+    std::vector<std::pair<std::string, std::string>> groups_;
+    Json buckets_ = Json::array();
+    Json zones_ = Json::array();
+    std::map<std::string, Json> managed_;
+    std::map<std::string, Json> custom_;
+    std::map<std::string, std::string> refuse_, badGateway_, delay_;
+    std::vector<std::string> log_;
+    std::vector<FakeRequest> requests_;
+    int nextId_ = 1;
+    std::unique_ptr<FakeHttp> http_;
+};
+
+}  // namespace vfs::test
