@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "base/context.h"
 #include "base/json.h"
+#include "base/jsonwriter.h"
 #include "base/result.h"
 #include "engine/resolve.h"
 
@@ -31,6 +33,19 @@ struct Entry {
     std::string modTime;  // RFC 3339; empty when unknown
     std::string mimeType;
 };
+
+// The members of an entry's record in their order, each as f(key, value): the one description
+// of an entry that its document and its streamed text are both written from.
+template <class F>
+void forEachMember(const Entry& e, F&& f) {
+    f("name", e.name);
+    f("path", e.path);
+    f("isDir", e.isDir);
+    if (e.isBucket) f("isBucket", true);
+    f("size", e.size);
+    if (!e.modTime.empty()) f("modTime", e.modTime);
+    if (!e.mimeType.empty()) f("mimeType", e.mimeType);
+}
 
 // What a connection can do, as the application sees it.
 struct ConnectionFeatures {
@@ -72,6 +87,12 @@ Json toJson(const Listing& l);
 Json toJson(const Info& i);
 Json toJson(const FolderSize& s);
 Json toJson(const Usage& u);
+
+// The listing record as JSON text, entry by entry: the bytes of toJson(l) dumped at the writer's
+// indentation, without the document. With `drain` set, the text written so far is handed to it
+// after every entry once it passes 64 KiB (a terminal prints a long listing as it goes);
+// without, the writer's string is reserved for the whole record up front.
+void writeJson(JsonWriter& w, const Listing& l, const std::function<void(std::string&)>& drain = {});
 
 ConnectionFeatures features(const Remote& root);
 

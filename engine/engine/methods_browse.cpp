@@ -49,7 +49,15 @@ Result<Json> ok(const Status& s) {
 }  // namespace
 
 void addBrowseMethods(rpc::MethodTable& t) {
-    t["list"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(List(ctx, l.connection, l.path)); });
+    // A folder of 100,000 entries goes out as text written entry by entry, never as one document.
+    t["list"] = rpc::bind<Location>([](const Context& ctx, const Location& l) -> rpc::Reply {
+        auto listing = List(ctx, l.connection, l.path);
+        if (!listing) return listing.error();
+        rpc::RawJson raw;
+        JsonWriter w(raw.text);
+        writeJson(w, *listing);
+        return raw;
+    });
     t["stat"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(Stat(ctx, l.connection, l.path)); });
     t["size"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(Size(ctx, l.connection, l.path)); });
     t["mkdir"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return ok(Mkdir(ctx, l.connection, l.path)); });

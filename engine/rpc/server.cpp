@@ -12,19 +12,40 @@ namespace vfs::rpc {
 
 static constexpr size_t kKeepBuffer = 1 << 20;
 
-void Writer::writeLine(const std::string& line) {
+Reply::Reply(Result<Json> r) : v_(std::in_place_index<2>, Error{}) {
+    if (r) {
+        v_.emplace<0>(std::move(r).value());
+    } else {
+        v_.emplace<2>(r.error());
+    }
+}
+
+Json& Reply::operator*() {
+    if (auto* raw = std::get_if<1>(&v_)) {
+        Json j = Json::parse(raw->text, nullptr, false);
+        v_.emplace<0>(j.is_discarded() ? Json() : std::move(j));
+    }
+    return std::get<0>(v_);
+}
+
+void Writer::writeLine(std::string line) {
+    line.push_back('\n');
     std::unique_lock<std::mutex> lk(mu_);
-    pending_.append(line);
-    pending_.push_back('\n');
-    if (writing_) return;  // the writing thread takes this line with its next write
+    if (writing_) {
+        // The writing thread takes this line with its next write.
+        pending_.append(line);
+        return;
+    }
+    // Nothing is queued while no thread writes: this line goes out as it is, without a copy.
     writing_ = true;
-    std::string batch;
-    while (!pending_.empty()) {
-        batch.swap(pending_);  // hands the emptied buffer back, keeping its capacity
+    std::string batch = std::move(line);
+    for (;;) {
         lk.unlock();
         writeAll(batch);
         batch.clear();
         lk.lock();
+        if (pending_.empty()) break;
+        batch.swap(pending_);  // hands the emptied buffer back, keeping its capacity
     }
     writing_ = false;
     // A long burst leaves a large buffer behind; don't keep it while the engine idles.
@@ -57,7 +78,17 @@ void Writer::reply(int64_t id, const Json& result) {
     std::string line = "{\"id\":" + std::to_string(id) + ",\"result\":";
     line += dumpCompact(result);
     line += '}';
-    writeLine(line);
+    writeLine(std::move(line));
+}
+
+void Writer::reply(int64_t id, RawJson&& result) {
+    std::string head = "{\"id\":" + std::to_string(id) + ",\"result\":";
+    std::string& line = result.text;
+    // One move of the text within its buffer when it has room for the rest of the line.
+    line.reserve(head.size() + line.size() + 2);
+    line.insert(0, head);
+    line.push_back('}');
+    writeLine(std::move(line));
 }
 
 void Writer::replyError(int64_t id, const std::string& message) {
@@ -95,7 +126,7 @@ Result<Request> decodeRequest(const std::string& line) {
 }
 
 Server::Server(Writer& out, MethodTable table) : out_(out), table_(std::move(table)) {
-    table_["request.cancel"] = [this](const Context&, const RawParams& p) -> Result<Json> {
+    table_["request.cancel"] = [this](const Context&, const RawParams& p) -> Reply {
         int64_t id = 0;
         if (!p.empty()) {
             std::string reason = requireObject(p.value);
@@ -138,8 +169,10 @@ void Server::start(Request req, const Handler& handler) {
     inFlight_.fetch_add(1, std::memory_order_relaxed);
     TaskPool::shared().run([this, req = std::move(req), ctx, &handler]() {
         try {
-            Result<Json> r = handler(ctx, req.params);
-            if (r) {
+            Reply r = handler(ctx, req.params);
+            if (RawJson* raw = r.raw()) {
+                out_.reply(req.id, std::move(*raw));
+            } else if (r) {
                 out_.reply(req.id, *r);
             } else {
                 out_.replyError(req.id, r.error().message);

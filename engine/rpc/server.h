@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "base/context.h"
 #include "base/json.h"
@@ -27,15 +28,44 @@ struct RawParams {
     bool empty() const { return !present || value.is_null(); }
 };
 
-using Handler = std::function<Result<Json>(const Context&, const RawParams&)>;
+// A result already written as JSON text; its reply line carries the text as it is. A method
+// with a large result (a folder's listing) writes it straight to text instead of building a
+// document first.
+struct RawJson {
+    std::string text;
+};
+
+// What a method answers: a document, JSON text, or its failure. A method that returns
+// Result<Json> answers a document.
+class Reply {
+public:
+    Reply(Json value) : v_(std::in_place_index<0>, std::move(value)) {}
+    Reply(RawJson raw) : v_(std::in_place_index<1>, std::move(raw)) {}
+    Reply(Error e) : v_(std::in_place_index<2>, std::move(e)) {}
+    Reply(Result<Json> r);
+
+    bool ok() const { return v_.index() != 2; }
+    explicit operator bool() const { return ok(); }
+    const Error& error() const { return std::get<2>(v_); }
+    // The JSON text, when the method wrote its result as text.
+    RawJson* raw() { return std::get_if<1>(&v_); }
+    // The result as a document; JSON text is parsed on first use (the call command).
+    Json& operator*();
+    Json* operator->() { return &**this; }
+
+private:
+    std::variant<Json, RawJson, Error> v_;
+};
+
+using Handler = std::function<Reply(const Context&, const RawParams&)>;
 using MethodTable = std::map<std::string, Handler>;
 // The engine's event callback: an event name and optional data.
 using Emitter = std::function<void(const std::string& name, const std::optional<Json>& data)>;
 
 // Binds a handler whose params decode into T through `void decode(Decoder&, T&)`.
 template <class T>
-Handler bind(std::function<Result<Json>(const Context&, const T&)> fn) {
-    return [fn = std::move(fn)](const Context& ctx, const RawParams& p) -> Result<Json> {
+Handler bind(std::function<Reply(const Context&, const T&)> fn) {
+    return [fn = std::move(fn)](const Context& ctx, const RawParams& p) -> Reply {
         T params{};
         if (!p.invalid.empty()) return err("bad params: " + p.invalid);
         if (!p.empty()) {
@@ -59,8 +89,10 @@ class Writer {
 public:
     explicit Writer(int fd) : fd_(fd) {}
     ~Writer() { flush(); }
-    void writeLine(const std::string& line);  // line without its newline
+    void writeLine(std::string line);  // line without its newline
     void reply(int64_t id, const Json& result);
+    // Splices the text into the reply line without copying it again.
+    void reply(int64_t id, RawJson&& result);
     void replyError(int64_t id, const std::string& message);
     void event(const std::string& name, const std::optional<Json>& data);
     Emitter emitter();

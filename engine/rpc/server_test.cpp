@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,13 @@ MethodTable testTable(Writer& out) {
     t["noparams"] = [](const Context&, const RawParams&) -> Result<Json> { return Json{{"ok", true}}; };
     t["echo"] = [](const Context&, const RawParams& p) -> Result<Json> { return p.value; };
     t["crash"] = [](const Context&, const RawParams&) -> Result<Json> { throw std::runtime_error("boom"); };
+    // A result written as text: the reply line carries it as it is, whatever its size.
+    t["raw"] = bind<Typed>([](const Context&, const Typed& p) -> Reply {
+        if (p.n < 0) return err("negative");
+        std::string items;
+        for (int64_t i = 0; i < p.n; i++) items += (i ? "," : "") + std::to_string(i);
+        return RawJson{"{\"z\":\"" + p.s + "\",\"a\":[" + items + "]}"};
+    });
     t["sleep"] = bind<Sleep>([](const Context& ctx, const Sleep& p) -> Result<Json> {
         if (!sleepFor(ctx, p.ms)) return cancelledError();
         return Json{{"slept", p.ms}};
@@ -263,6 +271,26 @@ TEST(Server, LastLineWithoutNewlineCountsAndItsCarriageReturnIsDropped) {
     auto got = runServer("{\"id\":1,\"method\":\"noparams\"}\r");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], "{\"id\":1,\"result\":{\"ok\":true}}");
+}
+
+TEST(Server, TextResultsGoIntoTheReplyLineAsTheyAre) {
+    auto got = runServer("{\"id\":1,\"method\":\"raw\",\"params\":{\"n\":3,\"s\":\"caf\u00e9\"}}\n"
+                         "{\"id\":2,\"method\":\"raw\",\"params\":{\"n\":-1}}\n"
+                         "{\"id\":3,\"method\":\"raw\",\"params\":{\"n\":200000}}\n");
+    ASSERT_EQ(got.size(), 3u);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got[0], "{\"id\":1,\"result\":{\"z\":\"caf\xc3\xa9\",\"a\":[0,1,2]}}");
+    EXPECT_EQ(got[1], "{\"id\":2,\"error\":{\"message\":\"negative\"}}");
+    Json big = Json::parse(got[2]);
+    EXPECT_EQ(big["id"], 3);
+    ASSERT_EQ(big["result"]["a"].size(), 200000u);
+    EXPECT_EQ(big["result"]["a"][199999], 199999);
+
+    // A caller that wants the document (the call command) gets the text parsed.
+    Reply r = RawJson{"{\"b\":1,\"a\":[true]}"};
+    ASSERT_TRUE(r);
+    EXPECT_EQ(dumpCompact(*r), "{\"b\":1,\"a\":[true]}");
+    EXPECT_EQ(r->size(), 2u);
 }
 
 TEST(Server, TooLongLineStopsReadingButInFlightRequestsAreAnswered) {
