@@ -199,6 +199,10 @@ TEST_F(JobsEngine, CommandFailures) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0]["ok"], false);
     EXPECT_NE(run({"jobs"}).out.find(" (failed)"), std::string::npos);
+
+    EXPECT_EQ(call("jobs.delete", {{"id", saved["id"]}})["ok"], true);
+    EXPECT_EQ(call("jobs.history", {{"id", saved["id"]}}), OJson::array());
+    EXPECT_EQ(call("jobs.list", OJson::object()), OJson::array());
 }
 
 TEST_F(JobsEngine, SchedulerRunsDueJobsOnce) {
@@ -259,7 +263,20 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
     EXPECT_EQ(ask("jobs.run", {{"id", saved["id"]}})["error"]["message"], "Slow is already running");
     EXPECT_EQ(ask("jobs.run", {{"id", "nope"}})["error"]["message"], "no job \"nope\"");
 
-    std::string tid = first["result"]["id"];
+    // A paused run is recorded as failed and lets the job run again.
+    std::string paused = first["result"]["id"];
+    EXPECT_EQ(ask("transfers.pause", {{"id", paused}})["result"]["ok"], true);
+    ASSERT_TRUE(s.waitFor([&](const OJson& l) {
+        return l.value("event", "") == "transfer" && l["data"]["id"] == paused && l["data"]["state"] == "paused";
+    }, 60s));
+    auto stopped = ask("jobs.history", {{"id", saved["id"]}})["result"];
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0]["ok"], false);
+    EXPECT_EQ(stopped[0]["error"], "cancelled");
+    auto second = ask("jobs.run", {{"id", saved["id"]}});
+    ASSERT_TRUE(second.contains("result")) << second.dump();
+
+    std::string tid = second["result"]["id"];
     auto done = s.waitFor([&](const OJson& l) {
         return l.value("event", "") == "transfer" && l["data"]["id"] == tid && l["data"]["state"] == "done";
     }, 60s);
@@ -276,8 +293,10 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
     // Never kept with the saved transfers.
     EXPECT_EQ(readFile(root_.path() + "/transfers.json").find("Slow"), std::string::npos);
 
-    // Let the watcher see this engine's own changes, then count what a terminal run brings.
+    // Let the watcher see this engine's own changes (its first look only notes the file's time),
+    // then count what a terminal run brings.
     std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(ask("hello", OJson::object()).contains("result"));  // reads every line written before it
     auto countJobs = [&] {
         size_t n = 0;
         for (const auto& l : s.lines()) n += l.value("event", "") == "jobs";
@@ -290,8 +309,11 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
     auto next = s.waitFor([&](const OJson& l) { return l.value("event", "") == "jobs" && ++seen > before; }, 10s);
     EXPECT_TRUE(next) << "no jobs event after a terminal run";
     auto history = ask("jobs.history", {{"id", saved["id"]}})["result"];
-    ASSERT_EQ(history.size(), 1u);
+    ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["trigger"], "manual");
+    EXPECT_EQ(history[0]["ok"], true);
+    EXPECT_EQ(history[0]["transfers"], 1);
+    EXPECT_EQ(history[1]["ok"], false);
 }
 
 // The scheduler, a terminal run and serve saving jobs at the same time lose no job and no run.
