@@ -267,6 +267,66 @@ esac
               (Json{{"error", "DodezazAV has no Garage instance \"nope\""}}));
 }
 
+// A DodezazAV instance browses its S3 API with the engine's key, made and granted through the tool
+// (the stub forwards admin calls to the fake admin API).
+TEST_F(GarageConnections, DodezazavInstanceBrowsesTheS3Peer) {
+    test::MotoServer moto;
+    ASSERT_EQ(moto.error(), "");
+    s3admin::Config cfg;
+    cfg.endpoint = moto.endpoint();
+    cfg.credentials = {"k", "s", ""};
+    auto s3 = s3admin::Client::open(cfg);
+    ASSERT_TRUE(s3.ok());
+    ASSERT_TRUE(s3admin::createBucket(ctx, *s3, "shelf", "", "").ok());
+    FakeGarage g;
+    g.addBucket("shelf");
+    std::string dir = root.path() + "/bin";
+    writeFile(dir + "/forward.py", R"(import json, sys, urllib.error, urllib.request, urllib.parse
+base, token, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+endpoint, query, body = args[3], [], None
+i = 4
+while i < len(args):
+    if args[i] == "--query":
+        query.append(tuple(args[i + 1].split("=", 1))); i += 2
+    elif args[i] == "--body":
+        body = sys.stdin.read().encode(); i += 2
+    else:
+        i += 1
+url = base + "/v2/" + endpoint + ("?" + urllib.parse.urlencode(query) if query else "")
+post = not endpoint.startswith(("Get", "List"))
+req = urllib.request.Request(url, data=body if post else None, method="POST" if post else "GET",
+                             headers={"Authorization": "Bearer " + token, "Content-Type": "application/json"})
+try:
+    print(urllib.request.urlopen(req).read().decode())
+except urllib.error.HTTPError as e:
+    print(json.dumps({"ok": False, "error": json.loads(e.read()).get("message", "")}))
+)");
+    writeFile(dir + "/dodezazav", "#!/bin/sh\ncase \"$1\" in\nlist) echo '[{\"id\":\"g1\",\"engine\":\"garage\",\"port\":" +
+                                      moto.endpoint().substr(moto.endpoint().rfind(':') + 1) +
+                                      ",\"listenAddress\":\"127.0.0.1\",\"running\":true,\"region\":\"\"}]' ;;\n"
+                                      "garage) exec python3 \"$(dirname \"$0\")/forward.py\" " + g.endpoint() + " " +
+                                      g.token() + " \"$@\" ;;\nesac\n",
+              true);
+    ScopedEnv cli("DODEZAZAV_CLI", dir + "/dodezazav");
+
+    auto listing = List(ctx, "dodezazav:g1", "");
+    ASSERT_TRUE(listing.ok()) << listing.error().message;
+    ASSERT_EQ(listing->entries.size(), 1u);
+    EXPECT_EQ(listing->entries[0].name, "shelf");
+    std::string keyId = store::Secret("dodezazav:g1", "access_key_id").value();
+    EXPECT_EQ(g.keyIdsNamed("VantrelFS"), std::vector<std::string>{keyId});
+    EXPECT_EQ((*g.keyInfo(keyId))["buckets"][0]["permissions"]["write"], true);
+    EXPECT_EQ(rcfg::GetValue("vantrel@db-g1", "region").value_or(""), "garage");
+    EXPECT_FALSE(rcfg::GetValue("vantrel@db-g1", "override.ca_cert").has_value());
+
+    // A key deleted on the cluster is replaced at the next resolution.
+    ASSERT_TRUE(garage::New(g.endpoint(), g.token()).value()->Call(ctx, "DeleteKey", {{"id", {keyId}}}, Json()).ok());
+    ASSERT_TRUE(List(ctx, "dodezazav:g1", "shelf").ok());
+    std::string replaced = store::Secret("dodezazav:g1", "access_key_id").value();
+    EXPECT_NE(replaced, keyId);
+    EXPECT_EQ(g.keyIdsNamed("VantrelFS"), std::vector<std::string>{replaced});
+}
+
 TEST_F(GarageConnections, VantrelGarageServiceBrowsesTheS3Peer) {
     test::MotoServer moto;
     ASSERT_EQ(moto.error(), "");
