@@ -306,6 +306,7 @@ TEST_F(Resume, UploadToABucketAloneFailsAndMovesNeverResume) {
     ASSERT_TRUE(state(mv, "done"));
     EXPECT_EQ(sizeOf(served_.path() + "/m.bin"), -1);
     EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
+    EXPECT_EQ(sizeOf(dst_.path() + "/tree/sub/big.bin.vantrelfs-partial"), -1);
 }
 
 TEST_F(Resume, FolderDownloadGoesFileByFile) {
@@ -315,6 +316,9 @@ TEST_F(Resume, FolderDownloadGoesFileByFile) {
     std::ofstream(tree + "/a.txt") << "a";
     std::ofstream(tree + "/sub/b.txt") << "bb";
     makeRandom(tree + "/sub/big.bin", 33554432, 7);
+    // A partial file without a record of its source can't be continued: it starts over.
+    std::filesystem::create_directories(dst_.path() + "/tree/sub");
+    std::ofstream(dst_.path() + "/tree/sub/big.bin.vantrelfs-partial") << std::string(MiB, 'g');
     std::string id = download("tree", dst_.path());
     auto done = state(id, "done");
     ASSERT_TRUE(done);
@@ -326,6 +330,7 @@ TEST_F(Resume, FolderDownloadGoesFileByFile) {
     // The big file came through a partial file: its record was written and removed again.
     EXPECT_TRUE(std::filesystem::is_directory(root_.path() + "/partials"));
     EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
+    EXPECT_EQ(sizeOf(dst_.path() + "/tree/sub/big.bin.vantrelfs-partial"), -1);
 }
 
 // Kills at varied moments while copies are added and end: the saved list always parses.
