@@ -256,7 +256,16 @@ Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFil
 
     auto flight = EngineStats::begin(run.group, src.path, f.size);
     flight->add(offset, false);
-    Status st = offset < f.size ? rangedRead(run.ctx, src, offset, fd, flight.get()) : Status::Ok();
+    Status st = Status::Ok();
+    // A read cut short is tried again from where the partial file ends (3 tries in all).
+    for (int attempt = 0; offset < f.size; attempt++) {
+        st = rangedRead(run.ctx, src, offset, fd, flight.get());
+        if (st.ok() || run.ctx.cancelled() || attempt == 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 << attempt));
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) break;
+        offset = now.st_size;
+    }
     if (::close(fd) != 0 && st.ok()) st = err(p + ": " + std::strerror(errno));
     if (st.ok()) {
         struct stat after {};
