@@ -92,7 +92,7 @@ bool eventually(const std::function<bool()>& f, std::chrono::seconds wait) {
     return f();
 }
 
-// sftp peer "peer" sending at 16 MiB/s; moto behind a proxy taking 16 MiB/s per connection as
+// sftp peer "peer" sending at 8 MiB/s; moto behind a proxy taking 16 MiB/s per connection as
 // rclone.conf remote "s3" with bucket "bkt".
 class Resume : public ::testing::Test {
 protected:
@@ -100,7 +100,7 @@ protected:
         ASSERT_EQ(moto_.error(), "");
         std::string ep = moto_.endpoint();
         proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), 16 * MiB);
-        test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "16M"}};
+        test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "8M"}};
         peer_ = std::make_unique<test::RclonePeer>(o);
         ASSERT_EQ(peer_->error(), "");
         std::string rc = "[peer]\ntype = sftp\n";
