@@ -8,6 +8,7 @@
 #include "engine/admin.h"
 #include "engine/ids.h"
 #include "engine/siblings.h"
+#include "library/listreply.h"
 #include "library/rclone.h"
 
 namespace vfs::engine {
@@ -40,6 +41,33 @@ std::string lastSegment(const std::string& path) {
 std::string normaliseTime(const std::string& text) {
     auto t = parseRFC3339(text);
     return t ? formatUTC(*t) : text;
+}
+
+// A library time already in the normalised form (UTC, "Z", a fraction without trailing zeros)
+// and after 1970: the common case, kept as it is without a round trip through the clock.
+bool normalisedAfter1970(std::string_view t) {
+    if (t.size() < 20 || t.back() != 'Z') return false;
+    auto digit = [&](size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!digit(i)) return false;
+    if (t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':') return false;
+    auto num = [&](size_t i, size_t n) {
+        int v = 0;
+        for (size_t k = 0; k < n; k++) v = v * 10 + (t[i + k] - '0');
+        return v;
+    };
+    int year = num(0, 4), month = num(5, 2), day = num(8, 2);
+    if (year < 1971 || month < 1 || month > 12 || day < 1 || num(11, 2) > 23 || num(14, 2) > 59 || num(17, 2) > 59)
+        return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    size_t end = t.size() - 1;  // the "Z"
+    if (end == 19) return true;
+    if (t[19] != '.' || end < 21 || end > 29) return false;  // one to nine fractional digits
+    for (size_t i = 20; i < end; i++)
+        if (!digit(i)) return false;
+    return t[end - 1] != '0';
 }
 
 bool in1970OrEarlier(const std::string& text) {
@@ -97,89 +125,19 @@ Result<std::optional<Json>> statItem(const Context& ctx, const std::string& fs, 
     return std::optional<Json>(*it);
 }
 
-// One item of a library listing, as read from its reply.
-struct ListedItem {
-    std::string path, mimeType, modTime;
-    int64_t size = -1;
-    bool isDir = false;
-};
-
-// Reads the "list" array of a library listing straight into items, without building the whole
-// document first: a folder of 100,000 files stays a few tens of megabytes.
-class ListReader : public nlohmann::json_sax<Json> {
-public:
-    std::vector<ListedItem> items;
-
-    bool null() override { return true; }
-    bool boolean(bool v) override {
-        if (inItem() && key_ == "IsDir") items.back().isDir = v;
-        return true;
-    }
-    bool number_integer(number_integer_t v) override {
-        if (inItem() && key_ == "Size") items.back().size = v;
-        return true;
-    }
-    bool number_unsigned(number_unsigned_t v) override {
-        if (inItem() && key_ == "Size") items.back().size = static_cast<int64_t>(v);
-        return true;
-    }
-    bool number_float(number_float_t v, const string_t&) override {
-        if (inItem() && key_ == "Size") items.back().size = static_cast<int64_t>(v);
-        return true;
-    }
-    bool string(string_t& v) override {
-        if (!inItem()) return true;
-        auto& it = items.back();
-        if (key_ == "Path") it.path = std::move(v);
-        else if (key_ == "MimeType") it.mimeType = std::move(v);
-        else if (key_ == "ModTime") it.modTime = std::move(v);
-        return true;
-    }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override {
-        depth_++;
-        if (depth_ == 3 && inList_) items.emplace_back();
-        return true;
-    }
-    bool end_object() override {
-        depth_--;
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        depth_++;
-        if (depth_ == 2 && key_ == "list") inList_ = true;
-        return true;
-    }
-    bool end_array() override {
-        if (depth_ == 2) inList_ = false;
-        depth_--;
-        return true;
-    }
-    bool key(string_t& k) override {
-        key_ = k;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        error = e.what();
-        return false;
-    }
-    std::string error;
-
-private:
-    // Depth 1 is the reply object, 2 the list array, 3 one item.
-    bool inItem() const { return inList_ && depth_ == 3 && !items.empty(); }
-    int depth_ = 0;
-    bool inList_ = false;
-    std::string key_;
-};
-
-Result<std::vector<ListedItem>> listItems(const Context& ctx, const Json& params) {
+// Reads the library's listing straight from its reply text into entries, one call of add per
+// item: no document and no intermediate records, so a folder of 100,000 files stays small.
+Status listEntries(const Context& ctx, const Json& params, std::vector<Entry>& entries,
+                   const std::function<void(const library::ListedItem&)>& add) {
     auto text = library::Rclone::shared().callText(ctx, "operations/list", params);
     if (!text) return text.error();
-    ListReader reader;
-    bool ok = Json::sax_parse(*text, &reader, nlohmann::detail::input_format_t::json, false);
-    if (!ok) return err("storage library: invalid reply: " + reader.error);
-    return std::move(reader.items);
+    // Every item has a path: room for them all up front instead of regrowing a large array.
+    size_t items = 0;
+    for (size_t at = text->find("\"Path\""); at != std::string::npos; at = text->find("\"Path\"", at + 6)) items++;
+    entries.reserve(entries.size() + items);
+    Status st = library::readListReply(*text, add);
+    if (!st) return err("storage library: invalid reply: " + st.error().message);
+    return Status::Ok();
 }
 
 }  // namespace
@@ -188,13 +146,7 @@ void decode(Decoder& d, Location& l) { d.get("connection", l.connection).get("pa
 
 Json toJson(const Entry& e) {
     Json j = Json::object();
-    j["name"] = e.name;
-    j["path"] = e.path;
-    j["isDir"] = e.isDir;
-    if (e.isBucket) j["isBucket"] = true;
-    j["size"] = e.size;
-    if (!e.modTime.empty()) j["modTime"] = e.modTime;
-    if (!e.mimeType.empty()) j["mimeType"] = e.mimeType;
+    forEachMember(e, [&](const char* key, const auto& value) { j[key] = value; });
     return j;
 }
 
@@ -264,10 +216,20 @@ void sortEntries(std::vector<Entry>& entries) {
         if (entries[a].isDir != entries[b].isDir) return entries[a].isDir;
         return keys[a].first < keys[b].first;
     });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries.size());
-    for (size_t i : order) sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
+    // Each entry moves to its place along the permutation's cycles: no second array of entries.
+    for (size_t i = 0; i < order.size(); i++) {
+        if (order[i] == i) continue;
+        Entry first = std::move(entries[i]);
+        size_t j = i;
+        while (order[j] != i) {
+            size_t from = order[j];
+            entries[j] = std::move(entries[from]);
+            order[j] = j;
+            j = from;
+        }
+        entries[j] = std::move(first);
+        order[j] = j;
+    }
 }
 
 Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path) {
@@ -285,14 +247,35 @@ Result<Listing> List(const Context& ctx, const std::string& connection, const st
         remote = slash == std::string::npos ? "" : p.substr(slash + 1);
         fs = bucketFs(*root, bucket);
     }
-    Json params = {{"fs", fs}, {"remote", remote}};
-    auto r = listItems(ctx, params);
-    if (!r && !bucket.empty() && !ctx.cancelled()) r = listItems(ctx, params);
-
     Listing listing;
     listing.connection = connection;
     listing.path = shown(connection, p);
     listing.features = features(*root);
+    auto add = [&](const library::ListedItem& it) {
+        Entry& e = listing.entries.emplace_back();
+        std::string itemPath = joinPath(bucket, std::string(it.path));
+        e.name = lastSegment(itemPath);
+        e.path = shown(connection, itemPath);
+        e.isDir = it.isDir;
+        e.size = it.size;
+        if (normalisedAfter1970(it.modTime)) {
+            e.modTime = it.modTime;
+        } else if (std::string t(it.modTime); !t.empty() && !in1970OrEarlier(t)) {
+            e.modTime = normaliseTime(t);
+        }
+        if (e.isDir) {
+            e.isBucket = atRoot && buckets;
+            if (e.size < 0) e.size = -1;
+        } else {
+            e.mimeType = it.mimeType.empty() ? std::string("application/octet-stream") : std::string(it.mimeType);
+        }
+    };
+    Json params = {{"fs", fs}, {"remote", remote}};
+    auto r = listEntries(ctx, params, listing.entries, add);
+    if (!r && !bucket.empty() && !ctx.cancelled()) {
+        listing.entries.clear();
+        r = listEntries(ctx, params, listing.entries, add);
+    }
     if (!r) {
         const std::string& msg = r.error().message;
         if (atRoot && contains(msg, "directory not found")) return listing;
@@ -301,24 +284,6 @@ Result<Listing> List(const Context& ctx, const std::string& connection, const st
                        "go to a bucket by name instead");
         return r.error();
     }
-    listing.entries.reserve(r->size());
-    for (auto& it : *r) {
-        Entry e;
-        std::string itemPath = joinPath(bucket, it.path);
-        e.path = shown(connection, itemPath);
-        e.name = lastSegment(itemPath);
-        e.isDir = it.isDir;
-        e.size = it.size;
-        if (!it.modTime.empty() && !in1970OrEarlier(it.modTime)) e.modTime = normaliseTime(it.modTime);
-        if (e.isDir) {
-            e.isBucket = atRoot && buckets;
-            if (e.size < 0) e.size = -1;
-        } else {
-            e.mimeType = it.mimeType.empty() ? "application/octet-stream" : std::move(it.mimeType);
-        }
-        listing.entries.push_back(std::move(e));
-    }
-    r->clear();
     sortEntries(listing.entries);
     return listing;
 }

@@ -2,6 +2,9 @@
 // through a real `vantrelfs serve` listing a folder of this computer.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -106,6 +109,47 @@ TEST(ListingText, ServeAnswersTheListingsDocumentLine) {
     Json printed = Json::parse(ls.out);
     EXPECT_EQ(ls.out, dumpIndented(printed) + "\n");
     EXPECT_EQ(dumpCompact(printed), dumpCompact(result));
+}
+
+// Times come from the library in the zone of its process; the listing always shows UTC, with a
+// fraction only where there is one, and nothing for times in 1970 or earlier.
+TEST(ListingText, TimesReadTheSameInEveryZone) {
+    test::TempDir root, dir;
+    struct Case {
+        const char* name;
+        timespec mtime;
+        const char* want;  // nullptr: no modTime
+    } cases[] = {
+        {"leap-day", {1709251199, 500000000}, "2024-02-29T23:59:59.5Z"},
+        {"whole", {1709251200, 0}, "2024-03-01T00:00:00Z"},
+        {"nanos", {1000000000, 1}, "2001-09-09T01:46:40.000000001Z"},
+        {"tens", {1000000000, 120000000}, "2001-09-09T01:46:40.12Z"},
+        {"year-end", {1704067199, 999999999}, "2023-12-31T23:59:59.999999999Z"},
+        {"in-1970", {15552000, 0}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.path() + "/" + c.name;
+        std::ofstream(path) << "x";
+        timespec times[2] = {c.mtime, c.mtime};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+    for (const char* zone : {"UTC", "Asia/Kolkata", "America/St_Johns"}) {
+        auto r = test::runEngine({"--json", "ls", dir.path()}, "",
+                                 {{"VANTRELFS_ROOT", root.path()}, {"VANTRELFS_NO_KEYCHAIN", "1"}, {"TZ", zone}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Json listing = Json::parse(r.out);
+        ASSERT_EQ(listing["entries"].size(), std::size(cases)) << zone;
+        for (const auto& e : listing["entries"]) {
+            for (const auto& c : cases) {
+                if (e["name"] != c.name) continue;
+                if (c.want) {
+                    EXPECT_EQ(e.value("modTime", ""), c.want) << zone << " " << c.name;
+                } else {
+                    EXPECT_FALSE(e.contains("modTime")) << zone << " " << c.name;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
