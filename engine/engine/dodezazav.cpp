@@ -171,8 +171,8 @@ Result<DodezazAVGarage> dodezazavGarage(const Context& ctx, const std::string& i
     return err("DodezazAV has no Garage instance " + store::quote(id));
 }
 
-garage::Answer DodezazavProxy::Call(const Context& ctx, const std::string& endpoint, const garage::Query& query,
-                                    const Json& body) {
+garage::RawAnswer DodezazavProxy::CallRaw(const Context& ctx, const std::string& endpoint,
+                                          const garage::Query& query, const Json& body) {
     std::vector<std::string> args = {"garage", "admin", instance_, endpoint};
     for (const auto& [key, values] : query)  // std::map: keys in byte order
         for (const auto& v : values) {
@@ -202,10 +202,10 @@ garage::Answer DodezazavProxy::Call(const Context& ctx, const std::string& endpo
         }
     }
     if (run->ok()) {
-        if (out.empty()) return Json();
-        auto parsed = parseJson(out);
-        if (!parsed) return garage::Failure{"dodezazav garage admin: the tool's answer isn't JSON"};
-        return std::move(*parsed);
+        if (out.empty()) return std::string("null");
+        auto text = garage::compactJson(out);
+        if (!text) return garage::Failure{"dodezazav garage admin: the tool's answer isn't JSON"};
+        return std::move(*text);
     }
     std::string why = trim(run->err);
     return garage::Failure{"dodezazav garage admin: " + (why.empty() ? run->failure : why)};

@@ -140,14 +140,14 @@ void decode(Decoder& d, GarageCallRequest& r) {
     d.get("connection", r.connection).get("endpoint", r.endpoint).get("query", r.query).raw("body", r.body);
 }
 
-Result<Json> GarageCall(const Context& ctx, const GarageCallRequest& req) {
+Result<std::string> GarageCall(const Context& ctx, const GarageCallRequest& req) {
     auto caller = garageAdmin(ctx, req.connection);
     if (!caller) return caller.error();
     if (!*caller) return err("this connection has no Garage admin API");
     garage::Query q;
     for (const auto& [k, v] : req.query) q[k] = {v};
     Json body = req.body ? *req.body : Json();
-    auto answer = (*caller)->Call(ctx, req.endpoint, q, body);
+    auto answer = (*caller)->CallRaw(ctx, req.endpoint, q, body);
     if (!answer) return answer.error().error();
     return std::move(*answer);
 }

@@ -125,6 +125,9 @@ TEST_F(GarageConnections, SaveMakesTheEnginesKeyAndCallsPassThrough) {
     ASSERT_TRUE(expected.ok());
     EXPECT_EQ(rpc("garage.call", {{"connection", saved->id}, {"endpoint", "ListBuckets"}, {"query", Json::object()}}),
               *expected);
+    auto reply = Methods().at("garage.call")(ctx, rpc::RawParams{true, {{"connection", saved->id}, {"endpoint", "ListBuckets"}}, ""});
+    ASSERT_TRUE(reply.raw());
+    EXPECT_EQ(reply.raw()->text, expected->dump());  // the fake writes compact JSON
     Json bucket = rpc("garage.call", {{"connection", saved->id}, {"endpoint", "GetBucketInfo"}, {"query", {{"id", photos}}}});
     EXPECT_EQ(bucket["globalAliases"], Json::array({"photos"}));
     Json made = rpc("garage.call", {{"connection", saved->id}, {"endpoint", "CreateBucket"}, {"body", {{"globalAlias", "new"}}}});

@@ -92,8 +92,8 @@ bool isLoopbackOrAny(const std::string& address);
 class DodezazavProxy : public garage::Caller {
 public:
     DodezazavProxy(std::string tool, std::string instance) : tool_(std::move(tool)), instance_(std::move(instance)) {}
-    garage::Answer Call(const Context& ctx, const std::string& endpoint, const garage::Query& query,
-                        const Json& body) override;
+    garage::RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const garage::Query& query,
+                              const Json& body) override;
 
 private:
     std::string tool_, instance_;
@@ -119,8 +119,8 @@ struct GarageCallRequest {
     std::optional<Json> body;
 };
 void decode(Decoder& d, GarageCallRequest& r);
-// The admin API's answer unchanged (null for an empty one).
-Result<Json> GarageCall(const Context& ctx, const GarageCallRequest& req);
+// The admin API's answer unchanged, as JSON text on one line ("null" for an empty one).
+Result<std::string> GarageCall(const Context& ctx, const GarageCallRequest& req);
 
 struct GarageKey {
     std::string id, secret;

@@ -89,7 +89,36 @@ Result<std::unique_ptr<Client>> New(const std::string& address, const std::strin
     return c;
 }
 
-Answer Client::Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) {
+std::optional<std::string> compactJson(const std::string& text) {
+    if (!Json::accept(text)) return std::nullopt;
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            out += c;
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+            out += c;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Answer Caller::Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) {
+    auto raw = CallRaw(ctx, endpoint, query, body);
+    if (!raw) return raw.error();
+    auto parsed = parseJson(*raw);
+    if (!parsed) return Failure{"garage admin: " + parsed.error().message};
+    return std::move(*parsed);
+}
+
+RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) {
     auto method = methodOf(endpoint);
     if (!method) return Failure{"garage: " + endpoint + " isn't an allowed admin call"};
     if (ctx.cancelled()) return Failure{"cancelled", true};
@@ -150,9 +179,8 @@ Answer Client::Call(const Context& ctx, const std::string& endpoint, const Query
     library::giveHandle(h);
 
     if (status < 300) {
-        if (trim(answer.data).empty()) return Json();
-        auto parsed = parseJson(answer.data);
-        if (parsed) return std::move(*parsed);
+        if (trim(answer.data).empty()) return std::string("null");
+        if (auto text = compactJson(answer.data)) return std::move(*text);
         return Failure{base_ + " isn't Garage's admin API: it answered with a web page (HTTP " + std::to_string(status) +
                        ", " + (contentType.empty() ? "not JSON" : contentType) +
                        "). Use the admin API's own address (admin.api_bind_addr in garage.toml, port 3903 by "
@@ -170,11 +198,11 @@ Answer Client::Call(const Context& ctx, const std::string& endpoint, const Query
     return f;
 }
 
-Answer Nodes::Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) {
+RawAnswer Nodes::CallRaw(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) {
     if (!methodOf(endpoint)) return Failure{"garage: " + endpoint + " isn't an allowed admin call"};
-    Answer last = Failure{"no Garage admin address"};
+    RawAnswer last = Failure{"no Garage admin address"};
     for (auto& node : nodes_) {
-        last = node->Call(ctx, endpoint, query, body);
+        last = node->CallRaw(ctx, endpoint, query, body);
         if (last.ok() || last.error().answered()) return last;
         if (ctx.cancelled()) return last;
     }

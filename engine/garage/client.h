@@ -38,6 +38,8 @@ struct Failure {
     Error wrap(const std::string& prefix) const { return error().wrap(prefix); }
 };
 using Answer = BasicResult<Json, Failure>;
+// An answer as the admin API wrote it: JSON text on one line ("null" for an empty answer).
+using RawAnswer = BasicResult<std::string, Failure>;
 
 // "GET" or "POST" for an allowed endpoint; nothing for any other name.
 std::optional<std::string> methodOf(const std::string& endpoint);
@@ -47,15 +49,22 @@ std::vector<std::string> allowedEndpoints();
 class Caller {
 public:
     virtual ~Caller() = default;
-    // One call. A null body is no body. The answer is the admin API's JSON (null for an empty one).
-    virtual Answer Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) = 0;
+    // One call. A null body is no body. The answer is the admin API's JSON text, byte for byte but
+    // for the blanks between tokens (so that it fits on one line), "null" for an empty answer.
+    virtual RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+                              const Json& body) = 0;
+    // The same answer as a document.
+    Answer Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body);
 };
+
+// Valid JSON text without the blanks between its tokens; nothing when it isn't valid JSON.
+std::optional<std::string> compactJson(const std::string& text);
 
 // One admin address: "host:port" (http:// is put in front), a URL, or an absolute path of a unix
 // socket (reached with the base URL "http://garage").
 class Client : public Caller {
 public:
-    Answer Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) override;
+    RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) override;
     const std::string& base() const { return base_; }
     const std::string& socketPath() const { return socket_; }
 
@@ -72,7 +81,7 @@ Result<std::unique_ptr<Client>> New(const std::string& address, const std::strin
 class Nodes : public Caller {
 public:
     explicit Nodes(std::vector<std::unique_ptr<Client>> nodes) : nodes_(std::move(nodes)) {}
-    Answer Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) override;
+    RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) override;
     size_t size() const { return nodes_.size(); }
 
 private:

@@ -123,6 +123,14 @@ TEST(GarageClient, Answers) {
             EXPECT_EQ(r.error().status, t.canned.status < 300 ? 0 : t.canned.status);
         }
     }
+    // The answer's text passes unchanged but for the blanks between tokens.
+    g.answerAll(FakeGarage::Canned{200, "application/json",
+                                   "{\n  \"freeform\": \"a \\\"b\\\"\\n c\",\n  \"big\": 123456789012345678901234567890,\t\"f\": 1.50 }\n"});
+    auto raw = (*c)->CallRaw(Context::background(), "GetClusterStatistics", {}, Json());
+    ASSERT_TRUE(raw.ok()) << raw.error().message;
+    EXPECT_EQ(*raw, R"({"freeform":"a \"b\"\n c","big":123456789012345678901234567890,"f":1.50})");
+    g.answerAll(FakeGarage::Canned{204, "", ""});
+    EXPECT_EQ((*c)->CallRaw(Context::background(), "DeleteKey", {}, Json()).value(), "null");
     // A page without any Content-Type says "not JSON".
     g.answerAll(FakeGarage::Canned{200, "", "<html></html>"});
     auto bare = call(**c, "ListBuckets");
