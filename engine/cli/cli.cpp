@@ -84,24 +84,13 @@ Result<std::chrono::seconds> parseDuration(const std::string& text) {
 // The listing record indented like emit's, written entry by entry: a folder of 100,000 files
 // never becomes one document in memory.
 Status emitListing(const engine::Listing& l) {
-    auto indentBy = [](const std::string& text, const std::string& pad) {
-        std::string out = pad;
-        for (char c : text) {
-            out += c;
-            if (c == '\n') out += pad;
-        }
-        return out;
-    };
-    std::string head = "{\n  \"connection\": " + dumpCompact(l.connection) + ",\n  \"path\": " + dumpCompact(l.path) +
-                       ",\n  \"entries\": [";
-    std::fputs(head.c_str(), stdout);
-    for (size_t i = 0; i < l.entries.size(); i++) {
-        std::string item = (i ? ",\n" : "\n") + indentBy(dumpIndented(engine::toJson(l.entries[i])), "    ");
-        std::fwrite(item.data(), 1, item.size(), stdout);
-    }
-    std::string tail = std::string(l.entries.empty() ? "]" : "\n  ]") + ",\n  \"features\": " +
-                       indentBy(dumpIndented(engine::toJson(l.features)), "  ").substr(2) + "\n}\n";
-    std::fputs(tail.c_str(), stdout);
+    std::string text;
+    JsonWriter w(text, 2);
+    engine::writeJson(w, l, [](std::string& part) {
+        std::fwrite(part.data(), 1, part.size(), stdout);
+        part.clear();
+    });
+    std::fputc('\n', stdout);
     if (std::fflush(stdout) != 0) return err(std::string("write: ") + std::strerror(errno));
     return Status::Ok();
 }
