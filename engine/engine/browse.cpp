@@ -7,6 +7,7 @@
 #include "base/timefmt.h"
 #include "engine/admin.h"
 #include "engine/ids.h"
+#include "engine/r2.h"
 #include "engine/siblings.h"
 #include "library/listreply.h"
 #include "library/rclone.h"
@@ -279,9 +280,17 @@ Result<Listing> List(const Context& ctx, const std::string& connection, const st
     if (!r) {
         const std::string& msg = r.error().message;
         if (atRoot && contains(msg, "directory not found")) return listing;
-        if (atRoot && buckets && contains(msg, "AccessDenied"))
+        if (atRoot && buckets && contains(msg, "AccessDenied")) {
+            // Keys limited to some buckets: the account's API token may still list them all.
+            auto viaApi = listR2Buckets(ctx, connection);
+            if (viaApi.tried && !viaApi.error) {
+                listing.entries = std::move(viaApi.entries);
+                sortEntries(listing.entries);
+                return listing;
+            }
             return err("these credentials can't list buckets (the key is probably limited to some buckets): "
                        "go to a bucket by name instead");
+        }
         return r.error();
     }
     sortEntries(listing.entries);

@@ -51,6 +51,7 @@ Result<Answer> send(const Context& ctx, const std::string& method, const std::st
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(cloudflareTimeoutSeconds()));
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
 
     library::Performed done = library::performAbortable(ctx, h);
     curl_slist_free_all(headers);
@@ -98,8 +99,27 @@ std::string cfText(const Json& record, const char* key) {
 
 std::string cfEscape(const std::string& segment) { return s3admin::uriEncode(segment); }
 
+namespace {
+
+// Whether a path holds a "." or ".." segment, which HTTP would resolve into another address.
+bool hasDotSegment(const std::string& pathQuery) {
+    std::string path = pathQuery.substr(0, pathQuery.find('?'));
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string seg = path.substr(start, slash - start);
+        if (seg == "." || seg == "..") return true;
+        start = slash + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<std::string> cfDo(const Context& ctx, const std::string& method, const std::string& token,
                          const std::string& pathQuery, const Json* body, Json* out) {
+    // Names (buckets, domains, ids) go into paths as given: "." and ".." would reach another address.
+    if (hasDotSegment(pathQuery)) return err("cloudflare: a name can't be \".\" or \"..\"");
     std::string encoded;
     if (body) encoded = dumpCompact(*body);
     auto answer = send(ctx, method, token, cloudflareBase() + pathQuery, body ? &encoded : nullptr);

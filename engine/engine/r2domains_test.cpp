@@ -121,6 +121,11 @@ TEST_F(R2Public, BadDomainsZonesAndRefusalsSayWhy) {
     api_.refuse("GET /zones");
     EXPECT_EQ(error(call("r2.addDomain", {{"domain", "cdn.example.com"}})),
               "cloudflare: Authentication error. Finding the domain's zone needs Zone Read on the Cloudflare API token");
+    // A bucket or domain named "." or ".." would address something else: refused before any call.
+    const size_t sent = api_.log().size();
+    EXPECT_EQ(error(call("r2.public", {{"bucket", ".."}})), "cloudflare: a name can't be \".\" or \"..\"");
+    EXPECT_EQ(error(call("r2.removeDomain", {{"domain", "."}})), "cloudflare: a name can't be \".\" or \"..\"");
+    EXPECT_EQ(api_.log().size(), sent);
     EXPECT_EQ(error(call("r2.public", {{"connection", "rclone:plain"}})), "this connection has no Cloudflare API token");
     EXPECT_EQ(error(call("r2.public", {{"connection", "local"}})), "this connection has no Cloudflare API token");
 }
