@@ -19,36 +19,14 @@
 #include "paths/paths.h"
 #include "store/files.h"
 #include "store/secrets.h"
+#include "testsupport/datafolder.h"
 
 namespace vfs::store {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using test::EnvOverride;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,24 +41,9 @@ unsigned modeOf(const std::string& path) {
 
 // Every test has its own data folder (created lazily, like a first run) and never
 // touches a real keyring.
-class StoreTest : public ::testing::Test {
+class StoreTest : public test::DataFolderTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vfs-store-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-        base_ = buf.data();
-        dir_ = base_ + "/data/VantrelFS";
-        root_.emplace("VANTRELFS_ROOT", dir_);
-        noKeychain_.emplace("VANTRELFS_NO_KEYCHAIN", "1");
-    }
-    void TearDown() override {
-        noKeychain_.reset();
-        root_.reset();
-        std::error_code ec;
-        fs::remove_all(base_, ec);
-    }
+    StoreTest() : DataFolderTest("/data/VantrelFS") {}
 
     Connection make(const std::string& name) {
         Connection c;
@@ -95,11 +58,6 @@ protected:
         return r ? *r : Connection{};
     }
     Json fileJson() { return Json::parse(readAll(dir_ + "/connections.json")); }
-
-    std::string base_;
-    std::string dir_;
-    std::optional<ScopedEnv> root_;
-    std::optional<ScopedEnv> noKeychain_;
 };
 
 // Runs fn in a child process and returns its exit status (0 when fn returned true).
@@ -129,12 +87,12 @@ TEST_F(StoreTest, DataFolderLocation) {
         {"/srv/vfs//state/", "/x/data", "/home/u", std::nullopt, "/srv/vfs//state/"},
     };
     for (const auto& c : cases) {
-        ScopedEnv root("VANTRELFS_ROOT", c.root), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home),
+        EnvOverride root("VANTRELFS_ROOT", c.root), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home),
             tmp("TMPDIR", c.tmpdir);
         EXPECT_EQ(paths::Root(), c.want);
     }
     // The root is used as given; every file path is the cleaned join.
-    ScopedEnv root("VANTRELFS_ROOT", "/srv/vfs//state/./");
+    EnvOverride root("VANTRELFS_ROOT", "/srv/vfs//state/./");
     EXPECT_EQ(paths::Root(), "/srv/vfs//state/./");
     EXPECT_EQ(paths::Connections(), "/srv/vfs/state/connections.json");
     EXPECT_EQ(paths::Lock(), "/srv/vfs/state/.lock");

@@ -14,64 +14,15 @@
 
 #include "base/appid.h"
 #include "store/connections.h"
+#include "testsupport/datafolder.h"
 
 namespace vfs::store {
 namespace {
 
-// Sets (or, with nullopt, unsets) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_.c_str(), old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
-std::string makeTempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vfs-secrets-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) return "";
-    return buf.data();
-}
+using test::EnvOverride;
 
 // Every test has its own data folder; keyring access is switched off unless a test turns it on.
-class SecretsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = makeTempDir();
-        ASSERT_FALSE(dir_.empty());
-        root_.emplace("VANTRELFS_ROOT", dir_);
-        noKeychain_.emplace("VANTRELFS_NO_KEYCHAIN", "1");
-    }
-    void TearDown() override {
-        noKeychain_.reset();
-        root_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::string dir_;
-    std::optional<ScopedEnv> root_;
-    std::optional<ScopedEnv> noKeychain_;
-};
+class SecretsTest : public test::DataFolderTest {};
 
 TEST_F(SecretsTest, AccountIsIdSlashKey) {
     EXPECT_EQ(secretAccount("0123456789ab", "secret_access_key"), "0123456789ab/secret_access_key");
@@ -119,10 +70,10 @@ TEST_F(SecretsTest, UnreachableSecretServiceGivesCleanErrors) {
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.busAddress);
-                ScopedEnv display("DISPLAY", std::nullopt);
-                ScopedEnv runtime("XDG_RUNTIME_DIR", dir_);
-                ScopedEnv on("VANTRELFS_NO_KEYCHAIN", std::nullopt);
+                EnvOverride bus("DBUS_SESSION_BUS_ADDRESS", c.busAddress);
+                EnvOverride display("DISPLAY", std::nullopt);
+                EnvOverride runtime("XDG_RUNTIME_DIR", dir_);
+                EnvOverride on("VANTRELFS_NO_KEYCHAIN", std::nullopt);
                 const std::string value = "value-that-must-not-leak";
                 auto r = keychainGet("c0ffee000001/token");
                 auto s = keychainSet("c0ffee000001/token", "VantrelFS (token)", value);
@@ -191,7 +142,7 @@ protected:
         SecretsTest::TearDown();
     }
 
-    std::optional<ScopedEnv> keyringOn_;
+    std::optional<EnvOverride> keyringOn_;
     std::string id_;
 };
 
