@@ -2,30 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/peers_s3.h"
+#include "testsupport/motobucket.h"
 
 namespace vfs::s3admin {
 namespace {
 
-Client clientFor(const std::string& endpoint, const std::string& region = "us-east-1") {
-    Config cfg;
-    cfg.endpoint = endpoint;
-    cfg.region = region;
-    cfg.credentials = {"testing", "testing", ""};
-    auto c = Client::open(cfg);
-    EXPECT_TRUE(c.ok());
-    return c.value();
-}
-
-class BucketMoto : public ::testing::Test {
+class BucketMoto : public test::MotoBucketTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(moto.error(), "");
-        ASSERT_TRUE(createBucket(ctx, client, "settings", "", "").ok());
-    }
-    test::MotoServer moto;
-    Context ctx;
-    Client client = clientFor(moto.endpoint());
+    BucketMoto() : MotoBucketTest("settings") {}
 };
 
 TEST_F(BucketMoto, AFreshBucketAnswersEmptySettingsWithoutErrors) {

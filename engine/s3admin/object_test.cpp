@@ -3,24 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "s3admin/bucket.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/motobucket.h"
 
 namespace vfs::s3admin {
 namespace {
 
-class ObjectMoto : public ::testing::Test {
+class ObjectMoto : public test::MotoBucketTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(moto.error(), "");
-        Config cfg;
-        cfg.endpoint = moto.endpoint();
-        cfg.credentials = {"testing", "testing", ""};
-        client = Client::open(cfg).value();
-        ASSERT_TRUE(createBucket(ctx, client, "objects", "", "").ok());
-    }
-    test::MotoServer moto;
-    Context ctx;
-    Client client = Client::open(Config{}).value();
+    ObjectMoto() : MotoBucketTest("objects") {}
 };
 
 TEST_F(ObjectMoto, HeadReadsHeadersMetadataAndAnUnquotedTag) {
