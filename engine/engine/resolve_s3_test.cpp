@@ -9,33 +9,14 @@
 #include "library/rclone.h"
 #include "rcfg/storage.h"
 #include "testsupport/peers_s3.h"
-#include "testsupport/run.h"
+#include "testsupport/libraryroot.h"
 
 namespace vfs::engine {
 namespace {
 
-using test::ScopedEnv;
-using test::TempDir;
+using test::libraryCall;
 
-Json call(const std::string& method, const Json& params) {
-    auto r = library::Rclone::shared().call(Context::background(), method, params);
-    EXPECT_TRUE(r.ok()) << method << ": " << (r.ok() ? "" : r.error().message);
-    return r.ok() ? *r : Json();
-}
-
-class ResolveS3 : public ::testing::Test {
-protected:
-    TempDir root;
-    ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
-    ScopedEnv noKeyring{"VANTRELFS_NO_KEYCHAIN", "1"};
-    std::string conf = root.path() + "/rclone.conf";
-    std::string writeFile(const std::string& rel, const std::string& text) {
-        std::string p = root.path() + "/" + rel;
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-        std::ofstream(p) << text;
-        return p;
-    }
-};
+class ResolveS3 : public test::LibraryRootTest {};
 
 TEST_F(ResolveS3, BucketBasedPathsSplitAtTheBucket) {
     test::MotoServer moto;
@@ -45,9 +26,9 @@ TEST_F(ResolveS3, BucketBasedPathsSplitAtTheBucket) {
     rcfg::Install(conf);
     ASSERT_TRUE(rcfg::Reload().ok());  // the calls below name the remote before any resolution does
     std::string file = writeFile("a.jpg", "jpeg");
-    call("operations/mkdir", {{"fs", "s3:"}, {"remote", "photos"}});
-    call("operations/copyfile",
-         {{"srcFs", ":local:" + root.path()}, {"srcRemote", "a.jpg"}, {"dstFs", "s3:photos"}, {"dstRemote", "2024/a.jpg"}});
+    libraryCall("operations/mkdir", {{"fs", "s3:"}, {"remote", "photos"}});
+    libraryCall("operations/copyfile",
+                {{"srcFs", ":local:" + root.path()}, {"srcRemote", "a.jpg"}, {"dstFs", "s3:photos"}, {"dstRemote", "2024/a.jpg"}});
 
     auto ctx = Context::background();
     auto r = rootFs(ctx, "rclone:s3");
@@ -60,7 +41,7 @@ TEST_F(ResolveS3, BucketBasedPathsSplitAtTheBucket) {
     EXPECT_EQ(item->remote.fs, "s3:photos");
     EXPECT_EQ(item->path, "2024/a.jpg");
     EXPECT_EQ(item->bucket, "photos");
-    auto stat = call("operations/stat", {{"fs", item->remote.fs}, {"remote", item->path}});
+    auto stat = libraryCall("operations/stat", {{"fs", item->remote.fs}, {"remote", item->path}});
     EXPECT_EQ(stat["item"]["Size"], 4);
 
     auto bucket = locate(ctx, "rclone:s3", "photos");

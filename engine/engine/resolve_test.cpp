@@ -10,19 +10,12 @@
 #include "library/rclone.h"
 #include "rcfg/storage.h"
 #include "store/connections.h"
-#include "testsupport/run.h"
+#include "testsupport/libraryroot.h"
 
 namespace vfs::engine {
 namespace {
 
-using test::ScopedEnv;
-using test::TempDir;
-
-Json call(const std::string& method, const Json& params) {
-    auto r = library::Rclone::shared().call(Context::background(), method, params);
-    EXPECT_TRUE(r.ok()) << method << ": " << (r.ok() ? "" : r.error().message);
-    return r.ok() ? *r : Json();
-}
+using test::libraryCall;
 
 std::vector<std::string> names(const Json& listing) {
     std::vector<std::string> out;
@@ -30,22 +23,11 @@ std::vector<std::string> names(const Json& listing) {
     return out;
 }
 
-class Resolve : public ::testing::Test {
+class Resolve : public test::LibraryRootTest {
 protected:
-    TempDir root;
-    ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
-    ScopedEnv noKeyring{"VANTRELFS_NO_KEYCHAIN", "1"};
-    std::string conf = root.path() + "/rclone.conf";
-
     void SetUp() override {
         std::ofstream(conf) << "[nas]\ntype = sftp\nhost = 127.0.0.1\n\n[box]\ntype = smb\nhost = 127.0.0.1\n";
         rcfg::Install(conf);
-    }
-    std::string writeFile(const std::string& rel, const std::string& text) {
-        std::string p = root.path() + "/" + rel;
-        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
-        std::ofstream(p) << text;
-        return p;
     }
 };
 
@@ -105,7 +87,7 @@ TEST_F(Resolve, ThisComputerIsTheLocalBackendAtTheRoot) {
     auto d = dirFs(Context::background(), "local", root.path() + "/here/");
     ASSERT_TRUE(d.ok()) << d.error().message;
     EXPECT_EQ(d->fs, ":local:/" + clean(root.path()) + "/here");
-    EXPECT_EQ(names(call("operations/list", {{"fs", d->fs}, {"remote", ""}})), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(names(libraryCall("operations/list", {{"fs", d->fs}, {"remote", ""}})), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(Resolve, SavedLocalConnectionOpensAtAnAbsolutePath) {
@@ -122,7 +104,7 @@ TEST_F(Resolve, SavedLocalConnectionOpensAtAnAbsolutePath) {
     EXPECT_TRUE(r->features.isLocal);
 
     writeFile("docs/x.txt", "x");
-    auto listing = call("operations/list", {{"fs", r->fs}, {"remote", clean(root.path() + "/docs")}});
+    auto listing = libraryCall("operations/list", {{"fs", r->fs}, {"remote", clean(root.path() + "/docs")}});
     EXPECT_EQ(names(listing), std::vector<std::string>{"x.txt"});
 }
 
@@ -177,7 +159,7 @@ TEST_F(Resolve, MacFilesFilterRules) {
     writeFile("tree/a.jpg", "a");
     writeFile("tree/.DS_Store", "x");
     writeFile("tree/b.txt", "b");
-    auto listing = call("operations/list", withFilter({{"fs", ":local:" + root.path() + "/tree"}, {"remote", ""}}, *rules));
+    auto listing = libraryCall("operations/list", withFilter({{"fs", ":local:" + root.path() + "/tree"}, {"remote", ""}}, *rules));
     EXPECT_EQ(names(listing), std::vector<std::string>{"a.jpg"});
 }
 
