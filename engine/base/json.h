@@ -97,6 +97,14 @@ private:
     std::string error_;
 };
 
+// A JSON array of toJson(item) for each item, in order (toJson is found beside the item's type).
+template <class T>
+Json toJsonArray(const std::vector<T>& items) {
+    Json a = Json::array();
+    for (const auto& item : items) a.push_back(toJson(item));
+    return a;
+}
+
 // Checks that params are an object (or absent/null): the zero record otherwise fails.
 // Returns an empty string when fine, else the reason.
 std::string requireObject(const Json& j);

@@ -405,11 +405,7 @@ Json toJson(const Field& f) {
     if (f.required) j["required"] = true;
     if (!f.defaultValue.empty()) j["default"] = f.defaultValue;
     if (!f.placeholder.empty()) j["placeholder"] = f.placeholder;
-    if (!f.choices.empty()) {
-        Json cs = Json::array();
-        for (const auto& c : f.choices) cs.push_back(toJson(c));
-        j["choices"] = std::move(cs);
-    }
+    if (!f.choices.empty()) j["choices"] = toJsonArray(f.choices);
     if (f.exclusive) j["exclusive"] = true;
     if (!f.provider.empty()) j["provider"] = f.provider;
     if (f.advanced) j["advanced"] = true;
@@ -423,14 +419,8 @@ Json toJson(const Preset& p) {
     j["description"] = p.description;
     j["backend"] = p.backend;
     j["symbol"] = p.symbol;
-    Json fields = Json::array();
-    for (const auto& f : p.fields) fields.push_back(toJson(f));
-    j["fields"] = std::move(fields);
-    if (!p.fixed.empty()) {
-        Json fixed = Json::object();
-        for (const auto& [k, v] : p.fixed) fixed[k] = v;  // std::map: keys ascending
-        j["fixed"] = std::move(fixed);
-    }
+    j["fields"] = toJsonArray(p.fields);
+    if (!p.fixed.empty()) j["fixed"] = p.fixed;  // std::map: keys ascending
     return j;
 }
 

@@ -4,12 +4,6 @@ namespace vfs::s3admin {
 
 namespace {
 
-Json strings(const std::vector<std::string>& v) {
-    Json a = Json::array();
-    for (const auto& s : v) a.push_back(s);
-    return a;
-}
-
 void decodeTime(Decoder& d, const char* key, SysTime& out) {
     std::optional<std::string> text;
     d.get(key, text);
@@ -22,15 +16,32 @@ void decodeTime(Decoder& d, const char* key, SysTime& out) {
     out = *t;
 }
 
+// A list of rules under key; absent or null leaves rules as they are.
+template <class Rule>
+void decodeRules(Decoder& d, const char* key, std::vector<Rule>& rules) {
+    d.array(key, rules, [](Decoder& sub, Rule& r) { decode(sub, r); });
+}
+
+// A list of rules in an update counts when raw (the member as sent) is present and not null;
+// an empty list is present (it removes that part).
+template <class Rule>
+void decodeRules(Decoder& d, const char* key, const std::optional<Json>& raw,
+                 std::optional<std::vector<Rule>>& rules) {
+    if (!raw || raw->is_null()) return;
+    std::vector<Rule> list;
+    decodeRules(d, key, list);
+    rules = std::move(list);
+}
+
 }  // namespace
 
 Json toJson(const CORSRule& r) {
     Json j = Json::object();
     if (!r.id.empty()) j["id"] = r.id;
-    j["allowedOrigins"] = strings(r.allowedOrigins);
-    j["allowedMethods"] = strings(r.allowedMethods);
-    if (!r.allowedHeaders.empty()) j["allowedHeaders"] = strings(r.allowedHeaders);
-    if (!r.exposeHeaders.empty()) j["exposeHeaders"] = strings(r.exposeHeaders);
+    j["allowedOrigins"] = r.allowedOrigins;
+    j["allowedMethods"] = r.allowedMethods;
+    if (!r.allowedHeaders.empty()) j["allowedHeaders"] = r.allowedHeaders;
+    if (!r.exposeHeaders.empty()) j["exposeHeaders"] = r.exposeHeaders;
     if (r.maxAgeSeconds != 0) j["maxAgeSeconds"] = r.maxAgeSeconds;
     return j;
 }
@@ -52,17 +63,11 @@ Json toJson(const BucketSettings& s) {
     Json j = Json::object();
     j["bucket"] = s.bucket;
     if (!s.region.empty()) j["region"] = s.region;
-    j["cors"] = Json::array();
-    for (const auto& r : s.cors) j["cors"].push_back(toJson(r));
-    j["lifecycle"] = Json::array();
-    for (const auto& r : s.lifecycle) j["lifecycle"].push_back(toJson(r));
+    j["cors"] = toJsonArray(s.cors);
+    j["lifecycle"] = toJsonArray(s.lifecycle);
     j["policy"] = s.policy;
     j["versioning"] = s.versioning;
-    if (!s.errors.empty()) {
-        Json e = Json::object();
-        for (const auto& [k, v] : s.errors) e[k] = v;
-        j["errors"] = e;
-    }
+    if (!s.errors.empty()) j["errors"] = s.errors;
     return j;
 }
 
@@ -73,9 +78,7 @@ Json toJson(const ObjectMeta& m) {
     j["contentDisposition"] = m.contentDisposition;
     j["contentEncoding"] = m.contentEncoding;
     j["contentLanguage"] = m.contentLanguage;
-    Json meta = Json::object();
-    for (const auto& [k, v] : m.metadata) meta[k] = v;
-    j["metadata"] = meta;
+    j["metadata"] = m.metadata;
     if (!m.etag.empty()) j["etag"] = m.etag;
     if (!m.storageClass.empty()) j["storageClass"] = m.storageClass;
     if (!m.versionId.empty()) j["versionId"] = m.versionId;
@@ -106,8 +109,8 @@ void decode(Decoder& d, LifecycleRule& r) {
 
 void decode(Decoder& d, BucketSettings& s) {
     d.get("bucket", s.bucket).get("region", s.region);
-    d.array("cors", s.cors, [](Decoder& sub, CORSRule& r) { decode(sub, r); });
-    d.array("lifecycle", s.lifecycle, [](Decoder& sub, LifecycleRule& r) { decode(sub, r); });
+    decodeRules(d, "cors", s.cors);
+    decodeRules(d, "lifecycle", s.lifecycle);
     d.get("policy", s.policy).get("versioning", s.versioning).get("errors", s.errors);
 }
 
@@ -127,19 +130,10 @@ void decode(Decoder& d, ObjectMeta& m) {
 
 void decode(Decoder& d, BucketUpdate& u) {
     d.get("connection", u.connection).get("path", u.path);
-    // A part counts when it is present and not null; an empty list is present (it removes that part).
     std::optional<Json> cors, lifecycle;
     d.raw("cors", cors).raw("lifecycle", lifecycle);
-    if (cors && !cors->is_null()) {
-        std::vector<CORSRule> rules;
-        d.array("cors", rules, [](Decoder& sub, CORSRule& r) { decode(sub, r); });
-        u.cors = std::move(rules);
-    }
-    if (lifecycle && !lifecycle->is_null()) {
-        std::vector<LifecycleRule> rules;
-        d.array("lifecycle", rules, [](Decoder& sub, LifecycleRule& r) { decode(sub, r); });
-        u.lifecycle = std::move(rules);
-    }
+    decodeRules(d, "cors", cors, u.cors);
+    decodeRules(d, "lifecycle", lifecycle, u.lifecycle);
     d.get("policy", u.policy).get("versioning", u.versioning);
 }
 
