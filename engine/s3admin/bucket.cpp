@@ -15,10 +15,20 @@ Request bucketRequest(const std::string& method, const std::string& bucket, cons
     return r;
 }
 
-Outcome<pugi::xml_document*> parseInto(const Response& resp, pugi::xml_document& doc) {
-    if (!doc.load_buffer(resp.body.data(), resp.body.size()))
-        return transportFailure("s3: unreadable XML answer");
-    return &doc;
+// Reads a bucket's subresource (empty: the bucket itself) as an XML document into doc.
+Done getXml(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource,
+            pugi::xml_document& doc) {
+    auto resp = c.send(ctx, bucketRequest("GET", bucket, subresource));
+    S3_TRY(resp);
+    if (!doc.load_buffer(resp->body.data(), resp->body.size())) return transportFailure("s3: unreadable XML answer");
+    return done();
+}
+
+// The root element of a configuration document, in the S3 namespace.
+pugi::xml_node configRoot(pugi::xml_document& doc, const char* name) {
+    pugi::xml_node root = doc.append_child(name);
+    root.append_attribute("xmlns") = kS3Namespace;
+    return root;
 }
 
 std::vector<std::string> texts(pugi::xml_node n, const char* name) {
@@ -44,6 +54,23 @@ Done deleteSub(const Context& ctx, const Client& c, const std::string& bucket, c
     return done();
 }
 
+// An Outcome as the status of a change of bucket settings.
+Status settled(const Done& d) {
+    if (!d.ok()) return err(explain(d.error()));
+    return Status::Ok();
+}
+
+// One part of the settings: its value, or its failure recorded under part (a configuration that
+// doesn't exist is no failure when missingIsEmpty: the part stays empty).
+template <class T>
+void take(BucketSettings& s, const char* part, Outcome<T> got, T& into, bool missingIsEmpty = true) {
+    if (got.ok()) {
+        into = std::move(got.value());
+    } else if (!missingIsEmpty || !isMissing(got.error())) {
+        s.errors[part] = explain(got.error());
+    }
+}
+
 }  // namespace
 
 Outcome<std::string> headBucket(const Context& ctx, const Client& c, const std::string& bucket) {
@@ -59,8 +86,7 @@ Done createBucket(const Context& ctx, const Client& c, const std::string& bucket
     std::string body;
     if (!locationConstraint.empty()) {
         pugi::xml_document doc;
-        pugi::xml_node root = doc.append_child("CreateBucketConfiguration");
-        root.append_attribute("xmlns") = kS3Namespace;
+        pugi::xml_node root = configRoot(doc, "CreateBucketConfiguration");
         addText(root, "LocationConstraint", locationConstraint);
         body = xmlText(doc);
         r.headers = {{"Content-Type", "application/xml"}};
@@ -76,18 +102,14 @@ Done deleteBucket(const Context& ctx, const Client& c, const std::string& bucket
 }
 
 Outcome<std::string> bucketLocation(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto resp = c.send(ctx, bucketRequest("GET", bucket, "location"));
-    S3_TRY(resp);
     pugi::xml_document doc;
-    S3_TRY(parseInto(*resp, doc));
+    S3_TRY(getXml(ctx, c, bucket, "location", doc));
     return std::string(doc.document_element().text().get());
 }
 
 Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto resp = c.send(ctx, bucketRequest("GET", bucket, "cors"));
-    S3_TRY(resp);
     pugi::xml_document doc;
-    S3_TRY(parseInto(*resp, doc));
+    S3_TRY(getXml(ctx, c, bucket, "cors", doc));
     std::vector<CORSRule> rules;
     for (pugi::xml_node n : doc.document_element().children("CORSRule")) {
         CORSRule r;
@@ -104,8 +126,7 @@ Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c, cons
 
 Done putCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("CORSConfiguration");
-    root.append_attribute("xmlns") = kS3Namespace;
+    pugi::xml_node root = configRoot(doc, "CORSConfiguration");
     for (const auto& r : rules) {
         pugi::xml_node n = root.append_child("CORSRule");
         if (!r.id.empty()) addText(n, "ID", r.id);
@@ -123,10 +144,8 @@ Done deleteCORS(const Context& ctx, const Client& c, const std::string& bucket) 
 }
 
 Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto resp = c.send(ctx, bucketRequest("GET", bucket, "lifecycle"));
-    S3_TRY(resp);
     pugi::xml_document doc;
-    S3_TRY(parseInto(*resp, doc));
+    S3_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
     std::vector<LifecycleRule> rules;
     for (pugi::xml_node n : doc.document_element().children("Rule")) {
         LifecycleRule r;
@@ -154,8 +173,7 @@ Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Clien
 Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::vector<LifecycleRule>& rules) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("LifecycleConfiguration");
-    root.append_attribute("xmlns") = kS3Namespace;
+    pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
     for (const auto& r : rules) {
         pugi::xml_node n = root.append_child("Rule");
         if (r.abortIncompleteDays > 0)
@@ -200,18 +218,15 @@ Done deletePolicy(const Context& ctx, const Client& c, const std::string& bucket
 }
 
 Outcome<std::string> getVersioning(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto resp = c.send(ctx, bucketRequest("GET", bucket, "versioning"));
-    S3_TRY(resp);
     pugi::xml_document doc;
-    S3_TRY(parseInto(*resp, doc));
+    S3_TRY(getXml(ctx, c, bucket, "versioning", doc));
     // The root is VersioningConfiguration; some services name it otherwise, so take whatever it is.
     return std::string(doc.document_element().child_value("Status"));
 }
 
 Done putVersioning(const Context& ctx, const Client& c, const std::string& bucket, const std::string& status) {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child("VersioningConfiguration");
-    root.append_attribute("xmlns") = kS3Namespace;
+    pugi::xml_node root = configRoot(doc, "VersioningConfiguration");
     addText(root, "Status", status);
     return putXml(ctx, c, bucket, "versioning", xmlText(doc));
 }
@@ -229,53 +244,28 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
     auto location = bucketLocation(ctx, c, bucket);
     s.region = location.ok() && !location->empty() ? location.value() : c.region();
 
-    auto cors = getCORS(ctx, c, bucket);
-    if (cors.ok()) {
-        s.cors = std::move(cors.value());
-    } else if (!isMissing(cors.error())) {
-        s.errors["cors"] = explain(cors.error());
-    }
-    auto lifecycle = getLifecycle(ctx, c, bucket);
-    if (lifecycle.ok()) {
-        s.lifecycle = std::move(lifecycle.value());
-    } else if (!isMissing(lifecycle.error())) {
-        s.errors["lifecycle"] = explain(lifecycle.error());
-    }
-    auto policy = getPolicy(ctx, c, bucket);
-    if (policy.ok()) {
-        s.policy = std::move(policy.value());
-    } else if (!isMissing(policy.error())) {
-        s.errors["policy"] = explain(policy.error());
-    }
-    auto versioning = getVersioning(ctx, c, bucket);
-    if (versioning.ok()) {
-        s.versioning = std::move(versioning.value());
-    } else {
-        s.errors["versioning"] = explain(versioning.error());
-    }
+    take(s, "cors", getCORS(ctx, c, bucket), s.cors);
+    take(s, "lifecycle", getLifecycle(ctx, c, bucket), s.lifecycle);
+    take(s, "policy", getPolicy(ctx, c, bucket), s.policy);
+    // Every failure to read versioning counts: a bucket has no missing versioning configuration.
+    take(s, "versioning", getVersioning(ctx, c, bucket), s.versioning, false);
     return s;
 }
 
 Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
     if (rules.empty()) {
-        auto d = deleteCORS(ctx, c, bucket);
-        if (!d.ok()) return err(explain(d.error()));
-        return Status::Ok();
+        return settled(deleteCORS(ctx, c, bucket));
     }
     for (const auto& r : rules)
         if (r.allowedOrigins.empty() || r.allowedMethods.empty())
             return err("every CORS rule needs at least one origin and one method");
-    auto p = putCORS(ctx, c, bucket, rules);
-    if (!p.ok()) return err(explain(p.error()));
-    return Status::Ok();
+    return settled(putCORS(ctx, c, bucket, rules));
 }
 
 Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                     const std::vector<LifecycleRule>& rules) {
     if (rules.empty()) {
-        auto d = deleteLifecycle(ctx, c, bucket);
-        if (!d.ok()) return err(explain(d.error()));
-        return Status::Ok();
+        return settled(deleteLifecycle(ctx, c, bucket));
     }
     std::vector<LifecycleRule> built = rules;
     for (size_t i = 0; i < built.size(); i++) {
@@ -287,21 +277,15 @@ Status PutLifecycle(const Context& ctx, const Client& c, const std::string& buck
             return err("rule " + store::quote(r.id) +
                        " doesn't do anything: set an expiration, a transition or a multipart cleanup");
     }
-    auto p = putLifecycle(ctx, c, bucket, built);
-    if (!p.ok()) return err(explain(p.error()));
-    return Status::Ok();
+    return settled(putLifecycle(ctx, c, bucket, built));
 }
 
 Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {
-    auto d = blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy);
-    if (!d.ok()) return err(explain(d.error()));
-    return Status::Ok();
+    return settled(blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy));
 }
 
 Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled) {
-    auto d = putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended");
-    if (!d.ok()) return err(explain(d.error()));
-    return Status::Ok();
+    return settled(putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended"));
 }
 
 }  // namespace vfs::s3admin
