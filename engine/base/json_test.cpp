@@ -1,8 +1,11 @@
 #include "base/json.h"
 
+#include <ctime>
+
 #include <gtest/gtest.h>
 
 #include "base/timefmt.h"
+#include "testsupport/run.h"
 
 namespace vfs {
 namespace {
@@ -65,6 +68,30 @@ TEST(TimeFormat, UTCDropsTrailingZeros) {
     EXPECT_EQ(formatUTC(t), "2023-11-14T22:13:20Z");
     EXPECT_EQ(formatUTC(t + milliseconds(120)), "2023-11-14T22:13:20.12Z");
     EXPECT_EQ(formatUTC(t + duration_cast<SysTime::duration>(nanoseconds(5))), "2023-11-14T22:13:20.000000005Z");
+}
+
+TEST(TimeFormat, LocalTimeCarriesItsZoneAndTimesBeforeTheEpochKeepTheirFraction) {
+    using namespace std::chrono;
+    const SysTime t = SysTime(seconds(1700000000)) + milliseconds(120);
+    struct {
+        const char* zone;
+        const char* local;
+        const char* shortLocal;
+    } cases[] = {
+        {"UTC0", "2023-11-14T22:13:20.12Z", "2023-11-14 22:13"},
+        {"CET-1", "2023-11-14T23:13:20.12+01:00", "2023-11-14 23:13"},
+        {"<-0530>5:30", "2023-11-14T16:43:20.12-05:30", "2023-11-14 16:43"},
+    };
+    for (const auto& c : cases) {
+        {
+            test::ScopedEnv tz("TZ", c.zone);
+            ::tzset();
+            EXPECT_EQ(formatLocal(t), c.local) << c.zone;
+            EXPECT_EQ(formatShortLocal(t), c.shortLocal) << c.zone;
+        }
+        ::tzset();
+    }
+    EXPECT_EQ(formatUTC(SysTime(milliseconds(-500))), "1969-12-31T23:59:59.5Z");
 }
 
 TEST(TimeFormat, ParsesWithAndWithoutFractionAndOffsets) {

@@ -16,56 +16,55 @@ std::string fraction(int64_t nanos) {
     return s;
 }
 
-void split(SysTime t, time_t& secs, int64_t& nanos) {
+// The calendar fields of a time (in UTC or in local time) and its nanoseconds within the second.
+struct Fields {
+    struct tm tm {};
+    int64_t nanos = 0;
+};
+
+Fields fields(SysTime t, bool local) {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-    secs = static_cast<time_t>(ns / 1000000000);
-    nanos = ns % 1000000000;
-    if (nanos < 0) {
-        nanos += 1000000000;
+    auto secs = static_cast<time_t>(ns / 1000000000);
+    Fields f;
+    f.nanos = ns % 1000000000;
+    if (f.nanos < 0) {
+        f.nanos += 1000000000;
         secs -= 1;
     }
+    if (local) {
+        localtime_r(&secs, &f.tm);
+    } else {
+        gmtime_r(&secs, &f.tm);
+    }
+    return f;
+}
+
+std::string stamp(const struct tm& tm, const char* format) {
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
 }
 
 }  // namespace
 
 std::string formatUTC(SysTime t) {
-    time_t secs;
-    int64_t nanos;
-    split(t, secs, nanos);
-    struct tm tm {};
-    gmtime_r(&secs, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    return std::string(buf) + fraction(nanos) + "Z";
+    Fields f = fields(t, false);
+    return stamp(f.tm, "%Y-%m-%dT%H:%M:%S") + fraction(f.nanos) + "Z";
 }
 
 std::string formatLocal(SysTime t) {
-    time_t secs;
-    int64_t nanos;
-    split(t, secs, nanos);
-    struct tm tm {};
-    localtime_r(&secs, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    long off = tm.tm_gmtoff;
-    if (off == 0) return std::string(buf) + fraction(nanos) + "Z";
+    Fields f = fields(t, true);
+    std::string text = stamp(f.tm, "%Y-%m-%dT%H:%M:%S") + fraction(f.nanos);
+    long off = f.tm.tm_gmtoff;
+    if (off == 0) return text + "Z";
     char zone[32];
     char sign = off < 0 ? '-' : '+';
     if (off < 0) off = -off;
     std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
-    return std::string(buf) + fraction(nanos) + zone;
+    return text + zone;
 }
 
-std::string formatShortLocal(SysTime t) {
-    time_t secs;
-    int64_t nanos;
-    split(t, secs, nanos);
-    struct tm tm {};
-    localtime_r(&secs, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
-    return buf;
-}
+std::string formatShortLocal(SysTime t) { return stamp(fields(t, true).tm, "%Y-%m-%d %H:%M"); }
 
 std::optional<SysTime> parseRFC3339(const std::string& s) {
     int Y, M, D, h, m, sec;
