@@ -151,6 +151,10 @@ class AppState : public QObject {
   void setTransfers(QList<Transfer> transfers);
   void setJobs(QList<Job> jobs);
   void recordTransfer(const Transfer& transfer);
+  // A reply that starts a transfer: lists the transfer, or shows the failure.
+  void transferStarted(const Reply<Transfer>& reply);
+  // When the connection `from` is selected, selects `to` instead.
+  void moveSelection(const QString& from, const QString& to);
   void fail(const EngineError& error);
   void startCopy(const QString& kind, const QString& source, const QStringList& paths, const Location& to,
                  std::function<void(const Reply<Transfer>&)> then);

@@ -110,14 +110,22 @@ void AppState::recordTransfer(const Transfer& transfer) {
   setTransfers(std::move(list));
 }
 
+void AppState::transferStarted(const Reply<Transfer>& reply) {
+  if (reply.ok())
+    recordTransfer(reply.value());
+  else
+    fail(reply.error());
+}
+
+void AppState::moveSelection(const QString& from, const QString& to) {
+  if (m_selection && m_selection->isConnection(from)) setSelection(SidebarItem::connection(to));
+}
+
 void AppState::startCopy(const QString& kind, const QString& source, const QStringList& paths, const Location& to,
                          std::function<void(const Reply<Transfer>&)> then) {
   m_engine->call<Transfer>(QStringLiteral("transfers.copy"), CopyRequest{kind, source, paths, to}, this,
                            [this, then = std::move(then)](Reply<Transfer> reply) {
-                             if (reply.ok())
-                               recordTransfer(reply.value());
-                             else
-                               fail(reply.error());
+                             transferStarted(reply);
                              then(reply);
                            });
 }
@@ -209,7 +217,7 @@ void AppState::deleteConnection(const ConnectionItem& item, Done done) {
                          fail(reply.error());
                          return run(done);
                        }
-                       if (m_selection && m_selection->isConnection(id)) setSelection(SidebarItem::connection(QStringLiteral("local")));
+                       moveSelection(id, QStringLiteral("local"));
                        refreshConnections(done);
                      });
 }
@@ -220,8 +228,8 @@ void AppState::deleteRemote(const ConnectionItem& item, bool cascade, Done done)
       [this, done, id = item.id](Reply<QMap<QString, QStringList>> reply) {
         if (!reply.ok())
           fail(reply.error());
-        else if (m_selection && m_selection->isConnection(id))
-          setSelection(SidebarItem::connection(QStringLiteral("local")));
+        else
+          moveSelection(id, QStringLiteral("local"));
         refreshConnections(done);
       });
 }
@@ -233,8 +241,8 @@ void AppState::renameRemote(const ConnectionItem& item, const QString& newName, 
                                  [this, done, id = item.id, name](Reply<ConnectionItem> reply) {
                                    if (!reply.ok())
                                      fail(reply.error());
-                                   else if (m_selection && m_selection->isConnection(id))
-                                     setSelection(SidebarItem::connection(QStringLiteral("rclone:") + name));
+                                   else
+                                     moveSelection(id, QStringLiteral("rclone:") + name);
                                    refreshConnections(done);
                                  });
 }
@@ -270,10 +278,7 @@ void AppState::setRcloneEditing(bool on, Done done) {
 
 void AppState::runJob(const Job& job, Done done) {
   m_engine->call<Transfer>(QStringLiteral("jobs.run"), IDParam{job.id}, this, [this, done](Reply<Transfer> reply) {
-    if (reply.ok())
-      recordTransfer(reply.value());
-    else
-      fail(reply.error());
+    transferStarted(reply);
     run(done);
   });
 }
