@@ -18,7 +18,6 @@ measure() {
     /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" > "$WORK/out" 2>/dev/null
     cat "$WORK/time"
 }
-# Peak memory of the engine and its library child together, for the engine runs.
 read -r ls_s ls_kb < <(measure "$BIN" ls --json "$WORK/files")
 read -r serve_s serve_kb < <(printf '{"id":1,"method":"list","params":{"connection":"local","path":"%s"}}\n' "$WORK/files" |
     measure "$BIN" serve)
