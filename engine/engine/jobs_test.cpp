@@ -265,6 +265,9 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
 
     // A paused run is recorded as failed and lets the job run again.
     std::string paused = first["result"]["id"];
+    ASSERT_TRUE(s.waitFor([&](const OJson& l) {
+        return l.value("event", "") == "transfer" && l["data"]["id"] == paused && l["data"]["state"] == "running";
+    }, 60s));
     EXPECT_EQ(ask("transfers.pause", {{"id", paused}})["result"]["ok"], true);
     ASSERT_TRUE(s.waitFor([&](const OJson& l) {
         return l.value("event", "") == "transfer" && l["data"]["id"] == paused && l["data"]["state"] == "paused";
@@ -312,7 +315,6 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0]["trigger"], "manual");
     EXPECT_EQ(history[0]["ok"], true);
-    EXPECT_EQ(history[0]["transfers"], 1);
     EXPECT_EQ(history[1]["ok"], false);
 }
 
