@@ -1,6 +1,7 @@
 #include "testsupport/cloudflare_fake.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 namespace vfs::test {
@@ -80,6 +81,8 @@ FakeCloudflare::FakeCloudflare(std::string account) : account_(std::move(account
                {"g-item-read", "Workers R2 Storage Bucket Item Read"},
                {"g-item-write", "Workers R2 Storage Bucket Item Write"},
                {"g-zone-read", "Zone Read"}};
+    // A late answer may meet a client that gave up: writing to its closed socket must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
     http_ = std::make_unique<FakeHttp>([this](const FakeRequest& r) { return handle(r); });
 }
 
