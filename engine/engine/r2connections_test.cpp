@@ -1,6 +1,7 @@
 // R2 connections with a Cloudflare API token, against the fake Cloudflare API: keys derived on
 // save, the token and its secret kept out of files, logs and errors, and the bucket list of a
 // root that the S3 keys may not list.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +68,34 @@ TEST(R2Connection, ATokenWithoutKeysSavesKeysDerivedFromIt) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().message, "verify API token: cloudflare: Invalid request headers");
     EXPECT_EQ(store::Connections()->size(), 1u);
+}
+
+// The real keyring (ctest's "keyring" entry): the token and the secret derived from it are
+// keyring items of the connection, and nothing else holds them.
+TEST(KeyringR2, TokenAndDerivedSecretAreKeyringItems) {
+    const char* on = std::getenv("VANTRELFS_TEST_KEYRING");
+    if (!on || std::string(on) != "1") GTEST_SKIP() << "set VANTRELFS_TEST_KEYRING=1 to use the real keyring";
+    FakeCloudflare api;
+    api.addToken(kToken, {{"id", "tok-id-k"}, {"status", "active"}}, "user");
+    TempDir root;
+    ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
+    ScopedEnv keyring{"VANTRELFS_NO_KEYCHAIN", ""};
+    ScopedEnv base{"VANTRELFS_CLOUDFLARE_API", api.base()};
+    SaveRequest req;
+    req.name = "R2 keyring";
+    req.preset = "r2";
+    req.values = {{"endpoint", api.r2Endpoint()}, {"cloudflare_api_token", kToken}};
+    auto saved = SaveConnection(req);
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    auto token = store::keychainGet(store::secretAccount(saved->id, "cloudflare_api_token"));
+    auto secret = store::keychainGet(store::secretAccount(saved->id, "secret_access_key"));
+    EXPECT_TRUE(DeleteConnection(saved->id).ok());
+    ASSERT_TRUE(token.ok()) << token.error().message;
+    ASSERT_TRUE(secret.ok()) << secret.error().message;
+    EXPECT_EQ(trim(*token), kToken);
+    EXPECT_EQ(*secret, s3admin::sha256Hex(kToken));
+    EXPECT_EQ(filesHolding(root.path(), kToken), std::vector<std::string>{});
+    EXPECT_EQ(filesHolding(root.path(), *secret), std::vector<std::string>{});
 }
 
 // The engine as a command, verbose: its output, its log and its data folder never hold the
