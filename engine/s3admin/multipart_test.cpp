@@ -4,24 +4,14 @@
 
 #include "s3admin/bucket.h"
 #include "s3admin/object.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/motobucket.h"
 
 namespace vfs::s3admin {
 namespace {
 
-class MultipartMoto : public ::testing::Test {
+class MultipartMoto : public test::MotoBucketTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(moto.error(), "");
-        Config cfg;
-        cfg.endpoint = moto.endpoint();
-        cfg.credentials = {"testing", "testing", ""};
-        client = Client::open(cfg).value();
-        ASSERT_TRUE(createBucket(ctx, client, "uploads", "", "").ok());
-    }
-    test::MotoServer moto;
-    Context ctx;
-    Client client = Client::open(Config{}).value();
+    MultipartMoto() : MotoBucketTest("uploads") {}
 };
 
 TEST_F(MultipartMoto, PartsAreListedPageByPageAndCompletedInOrder) {
