@@ -103,16 +103,9 @@ protected:
         return std::system(cmd.c_str()) == 0;
     }
 
-    Json call(const std::string& method, const Json& params) {
-        int64_t id = ++nextId_;
-        session_->send(id, method, params);
-        auto r = session_->reply(id, std::chrono::seconds(60));
-        return r ? Json(*r) : Json{{"error", {{"message", "no reply"}}}};
-    }
+    Json call(const std::string& method, const Json& params) { return session_->request(++nextId_, method, params); }
     static bool ok(const Json& reply) { return reply.contains("result"); }
-    static std::string error(const Json& reply) {
-        return reply.contains("error") ? reply["error"]["message"].get<std::string>() : "";
-    }
+    static std::string error(const Json& reply) { return test::replyError(reply); }
     std::string at(const std::string& rel) const { return base_.empty() ? rel : base_ + "/" + rel; }
     std::vector<std::string> names(const Json& listing) {
         std::vector<std::string> out;

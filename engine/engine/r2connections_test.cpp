@@ -157,11 +157,7 @@ TEST(R2Connection, ARootDeniedByS3ListsTheAccountsBuckets) {
                               {"no_proxy", "127.0.0.1,localhost"}});
     ASSERT_TRUE(serve.started());
     int64_t next = 0;
-    auto call = [&](const std::string& method, const Json& params) {
-        serve.send(++next, method, params);
-        auto r = serve.reply(next, std::chrono::seconds(60));
-        return r ? Json(*r) : Json{{"error", {{"message", "no reply"}}}};
-    };
+    auto call = [&](const std::string& method, const Json& params) { return serve.request(++next, method, params); };
     const std::string endpoint = "http://" + api.account() + ".r2.cloudflarestorage.com";
     Json withToken = call("connections.save", {{"name", "Limited"}, {"preset", "r2"},
                                                {"values", {{"endpoint", endpoint}, {"access_key_id", "limited-key"},

@@ -47,14 +47,9 @@ protected:
     Json call(const std::string& method, Json params) {
         if (!params.contains("connection")) params["connection"] = "rclone:r2";
         if (!params.contains("bucket")) params["bucket"] = "site";
-        int64_t id = ++nextId_;
-        session_->send(id, method, params);
-        auto r = session_->reply(id, std::chrono::seconds(60));
-        return r ? Json(*r) : Json{{"error", {{"message", "no reply"}}}};
+        return session_->request(++nextId_, method, params);
     }
-    static std::string error(const Json& reply) {
-        return reply.contains("error") ? reply["error"]["message"].get<std::string>() : "";
-    }
+    static std::string error(const Json& reply) { return test::replyError(reply); }
     std::string bucketPath() const { return "/accounts/" + api_.account() + "/r2/buckets/site"; }
 
     FakeCloudflare api_;

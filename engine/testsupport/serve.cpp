@@ -114,6 +114,13 @@ std::optional<nlohmann::ordered_json> ServeSession::reply(int64_t id, std::chron
     }
 }
 
+nlohmann::ordered_json ServeSession::request(int64_t id, const std::string& method,
+                                             const nlohmann::ordered_json& params, std::chrono::milliseconds wait) {
+    send(id, method, params);
+    auto r = reply(id, wait);
+    return r ? *r : nlohmann::ordered_json{{"error", {{"message", "no reply"}}}};
+}
+
 std::optional<nlohmann::ordered_json> ServeSession::waitFor(
     const std::function<bool(const nlohmann::ordered_json&)>& match, std::chrono::milliseconds wait) {
     auto until = std::chrono::steady_clock::now() + wait;

@@ -30,6 +30,9 @@ public:
     void send(int64_t id, const std::string& method, const nlohmann::ordered_json& params);
     // The reply with that id (events and other replies read meanwhile are kept); nothing on time-out.
     std::optional<nlohmann::ordered_json> reply(int64_t id, std::chrono::milliseconds wait);
+    // Sends one request and waits for its reply; on time-out {"error": {"message": "no reply"}}.
+    nlohmann::ordered_json request(int64_t id, const std::string& method, const nlohmann::ordered_json& params,
+                                   std::chrono::milliseconds wait = std::chrono::seconds(60));
     // Every line read so far (replies and events), in the order the engine wrote them.
     const std::vector<nlohmann::ordered_json>& lines() const { return lines_; }
     // The first line read so far or later that matches; nothing on time-out.
@@ -45,5 +48,10 @@ private:
     std::map<int64_t, nlohmann::ordered_json> replies_;
     std::vector<nlohmann::ordered_json> lines_;
 };
+
+// The message of a reply's error; empty for a result.
+inline std::string replyError(const nlohmann::ordered_json& reply) {
+    return reply.contains("error") ? reply["error"]["message"].get<std::string>() : "";
+}
 
 }  // namespace vfs::test
