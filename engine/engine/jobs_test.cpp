@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rcfg/obscure.h"
 #include "testsupport/peers.h"
+#include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 
@@ -86,16 +86,9 @@ protected:
         test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", std::move(extra)};
         peer_ = std::make_unique<test::RclonePeer>(o);
         ASSERT_EQ(peer_->error(), "");
-        std::string rc = "[peer]\ntype = sftp\ndisable_concurrent_writes = true\n";
-        for (auto [k, v] : peer_->settings()) {
-            if (k == "pass") v = *rcfg::Obscure(v);
-            rc += k + " = " + v + "\n";
-        }
-        writeFile(conf_.path() + "/rclone.conf", rc);
-        env_ = {{"VANTRELFS_ROOT", root_.path()},
-                {"VANTRELFS_CACHE", root_.path() + "/cache"},
-                {"VANTRELFS_NO_KEYCHAIN", "1"},
-                {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}};
+        writeFile(conf_.path() + "/rclone.conf",
+                  test::rcloneSection("peer", *peer_, "disable_concurrent_writes = true\n"));
+        env_ = test::engineEnv(root_.path(), conf_.path() + "/rclone.conf");
     }
     test::RunResult run(std::vector<std::string> args, const std::string& input = "") {
         return test::runEngine(args, input, env_);
@@ -248,11 +241,7 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
     writeFile(src_.path() + "/big.bin", big);
     test::ServeSession s(env_);
     int64_t id = 0;
-    auto ask = [&](const std::string& method, const OJson& params) {
-        s.send(++id, method, params);
-        auto r = s.reply(id, 60s);
-        return r ? *r : OJson{{"error", {{"message", "no reply"}}}};
-    };
+    auto ask = [&](const std::string& method, const OJson& params) { return s.request(++id, method, params); };
     auto saved = ask("jobs.save", job("Slow", "sync", "slow"))["result"];
     ASSERT_TRUE(saved.contains("id")) << saved.dump();
     auto first = ask("jobs.run", {{"id", saved["id"]}});

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "engine/resume.h"
-#include "rcfg/obscure.h"
 #include "s3admin/client.h"
 #include "s3admin/multipart.h"
 #include "testsupport/peers.h"
+#include "testsupport/rcloneconf.h"
 #include "testsupport/peers_s3.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
@@ -103,11 +103,7 @@ protected:
         test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "8M"}};
         peer_ = std::make_unique<test::RclonePeer>(o);
         ASSERT_EQ(peer_->error(), "");
-        std::string rc = "[peer]\ntype = sftp\n";
-        for (auto [k, v] : peer_->settings()) {
-            if (k == "pass") v = *rcfg::Obscure(v);
-            rc += k + " = " + v + "\n";
-        }
+        std::string rc = test::rcloneSection("peer", *peer_);
         rc += "\n[s3]\ntype = s3\nprovider = Other\nendpoint = " + proxy_->endpoint() +
               "\naccess_key_id = k\nsecret_access_key = s\nregion = us-east-1\nforce_path_style = true\n";
         std::ofstream(conf_.path() + "/rclone.conf") << rc;
@@ -119,19 +115,11 @@ protected:
         mk.method = "PUT";
         mk.bucket = "bkt";
         ASSERT_TRUE(moto3_->send(ctx_, mk).ok());
-        env_ = {{"VANTRELFS_ROOT", root_.path()},
-                {"VANTRELFS_CACHE", root_.path() + "/cache"},
-                {"VANTRELFS_NO_KEYCHAIN", "1"},
-                {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}};
+        env_ = test::engineEnv(root_.path(), conf_.path() + "/rclone.conf");
         session_ = std::make_unique<test::ServeSession>(env_);
     }
 
-    OJson call(const std::string& method, const OJson& params) {
-        int64_t id = ++nextId_;
-        session_->send(id, method, params);
-        auto r = session_->reply(id, 60s);
-        return r ? *r : OJson{{"error", {{"message", "no reply"}}}};
-    }
+    OJson call(const std::string& method, const OJson& params) { return session_->request(++nextId_, method, params); }
     std::string download(const std::string& name, const std::string& to) {
         auto r = call("transfers.copy", {{"source", "rclone:peer"}, {"paths", {name}},
                                          {"destination", {{"connection", "local"}, {"path", to}}}});

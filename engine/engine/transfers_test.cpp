@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "engine/transfers.h"
-#include "rcfg/obscure.h"
 #include "testsupport/peers.h"
+#include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 
@@ -84,25 +84,13 @@ protected:
         peer_ = std::make_unique<test::RclonePeer>(o);
         ASSERT_EQ(peer_->error(), "");
         // The peer's files take writes only in order.
-        std::string rc = "[peer]\ntype = sftp\ndisable_concurrent_writes = true\n";
-        for (auto [k, v] : peer_->settings()) {
-            if (k == "pass") v = *rcfg::Obscure(v);
-            rc += k + " = " + v + "\n";
-        }
-        writeFile(conf_.path() + "/rclone.conf", rc);
-        env_ = {{"VANTRELFS_ROOT", root_.path()},
-                {"VANTRELFS_CACHE", root_.path() + "/cache"},
-                {"VANTRELFS_NO_KEYCHAIN", "1"},
-                {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}};
+        writeFile(conf_.path() + "/rclone.conf",
+                  test::rcloneSection("peer", *peer_, "disable_concurrent_writes = true\n"));
+        env_ = test::engineEnv(root_.path(), conf_.path() + "/rclone.conf");
         session_ = std::make_unique<test::ServeSession>(env_);
     }
 
-    OJson call(const std::string& method, const OJson& params) {
-        int64_t id = ++nextId_;
-        session_->send(id, method, params);
-        auto r = session_->reply(id, 60s);
-        return r ? *r : OJson{{"error", {{"message", "no reply"}}}};
-    }
+    OJson call(const std::string& method, const OJson& params) { return session_->request(++nextId_, method, params); }
     OJson copy(const std::vector<std::string>& paths, const std::string& to = "in", const std::string& kind = "copy") {
         return call("transfers.copy", {{"kind", kind}, {"source", "local"}, {"paths", paths},
                                        {"destination", {{"connection", "rclone:peer"}, {"path", to}}}});
@@ -114,7 +102,7 @@ protected:
         }, wait);
     }
     std::string local(const std::string& name) const { return src_.path().substr(1) + "/" + name; }
-    static std::string error(const OJson& r) { return r.contains("error") ? r["error"]["message"].get<std::string>() : ""; }
+    static std::string error(const OJson& r) { return test::replyError(r); }
 
     test::TempDir root_, conf_, served_, src_, dst_;
     std::unique_ptr<test::RclonePeer> peer_;
