@@ -2,6 +2,7 @@
 // e.g. "storageNodesOk" in GetClusterHealth) and error bodies {"code", "message", "region", "path"}.
 #include "testsupport/garage_fake.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,15 @@ namespace vfs::test {
 namespace {
 
 using Json = FakeGarage::Json;
+
+// Removes the item with that id; false when there is none.
+template <class T>
+bool eraseId(std::vector<T>& items, const std::string& id) {
+    auto it = std::find_if(items.begin(), items.end(), [&](const T& item) { return item.id == id; });
+    if (it == items.end()) return false;
+    items.erase(it);
+    return true;
+}
 
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -367,12 +377,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         return ok(bucketInfo(*b));
     }
     if (e == "DeleteBucket") {
-        for (size_t i = 0; i < buckets_.size(); i++)
-            if (buckets_[i].id == q("id")) {
-                buckets_.erase(buckets_.begin() + static_cast<long>(i));
-                return Canned{200, "", ""};
-            }
-        return noBucket(q("id"));
+        return eraseId(buckets_, q("id")) ? Canned{200, "", ""} : noBucket(q("id"));
     }
     if (e == "AddBucketAlias" || e == "RemoveBucketAlias") {
         Bucket* b = bucket(str(body, "bucketId"));
@@ -431,12 +436,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         return ok(keyInfoOf(*k, false));
     }
     if (e == "DeleteKey") {
-        for (size_t i = 0; i < keys_.size(); i++)
-            if (keys_[i].id == q("id")) {
-                keys_.erase(keys_.begin() + static_cast<long>(i));
-                return Canned{200, "", ""};
-            }
-        return noKey(q("id"));
+        return eraseId(keys_, q("id")) ? Canned{200, "", ""} : noKey(q("id"));
     }
     if (e == "AllowBucketKey" || e == "DenyBucketKey") {
         Bucket* b = bucket(str(body, "bucketId"));
