@@ -18,6 +18,7 @@
 #include "store/connections.h"
 #include "store/secrets.h"
 #include "testsupport/garage_fake.h"
+#include "testsupport/motobucket.h"
 #include "testsupport/peers_s3.h"
 #include "testsupport/run.h"
 
@@ -275,12 +276,7 @@ esac
 TEST_F(GarageConnections, DodezazavInstanceBrowsesTheS3Peer) {
     test::MotoServer moto;
     ASSERT_EQ(moto.error(), "");
-    s3admin::Config cfg;
-    cfg.endpoint = moto.endpoint();
-    cfg.credentials = {"k", "s", ""};
-    auto s3 = s3admin::Client::open(cfg);
-    ASSERT_TRUE(s3.ok());
-    ASSERT_TRUE(s3admin::createBucket(ctx, *s3, "shelf", "", "").ok());
+    ASSERT_TRUE(s3admin::createBucket(ctx, test::motoClient(moto.endpoint()), "shelf", "", "").ok());
     FakeGarage g;
     g.addBucket("shelf");
     std::string dir = root.path() + "/bin";
@@ -333,12 +329,7 @@ except urllib.error.HTTPError as e:
 TEST_F(GarageConnections, VantrelGarageServiceBrowsesTheS3Peer) {
     test::MotoServer moto;
     ASSERT_EQ(moto.error(), "");
-    s3admin::Config cfg;
-    cfg.endpoint = moto.endpoint();
-    cfg.credentials = {"k", "s", ""};
-    auto s3 = s3admin::Client::open(cfg);
-    ASSERT_TRUE(s3.ok());
-    ASSERT_TRUE(s3admin::createBucket(ctx, *s3, "photos", "", "").ok());
+    ASSERT_TRUE(s3admin::createBucket(ctx, test::motoClient(moto.endpoint()), "photos", "", "").ok());
     FakeGarage g;
     g.addBucket("photos");
 
