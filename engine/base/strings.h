@@ -14,6 +14,42 @@ inline std::string trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(space) - b + 1);
 }
 
+// Without leading and trailing blanks, tabs and line breaks (form feeds and vertical tabs stay).
+inline std::string trimLine(const std::string& s) {
+    const char* space = " \t\r\n";
+    size_t b = s.find_first_not_of(space);
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(space) - b + 1);
+}
+
+// The bytes as lower-case hexadecimal digits, two per byte.
+inline std::string hexLower(const unsigned char* p, size_t n) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; i++) {
+        out += hex[p[i] >> 4];
+        out += hex[p[i] & 15];
+    }
+    return out;
+}
+
+// Percent-encodes (upper-case %XX) everything but ASCII letters, digits, "-", "_", "." and "~"
+// (and "/" when keepSlash).
+inline std::string percentEscape(const std::string& s, bool keepSlash) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || (keepSlash && c == '/')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 inline std::string toLower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;

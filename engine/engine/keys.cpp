@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/strings.h"
 #include "engine/admin.h"
 #include "engine/cloudflare.h"
 #include "engine/r2.h"
@@ -19,12 +20,6 @@ const char* kConsoleNote = "This service's access keys are managed in its own co
 const char* kR2TokenNote =
     "Add a Cloudflare API token to this connection to manage R2 API tokens. It needs Account API Tokens Read and "
     "Edit (or User API Tokens for tokens you own).";
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -119,7 +114,7 @@ Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection
         if (a.region.empty()) a.region = "us-east-1";
     } else if (provider == "cloudflare") {
         a.provider = "r2";
-        if (!trim(tokenFor(connection)).empty()) a.keys = "r2";
+        if (!trimLine(tokenFor(connection)).empty()) a.keys = "r2";
         else a.keysNote = kR2TokenNote;
     } else {
         a.keysNote = kConsoleNote;
@@ -159,7 +154,7 @@ Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& c
     if (info->keys == "r2") return r2Tokens(ctx, connection);
     auto iam = iamClient(ctx, connection);
     if (!iam) return iam.error();
-    auto keys = iam->listAccessKeys(ctx, trim(user));
+    auto keys = iam->listAccessKeys(ctx, trimLine(user));
     if (!keys.ok()) return s3admin::awsErr("IAM", keys.error());
     std::vector<AccessKey> out;
     for (const auto& k : *keys) {
@@ -177,7 +172,7 @@ Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
     if (info->keys == "r2") return r2CreateToken(ctx, r.connection, r.name, r.access, r.buckets);
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
-    auto made = iam->createAccessKey(ctx, trim(r.user));
+    auto made = iam->createAccessKey(ctx, trimLine(r.user));
     if (!made.ok()) return s3admin::awsErr("IAM", made.error());
     NewKey k;
     k.key = fromIam(made->key);
@@ -188,7 +183,7 @@ Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
 Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
-    auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trim(r.user));
+    auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trimLine(r.user));
     if (!d.ok()) return s3admin::awsErr("IAM", d.error());
     return Status::Ok();
 }
@@ -200,14 +195,14 @@ Status DeleteKey(const Context& ctx, const KeyRef& r) {
     if (info->keys == "r2") return r2DeleteToken(ctx, r.connection, r.id, r.owner);
     auto iam = iamClient(ctx, r.connection);
     if (!iam) return iam.error();
-    auto d = iam->deleteAccessKey(ctx, r.id, trim(r.user));
+    auto d = iam->deleteAccessKey(ctx, r.id, trimLine(r.user));
     if (!d.ok()) return s3admin::awsErr("IAM", d.error());
     return Status::Ok();
 }
 
 Status CreateBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
                     const std::string& region) {
-    std::string name = trim(bucket);
+    std::string name = trimLine(bucket);
     if (name.empty() || name.find('/') != std::string::npos) return err("a bucket needs a name without slashes");
     auto info = AdminInfo(ctx, connection);
     if (!info) return info.error();
@@ -215,13 +210,13 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
     if (!c) return c.error();
     std::string constraint, signing;
     if (info->provider == "aws") {
-        signing = trim(region).empty() ? info->region : trim(region);
+        signing = trimLine(region).empty() ? info->region : trimLine(region);
         if (signing != "us-east-1") constraint = signing;
     }
     auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
     if (made.ok()) return Status::Ok();
     Error s3 = s3admin::awsErr("S3", made.error());
-    if (made.error().cancelled || info->provider != "r2" || trim(tokenFor(connection)).empty()) return s3;
+    if (made.error().cancelled || info->provider != "r2" || trimLine(tokenFor(connection)).empty()) return s3;
     // An R2 key without bucket rights: the account's API token may create it instead.
     auto admin = r2Admin(ctx, connection);
     if (!admin) return s3;

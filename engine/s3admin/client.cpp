@@ -1,5 +1,6 @@
 #include "s3admin/client.h"
 
+#include "base/strings.h"
 #include "library/http.h"
 
 #include <cctype>
@@ -20,13 +21,6 @@
 namespace vfs::s3admin {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -119,7 +113,7 @@ size_t collectHeader(char* data, size_t size, size_t n, void* out) {
         return size * n;
     }
     size_t colon = line.find(':');
-    if (colon != std::string::npos) headers->emplace_back(lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
+    if (colon != std::string::npos) headers->emplace_back(lower(trimLine(line.substr(0, colon))), trimLine(line.substr(colon + 1)));
     return size * n;
 }
 
@@ -169,17 +163,17 @@ Credentials defaultCredentials() {
     Credentials found;
     std::string line, section;
     while (std::getline(in, line)) {
-        line = trim(line);
+        line = trimLine(line);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = trim(line.substr(1, line.size() - 2));
+            section = trimLine(line.substr(1, line.size() - 2));
             continue;
         }
         if (section != profile) continue;
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
-        std::string k = lower(trim(line.substr(0, eq)));
-        std::string v = trim(line.substr(eq + 1));
+        std::string k = lower(trimLine(line.substr(0, eq)));
+        std::string v = trimLine(line.substr(eq + 1));
         if (k == "aws_access_key_id") found.accessKeyId = v;
         if (k == "aws_secret_access_key") found.secretAccessKey = v;
         if (k == "aws_session_token") found.sessionToken = v;
@@ -189,7 +183,7 @@ Credentials defaultCredentials() {
 }
 
 Result<Config> configFromSection(const SectionGetter& get) {
-    auto value = [&](const char* key) { return trim(get(key)); };
+    auto value = [&](const char* key) { return trimLine(get(key)); };
     std::string type = value("type");
     if (type != "s3") return err("this needs an S3 connection (this one is " + store::quote(type) + ")");
     Config c;

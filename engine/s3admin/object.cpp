@@ -4,16 +4,11 @@
 
 #include <curl/curl.h>
 
+#include "base/strings.h"
+
 namespace vfs::s3admin {
 
 namespace {
-
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 Request objectRequest(const std::string& method, const std::string& bucket, const std::string& key) {
     Request r;
@@ -117,7 +112,7 @@ Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& buc
         {"Content-Language", &meta.contentLanguage},
     };
     for (const auto& [name, value] : standard) {
-        std::string v = trim(*value);
+        std::string v = trimLine(*value);
         if (v.empty()) continue;
         r.headers.emplace_back(name, v);
     }
