@@ -358,20 +358,7 @@ namespace {
 
 // The form desktop Trash implementations read in a .trashinfo Path key: bytes outside the
 // unreserved set (and "/") written as %XX.
-std::string trashinfoEscape(const std::string& path) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string trashinfoEscape(const std::string& path) { return percentEscape(path, true); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/strings.h"
 #include "engine/admin.h"
 #include "engine/transfers.h"
 #include "engine/transfers_stats.h"
@@ -31,13 +32,7 @@ std::string sha1Hex(const std::string& s) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     EVP_Digest(s.data(), s.size(), md, &n, EVP_sha1(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; i++) {
-        out += hex[md[i] >> 4];
-        out += hex[md[i] & 15];
-    }
-    return out;
+    return hexLower(md, n);
 }
 
 // A record that is missing or doesn't decode counts as absent (null).
@@ -102,22 +97,6 @@ void setPartial(const std::shared_ptr<ResumeLog>& log, const std::string& partia
 }
 
 std::string localPath(const FileEnd& e) { return paths::join(e.remote.root.empty() ? "/" : e.remote.root, e.path); }
-
-// Percent-encodes everything but unreserved characters (and "/" when keepSlash).
-std::string escape(const std::string& s, bool keepSlash) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || (keepSlash && c == '/')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 // Whether the library says the destination needs no transfer: a dry-run copy in a scratch
 // group counts a check and no transfer.
@@ -190,7 +169,7 @@ size_t sinkWrite(char* data, size_t size, size_t n, void* p) {
 Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd, Flight* flight) {
     auto ep = library::Rclone::shared().endpoint();
     if (!ep) return ep.error();
-    std::string url = ep->url + "%5B" + escape(src.remote.fs, false) + "%5D/" + escape(src.path, true);
+    std::string url = ep->url + "%5B" + percentEscape(src.remote.fs, false) + "%5D/" + percentEscape(src.path, true);
     CURL* h = library::takeHandle();
     if (!h) return err("http: cannot create a handle");
     Sink sink;

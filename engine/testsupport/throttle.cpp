@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/strings.h"
+
 namespace vfs::test {
 
 struct ThrottleProxy::State {
@@ -133,13 +135,7 @@ std::string fileSha256(const std::string& path) {
     unsigned int n = 0;
     EVP_DigestFinal_ex(c, md, &n);
     EVP_MD_CTX_free(c);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < n; i++) {
-        out += hex[md[i] >> 4];
-        out += hex[md[i] & 15];
-    }
-    return out;
+    return hexLower(md, n);
 }
 
 }  // namespace vfs::test
