@@ -82,14 +82,22 @@ Result<Json> jobFilter(const Context& ctx, const store::Job& job) {
     return macFilesFilter(ctx, job.destination.connection, job.include, job.exclude);
 }
 
-Status runMode(const Context& ctx, const store::Job& job, const std::string& group) {
+Result<JobEnds> jobEnds(const Context& ctx, const store::Job& job) {
     auto filter = jobFilter(ctx, job);
     if (!filter) return filter.error();
     auto src = dirFs(ctx, job.source.connection, job.source.path);
     if (!src) return src.error().wrap("source");
     auto dst = dirFs(ctx, job.destination.connection, job.destination.path);
     if (!dst) return dst.error().wrap("destination");
-    Json p{{"srcFs", src->fs}, {"dstFs", dst->fs}, {"createEmptySrcDirs", true}};
+    return JobEnds{std::move(*filter), std::move(*src), std::move(*dst)};
+}
+
+Status runMode(const Context& ctx, const store::Job& job, const std::string& group) {
+    auto ends = jobEnds(ctx, job);
+    if (!ends) return ends.error();
+    const Json* filter = &ends->filter;
+    const Remote* src = &ends->src;
+    Json p{{"srcFs", ends->src.fs}, {"dstFs", ends->dst.fs}, {"createEmptySrcDirs", true}};
     std::string method = "sync/copy";
     if (job.mode == "sync") method = "sync/sync";
     if (job.mode == "move") {

@@ -15,6 +15,7 @@
 #include "base/context.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "engine/resolve.h"
 #include "engine/transfers.h"
 #include "rpc/server.h"
 #include "store/jobs.h"
@@ -60,6 +61,14 @@ bool needsTransfer(const FileState& src, const FileState& dst, bool checksum, bo
 // The filter of a job's runs and plans: its include and exclude rules, and the .DS_Store rule of
 // the destination; a bad rule fails with "filters: <reason>".
 Result<Json> jobFilter(const Context& ctx, const store::Job& job);
+
+// A job's filter and its two folders as the library reaches them; a folder that can't be
+// resolved fails with "source: <reason>" or "destination: <reason>".
+struct JobEnds {
+    Json filter;
+    Remote src, dst;
+};
+Result<JobEnds> jobEnds(const Context& ctx, const store::Job& job);
 
 // What a run of the job would change, found from two filtered listings. A source that can't be
 // listed fails with "source: <reason>".

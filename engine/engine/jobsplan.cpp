@@ -131,12 +131,11 @@ bool needsTransfer(const FileState& src, const FileState& dst, bool checksum, bo
 }
 
 Result<Plan> PlanJob(const Context& ctx, const store::Job& job) {
-    auto filter = jobFilter(ctx, job);
-    if (!filter) return filter.error();
-    auto src = dirFs(ctx, job.source.connection, job.source.path);
-    if (!src) return src.error().wrap("source");
-    auto dst = dirFs(ctx, job.destination.connection, job.destination.path);
-    if (!dst) return dst.error().wrap("destination");
+    auto ends = jobEnds(ctx, job);
+    if (!ends) return ends.error();
+    const Json* filter = &ends->filter;
+    const Remote* src = &ends->src;
+    const Remote* dst = &ends->dst;
 
     std::string hashType = commonHash(*src, *dst);
     std::string listedHash = job.checksum ? hashType : "";
