@@ -89,6 +89,8 @@ Error noConnection(const std::string& id) { return err("no connection " + quote(
 
 Json timeJson(SysTime t) { return formatUTC(t); }
 
+}  // namespace
+
 void decodeTime(Decoder& d, const char* key, SysTime& out) {
     std::string text;
     d.get(key, text);
@@ -101,30 +103,16 @@ void decodeTime(Decoder& d, const char* key, SysTime& out) {
     out = *t;
 }
 
+namespace {
+
 // The file: {"connections": [...]} in first-saved order.
 struct File {
     std::vector<Connection> connections;
 };
 
-Status readFile(File& f) {
-    Json j;
-    VFS_TRY(readJSON(paths::Connections(), j));
-    std::string bad = requireObject(j);
-    if (!bad.empty()) return err(bad);
-    if (j.is_null()) return Status::Ok();
-    Decoder d(j);
-    d.array("connections", f.connections, [](Decoder& sub, Connection& c) { decode(sub, c); });
-    if (!d.ok()) return err(d.error());
-    return Status::Ok();
-}
+Status readFile(File& f) { return readList(paths::Connections(), "connections", f.connections); }
 
-Status writeFile(const File& f) {
-    Json list = Json::array();
-    for (const auto& c : f.connections) list.push_back(toJson(c));
-    Json j = Json::object();
-    j["connections"] = std::move(list);
-    return writeJSON(paths::Connections(), j);
-}
+Status writeFile(const File& f) { return writeList(paths::Connections(), "connections", f.connections); }
 
 }  // namespace
 

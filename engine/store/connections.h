@@ -44,6 +44,9 @@ Result<Connection> SaveConnection(Connection c, const std::map<std::string, std:
 Status DeleteConnection(const std::string& id);
 Status SetOption(const std::string& id, const std::string& key, const std::string& value);
 
+// Reads the RFC 3339 time at key into out (an empty text leaves out); any other text rejects the key.
+void decodeTime(Decoder& d, const char* key, SysTime& out);
+
 // Go-style %q quoting: double quotes with escapes.
 std::string quote(const std::string& s);
 

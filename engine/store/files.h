@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -20,6 +21,30 @@ Status readJSON(const std::string& path, Json& out);
 Status writeJSON(const std::string& path, const Json& value);
 // Writes bytes atomically to path through path + ".tmp" (mode 0600).
 Status writeFileAtomic(const std::string& path, const std::string& bytes);
+
+// A list file: a JSON object whose `key` holds the records in first-saved order. A missing file
+// reads as no records; a file that isn't an object, or a record that doesn't decode, fails.
+template <class T>
+Status readList(const std::string& path, const char* key, std::vector<T>& out) {
+    Json j;
+    VFS_TRY(readJSON(path, j));
+    std::string bad = requireObject(j);
+    if (!bad.empty()) return err(bad);
+    if (j.is_null()) return Status::Ok();
+    Decoder d(j);
+    d.array(key, out, [](Decoder& sub, T& item) { decode(sub, item); });
+    if (!d.ok()) return err(d.error());
+    return Status::Ok();
+}
+
+template <class T>
+Status writeList(const std::string& path, const char* key, const std::vector<T>& items) {
+    Json list = Json::array();
+    for (const auto& item : items) list.push_back(toJson(item));
+    Json j = Json::object();
+    j[key] = std::move(list);
+    return writeJSON(path, j);
+}
 
 struct Settings {
     bool editRcloneConf = false;

@@ -15,18 +15,6 @@ namespace {
 
 Error noJob(const std::string& id) { return err("no job " + quote(id)); }
 
-void decodeTime(Decoder& d, const char* key, SysTime& out) {
-    std::string text;
-    d.get(key, text);
-    if (!d.ok() || text.empty()) return;
-    auto t = parseRFC3339(text);
-    if (!t) {
-        d.reject(key, "parsing time " + quote(text) + ": not an RFC 3339 time");
-        return;
-    }
-    out = *t;
-}
-
 void decodeLocation(Decoder& d, const char* key, JobLocation& l) {
     d.object(key, [&](Decoder& sub) { sub.get("connection", l.connection).get("path", l.path); });
 }
@@ -34,25 +22,9 @@ void decodeLocation(Decoder& d, const char* key, JobLocation& l) {
 Json locationJson(const JobLocation& l) { return Json{{"connection", l.connection}, {"path", l.path}}; }
 
 // The file: {"jobs": [...]} in first-saved order.
-Status readJobs(std::vector<Job>& jobs) {
-    Json j;
-    VFS_TRY(readJSON(paths::Jobs(), j));
-    std::string bad = requireObject(j);
-    if (!bad.empty()) return err(bad);
-    if (j.is_null()) return Status::Ok();
-    Decoder d(j);
-    d.array("jobs", jobs, [](Decoder& sub, Job& job) { decode(sub, job); });
-    if (!d.ok()) return err(d.error());
-    return Status::Ok();
-}
+Status readJobs(std::vector<Job>& jobs) { return readList(paths::Jobs(), "jobs", jobs); }
 
-Status writeJobs(const std::vector<Job>& jobs) {
-    Json list = Json::array();
-    for (const auto& job : jobs) list.push_back(toJson(job));
-    Json j = Json::object();
-    j["jobs"] = std::move(list);
-    return writeJSON(paths::Jobs(), j);
-}
+Status writeJobs(const std::vector<Job>& jobs) { return writeList(paths::Jobs(), "jobs", jobs); }
 
 // The history file of a job id, or nothing when the id isn't a plain file name.
 std::optional<std::string> historyPath(const std::string& id) {
