@@ -21,9 +21,6 @@ namespace vfs::engine {
 
 namespace {
 
-constexpr auto kToolLimit = std::chrono::seconds(8);
-constexpr auto kReuse = std::chrono::seconds(10);
-
 std::string textOf(const Json& j, const char* key) {
     auto it = j.find(key);
     return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -125,42 +122,14 @@ std::string dodezazavCLI() {
     return findTool({paths::Home() + "/.local/bin/dodezazav", "/usr/local/bin/dodezazav"}, "dodezazav");
 }
 
-struct InstanceCache {
-    std::mutex mu;
-    std::chrono::steady_clock::time_point fetched;
-    bool ever = false;
-    std::vector<DodezazAVGarage> cached;
-};
-
-InstanceCache& instanceCache() {
-    static InstanceCache* c = new InstanceCache();
+ToolListing<DodezazAVGarage>& instanceCache() {
+    static auto* c = new ToolListing<DodezazAVGarage>(dodezazavCLI, {"list", "--json"}, parseInstances);
     return *c;
 }
 
-void forgetInstances() {
-    InstanceCache& c = instanceCache();
-    std::lock_guard<std::mutex> lk(c.mu);
-    c.ever = false;
-}
+void forgetInstances() { instanceCache().forget(); }
 
-std::vector<DodezazAVGarage> DodezazAVGarages(const Context& ctx) {
-    InstanceCache& c = instanceCache();
-    auto& fetched = c.fetched;
-    auto& ever = c.ever;
-    auto& cached = c.cached;
-    std::lock_guard<std::mutex> lk(c.mu);  // held while the tool runs: one run serves every caller
-    auto now = std::chrono::steady_clock::now();
-    if (ever && now - fetched < kReuse) return cached;
-    ever = true;
-    fetched = now;
-    cached.clear();
-    std::string tool = dodezazavCLI();
-    if (tool.empty()) return cached;
-    auto run = runTool(ctx, tool, {"list", "--json"}, "", kToolLimit);
-    if (!run || !run->ok()) return cached;
-    cached = parseInstances(run->out);
-    return cached;
-}
+std::vector<DodezazAVGarage> DodezazAVGarages(const Context& ctx) { return instanceCache().get(ctx); }
 
 Result<DodezazAVGarage> dodezazavGarage(const Context& ctx, const std::string& idOrInstance) {
     std::string id = idOrInstance.rfind(kDodezazavPrefix, 0) == 0

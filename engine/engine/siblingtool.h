@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -31,6 +32,47 @@ Result<ToolRun> runTool(const Context& ctx, const std::string& path, const std::
 // The first of the paths that exists, is no folder and has an execute bit; else `name` found on
 // PATH; else "".
 std::string findTool(const std::vector<std::string>& candidates, const std::string& name);
+
+// What a sibling's listing command last answered, reused for ten seconds. The lock is held while
+// the tool runs, so one run serves every caller; no tool, a failed run or an 8 s time-out give an
+// empty list.
+template <class T>
+class ToolListing {
+public:
+    ToolListing(std::function<std::string()> tool, std::vector<std::string> args,
+                std::vector<T> (*parse)(const std::string&))
+        : tool_(std::move(tool)), args_(std::move(args)), parse_(parse) {}
+
+    std::vector<T> get(const Context& ctx) {
+        std::lock_guard<std::mutex> lk(mu_);
+        auto now = std::chrono::steady_clock::now();
+        if (ever_ && now - fetched_ < std::chrono::seconds(10)) return cached_;
+        ever_ = true;
+        fetched_ = now;
+        cached_.clear();
+        std::string tool = tool_();
+        if (tool.empty()) return cached_;
+        auto run = runTool(ctx, tool, args_, "", std::chrono::seconds(8));
+        if (!run || !run->ok()) return cached_;
+        cached_ = parse_(run->out);
+        return cached_;
+    }
+
+    // The next get runs the tool again.
+    void forget() {
+        std::lock_guard<std::mutex> lk(mu_);
+        ever_ = false;
+    }
+
+private:
+    std::function<std::string()> tool_;
+    std::vector<std::string> args_;
+    std::vector<T> (*parse_)(const std::string&);
+    std::mutex mu_;
+    std::chrono::steady_clock::time_point fetched_;
+    bool ever_ = false;
+    std::vector<T> cached_;
+};
 
 // A context of its own, independent of any request, cancelled once the limit has passed.
 class TimedContext {

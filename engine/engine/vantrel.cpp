@@ -17,8 +17,6 @@ namespace vfs::engine {
 
 namespace {
 
-constexpr auto kToolLimit = std::chrono::seconds(8);
-constexpr auto kReuse = std::chrono::seconds(10);
 constexpr size_t kMaxTomlLine = 64 * 1024;
 
 std::string env(const char* name) {
@@ -85,13 +83,6 @@ bool fileExists(const std::string& p) {
 
 }  // namespace
 
-struct ServiceCache {
-    std::mutex mu;
-    std::chrono::steady_clock::time_point fetched;
-    bool ever = false;
-    std::vector<VantrelService> cached;
-};
-
 std::string vantrelHome() {
     std::string home = env("VANTREL_HOME");
     if (!home.empty()) return home;
@@ -105,35 +96,14 @@ std::string vantrelCLI() {
                     "vantrel");
 }
 
-ServiceCache& serviceCache() {
-    static ServiceCache* c = new ServiceCache();
+ToolListing<VantrelService>& serviceCache() {
+    static auto* c = new ToolListing<VantrelService>(vantrelCLI, {"services", "--json"}, parseServices);
     return *c;
 }
 
-void forgetServices() {
-    ServiceCache& c = serviceCache();
-    std::lock_guard<std::mutex> lk(c.mu);
-    c.ever = false;
-}
+void forgetServices() { serviceCache().forget(); }
 
-std::vector<VantrelService> VantrelStorage(const Context& ctx) {
-    ServiceCache& c = serviceCache();
-    auto& fetched = c.fetched;
-    auto& ever = c.ever;
-    auto& cached = c.cached;
-    std::lock_guard<std::mutex> lk(c.mu);  // held while the tool runs: one run serves every caller
-    auto now = std::chrono::steady_clock::now();
-    if (ever && now - fetched < kReuse) return cached;
-    ever = true;
-    fetched = now;
-    cached.clear();
-    std::string tool = vantrelCLI();
-    if (tool.empty()) return cached;
-    auto run = runTool(ctx, tool, {"services", "--json"}, "", kToolLimit);
-    if (!run || !run->ok()) return cached;
-    cached = parseServices(run->out);
-    return cached;
-}
+std::vector<VantrelService> VantrelStorage(const Context& ctx) { return serviceCache().get(ctx); }
 
 Result<VantrelService> vantrelService(const Context& ctx, const std::string& idOrName) {
     std::string name = idOrName.rfind(kVantrelPrefix, 0) == 0 ? idOrName.substr(std::string(kVantrelPrefix).size())
