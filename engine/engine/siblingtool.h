@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "base/context.h"
@@ -28,6 +29,12 @@ struct ToolRun {
 // within <n> seconds"), or the cancellation. A limit of zero means none.
 Result<ToolRun> runTool(const Context& ctx, const std::string& path, const std::vector<std::string>& args,
                         const std::string& input = "", std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+
+// Starts path with args (no shell, no PATH search) in a process group of its own, its standard
+// input, output and error on the given descriptors, SIGPIPE and SIGINT at their defaults and no
+// signal blocked. Answers posix_spawn's error number (0 when started) and sets pid.
+int spawnInGroup(pid_t& pid, const std::string& path, const std::vector<std::string>& args, int inFd, int outFd,
+                 int errFd);
 
 // The first of the paths that exists, is no folder and has an execute bit; else `name` found on
 // PATH; else "".

@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 
 #include "base/strings.h"
+#include "engine/siblingtool.h"
 #include "engine/sshclient.h"
 #include "engine/resolve.h"
 #include "paths/paths.h"
@@ -70,31 +71,8 @@ Result<ProcessResult> runShell(const Context& ctx, const std::vector<std::string
         for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
         return err(std::string("pipe: ") + std::strerror(errno));
     }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errp[1], 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t def, none;
-    sigemptyset(&def);
-    sigaddset(&def, SIGPIPE);  // the engine ignores SIGPIPE; the script's commands must not
-    sigaddset(&def, SIGINT);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &def);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> argvS = {"/bin/sh"};
-    argvS.insert(argvS.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvS) argv.push_back(a.data());
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, "/bin/sh", &fa, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&attr);
+    int rc = spawnInGroup(pid, "/bin/sh", args, in[0], out[1], errp[1]);
     ::close(in[0]);
     ::close(out[1]);
     ::close(errp[1]);
