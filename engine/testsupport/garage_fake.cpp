@@ -3,11 +3,13 @@
 #include "testsupport/garage_fake.h"
 
 #include <algorithm>
+#include <array>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -28,6 +30,19 @@ bool eraseId(std::vector<T>& items, const std::string& id) {
     if (it == items.end()) return false;
     items.erase(it);
     return true;
+}
+
+// What bucket b grants the key id: its local aliases for the key and the permissions object;
+// nothing when it grants neither.
+template <class B>
+std::optional<std::pair<Json, Json>> grantOf(const B& b, const std::string& id) {
+    auto p = b.perms.find(id);
+    Json aliases = Json::array();
+    for (const auto& [kid, alias] : b.localAliases)
+        if (kid == id) aliases.push_back(alias);
+    if (p == b.perms.end() && aliases.empty()) return std::nullopt;
+    std::array<bool, 3> f = p == b.perms.end() ? std::array<bool, 3>{false, false, false} : p->second;
+    return std::pair{aliases, Json{{"read", f[0]}, {"write", f[1]}, {"owner", f[2]}}};
 }
 
 std::string lower(std::string s) {
@@ -234,16 +249,10 @@ FakeGarage::Key* FakeGarage::key(const std::string& id) {
 Json FakeGarage::bucketInfo(const Bucket& b) const {
     Json keys = Json::array();
     for (const auto& k : keys_) {
-        auto p = b.perms.find(k.id);
-        Json aliases = Json::array();
-        for (const auto& [kid, alias] : b.localAliases)
-            if (kid == k.id) aliases.push_back(alias);
-        if (p == b.perms.end() && aliases.empty()) continue;
-        std::array<bool, 3> f = p == b.perms.end() ? std::array<bool, 3>{false, false, false} : p->second;
-        keys.push_back({{"accessKeyId", k.id},
-                        {"name", k.name},
-                        {"permissions", {{"read", f[0]}, {"write", f[1]}, {"owner", f[2]}}},
-                        {"bucketLocalAliases", aliases}});
+        auto g = grantOf(b, k.id);
+        if (!g) continue;
+        keys.push_back(
+            {{"accessKeyId", k.id}, {"name", k.name}, {"permissions", g->second}, {"bucketLocalAliases", g->first}});
     }
     return Json{{"id", b.id},
                 {"created", b.created},
@@ -263,16 +272,10 @@ Json FakeGarage::bucketInfo(const Bucket& b) const {
 Json FakeGarage::keyInfoOf(const Key& k, bool secret) const {
     Json buckets = Json::array();
     for (const auto& b : buckets_) {
-        auto p = b.perms.find(k.id);
-        Json aliases = Json::array();
-        for (const auto& [kid, alias] : b.localAliases)
-            if (kid == k.id) aliases.push_back(alias);
-        if (p == b.perms.end() && aliases.empty()) continue;
-        std::array<bool, 3> f = p == b.perms.end() ? std::array<bool, 3>{false, false, false} : p->second;
-        buckets.push_back({{"id", b.id},
-                           {"globalAliases", b.globalAliases},
-                           {"localAliases", aliases},
-                           {"permissions", {{"read", f[0]}, {"write", f[1]}, {"owner", f[2]}}}});
+        auto g = grantOf(b, k.id);
+        if (!g) continue;
+        buckets.push_back(
+            {{"id", b.id}, {"globalAliases", b.globalAliases}, {"localAliases", g->first}, {"permissions", g->second}});
     }
     Json j = {{"name", k.name},
               {"accessKeyId", k.id},
