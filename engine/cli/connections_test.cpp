@@ -17,10 +17,7 @@
 namespace vfs::test {
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 class ConnectionsCommand : public ::testing::Test {
 protected:

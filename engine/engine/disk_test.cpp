@@ -160,12 +160,7 @@ void writeBytes(const std::string& path, size_t n) {
     for (size_t left = n; left > 0; left -= std::min(left, chunk.size())) f.write(chunk.data(), std::min(left, chunk.size()));
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream b;
-    b << f.rdbuf();
-    return b.str();
-}
+using test::slurp;
 
 TEST(DiskMethods, VolumesOfThisComputerListRootFirst) {
     auto r = runEngine({"call", "disk.volumes", R"({"connection":"local"})"});

@@ -26,10 +26,7 @@ using test::TempDir;
 
 const std::string kToken = "cf-connection-token-7f3a9c";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 // Every file below root whose bytes contain needle.
 std::vector<std::string> filesHolding(const std::string& root, const std::string& needle) {

@@ -20,10 +20,7 @@ namespace {
 using test::ScopedEnv;
 using test::TempDir;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 const char* kSwitchOff =
     "editing rclone.conf is turned off; turn it on in VantrelFS settings, or import the remote into VantrelFS to edit it there";

@@ -23,10 +23,7 @@ namespace {
 using test::ScopedEnv;
 using test::TempDir;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 class Registry : public ::testing::Test {
 protected:

@@ -27,10 +27,7 @@ std::string run(const std::string& cmd) {
     return out;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 Json asJson(const ConfFile& f) {
     Json j = Json::object();

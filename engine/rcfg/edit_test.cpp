@@ -19,10 +19,7 @@ namespace {
 using test::ScopedEnv;
 using test::TempDir;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 TEST(References, NamesAndRewrites) {
     EXPECT_EQ(references("/local/path other:bucket label=src:dir x:y:z"), (std::vector<std::string>{"other", "src", "x"}));

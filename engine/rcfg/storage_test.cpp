@@ -35,10 +35,7 @@ std::vector<std::string> listNames(const std::string& fs) {
     return out;
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using test::slurp;
 
 class Overlay : public ::testing::Test {
 protected:

@@ -176,4 +176,9 @@ std::vector<int> processesMatching(const std::string& needle) {
     return pids;
 }
 
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 }  // namespace vfs::test

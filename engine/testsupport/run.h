@@ -49,4 +49,7 @@ bool listensOn(int port);
 // Process ids of every running process whose command line starts with the given word list.
 std::vector<int> processesMatching(const std::string& needle);
 
+// The whole content of a file ("" when it can't be read).
+std::string slurp(const std::string& path);
+
 }  // namespace vfs::test
