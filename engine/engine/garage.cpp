@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -247,13 +248,15 @@ Status garageKeysOnSave(const std::string& adminToken, std::map<std::string, std
 void refreshGarageAccess(const Context& ctx, const std::string& id) {
     auto caller = garageAdmin(ctx, id);
     if (!caller || !*caller) return;
-    std::string keyId = secretOr(id, "access_key_id");
+    // A saved connection keeps its key id among its options; a sibling's lives in the keyring.
+    std::optional<std::string> saved;
     if (kindOf(id) == IdKind::Saved) {
         if (auto c = store::GetConnection(id)) {
             auto k = c->options.find("access_key_id");
-            keyId = k == c->options.end() ? "" : k->second;
+            saved = k == c->options.end() ? "" : k->second;
         }
     }
+    std::string keyId = saved ? *saved : secretOr(id, "access_key_id");
     if (!keyId.empty()) (void)syncGarageAccess(ctx, id, **caller, keyId, false);
 }
 
