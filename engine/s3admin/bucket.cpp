@@ -1,5 +1,10 @@
 #include "s3admin/bucket.h"
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "base/strings.h"
 #include "s3admin/xmlutil.h"
 #include "store/connections.h"
 
@@ -69,6 +74,129 @@ void take(BucketSettings& s, const char* part, Outcome<T> got, T& into, bool mis
     } else if (!missingIsEmpty || !isMissing(got.error())) {
         s.errors[part] = explain(got.error());
     }
+}
+
+// A lifecycle rule element as the record shows it.
+LifecycleRule ruleOf(pugi::xml_node n) {
+    LifecycleRule r;
+    r.id = n.child_value("ID");
+    r.enabled = std::string(n.child_value("Status")) == "Enabled";
+    pugi::xml_node filter = n.child("Filter");
+    if (filter.child("Prefix")) {
+        r.prefix = filter.child_value("Prefix");
+    } else if (filter.child("And").child("Prefix")) {
+        r.prefix = filter.child("And").child_value("Prefix");
+    } else {
+        r.prefix = n.child_value("Prefix");
+    }
+    r.expirationDays = childInt(n.child("Expiration"), "Days");
+    r.noncurrentExpirationDays = childInt(n.child("NoncurrentVersionExpiration"), "NoncurrentDays");
+    r.abortIncompleteDays = childInt(n.child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation");
+    pugi::xml_node t = n.child("Transition");
+    r.transitionDays = childInt(t, "Days");
+    r.transitionStorageClass = t.child_value("StorageClass");
+    return r;
+}
+
+// The rule element a record is written as.
+void appendRule(pugi::xml_node root, const LifecycleRule& r) {
+    pugi::xml_node n = root.append_child("Rule");
+    if (r.abortIncompleteDays > 0)
+        addText(n.append_child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation",
+                std::to_string(r.abortIncompleteDays));
+    if (r.expirationDays > 0) addText(n.append_child("Expiration"), "Days", std::to_string(r.expirationDays));
+    addText(n.append_child("Filter"), "Prefix", r.prefix);
+    addText(n, "ID", r.id);
+    if (r.noncurrentExpirationDays > 0)
+        addText(n.append_child("NoncurrentVersionExpiration"), "NoncurrentDays",
+                std::to_string(r.noncurrentExpirationDays));
+    addText(n, "Status", r.enabled ? "Enabled" : "Disabled");
+    if (r.transitionDays > 0 && !r.transitionStorageClass.empty()) {
+        pugi::xml_node t = n.append_child("Transition");
+        addText(t, "Days", std::to_string(r.transitionDays));
+        addText(t, "StorageClass", r.transitionStorageClass);
+    }
+}
+
+// The leaf elements of a rule as "path=value" texts, in one form for both ways a prefix can be
+// written (the rule's own older field, or a filter's "and" holding only a prefix) and without an
+// empty id, so that two rules meaning the same compare equal.
+std::multiset<std::string> leaves(pugi::xml_node rule) {
+    std::multiset<std::string> out;
+    std::function<void(pugi::xml_node, const std::string&)> walk = [&](pugi::xml_node n, const std::string& path) {
+        bool parent = false;
+        for (pugi::xml_node c : n.children()) {
+            if (c.type() != pugi::node_element) continue;
+            parent = true;
+            walk(c, path.empty() ? c.name() : path + "/" + c.name());
+        }
+        if (!parent && !path.empty()) out.insert(path + "=" + trimLine(n.child_value()));
+    };
+    walk(rule, "");
+    std::multiset<std::string> norm;
+    bool prefix = false;
+    for (std::string l : out) {
+        if (l == "ID=") continue;
+        if (l.rfind("Prefix=", 0) == 0) l = "Filter/" + l;
+        if (l.rfind("Filter/And/Prefix=", 0) == 0 && rule.child("Filter").child("And").first_child() ==
+                                                         rule.child("Filter").child("And").last_child())
+            l = "Filter/Prefix=" + l.substr(std::string("Filter/And/Prefix=").size());
+        if (l.rfind("Filter/", 0) == 0) prefix = true;
+        norm.insert(l);
+    }
+    if (!prefix) norm.insert("Filter/Prefix=");
+    return norm;
+}
+
+// What a rule uses that its record can't hold, as words for the user (empty: it holds all of it).
+// A rule holds all of it when writing its record gives back the same rule.
+std::vector<std::string> unheld(pugi::xml_node rule) {
+    pugi::xml_document scratch;
+    appendRule(scratch.append_child("LifecycleConfiguration"), ruleOf(rule));
+    std::multiset<std::string> rebuilt = leaves(scratch.document_element().child("Rule"));
+    std::multiset<std::string> original = leaves(rule);
+    if (rebuilt == original) return {};
+    static const std::pair<const char*, const char*> known[] = {
+        {"Tag/", "a tag filter"},
+        {"ObjectSize", "an object size filter"},
+        {"Expiration/Date=", "an expiration date"},
+        {"ExpiredObjectDeleteMarker", "a cleanup of expired delete markers"},
+        {"NoncurrentVersionTransition/", "a noncurrent-version transition"},
+        {"NewerNoncurrentVersions", "a number of noncurrent versions to keep"},
+        {"Transition/Date=", "a transition date"},
+    };
+    std::vector<std::string> words;
+    auto add = [&](const std::string& w) {
+        if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+    };
+    if (std::distance(rule.children("Transition").begin(), rule.children("Transition").end()) > 1)
+        add("more than one transition");
+    std::vector<std::string> unnamed;
+    for (const auto& l : original) {
+        if (rebuilt.count(l)) continue;
+        bool named = false;
+        for (const auto& [needle, word] : known) {
+            if (l.find(needle) == std::string::npos) continue;
+            add(word);
+            named = true;
+        }
+        if (!named) unnamed.push_back(l.substr(0, l.find('=')));
+    }
+    // Elements without a word of their own are named by their path, unless a known part explains the rule.
+    if (words.empty())
+        for (const auto& path : unnamed) add(path);
+    if (words.empty()) add("settings this editor doesn't show");
+    return words;
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& words) {
+    std::string out;
+    for (size_t i = 0; i < words.size(); i++) {
+        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+        out += words[i];
+    }
+    return out;
 }
 
 }  // namespace
@@ -147,26 +275,7 @@ Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Clien
     pugi::xml_document doc;
     S3_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
     std::vector<LifecycleRule> rules;
-    for (pugi::xml_node n : doc.document_element().children("Rule")) {
-        LifecycleRule r;
-        r.id = n.child_value("ID");
-        r.enabled = std::string(n.child_value("Status")) == "Enabled";
-        pugi::xml_node filter = n.child("Filter");
-        if (filter.child("Prefix")) {
-            r.prefix = filter.child_value("Prefix");
-        } else if (filter.child("And").child("Prefix")) {
-            r.prefix = filter.child("And").child_value("Prefix");
-        } else {
-            r.prefix = n.child_value("Prefix");
-        }
-        r.expirationDays = childInt(n.child("Expiration"), "Days");
-        r.noncurrentExpirationDays = childInt(n.child("NoncurrentVersionExpiration"), "NoncurrentDays");
-        r.abortIncompleteDays = childInt(n.child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation");
-        pugi::xml_node t = n.child("Transition");
-        r.transitionDays = childInt(t, "Days");
-        r.transitionStorageClass = t.child_value("StorageClass");
-        rules.push_back(std::move(r));
-    }
+    for (pugi::xml_node n : doc.document_element().children("Rule")) rules.push_back(ruleOf(n));
     return rules;
 }
 
@@ -174,24 +283,7 @@ Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket
                   const std::vector<LifecycleRule>& rules) {
     pugi::xml_document doc;
     pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
-    for (const auto& r : rules) {
-        pugi::xml_node n = root.append_child("Rule");
-        if (r.abortIncompleteDays > 0)
-            addText(n.append_child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation",
-                    std::to_string(r.abortIncompleteDays));
-        if (r.expirationDays > 0) addText(n.append_child("Expiration"), "Days", std::to_string(r.expirationDays));
-        addText(n.append_child("Filter"), "Prefix", r.prefix);
-        addText(n, "ID", r.id);
-        if (r.noncurrentExpirationDays > 0)
-            addText(n.append_child("NoncurrentVersionExpiration"), "NoncurrentDays",
-                    std::to_string(r.noncurrentExpirationDays));
-        addText(n, "Status", r.enabled ? "Enabled" : "Disabled");
-        if (r.transitionDays > 0 && !r.transitionStorageClass.empty()) {
-            pugi::xml_node t = n.append_child("Transition");
-            addText(t, "Days", std::to_string(r.transitionDays));
-            addText(t, "StorageClass", r.transitionStorageClass);
-        }
-    }
+    for (const auto& r : rules) appendRule(root, r);
     return putXml(ctx, c, bucket, "lifecycle", xmlText(doc));
 }
 
@@ -267,17 +359,45 @@ Status PutLifecycle(const Context& ctx, const Client& c, const std::string& buck
     if (rules.empty()) {
         return settled(deleteLifecycle(ctx, c, bucket));
     }
-    std::vector<LifecycleRule> built = rules;
-    for (size_t i = 0; i < built.size(); i++) {
-        LifecycleRule& r = built[i];
+    // The rules on the bucket now: those whose record can't hold all they use are written back
+    // as they are when the list brings their record back unchanged, and refused when it changed.
+    // A rule without an id is known by its place in the list.
+    pugi::xml_document current;
+    std::vector<pugi::xml_node> kept;  // rules on the bucket the records can't hold
+    if (auto got = getXml(ctx, c, bucket, "lifecycle", current); !got.ok() && !isMissing(got.error())) {
+        if (got.error().cancelled) return cancelledError();
+    } else if (got.ok()) {
+        for (pugi::xml_node n : current.document_element().children("Rule")) kept.push_back(n);
+    }
+    std::vector<pugi::xml_node> onBucket = kept;
+    std::erase_if(kept, [](pugi::xml_node n) { return unheld(n).empty(); });
+
+    pugi::xml_document doc;
+    pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
+    for (size_t i = 0; i < rules.size(); i++) {
+        LifecycleRule r = rules[i];
+        auto same = std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) { return ruleOf(n) == r; });
+        if (same != kept.end()) {
+            root.append_copy(*same);
+            kept.erase(same);
+            continue;
+        }
+        auto mine = std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) {
+            if (!r.id.empty()) return r.id == n.child_value("ID");
+            return *n.child_value("ID") == 0 && i < onBucket.size() && onBucket[i] == n;
+        });
         if (r.id.empty()) r.id = "rule-" + std::to_string(i + 1);
+        if (mine != kept.end())
+            return err("rule " + store::quote(r.id) + " uses " + listed(unheld(*mine)) +
+                       ", which can't be edited here: leave it as it is or remove it");
         bool transition = r.transitionDays > 0 && !r.transitionStorageClass.empty();
         bool acts = r.expirationDays > 0 || r.noncurrentExpirationDays > 0 || r.abortIncompleteDays > 0 || transition;
         if (!acts)
             return err("rule " + store::quote(r.id) +
                        " doesn't do anything: set an expiration, a transition or a multipart cleanup");
+        appendRule(root, r);
     }
-    return settled(putLifecycle(ctx, c, bucket, built));
+    return settled(putXml(ctx, c, bucket, "lifecycle", xmlText(doc)));
 }
 
 Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {

@@ -1,8 +1,11 @@
 #include "s3admin/bucket.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "testsupport/motobucket.h"
+#include "testsupport/outside.h"
 
 namespace vfs::s3admin {
 namespace {
@@ -81,6 +84,68 @@ TEST_F(BucketMoto, InvalidRulesAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(s.cors, kept);
     EXPECT_TRUE(s.lifecycle.empty());
     EXPECT_TRUE(s.errors.empty());
+}
+
+// Rules set by another client with parts a LifecycleRule can't hold (tags, dates, size filters)
+// survive an edit of the other rules; an edit of such a rule is refused by name. Judged by boto3.
+TEST_F(BucketMoto, RulesTheEditorCantHoldAreKeptAsTheyAre) {
+    const std::string endpoint = moto.endpoint();
+    Json seeded = test::boto3(endpoint, R"(
+s3.put_bucket_lifecycle_configuration(Bucket='settings', LifecycleConfiguration={'Rules': [
+  {'ID': 'tags', 'Status': 'Enabled', 'Filter': {'Tag': {'Key': 'tmp', 'Value': 'yes'}}, 'Expiration': {'Days': 3}},
+  {'ID': 'both', 'Status': 'Enabled', 'Filter': {'And': {'Prefix': 'logs/', 'Tags': [{'Key': 'a', 'Value': 'b'}]}},
+   'Expiration': {'Days': 5}},
+  {'ID': 'date', 'Status': 'Enabled', 'Filter': {'Prefix': 'old/'}, 'Expiration': {'Date': '2030-01-01T00:00:00Z'}},
+  {'ID': 'plain', 'Status': 'Enabled', 'Filter': {'Prefix': 'p/'}, 'Expiration': {'Days': 7}},
+  {'Status': 'Enabled', 'Filter': {'Tag': {'Key': 'x', 'Value': 'y'}}, 'Expiration': {'Days': 9}},
+]})
+print(json.dumps(True)))");
+    ASSERT_EQ(seeded, Json(true)) << seeded.dump();
+    const std::string readBack = R"(
+rules = s3.get_bucket_lifecycle_configuration(Bucket='settings')['Rules']
+print(json.dumps([{'id': r.get('ID', ''), 'filter': r.get('Filter'), 'expiration': r.get('Expiration')} for r in rules],
+                 default=str)))";
+    Json before = test::boto3(endpoint, readBack);
+    ASSERT_TRUE(before.is_array()) << before.dump();
+
+    std::vector<LifecycleRule> rules = Get(ctx, client, "settings").lifecycle;
+    ASSERT_EQ(rules.size(), 5u);
+    ASSERT_EQ(rules[3].id, "plain");
+    rules[3].expirationDays = 10;
+    Status st = PutLifecycle(ctx, client, "settings", rules);
+    ASSERT_TRUE(st.ok()) << st.error().message;
+    Json after = test::boto3(endpoint, readBack);
+    Json want = before;
+    want[3]["expiration"]["Days"] = 10;
+    EXPECT_EQ(after, want);
+
+    struct Case {
+        size_t rule;
+        std::function<void(LifecycleRule&)> edit;
+        std::string message;
+    };
+    const std::string tail = ", which can't be edited here: leave it as it is or remove it";
+    const std::vector<Case> cases = {
+        {0, [](LifecycleRule& r) { r.expirationDays = 30; }, "rule \"tags\" uses a tag filter" + tail},
+        {1, [](LifecycleRule& r) { r.prefix = "other/"; }, "rule \"both\" uses a tag filter" + tail},
+        {2, [](LifecycleRule& r) { r.enabled = false; }, "rule \"date\" uses an expiration date" + tail},
+        {4, [](LifecycleRule& r) { r.expirationDays = 1; }, "rule \"rule-5\" uses a tag filter" + tail},
+    };
+    for (const auto& c : cases) {
+        std::vector<LifecycleRule> edited = Get(ctx, client, "settings").lifecycle;
+        c.edit(edited[c.rule]);
+        Status refused = PutLifecycle(ctx, client, "settings", edited);
+        ASSERT_FALSE(refused.ok()) << c.message;
+        EXPECT_EQ(refused.error().message, c.message);
+    }
+    EXPECT_EQ(test::boto3(endpoint, readBack), want);
+
+    // Removing such a rule is an edit the list can express.
+    rules = Get(ctx, client, "settings").lifecycle;
+    rules.erase(rules.begin());
+    ASSERT_TRUE(PutLifecycle(ctx, client, "settings", rules).ok());
+    want.erase(want.begin());
+    EXPECT_EQ(test::boto3(endpoint, readBack), want);
 }
 
 TEST_F(BucketMoto, ABucketInAnotherRegionIsReachedThroughItsOwnRegion) {

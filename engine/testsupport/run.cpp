@@ -19,6 +19,13 @@ namespace vfs::test {
 
 RunResult runEngine(const std::vector<std::string>& args, const std::string& input,
                     const std::map<std::string, std::string>& env) {
+    std::vector<std::string> argv = {VANTRELFS_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, input, env);
+}
+
+RunResult runProgram(const std::vector<std::string>& argvIn, const std::string& input,
+                     const std::map<std::string, std::string>& env) {
     int in[2], out[2], errp[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(errp, O_CLOEXEC)) return {};
     std::vector<std::string> envs;
@@ -30,8 +37,7 @@ RunResult runEngine(const std::vector<std::string>& args, const std::string& inp
     }
     for (const auto& [k, v] : env)
         if (!v.empty()) envs.push_back(k + "=" + v);
-    std::vector<std::string> argvS = {VANTRELFS_BIN};
-    argvS.insert(argvS.end(), args.begin(), args.end());
+    std::vector<std::string> argvS = argvIn;
     std::vector<char*> argv, envp;
     for (auto& a : argvS) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -43,7 +49,7 @@ RunResult runEngine(const std::vector<std::string>& args, const std::string& inp
         ::dup2(out[1], 1);
         ::dup2(errp[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], errp[0], errp[1]}) ::close(fd);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     ::close(in[0]);

@@ -17,6 +17,9 @@ struct RunResult {
 // (an empty value removes the variable).
 RunResult runEngine(const std::vector<std::string>& args, const std::string& input = "",
                     const std::map<std::string, std::string>& env = {});
+// The same for any program (argv[0] looked up in PATH).
+RunResult runProgram(const std::vector<std::string>& argv, const std::string& input = "",
+                     const std::map<std::string, std::string>& env = {});
 
 // A fresh temporary folder, removed when the object goes.
 class TempDir {
