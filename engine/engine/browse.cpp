@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <thread>
 
 #include "base/timefmt.h"
 #include "engine/admin.h"
 #include "engine/ids.h"
+#include "engine/oddnames.h"
 #include "engine/r2.h"
 #include "engine/siblings.h"
+#include "library/checkedcall.h"
 #include "library/listreply.h"
 #include "library/rclone.h"
 
@@ -130,7 +136,7 @@ Result<std::optional<Json>> statItem(const Context& ctx, const std::string& fs, 
 // item: no document and no intermediate records, so a folder of 100,000 files stays small.
 Status listEntries(const Context& ctx, const Json& params, std::vector<Entry>& entries,
                    const std::function<void(const library::ListedItem&)>& add) {
-    auto text = library::Rclone::shared().callText(ctx, "operations/list", params);
+    auto text = library::callTextChecked(ctx, "operations/list", params);
     if (!text) return text.error();
     // Every item has a path: room for them all up front instead of regrowing a large array.
     size_t items = 0;
@@ -138,6 +144,41 @@ Status listEntries(const Context& ctx, const Json& params, std::vector<Entry>& e
     entries.reserve(entries.size() + items);
     Status st = library::readListReply(*text, add);
     if (!st) return err("storage library: invalid reply: " + st.error().message);
+    return Status::Ok();
+}
+
+// Renames an item whose path reads with U+FFFD. On this computer the engine renames it itself
+// (the library can't be given its name); elsewhere the library can only move it to another
+// folder under the same name.
+Status renameOdd(const Context& ctx, const Remote& root, const std::string& connection, const std::string& from,
+                 const std::string& to) {
+    if (root.features.isLocal && root.root == "/") {
+        auto src = rawLocalPath(from);
+        if (!src) return src.error();
+        auto slash = to.rfind('/');
+        auto dstDir = rawLocalPath(slash == std::string::npos ? "" : to.substr(0, slash));
+        if (!dstDir) return dstDir.error();
+        std::string dst = (*dstDir == "/" ? "" : *dstDir) + "/" + lastSegment(to);
+        // Never over an existing item: the user's file there stays.
+        if (::renameat2(AT_FDCWD, src->c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
+            int e = errno;
+            if (e == EEXIST) return err(to + ": already exists");
+            return err(from + ": " + std::strerror(e));
+        }
+        return Status::Ok();
+    }
+    auto odd = findOddItem(ctx, connection, from);
+    if (!odd) return odd.error();
+    if (lastSegment(from) != lastSegment(to))
+        return err(from + ": its name isn't valid UTF-8, and the storage library can't give such an item a new "
+                          "name on this connection (it can move it to another folder)");
+    auto slash = to.rfind('/');
+    auto dst = dirFs(ctx, connection, slash == std::string::npos ? "" : to.substr(0, slash));
+    if (!dst) return dst.error();
+    auto r = library::callChecked(ctx, "sync/move",
+                                  {{"srcFs", (*odd)->parentDir.fs}, {"dstFs", dst->fs}, {"createEmptySrcDirs", true},
+                                   {"deleteEmptySrcDirs", true}, {"_filter", oddFilter(**odd, Json())}});
+    if (!r) return r.error();
     return Status::Ok();
 }
 
@@ -353,6 +394,12 @@ Status Delete(const Context& ctx, const std::string& connection, const std::vect
             failures.push_back("refusing to delete the root of a connection");
             continue;
         }
+        auto odd = findOddItem(ctx, connection, p);
+        if (!odd || *odd) {
+            Status st = odd ? deleteOdd(ctx, **odd) : Status(odd.error());
+            if (!st) failures.push_back(odd ? given + ": " + st.error().message : st.error().message);
+            continue;
+        }
         auto loc = locate(ctx, connection, p);
         if (!loc) {
             failures.push_back(given + ": " + loc.error().message);
@@ -379,13 +426,14 @@ Status Rename(const Context& ctx, const std::string& connection, const std::stri
     std::string f = clean(from), t = clean(to);
     if (f.empty() || t.empty()) return err("can't rename the root");
     if (f == t) return Status::Ok();
+    bool buckets = root->features.bucketBased;
+    if (buckets && (f.find('/') == std::string::npos || t.find('/') == std::string::npos))
+        return err("buckets can't be renamed");
+    if (hasReplacement(f)) return renameOdd(ctx, *root, connection, f, t);
     auto src = locate(ctx, connection, f);
     if (!src) return src.error();
     auto dst = locate(ctx, connection, t);
     if (!dst) return dst.error();
-    bool buckets = root->features.bucketBased;
-    if (buckets && (f.find('/') == std::string::npos || t.find('/') == std::string::npos))
-        return err("buckets can't be renamed");
     auto item = statItem(ctx, src->remote.fs, src->path, false, false);
     if (!item) return item.error();
     if (*item && !(**item).value("IsDir", false)) {
@@ -443,7 +491,7 @@ Result<Usage> About(const Context& ctx, const std::string& connection) {
 Result<FolderSize> Size(const Context& ctx, const std::string& connection, const std::string& path) {
     auto dir = dirFs(ctx, connection, path);
     if (!dir) return dir.error();
-    auto r = rc(ctx, "operations/size", {{"fs", dir->fs}});
+    auto r = library::callChecked(ctx, "operations/size", {{"fs", dir->fs}});
     if (!r) return r.error();
     FolderSize s;
     s.objects = number(*r, "count", 0);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "engine/oddnames.h"
 #include "engine/resolve.h"
 #include "engine/resume.h"
 #include "engine/transfers_stats.h"
@@ -520,6 +521,18 @@ Status copyOne(const CopyRun& run, const CopyRequest& req, const std::string& it
                const Json& filter) {
     const Context& ctx = run.ctx;
     bool move = req.kind == "move";
+    // A name the library shows with U+FFFD goes as a filtered copy of its folder (it keeps its name).
+    auto odd = findOddItem(ctx, req.source, item);
+    if (!odd) return odd.error();
+    if (*odd) {
+        auto slash = target.rfind('/');
+        auto to = dirFs(ctx, req.destination.connection, slash == std::string::npos ? "" : target.substr(0, slash));
+        if (!to) return to.error();
+        Json p{{"srcFs", (*odd)->parentDir.fs}, {"dstFs", to->fs}, {"createEmptySrcDirs", true},
+               {"_filter", oddFilter(**odd, filter)}};
+        if (move) p["deleteEmptySrcDirs"] = true;
+        return runLibraryJob(ctx, move ? "sync/move" : "sync/copy", p, run.group);
+    }
     auto dir = dirFs(ctx, req.source, item);
     if (dir) {
         auto to = dirFs(ctx, req.destination.connection, target);
