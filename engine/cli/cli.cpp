@@ -16,6 +16,7 @@
 
 #include "base/textout.h"
 #include "base/timefmt.h"
+#include "cli/duration.h"
 #include "cli/jobscmd.h"
 #include "cli/location.h"
 #include "cli/transfercmd.h"
@@ -60,26 +61,6 @@ std::string titleCase(std::string s) {
 }
 
 Status notYet(const std::string& command) { return err(command + " is not available yet in this build"); }
-
-// "1h", "90m", "1h30m", "45s", "0": a duration of whole seconds.
-Result<std::chrono::seconds> parseDuration(const std::string& text) {
-    if (text == "0") return std::chrono::seconds(0);
-    int64_t total = 0;
-    size_t i = 0;
-    if (text.empty()) return err("invalid duration \"\"");
-    while (i < text.size()) {
-        size_t start = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) i++;
-        if (i == start || i == text.size()) return err("invalid duration \"" + text + "\"");
-        int64_t n = std::stoll(text.substr(start, i - start));
-        char unit = text[i++];
-        if (unit == 'h') total += n * 3600;
-        else if (unit == 'm') total += n * 60;
-        else if (unit == 's') total += n;
-        else return err("invalid duration \"" + text + "\"");
-    }
-    return std::chrono::seconds(total);
-}
 
 // The listing record indented like emit's, written entry by entry: a folder of 100,000 files
 // never becomes one document in memory.
@@ -148,7 +129,7 @@ Status link(const std::string& arg, const std::string& expire, bool json) {
     auto lifetime = parseDuration(expire);
     if (!lifetime) return lifetime.error();
     InterruptContext interrupt;
-    auto url = engine::Link(interrupt.ctx(), loc->connection, loc->path, *lifetime);
+    auto url = engine::Link(interrupt.ctx(), loc->connection, loc->path, ceilSeconds(*lifetime));
     if (!url) return url.error();
     if (json) return emit(Json{{"url", *url}});
     std::printf("%s\n", url->c_str());

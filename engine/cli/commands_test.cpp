@@ -1,6 +1,7 @@
 // The file commands from a terminal: ls, mkdir, rm and link against local peers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -34,6 +35,14 @@ protected:
     RunResult run(const std::vector<std::string>& args) {
         return runEngine(args, "", {{"VANTRELFS_ROOT", root.path()}, {"VANTRELFS_NO_KEYCHAIN", "1"},
                                     {"VANTRELFS_RCLONE_CONFIG", conf.path() + "/rclone.conf"}});
+    }
+
+    // Stores body at an rclone.conf location with the library's own client.
+    bool put(const std::string& body, const std::string& to) {
+        std::ofstream(served.path() + "/put.tmp") << body;
+        std::string up = "env -u AWS_CA_BUNDLE rclone copyto --config '" + conf.path() + "/rclone.conf' '" +
+                         served.path() + "/put.tmp' '" + to + "' 2>/dev/null";
+        return std::system(up.c_str()) == 0;
     }
 
     TempDir root, conf, served;
@@ -70,10 +79,7 @@ TEST_F(FileCommands, MkdirMakesABucketAndLinkPresignsIt) {
     EXPECT_EQ(root["entries"][0]["name"], "bkt");
     EXPECT_EQ(root["entries"][0]["isBucket"], true);
 
-    std::ofstream(served.path() + "/f.txt") << "presigned body";
-    std::string up = "env -u AWS_CA_BUNDLE rclone copyto --config '" + conf.path() + "/rclone.conf' '" +
-                     served.path() + "/f.txt' s3:bkt/f 2>/dev/null";
-    ASSERT_EQ(std::system(up.c_str()), 0);
+    ASSERT_TRUE(put("presigned body", "s3:bkt/f"));
     auto link = run({"link", "s3:bkt/f", "--expire", "10m"});
     ASSERT_EQ(link.status, 0) << link.err;
     std::string url = link.out.substr(0, link.out.find('\n'));
@@ -87,6 +93,34 @@ TEST_F(FileCommands, MkdirMakesABucketAndLinkPresignsIt) {
     auto refused = run({"link", "sftp:f.txt"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err, "error: this connection can't make links\n");
+}
+
+TEST_F(FileCommands, LinkExpiryTakesTheLibrarysUnitsAndRefusesOverflow) {
+    ASSERT_EQ(run({"mkdir", "s3:bkt"}).status, 0);
+    ASSERT_TRUE(put("body", "s3:bkt/f"));
+    struct Case {
+        std::string expire, seconds;
+    } cases[] = {
+        {"0", "3600"},     {"-5m", "3600"},   {"1.5h", "5400"}, {"90s", "90"},
+        {"1500ms", "2"},   {"7d", "604800"},  {"1w", "604800"}, {"2d12h", "216000"},
+    };
+    for (const auto& c : cases) {
+        auto r = run({"link", "s3:bkt/f", "--expire=" + c.expire});
+        ASSERT_EQ(r.status, 0) << c.expire << ": " << r.err;
+        std::string want = "X-Amz-Expires=" + c.seconds;
+        auto at = r.out.find(want);
+        ASSERT_NE(at, std::string::npos) << c.expire << ": " << r.out;
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(r.out[at + want.size()]))) << c.expire << ": " << r.out;
+    }
+    // Past what a duration holds: a clear refusal, never a crash or a silent hour.
+    for (std::string big : {"99999999999999999999h", "3000000000000000h", "2562048h"}) {
+        auto r = run({"link", "s3:bkt/f", "--expire", big});
+        EXPECT_EQ(r.status, 1) << big;
+        EXPECT_EQ(r.out, "") << big;
+        EXPECT_EQ(r.err, "error: invalid duration \"" + big + "\": too long\n") << big;
+    }
+    auto bad = run({"link", "s3:bkt/f", "--expire", "5y"});
+    EXPECT_EQ(bad.err, "error: invalid duration \"5y\": unknown unit \"y\" (use ms, s, m, h, d or w)\n");
 }
 
 TEST_F(FileCommands, RmDeletesAndRefusesTheRoot) {
