@@ -76,6 +76,21 @@ TEST_F(EngineBinary, FailuresPrintOnceOnStderrWithStatusOne) {
     }
 }
 
+// The library logs a failed copy itself ("… ERROR : …"); the terminal shows that line with -v
+// only, else the failure reads once, as the engine's error.
+TEST_F(EngineBinary, LibraryLogLinesOnlyWithVerbose) {
+    TempDir dir;
+    std::string missing = dir.path() + "/missing";
+    std::string want = "error: failed: " + missing + ": directory not found\n";
+    auto quiet = run({"cp", missing, dir.path() + "/to"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.err, want);
+    auto verbose = run({"-v", "cp", missing, dir.path() + "/to"});
+    EXPECT_EQ(verbose.status, 1);
+    EXPECT_NE(verbose.err.find(" ERROR : "), std::string::npos) << verbose.err;
+    EXPECT_EQ(verbose.err.substr(verbose.err.size() - std::min(verbose.err.size(), want.size())), want);
+}
+
 TEST_F(EngineBinary, ConnsIsConnections) {
     auto a = run({"conns"});
     auto b = run({"connections"});

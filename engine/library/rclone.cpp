@@ -145,7 +145,7 @@ Status Rclone::startLocked() {
     pid_t parent = ::getpid();
     // The child is forked from a thread that lives exactly as long as the child: the parent-death
     // signal fires when the forking thread ends, so a short-lived request thread won't do.
-    std::thread([this, launch, args, env, parent] {
+    std::thread([this, launch, args, env, parent, verbose = opts_.verbose] {
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -209,7 +209,9 @@ Status Rclone::startLocked() {
                 }
                 early += l;
             }
-            // Failed calls come back to the engine as errors, which it reports itself.
+            // The library's own log lines reach stderr only when verbose: its failures come back
+            // as errors, which the engine reports once. Lines of failed calls repeat those errors.
+            if (!verbose) continue;
             if (l.find(" : rc: \"") != std::string::npos && l.find("ERROR") != std::string::npos) continue;
             std::fputs(l.c_str(), stderr);
         }

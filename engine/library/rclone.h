@@ -16,7 +16,7 @@
 namespace vfs::library {
 
 struct Options {
-    bool verbose = false;   // log level INFO instead of NOTICE
+    bool verbose = false;   // log level INFO instead of NOTICE, and the child's log lines on stderr
     bool fastList = true;   // use one recursive listing call where a backend offers it
     std::string rcloneBinary = "rclone";
 };
