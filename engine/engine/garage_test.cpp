@@ -146,7 +146,7 @@ TEST_F(GarageConnections, SaveRefusals) {
         std::string adminURL, token, error;
     } cases[] = {
         {g.endpoint(), "", "enter the S3 keys, or the Garage admin URL and token"},
-        {g.endpoint(), "wrong", "create VantrelFS's Garage key: garage: Forbidden: Invalid authorization token"},
+        {g.endpoint(), "wrong", "create VantrelFS's Garage key: garage: Forbidden: Invalid bearer token"},
     };
     for (const auto& c : cases) {
         auto saved = saveGarage("http://127.0.0.1:1", c.adminURL, c.token);
@@ -314,6 +314,9 @@ except urllib.error.HTTPError as e:
     EXPECT_EQ((*g.keyInfo(keyId))["buckets"][0]["permissions"]["write"], true);
     EXPECT_EQ(rcfg::GetValue("vantrel@db-g1", "region").value_or(""), "garage");
     EXPECT_FALSE(rcfg::GetValue("vantrel@db-g1", "override.ca_cert").has_value());
+    // The tool passes any endpoint name on; Garage's refusal of an unknown one reaches the caller.
+    EXPECT_EQ(rpc("garage.call", {{"connection", "dodezazav:g1"}, {"endpoint", "ListBucket"}}),
+              (Json{{"error", "Bad request: Unknown API endpoint: GET /v2/ListBucket"}}));
 
     // A key deleted on the cluster is replaced at the next resolution.
     ASSERT_TRUE(garage::New(g.endpoint(), g.token()).value()->Call(ctx, "DeleteKey", {{"id", {keyId}}}, Json()).ok());

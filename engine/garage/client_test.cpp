@@ -143,6 +143,55 @@ TEST(GarageClient, Answers) {
     EXPECT_EQ(big.error().message, "garage admin: the answer is larger than 32 MiB");
 }
 
+// Garage's own refusals reach the caller as Garage words them, with their status and code.
+TEST(GarageClient, GarageRefusalsReachTheCaller) {
+    FakeGarage g;
+    std::string photos = g.addBucket("photos"), docs = g.addBucket("docs");
+    auto c = New(g.address(), g.token());
+    auto wrong = New(g.address(), "not-the-token");
+    ASSERT_TRUE(c.ok() && wrong.ok());
+    const std::string bad = "garage: Bad request: ";
+    struct {
+        Caller* caller;
+        std::string endpoint;
+        Query query;
+        Json body;
+        int status;  // 0: success
+        std::string message;
+    } cases[] = {
+        {wrong->get(), "ListBuckets", {}, Json(), 403, "garage: Forbidden: Invalid bearer token"},
+        {c->get(), "AddBucketAlias", {}, {{"bucketId", photos}, {"globalAlias", "docs"}}, 400,
+         bad + "Alias docs already exists and points to different bucket: " + docs.substr(0, 16) + "\u2026"},
+        {c->get(), "AddBucketAlias", {}, {{"bucketId", photos}, {"globalAlias", "photos"}}, 0, ""},
+        {c->get(), "RemoveBucketAlias", {}, {{"bucketId", photos}, {"globalAlias", "photos"}}, 400,
+         bad + "Bucket photos doesn't have other aliases, please delete it instead of just unaliasing."},
+        {c->get(), "CleanupIncompleteUploads", {}, {{"bucketId", photos}}, 400,
+         bad + "Invalid JSON: missing field `olderThanSecs` at line 1 column 79"},
+        {c->get(), "CleanupIncompleteUploads", {}, {{"bucketId", photos}, {"olderThanSecs", 86400}}, 0, ""},
+        {c->get(), "UpdateBucket", {{"id", {photos}}}, {{"websiteAccess", {{"enabled", true}}}}, 400,
+         bad + "Please specify indexDocument when enabling website access."},
+        {c->get(), "UpdateBucket", {{"id", {photos}}},
+         {{"websiteAccess", {{"enabled", true}, {"indexDocument", "index.html"}}}}, 0, ""},
+        {c->get(), "UpdateKey", {}, {{"name", "x"}}, 400, bad + "Missing argument `id` for endpoint"},
+    };
+    for (const auto& t : cases) {
+        auto r = t.caller->Call(Context::background(), t.endpoint, t.query, t.body);
+        if (t.status == 0) {
+            EXPECT_TRUE(r.ok()) << t.endpoint << ": " << r.error().message;
+            continue;
+        }
+        ASSERT_FALSE(r.ok()) << t.endpoint << " " << t.body.dump();
+        EXPECT_EQ(r.error().message, t.message);
+        EXPECT_EQ(r.error().status, t.status);
+        EXPECT_EQ(r.error().code, t.status == 403 ? "AccessDenied" : "InvalidRequest");
+    }
+    auto info = call(**c, "GetBucketInfo", {{"id", {photos}}});
+    ASSERT_TRUE(info.ok());
+    EXPECT_EQ((*info)["websiteAccess"], true);
+    EXPECT_EQ((*info)["websiteConfig"]["indexDocument"], "index.html");
+    EXPECT_EQ((*info)["globalAliases"], Json::array({"photos"}));
+}
+
 TEST(GarageClient, FailoverSkipsOnlyUnreachableNodes) {
     FakeGarage live;
     live.addBucket("photos");
@@ -159,7 +208,7 @@ TEST(GarageClient, FailoverSkipsOnlyUnreachableNodes) {
     int before = live.count("ListBuckets");
     auto denied = call(**refused, "ListBuckets");
     ASSERT_FALSE(denied.ok());
-    EXPECT_EQ(denied.error().message, "garage: Forbidden: Invalid authorization token");
+    EXPECT_EQ(denied.error().message, "garage: Forbidden: Invalid bearer token");
     EXPECT_EQ(denied.error().status, 403);
     EXPECT_EQ(live.count("ListBuckets"), before);
 

@@ -1,8 +1,12 @@
-// The fake follows Garage v2.0.0's admin API: its endpoint names, JSON member names (camelCase,
-// e.g. "storageNodesOk" in GetClusterHealth) and error bodies {"code", "message", "region", "path"}.
+// The fake follows Garage v2's admin API: its endpoint names and methods, JSON member names
+// (camelCase, e.g. "storageNodesOk" in GetClusterHealth), error bodies {"code", "message", "region",
+// "path"} with the status and message of each error as Garage words it ("Bad request: ..." for
+// 400 InvalidRequest, "Forbidden: ..." for 403 AccessDenied), and the order in which its router
+// refuses a request: unknown endpoint, unreadable body, missing argument, then the token.
 #include "testsupport/garage_fake.h"
 
 #include <algorithm>
+#include <map>
 #include <array>
 #include <arpa/inet.h>
 #include <chrono>
@@ -85,6 +89,46 @@ void writeAll(int fd, const std::string& out) {
 }
 
 const char* kCreated = "2026-12-17T03:00:00.123456789Z";
+
+// The endpoints this fake serves, as Garage's v2 router declares them: the method, whether the
+// request is parsed from a JSON body (and the members that body must have), and whether the
+// query must name an id. Garage knows more endpoints; any other name is unknown here.
+struct Route {
+    const char* method;
+    bool body;
+    bool id;
+    std::array<const char*, 3> required;
+};
+const std::map<std::string, Route> kEndpoints = {
+    {"GetClusterHealth", {"GET", false, false, {}}},
+    {"GetClusterStatus", {"GET", false, false, {}}},
+    {"GetClusterLayout", {"GET", false, false, {}}},
+    {"GetClusterStatistics", {"GET", false, false, {}}},
+    {"ListBuckets", {"GET", false, false, {}}},
+    {"GetBucketInfo", {"GET", false, false, {}}},
+    {"CreateBucket", {"POST", true, false, {}}},
+    {"UpdateBucket", {"POST", true, true, {}}},
+    {"DeleteBucket", {"POST", false, true, {}}},
+    {"AddBucketAlias", {"POST", true, false, {"bucketId"}}},
+    {"RemoveBucketAlias", {"POST", true, false, {"bucketId"}}},
+    {"CleanupIncompleteUploads", {"POST", true, false, {"bucketId", "olderThanSecs"}}},
+    {"ListKeys", {"GET", false, false, {}}},
+    {"GetKeyInfo", {"GET", false, false, {}}},
+    {"CreateKey", {"POST", true, false, {}}},
+    {"UpdateKey", {"POST", true, true, {}}},
+    {"DeleteKey", {"POST", false, true, {}}},
+    {"AllowBucketKey", {"POST", true, false, {"bucketId", "accessKeyId", "permissions"}}},
+    {"DenyBucketKey", {"POST", true, false, {"bucketId", "accessKeyId", "permissions"}}},
+};
+
+std::string trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    size_t b = s.find_last_not_of(" \t");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+// How Garage prints a bucket id in its messages: the first 8 bytes in hex and an ellipsis.
+std::string shortId(const std::string& id) { return id.substr(0, 16) + "\u2026"; }
 
 }  // namespace
 
@@ -187,6 +231,7 @@ void FakeGarage::handle(int fd) {
             pos = amp + 1;
         }
     }
+    s.path = path;
     s.endpoint = path.rfind("/v2/", 0) == 0 ? path.substr(4) : path;
     size_t pos = eol == std::string::npos ? head.size() : eol + 2;
     while (pos < head.size()) {
@@ -257,8 +302,8 @@ Json FakeGarage::bucketInfo(const Bucket& b) const {
     return Json{{"id", b.id},
                 {"created", b.created},
                 {"globalAliases", b.globalAliases},
-                {"websiteAccess", b.website},
-                {"websiteConfig", nullptr},
+                {"websiteAccess", !b.website.is_null()},
+                {"websiteConfig", b.website},
                 {"keys", keys},
                 {"objects", 0},
                 {"bytes", 0},
@@ -289,19 +334,51 @@ Json FakeGarage::keyInfoOf(const Key& k, bool secret) const {
     return j;
 }
 
+std::optional<FakeGarage::Canned> FakeGarage::refused(const Seen& s, Json& body) const {
+    const std::string& e = s.endpoint;
+    auto bad = [&](const std::string& why) { return error(400, "InvalidRequest", "Bad request: " + why, e); };
+    // The router knows an endpoint by its method and name together.
+    auto known = kEndpoints.find(e);
+    if (known == kEndpoints.end() || s.method != known->second.method) {
+        Canned c = error(400, "InvalidRequest", "Bad request: Unknown API endpoint: " + s.method + " " + s.path, e);
+        Json j = Json::parse(c.body);
+        j["path"] = s.path;
+        c.body = j.dump();
+        return c;
+    }
+    const Route& r = known->second;
+    if (r.body) {
+        // serde's words for a body it can't read.
+        if (s.body.find_first_not_of(" \t\r\n") == std::string::npos)
+            return bad("Invalid JSON: EOF while parsing a value at line 1 column " + std::to_string(s.body.size()));
+        body = Json::parse(s.body, nullptr, false);
+        if (body.is_discarded()) return bad("Invalid JSON: expected value at line 1 column 1");
+        if (!body.is_object()) return bad("Invalid JSON: invalid type: expected struct at line 1 column 1");
+        size_t end = s.body.find_last_not_of(" \t\r\n");
+        size_t nl = s.body.rfind('\n', end);
+        std::string at = " at line " + std::to_string(1 + std::count(s.body.begin(), s.body.begin() + end, '\n')) +
+                         " column " + std::to_string(nl == std::string::npos ? end + 1 : end - nl);
+        for (const char* field : r.required)
+            if (field && !body.contains(field)) return bad("Invalid JSON: missing field `" + std::string(field) + "`" + at);
+        bool aliasCall = e == "AddBucketAlias" || e == "RemoveBucketAlias";
+        if (aliasCall && !body.contains("globalAlias") && !(body.contains("localAlias") && body.contains("accessKeyId")))
+            return bad("Invalid JSON: data did not match any variant of untagged enum BucketAliasEnum" + at);
+    }
+    if (r.id && !s.query.count("id")) return bad("Missing argument `id` for endpoint");
+    // Only then the token.
+    if (s.authorization.empty())
+        return error(403, "AccessDenied", "Forbidden: Bearer token must be provided in Authorization header", e);
+    if (s.authorization.rfind("Bearer ", 0) != 0 || trimmed(s.authorization.substr(7)) != token_)
+        return error(403, "AccessDenied", "Forbidden: Invalid bearer token", e);
+    return std::nullopt;
+}
+
 FakeGarage::Canned FakeGarage::route(const Seen& s) {
     const std::string& e = s.endpoint;
     auto ok = [](const Json& j) { return Canned{200, "application/json", j.dump()}; };
-    if (s.authorization != "Bearer " + token_) {
-        std::string why = s.authorization.empty() ? "Forbidden: Authorization token must be provided"
-                                                   : "Forbidden: Invalid authorization token";
-        return error(403, "AccessDenied", why, e);
-    }
+    auto bad = [&](const std::string& why) { return error(400, "InvalidRequest", "Bad request: " + why, e); };
     Json body = Json::object();
-    if (!s.body.empty()) {
-        body = Json::parse(s.body, nullptr, false);
-        if (body.is_discarded()) return error(400, "InvalidRequest", "Invalid JSON body", e);
-    }
+    if (auto no = refused(s, body)) return *no;
     auto q = [&](const char* k) {
         auto it = s.query.find(k);
         return it == s.query.end() ? std::string() : it->second;
@@ -356,8 +433,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     }
     if (e == "CreateBucket") {
         std::string g = str(body, "globalAlias");
-        if (!g.empty() && aliasTaken(g))
-            return error(409, "BucketAlreadyExists", "Bucket already exists: " + g, e);
+        if (!g.empty() && aliasTaken(g)) return error(409, "BucketAlreadyExists", "Bucket already exists", e);
         Bucket b;
         b.id = hexOf(++serial_, 64, 'b');
         b.created = kCreated;
@@ -365,6 +441,9 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         if (auto l = body.find("localAlias"); l != body.end() && l->is_object()) {
             std::string kid = str(*l, "accessKeyId");
             if (!key(kid)) return noKey(kid);
+            for (const auto& other : buckets_)
+                for (const auto& [k2, a2] : other.localAliases)
+                    if (k2 == kid && a2 == str(*l, "alias")) return bad("Local alias already exists");
             b.localAliases.emplace_back(kid, str(*l, "alias"));
             auto allow = l->value("allow", Json::object());
             b.perms[kid] = {allow.value("read", false), allow.value("write", false), allow.value("owner", false)};
@@ -375,7 +454,18 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     if (e == "UpdateBucket") {
         Bucket* b = bucket(q("id"));
         if (!b) return noBucket(q("id"));
-        if (auto w = body.find("websiteAccess"); w != body.end() && w->is_object()) b->website = w->value("enabled", false);
+        if (auto w = body.find("websiteAccess"); w != body.end() && w->is_object()) {
+            auto text = [&](const char* k) { return w->contains(k) && (*w)[k].is_string(); };
+            if (w->value("enabled", false)) {
+                if (!text("indexDocument")) return bad("Please specify indexDocument when enabling website access.");
+                b->website = {{"indexDocument", (*w)["indexDocument"]},
+                              {"errorDocument", text("errorDocument") ? (*w)["errorDocument"] : Json()}};
+            } else {
+                if (text("indexDocument") || text("errorDocument"))
+                    return bad("Cannot specify indexDocument or errorDocument when disabling website access.");
+                b->website = nullptr;
+            }
+        }
         if (auto qu = body.find("quotas"); qu != body.end() && qu->is_object()) b->quotas = *qu;
         return ok(bucketInfo(*b));
     }
@@ -385,25 +475,8 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     if (e == "AddBucketAlias" || e == "RemoveBucketAlias") {
         Bucket* b = bucket(str(body, "bucketId"));
         if (!b) return noBucket(str(body, "bucketId"));
-        std::string g = str(body, "globalAlias"), l = str(body, "localAlias"), kid = str(body, "accessKeyId");
-        bool add = e == "AddBucketAlias";
-        if (!g.empty()) {
-            if (add) {
-                if (aliasTaken(g)) return error(409, "BucketAlreadyExists", "Alias already exists: " + g, e);
-                b->globalAliases.push_back(g);
-            } else {
-                std::erase(b->globalAliases, g);
-            }
-        } else {
-            if (!key(kid)) return noKey(kid);
-            for (const auto& other : buckets_)
-                for (const auto& [k2, a2] : other.localAliases)
-                    if (add && k2 == kid && a2 == l)
-                        return error(409, "BucketAlreadyExists", "Local alias already exists: " + l, e);
-            if (add) b->localAliases.emplace_back(kid, l);
-            else std::erase(b->localAliases, std::make_pair(kid, l));
-        }
-        return ok(bucketInfo(*b));
+        if (body.contains("localAlias") && !key(str(body, "accessKeyId"))) return noKey(str(body, "accessKeyId"));
+        return e == "AddBucketAlias" ? aliasAdded(*b, body, e) : aliasRemoved(*b, body, e);
     }
     if (e == "CleanupIncompleteUploads") {
         if (!bucket(str(body, "bucketId"))) return noBucket(str(body, "bucketId"));
@@ -454,7 +527,51 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         if (p.value("owner", false)) f[2] = set;
         return ok(bucketInfo(*b));
     }
-    return error(404, "NoSuchEndpoint", "Unknown admin API endpoint: " + s.method + " " + e, e);
+    return bad("Unknown API endpoint: " + s.method + " " + s.path);
+}
+
+// A global alias names one bucket; a local alias one bucket in its key's namespace. Naming the
+// bucket it already names changes nothing.
+FakeGarage::Canned FakeGarage::aliasAdded(Bucket& b, const Json& body, const std::string& e) {
+    auto bad = [&](const std::string& why) { return error(400, "InvalidRequest", "Bad request: " + why, e); };
+    std::string g = str(body, "globalAlias"), l = str(body, "localAlias"), kid = str(body, "accessKeyId");
+    for (const auto& other : buckets_) {
+        bool named = body.contains("globalAlias")
+                         ? std::find(other.globalAliases.begin(), other.globalAliases.end(), g) != other.globalAliases.end()
+                         : std::find(other.localAliases.begin(), other.localAliases.end(), std::pair{kid, l}) !=
+                               other.localAliases.end();
+        if (!named) continue;
+        if (other.id == b.id) return Canned{200, "application/json", bucketInfo(b).dump()};
+        if (body.contains("globalAlias"))
+            return bad("Alias " + g + " already exists and points to different bucket: " + shortId(other.id));
+        return bad("Alias " + l + " already exists in namespace of key " + kid +
+                   " and points to different bucket: " + shortId(other.id));
+    }
+    if (body.contains("globalAlias")) b.globalAliases.push_back(g);
+    else b.localAliases.emplace_back(kid, l);
+    return Canned{200, "application/json", bucketInfo(b).dump()};
+}
+
+// Garage keeps every bucket reachable by some alias: the last one can't go.
+FakeGarage::Canned FakeGarage::aliasRemoved(Bucket& b, const Json& body, const std::string& e) {
+    bool global = body.contains("globalAlias");
+    std::string name = global ? str(body, "globalAlias") : str(body, "localAlias"), kid = str(body, "accessKeyId");
+    auto& globals = b.globalAliases;
+    auto& locals = b.localAliases;
+    bool has = global ? std::find(globals.begin(), globals.end(), name) != globals.end()
+                      : std::find(locals.begin(), locals.end(), std::pair{kid, name}) != locals.end();
+    if (!has) {
+        std::string why = global ? "Internal error: alias not found or does not point to bucket " + shortId(b.id)
+                                 : "Bucket " + shortId(b.id) + " does not have alias " + name + " in namespace of key " + kid;
+        return error(500, "InternalError", "Internal error: " + why, e);
+    }
+    if (globals.size() + locals.size() <= 1)
+        return error(400, "InvalidRequest",
+                     "Bad request: Bucket " + name + " doesn't have other aliases, please delete it instead of just unaliasing.",
+                     e);
+    if (global) std::erase(globals, name);
+    else std::erase(locals, std::pair{kid, name});
+    return Canned{200, "application/json", bucketInfo(b).dump()};
 }
 
 std::string FakeGarage::addBucket(const std::string& globalAlias) {

@@ -7,6 +7,11 @@
 //   ... engine calls g.endpoint() ...
 //   EXPECT_EQ(g.count("AllowBucketKey"), 1);
 //
+// It refuses what Garage refuses, in Garage's words: an unknown endpoint or method (400), a body
+// without a member Garage requires (400), an alias that names another bucket (400), removing a
+// bucket's last alias (400), website access without an index document (400), a missing or wrong
+// bearer token (403).
+//
 // Knobs: every answer replaced (an HTML page, an empty 200, errors with or without a message), an
 // answer delayed, and CreateKey answering without the secret. A node that is down is an address
 // nothing listens on (deadAddress).
@@ -32,6 +37,7 @@ public:
     struct Seen {
         std::string method;
         std::string endpoint;  // the name after /v2/
+        std::string path;      // the whole path
         std::map<std::string, std::string> query;
         std::string authorization;
         std::string contentType;
@@ -81,7 +87,7 @@ private:
         std::vector<std::string> globalAliases;
         std::vector<std::pair<std::string, std::string>> localAliases;  // key id, alias
         std::map<std::string, std::array<bool, 3>> perms;                  // key id -> read, write, owner
-        bool website = false;
+        Json website = nullptr;  // {"indexDocument", "errorDocument"} while website access is on
         Json quotas = Json{{"maxSize", nullptr}, {"maxObjects", nullptr}};
     };
     struct Key {
@@ -92,6 +98,11 @@ private:
     void serve();
     void handle(int fd);
     Canned route(const Seen& s);
+    // What the router refuses before any handler runs: an unknown endpoint, a missing argument,
+    // a body that doesn't parse; then the bearer token. Nothing when the request goes through.
+    std::optional<Canned> refused(const Seen& s, Json& body) const;
+    Canned aliasAdded(Bucket& b, const Json& body, const std::string& endpoint);
+    Canned aliasRemoved(Bucket& b, const Json& body, const std::string& endpoint);
     Canned error(int status, const std::string& code, const std::string& message, const std::string& endpoint) const;
     Json bucketInfo(const Bucket& b) const;
     Json keyInfoOf(const Key& k, bool secret) const;
