@@ -6,7 +6,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 namespace vfs {
@@ -79,6 +81,53 @@ TEST(TaskPool, TasksStartedByTasksRunBesideThem) {
         });
     meeting->waitAll();
     EXPECT_EQ(meeting->met(), 2 * kParents);
+}
+
+// At its bound the pool queues: never more tasks run at once than it has threads, and every
+// queued task runs once a thread is free.
+TEST(TaskPool, AtItsBoundTasksQueueAndAllRun) {
+    TaskPool pool(3);
+    std::mutex mu;
+    std::condition_variable cv;
+    int running = 0, most = 0, done = 0;
+    bool open = false;
+    for (int i = 0; i < 12; i++)
+        ASSERT_TRUE(pool.run([&] {
+            std::unique_lock<std::mutex> lk(mu);
+            most = std::max(most, ++running);
+            cv.notify_all();
+            cv.wait(lk, [&] { return open; });
+            running--;
+            done++;
+            cv.notify_all();
+        }).ok());
+    {
+        std::unique_lock<std::mutex> lk(mu);
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(60), [&] { return running == 3; }));
+        open = true;
+        cv.notify_all();
+        ASSERT_TRUE(cv.wait_for(lk, std::chrono::seconds(60), [&] { return done == 12; }));
+    }
+    EXPECT_EQ(most, 3);
+}
+
+// A thread that can't be started is the caller's error; the pool keeps working afterwards.
+TEST(TaskPool, AThreadThatCantStartIsAnErrorNotACrash) {
+    bool fail = true;
+    TaskPool pool(4, [&fail](std::function<void()> fn) {
+        if (fail) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        std::thread(std::move(fn)).detach();
+    });
+    bool ran = false;
+    Status st = pool.run([&] { ran = true; });
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message.rfind("no thread to run it on: ", 0), 0u) << st.error().message;
+    fail = false;
+    auto meeting = std::make_shared<Meeting>(1);
+    ASSERT_TRUE(pool.run([meeting] { meeting->done(true); }).ok());
+    meeting->waitAll();
+    EXPECT_EQ(meeting->met(), 1);
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <unistd.h>
 
 #include "base/taskpool.h"
@@ -109,6 +110,8 @@ Emitter Writer::emitter() {
 }
 
 Result<Request> decodeRequest(const std::string& line) {
+    // JSON text never holds a NUL byte: the line isn't a request, not even the part before it.
+    if (line.find('\0') != std::string::npos) return err("a NUL byte in the line");
     auto parsed = parseJson(line);
     if (!parsed) return parsed.error();
     const Json& j = *parsed;
@@ -125,8 +128,10 @@ Result<Request> decodeRequest(const std::string& line) {
     return req;
 }
 
-Server::Server(Writer& out, MethodTable table) : out_(out), table_(std::move(table)) {
-    table_["request.cancel"] = [this](const Context&, const RawParams& p) -> Reply {
+Server::Server(Writer& out, MethodTable table, Options options)
+    : out_(out), table_(std::move(table)), opts_(options) {
+    if (!opts_.pool) opts_.pool = &TaskPool::shared();
+    cancel_ = [this](const Context&, const RawParams& p) -> Reply {
         int64_t id = 0;
         if (!p.empty()) {
             std::string reason = requireObject(p.value);
@@ -137,11 +142,14 @@ Server::Server(Writer& out, MethodTable table) : out_(out), table_(std::move(tab
             }
             if (!reason.empty()) return err("bad params: " + reason);
         }
-        std::lock_guard<std::mutex> lk(cancelMu_);
-        auto it = cancels_.find(id);
-        if (it != cancels_.end()) it->second.cancel();
+        std::lock_guard<std::mutex> lk(flight_->cancelMu);
+        // Every request in flight under the id: one id may be used by several at once.
+        auto it = flight_->cancels.find(id);
+        if (it != flight_->cancels.end())
+            for (auto& [seq, ctx] : it->second) ctx.cancel();
         return Json{{"ok", true}};
     };
+    table_["request.cancel"] = cancel_;
 }
 
 void Server::handleLine(std::string line) {
@@ -157,52 +165,96 @@ void Server::handleLine(std::string line) {
         out_.replyError(req->id, "unknown method " + req->method);
         return;
     }
+    if (req->method == "request.cancel") {
+        // At once, on this thread: a cancel never waits behind the work it cancels.
+        Reply r = cancel_(Context(), req->params);
+        if (r) out_.reply(req->id, *r);
+        else out_.replyError(req->id, r.error().message);
+        return;
+    }
     start(std::move(*req), it->second);
 }
 
 void Server::start(Request req, const Handler& handler) {
     Context ctx;
+    uint64_t seq;
+    auto flight = flight_;
     {
-        std::lock_guard<std::mutex> lk(cancelMu_);
-        cancels_.insert_or_assign(req.id, ctx);
+        std::lock_guard<std::mutex> lk(flight->cancelMu);
+        seq = ++flight->seq;
+        flight->cancels[req.id].emplace(seq, ctx);
     }
-    inFlight_.fetch_add(1, std::memory_order_relaxed);
-    TaskPool::shared().run([this, req = std::move(req), ctx, &handler]() {
+    flight->inFlight.fetch_add(1, std::memory_order_relaxed);
+    int64_t id = req.id;
+    Writer* out = &out_;
+    Status queued = opts_.pool->run([flight, out, req = std::move(req), ctx, seq, handler]() {
+        std::optional<Reply> r;
         try {
-            Reply r = handler(ctx, req.params);
-            if (RawJson* raw = r.raw()) {
-                out_.reply(req.id, std::move(*raw));
-            } else if (r) {
-                out_.reply(req.id, *r);
-            } else {
-                out_.replyError(req.id, r.error().message);
-            }
+            r.emplace(handler(ctx, req.params));
         } catch (const std::exception& e) {
-            out_.replyError(req.id, std::string("internal error: ") + e.what());
+            r.emplace(err(std::string("internal error: ") + e.what()));
         } catch (...) {
-            out_.replyError(req.id, "internal error: unknown exception");
+            r.emplace(err("internal error: unknown exception"));
         }
         {
-            std::lock_guard<std::mutex> lk(cancelMu_);
-            // The entry under this id goes, whichever request under the id stored it last.
-            cancels_.erase(req.id);
+            std::shared_lock<std::shared_mutex> lk(flight->replyMu);
+            if (!flight->abandoned) {
+                if (RawJson* raw = r->raw()) {
+                    out->reply(req.id, std::move(*raw));
+                } else if (*r) {
+                    out->reply(req.id, **r);
+                } else {
+                    out->replyError(req.id, r->error().message);
+                }
+            }
         }
+        r.reset();
         ctx.cancel();
-        if (inFlight_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            // Taking the lock orders this with a waiter between its check and its sleep.
-            std::lock_guard<std::mutex> lk(flightMu_);
-            flightCv_.notify_all();
-        }
+        flight->finished(req.id, seq);
     });
+    if (!queued) {
+        out_.replyError(id, "can't start the request: " + queued.error().message);
+        ctx.cancel();
+        flight->finished(id, seq);
+    }
 }
 
-void Server::waitIdle() {
+void Server::Flight::finished(int64_t id, uint64_t n) {
     {
-        std::unique_lock<std::mutex> lk(flightMu_);
-        flightCv_.wait(lk, [this] { return inFlight_.load(std::memory_order_acquire) == 0; });
+        std::lock_guard<std::mutex> lk(cancelMu);
+        // Only this request's entry goes; others under the same id stay cancellable.
+        auto it = cancels.find(id);
+        if (it != cancels.end()) {
+            it->second.erase(n);
+            if (it->second.empty()) cancels.erase(it);
+        }
+    }
+    if (inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // Taking the lock orders this with a waiter between its check and its sleep.
+        std::lock_guard<std::mutex> lk(flightMu);
+        flightCv.notify_all();
+    }
+}
+
+void Server::cancelAll() {
+    std::lock_guard<std::mutex> lk(flight_->cancelMu);
+    for (auto& [id, contexts] : flight_->cancels)
+        for (auto& [n, ctx] : contexts) ctx.cancel();
+}
+
+bool Server::waitIdle(std::chrono::steady_clock::time_point until) {
+    {
+        std::unique_lock<std::mutex> lk(flight_->flightMu);
+        auto idle = [this] { return flight_->inFlight.load(std::memory_order_acquire) == 0; };
+        if (until == std::chrono::steady_clock::time_point::max()) {
+            flight_->flightCv.wait(lk, idle);
+        } else if (!flight_->flightCv.wait_until(lk, until, idle)) {
+            return false;
+        }
     }
     // A reply may still sit in the writer's queue, behind a line another thread is writing.
     out_.flush();
+    return true;
 }
 
 Status Server::serve(int fd) {
@@ -250,7 +302,17 @@ Status Server::serve(int fd) {
             break;
         }
     }
-    waitIdle();
+    // The input is over: what is still in flight after a short grace (most likely waiting on a
+    // server that doesn't answer) is cancelled, and the server returns within a bounded time
+    // even when a request ignores its cancellation (its reply is then lost).
+    auto now = std::chrono::steady_clock::now();
+    if (!waitIdle(now + opts_.grace)) {
+        cancelAll();
+        if (!waitIdle(std::chrono::steady_clock::now() + opts_.bound)) {
+            std::unique_lock<std::shared_mutex> lk(flight_->replyMu);
+            flight_->abandoned = true;
+        }
+    }
     return result;
 }
 

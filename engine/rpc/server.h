@@ -3,11 +3,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -15,6 +18,7 @@
 #include "base/context.h"
 #include "base/json.h"
 #include "base/result.h"
+#include "base/taskpool.h"
 
 namespace vfs::rpc {
 
@@ -120,29 +124,54 @@ Result<Request> decodeRequest(const std::string& line);
 
 class Server {
 public:
+    struct Options {
+        // Where request handlers run (the shared pool when null).
+        TaskPool* pool = nullptr;
+        // At the end of input, requests still in flight after the grace are cancelled; the
+        // server waits for their replies at most the bound more.
+        std::chrono::milliseconds grace{2000};
+        std::chrono::milliseconds bound{5000};
+    };
     // Adds "request.cancel" to the table.
-    Server(Writer& out, MethodTable table);
-    // Reads requests from fd until its end; waits for requests in flight, then returns
-    // nothing at the end of input, or the read error.
+    Server(Writer& out, MethodTable table, Options options);
+    Server(Writer& out, MethodTable table) : Server(out, std::move(table), Options{}) {}
+    // Reads requests from fd until its end, then lets requests in flight end as described in
+    // Options; returns nothing at the end of input, or the read error.
     Status serve(int fd);
     // Handles one line (exposed for tests and the fuzzer).
     void handleLine(std::string line);
-    // Waits until every request started so far is answered and its reply written.
-    void waitIdle();
+    // Waits until every request started so far is answered and its reply written; false when
+    // the deadline came first.
+    bool waitIdle(std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
+    // Cancels every request in flight.
+    void cancelAll();
 
     static constexpr size_t kStartBuffer = 1 << 20;
     static constexpr size_t kMaxLine = 64u << 20;
 
 private:
+    // What request tasks share with the server. A task may outlive the server when it ignored
+    // its cancellation at the end of input: it then finds `abandoned` and writes nothing.
+    struct Flight {
+        std::mutex cancelMu;
+        // request id -> the contexts of every request in flight under it, by arrival number
+        std::map<int64_t, std::map<uint64_t, Context>> cancels;
+        uint64_t seq = 0;  // arrival number of the last request started
+        std::atomic<int64_t> inFlight{0};
+        std::mutex flightMu;  // only for waiting on flightCv until inFlight is 0
+        std::condition_variable flightCv;
+        std::shared_mutex replyMu;  // shared while a task writes its reply
+        bool abandoned = false;     // under replyMu
+        void finished(int64_t id, uint64_t seq);
+    };
+
     void start(Request req, const Handler& handler);
 
     Writer& out_;
     MethodTable table_;
-    std::mutex cancelMu_;
-    std::map<int64_t, Context> cancels_;  // request id -> its context
-    std::atomic<int64_t> inFlight_{0};
-    std::mutex flightMu_;  // only for waiting on flightCv_ until inFlight_ is 0
-    std::condition_variable flightCv_;
+    Options opts_;
+    Handler cancel_;  // "request.cancel": runs on the reader's thread, never queued
+    std::shared_ptr<Flight> flight_ = std::make_shared<Flight>();
 };
 
 }  // namespace vfs::rpc

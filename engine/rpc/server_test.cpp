@@ -6,6 +6,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <system_error>
 #include <stdexcept>
 #include <thread>
 #include <poll.h>
@@ -72,7 +74,8 @@ MethodTable testTable(Writer& out) {
 }
 
 // Runs the server over pipes with the given input; returns the output lines.
-std::vector<std::string> runServer(const std::string& input, Status* status = nullptr) {
+std::vector<std::string> runServer(const std::string& input, Status* status = nullptr,
+                                   Server::Options options = {}, MethodTable extra = {}) {
     int in[2], out[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -93,7 +96,9 @@ std::vector<std::string> runServer(const std::string& input, Status* status = nu
     });
     {
         Writer w(out[1]);
-        Server server(w, testTable(w));
+        MethodTable table = testTable(w);
+        for (auto& [name, h] : extra) table[name] = h;
+        Server server(w, std::move(table), options);
         Status s = server.serve(in[0]);
         if (status) *status = s;
     }
@@ -320,6 +325,70 @@ TEST(Server, DeepNestingIsABadRequestAndTheDeepestAllowedValueIsEchoed) {
     EXPECT_EQ(got[0], "{\"id\":0,\"error\":{\"message\":\"bad request: parse error at byte 513: arrays and objects "
                       "nested deeper than 512 levels\"}}");
     EXPECT_EQ(got[1], "{\"id\":2,\"result\":{\"v\":" + deepest + "}}");
+}
+
+TEST(Server, ALineWithANulByteIsABadRequestAndNothingOfItRuns) {
+    std::string input = "{\"id\":3,\"method\":\"noparams\"}";
+    input += std::string(1, '\0') + "{\"id\":9,\"method\":\"noparams\"}\n{\"id\":4,\"method\":\"noparams\"}\n";
+    auto got = runServer(input);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "{\"id\":0,\"error\":{\"message\":\"bad request: a NUL byte in the line\"}}");
+    EXPECT_EQ(got[1], "{\"id\":4,\"result\":{\"ok\":true}}");
+}
+
+TEST(Server, ARequestWithoutAThreadIsAnsweredWithAnErrorAndCancelsStillWork) {
+    TaskPool noThreads(8, [](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    auto got = runServer("{\"id\":1,\"method\":\"noparams\"}\n{\"id\":2,\"method\":\"request.cancel\",\"params\":{\"ID\":1}}\n"
+                         "{\"id\":3,\"method\":\"bogus\"}\n", nullptr, {&noThreads});
+    ASSERT_EQ(got.size(), 3u);
+    Json first = Json::parse(got[0]);
+    EXPECT_EQ(first["id"], 1);
+    EXPECT_EQ(first["error"]["message"].get<std::string>().rfind("can't start the request: no thread to run it on: ", 0), 0u)
+        << got[0];
+    EXPECT_EQ(got[1], "{\"id\":2,\"result\":{\"ok\":true}}");
+    EXPECT_EQ(got[2], "{\"id\":3,\"error\":{\"message\":\"unknown method bogus\"}}");
+}
+
+// With every thread of the pool busy, later requests queue, but a cancel runs at once and frees
+// the thread the queued requests then run on.
+TEST(Server, CancelIsNeverQueuedBehindTheWorkItCancels) {
+    TaskPool one(1);
+    Server::Options opts{&one, std::chrono::seconds(60), std::chrono::seconds(60)};
+    auto got = runServer("{\"id\":1,\"method\":\"wait\"}\n{\"id\":2,\"method\":\"noparams\"}\n"
+                         "{\"id\":3,\"method\":\"request.cancel\",\"params\":{\"ID\":1}}\n", nullptr, opts);
+    // The cancel's reply and the cancelled request's may come in either order; the queued
+    // request runs after the one it waited for.
+    std::vector<std::string> want = {"{\"id\":3,\"result\":{\"ok\":true}}",
+                                     "{\"id\":1,\"error\":{\"message\":\"cancelled\"}}",
+                                     "{\"id\":2,\"result\":{\"ok\":true}}"};
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2], want[2]);
+    std::sort(got.begin(), got.begin() + 2);
+    EXPECT_EQ(got[0], want[1]);
+    EXPECT_EQ(got[1], want[0]);
+}
+
+// A request that ignores its cancellation doesn't hold up the end: serve returns without its
+// reply, and the request ending later writes nothing.
+TEST(Server, EndOfInputReturnsWhileARequestIgnoresItsCancellation) {
+    auto release = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::shared_future<void> gate = release->get_future().share();
+    MethodTable extra;
+    extra["stuck"] = [gate, ended](const Context&, const RawParams&) -> Reply {
+        gate.wait();
+        ended->set_value();
+        return Json{{"late", true}};
+    };
+    Server::Options opts{nullptr, std::chrono::milliseconds(50), std::chrono::milliseconds(50)};
+    auto got = runServer("{\"id\":1,\"method\":\"stuck\"}\n{\"id\":2,\"method\":\"noparams\"}\n", nullptr, opts, extra);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], "{\"id\":2,\"result\":{\"ok\":true}}");
+    auto done = ended->get_future();
+    release->set_value();
+    done.wait();
 }
 
 // Writers on many threads at once, some with lines longer than a pipe holds: every line comes
