@@ -2,6 +2,7 @@
 
 #include "base/strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,42 @@ namespace {
 const char* kDefault = "DEFAULT";
 const char* kEncryptLine = "RCLONE_ENCRYPT_V0:";
 
+// The length of the white-space character at s[i] as the library's reader counts white space
+// (ASCII and Unicode spaces in UTF-8); 0 when the character there isn't one.
+size_t spaceAt(const std::string& s, size_t i) {
+    auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    unsigned c = b(0);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+    if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
+    if (c == 0xE2 && b(1) == 0x80 && ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF))
+        return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
+    if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
+    if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
+    return 0;
+}
+
+// Without the white space the library's reader trims from both ends of a line and a value.
+std::string trimSpace(const std::string& s) {
+    size_t begin = 0;
+    while (size_t n = spaceAt(s, begin)) begin += n;
+    size_t end = begin;
+    for (size_t i = begin; i < s.size();) {
+        size_t n = spaceAt(s, i);
+        if (n == 0) {
+            unsigned char c = static_cast<unsigned char>(s[i]);
+            n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            n = std::min(n, s.size() - i);
+            // A broken sequence counts byte by byte, as the library's reader does.
+            for (size_t k = 1; k < n; k++)
+                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
+            end = i + n;
+        }
+        i += n;
+    }
+    return s.substr(begin, end - begin);
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -30,22 +67,28 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// A value in the file: `x` and """x""" lose their quotes; a value that opens one of those
-// quotes without closing it on the same line can't be read.
+// A value in the file: `x` and """x""" lose their quotes (up to the last such quote of the
+// line); a value that opens one of those quotes without closing it can't be read.
 Result<std::string> unquote(const std::string& right, const std::string& line) {
     std::string q;
     if (right.size() >= 2 && right[0] == '`') q = "`";
-    else if (right.size() >= 3 && right.compare(0, 3, "\"\"\"") == 0) q = "\"\"\"";
+    else if (right.size() >= 6 && right.compare(0, 3, "\"\"\"") == 0) q = "\"\"\"";
     if (q.empty()) return right;
     size_t pos = right.substr(q.size()).rfind(q);
     if (pos == std::string::npos) return err("could not parse line: " + line);
     return right.substr(q.size(), pos);
 }
 
+// A value as written: as it is when it reads back as itself; else in backquotes, which read back
+// as everything up to the last backquote of the line, whatever the value holds (line breaks
+// aside, which callers refuse).
 std::string quoteForFile(const std::string& v) {
-    if (v.find('`') == std::string::npos) return v;
-    if (v.find('"') != std::string::npos) return "\"\"\"" + v + "\"\"\"";
-    return "\"" + v + "\"";
+    std::string right = trimSpace(v);
+    if (right == v) {
+        auto read = unquote(right, v);
+        if (read && *read == v) return v;
+    }
+    return "`" + v + "`";
 }
 
 std::string b64encode(const std::string& raw) {
@@ -100,7 +143,7 @@ Result<ConfFile> ConfFile::parse(const std::string& input) {
     std::string current = kDefault;
     std::vector<std::string> comments;
     for (const std::string& raw : lines(text)) {
-        std::string line = trim(raw);
+        std::string line = trimSpace(raw);
         if (line.empty()) continue;
         if (line[0] == '#' || line[0] == ';') {
             comments.push_back(line);
@@ -108,7 +151,7 @@ Result<ConfFile> ConfFile::parse(const std::string& input) {
         }
         if (line[0] == '[') {
             if (line.back() != ']') return err("could not parse line: " + line);
-            std::string name = trim(line.substr(1, line.size() - 2));
+            std::string name = trimSpace(line.substr(1, line.size() - 2));
             if (name.empty()) return err("empty section name not allowed");
             current = name;
             Section* s = f.find(name);
@@ -122,8 +165,8 @@ Result<ConfFile> ConfFile::parse(const std::string& input) {
         }
         size_t at = line.find_first_of("=:");
         if (at == std::string::npos || at == 0) return err("could not parse line: " + line);
-        std::string key = trim(line.substr(0, at));
-        auto value = unquote(trim(line.substr(at + 1)), line);
+        std::string key = trimSpace(line.substr(0, at));
+        auto value = unquote(trimSpace(line.substr(at + 1)), line);
         if (!value) return value.error();
         Section* s = f.find(current);
         if (!s) {

@@ -112,6 +112,38 @@ TEST_F(Editing, RefusedChanges) {
     EXPECT_EQ(slurp(conf), before);
 }
 
+// Every value the engine writes reads back as itself, to the engine and to the library's own
+// reader (`rclone config dump`), and the file stays readable for further edits.
+TEST_F(Editing, ValuesReadBackExactlyAsSaved) {
+    install("[a]\ntype = local\n");
+    const std::vector<std::string> values = {
+        "plain", "", "\"\"\"abc", "\"\"\"abc\"\"\"", "a`b", "`abc", "abc`", "`", "``", "x\"y`z", "\"quoted\"",
+        "\fabc", "\vabc", "abc\f", " lead", "trail ", "\tboth\t", "\xc2\xa0nbsp", "ideo\xe3\x80\x80",
+        "a = b : c", "#hash", ";semi", "[s]", "\xff\xfe", "\xc2",
+    };
+    std::map<std::string, std::string> set;
+    for (size_t i = 0; i < values.size(); i++) set["v" + std::to_string(i)] = values[i];
+    ASSERT_TRUE(Update("", "a", "", set, {}).ok());
+    ASSERT_TRUE(Reload().ok());
+    ASSERT_TRUE(Writable().ok()) << Writable().error().message;
+    auto engine = RemoteValues("a");
+    ASSERT_TRUE(engine.ok()) << engine.error().message;
+    auto dump = test::runProgram({"rclone", "config", "dump", "--config", conf}, "", {});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    auto lib = Json::parse(dump.out, nullptr, false);
+    ASSERT_TRUE(lib.is_object()) << dump.out;
+    for (const auto& [key, want] : set) {
+        EXPECT_EQ((*engine)[key], want) << key << " as the engine reads it; file:\n" << slurp(conf);
+        // The library shows invalid UTF-8 as U+FFFD; those values are checked by the engine alone.
+        if (want.find_first_of("\xff\xfe") != std::string::npos || want == "\xc2") continue;
+        ASSERT_TRUE(lib["a"].contains(key)) << key;
+        EXPECT_EQ(lib["a"][key].get<std::string>(), want) << key << " as the library reads it; file:\n" << slurp(conf);
+    }
+    // A later edit still works, and values that need no quotes are written as they are.
+    ASSERT_TRUE(Update("", "a", "", {{"note", "n"}}, {}).ok());
+    EXPECT_NE(slurp(conf).find("\nv0 = plain\n"), std::string::npos) << slurp(conf);
+}
+
 TEST_F(Editing, DeleteCascadesBreadthFirst) {
     install("[a]\ntype = local\n\n[b]\ntype = alias\nremote = a:x\n\n[c]\ntype = alias\nremote = b:y\n\n"
             "[d]\ntype = local\n");
