@@ -2,12 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "base/strings.h"
 #include "base/timefmt.h"
 #include "library/http.h"
 #include "s3admin/sigv4.h"
+#include "store/connections.h"
 
 namespace vfs::engine {
 
@@ -25,16 +27,19 @@ struct Answer {
     std::string body;
 };
 
-Result<Answer> send(const Context& ctx, const std::string& method, const std::string& token, const std::string& url,
-                    const std::string* body) {
+Result<Answer> send(const Context& ctx, const CfRequest& r, const std::string& url, const std::string* body) {
+    const std::string& method = r.method;
     if (ctx.cancelled()) return cancelledError();
     CURL* h = library::takeHandle();
     if (!h) return err("cloudflare: cannot create an HTTP handle");
     Answer a;
-    std::string auth = "Authorization: Bearer " + trim(token);
+    std::string auth = "Authorization: Bearer " + trim(r.token);
     curl_slist* headers = curl_slist_append(nullptr, auth.c_str());
     headers = curl_slist_append(headers, "Accept: application/json");
     if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
+    // The label comes from the endpoint's host name: letters only, so nothing can end the header.
+    std::string jurisdiction = "cf-r2-jurisdiction: " + r.jurisdiction;
+    if (!r.jurisdiction.empty()) headers = curl_slist_append(headers, jurisdiction.c_str());
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (body) {
@@ -116,13 +121,15 @@ bool hasDotSegment(const std::string& pathQuery) {
 
 }  // namespace
 
-Result<std::string> cfDo(const Context& ctx, const std::string& method, const std::string& token,
-                         const std::string& pathQuery, const Json* body, Json* out) {
+Result<Json> cfCall(const Context& ctx, const CfRequest& request, Json* out) {
     // Names (buckets, domains, ids) go into paths as given: "." and ".." would reach another address.
-    if (hasDotSegment(pathQuery)) return err("cloudflare: a name can't be \".\" or \"..\"");
+    if (hasDotSegment(request.pathQuery)) return err("cloudflare: a name can't be \".\" or \"..\"");
+    for (char c : request.jurisdiction)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return err("cloudflare: " + store::quote(request.jurisdiction) + " isn't an R2 jurisdiction");
     std::string encoded;
-    if (body) encoded = dumpCompact(*body);
-    auto answer = send(ctx, method, token, cloudflareBase() + pathQuery, body ? &encoded : nullptr);
+    if (request.body) encoded = dumpCompact(*request.body);
+    auto answer = send(ctx, request, cloudflareBase() + request.pathQuery, request.body ? &encoded : nullptr);
     if (!answer) return answer.error();
     const std::string status = "HTTP " + std::to_string(answer->status);
     auto parsed = parseJson(answer->body);
@@ -146,9 +153,45 @@ Result<std::string> cfDo(const Context& ctx, const std::string& method, const st
         auto result = env.find("result");
         *out = result == env.end() ? Json() : *result;
     }
-    std::string cursor;
-    if (auto info = env.find("result_info"); info != env.end()) cursor = cfText(*info, "cursor");
-    return cursor;
+    auto info = env.find("result_info");
+    return info == env.end() ? Json() : *info;
+}
+
+Result<std::string> cfDo(const Context& ctx, const std::string& method, const std::string& token,
+                         const std::string& pathQuery, const Json* body, Json* out, const std::string& jurisdiction) {
+    auto info = cfCall(ctx, CfRequest{method, token, pathQuery, body, jurisdiction}, out);
+    if (!info) return info.error();
+    return cfText(*info, "cursor");
+}
+
+namespace {
+
+// A whole number of result_info, or -1.
+long long infoNumber(const Json& info, const char* key) {
+    if (!info.is_object()) return -1;
+    auto it = info.find(key);
+    return it != info.end() && it->is_number_integer() ? it->get<long long>() : -1;
+}
+
+}  // namespace
+
+Result<std::vector<Json>> cfPagedList(const Context& ctx, const std::string& token, const std::string& path,
+                                      int perPage) {
+    std::vector<Json> items;
+    for (int page = 1; page <= 200; page++) {
+        Json result;
+        std::string query = "?page=" + std::to_string(page) + "&per_page=" + std::to_string(perPage);
+        auto info = cfCall(ctx, CfRequest{"GET", token, path + query, nullptr, ""}, &result);
+        if (!info) return info.error();
+        if (!result.is_array() || result.empty()) break;
+        for (auto& item : result) items.push_back(std::move(item));
+        // The total decides; without one, a short page is the last.
+        long long total = infoNumber(*info, "total_count");
+        if (total >= 0 ? static_cast<long long>(items.size()) >= total
+                       : static_cast<long long>(result.size()) < perPage)
+            break;
+    }
+    return items;
 }
 
 Result<std::string> cfTokenID(const Context& ctx, const std::string& account, const std::string& token) {
@@ -169,13 +212,15 @@ Result<std::string> cfTokenID(const Context& ctx, const std::string& account, co
 
 std::string r2Secret(const std::string& token) { return s3admin::sha256Hex(trim(token)); }
 
-Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& account, const std::string& token) {
+Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& account, const std::string& token,
+                                     const std::string& jurisdiction) {
     std::vector<Entry> entries;
     std::string cursor;
     for (int page = 0; page < 100; page++) {
         std::string query = cursor.empty() ? "per_page=1000" : "cursor=" + cfEscape(cursor) + "&per_page=1000";
         Json result;
-        auto next = cfDo(ctx, "GET", token, "/accounts/" + cfEscape(account) + "/r2/buckets?" + query, nullptr, &result);
+        auto next = cfDo(ctx, "GET", token, "/accounts/" + cfEscape(account) + "/r2/buckets?" + query, nullptr, &result,
+                         jurisdiction);
         if (!next) return next.error();
         if (!result.is_object() || !result.contains("buckets") ||
             !(result["buckets"].is_array() || result["buckets"].is_null()))
@@ -203,9 +248,9 @@ Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& acco
 }
 
 Status r2CreateBucket(const Context& ctx, const std::string& account, const std::string& token,
-                      const std::string& name) {
+                      const std::string& name, const std::string& jurisdiction) {
     Json body = {{"name", name}};
-    auto r = cfDo(ctx, "POST", token, "/accounts/" + cfEscape(account) + "/r2/buckets", &body, nullptr);
+    auto r = cfDo(ctx, "POST", token, "/accounts/" + cfEscape(account) + "/r2/buckets", &body, nullptr, jurisdiction);
     if (!r) return r.error();
     return Status::Ok();
 }

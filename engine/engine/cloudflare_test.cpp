@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/presets.h"
 #include "engine/r2.h"
 #include "s3admin/sigv4.h"
 #include "testsupport/cloudflare_fake.h"
@@ -87,6 +88,23 @@ TEST_F(Cloudflare, AccountTokensVerifyAtTheAccountAndDeriveKeys) {
     EXPECT_EQ(api_.log().size(), asked);
 }
 
+TEST(R2Endpoint, JurisdictionComesFromTheHost) {
+    const std::string acct = FakeCloudflare::kAccount;
+    struct {
+        std::string endpoint, account, jurisdiction;
+    } cases[] = {
+        {"https://" + acct + ".r2.cloudflarestorage.com", acct, ""},
+        {" https://" + acct + ".eu.r2.cloudflarestorage.com/ ", acct, "eu"},
+        {"HTTPS://" + acct + ".FEDRAMP.R2.CLOUDFLARESTORAGE.COM", acct, "fedramp"},
+        {acct + ".eu.r2.cloudflarestorage.com:443", acct, "eu"},
+        {"https://" + acct + ".eu.example.com", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(r2Account(c.endpoint), c.account) << c.endpoint;
+        EXPECT_EQ(r2Jurisdiction(c.endpoint), c.jurisdiction) << c.endpoint;
+    }
+}
+
 TEST_F(Cloudflare, DisabledTokensAreRefused) {
     api_.addToken("user-token", {{"id", "u1"}, {"status", "disabled"}}, "user");
     auto id = cfTokenID(ctx_, "", "user-token");
@@ -113,6 +131,18 @@ TEST_F(Cloudflare, BucketsArePagedByCursor) {
     EXPECT_EQ(first.size, -1);
     EXPECT_EQ(first.modTime, "");
     EXPECT_EQ((*buckets)[1].modTime, "2024-05-01T10:00:00Z");
+    EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "");
+
+    // Each jurisdiction lists its own buckets.
+    api_.addBucket("eu-only", "2024-05-01T10:00:00.000Z", "eu");
+    auto eu = cfBuckets(ctx_, api_.account(), kToken, "eu");
+    ASSERT_TRUE(eu.ok()) << eu.error().message;
+    ASSERT_EQ(eu->size(), 1u);
+    EXPECT_EQ((*eu)[0].name, "eu-only");
+    EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
+    auto bad = cfBuckets(ctx_, api_.account(), kToken, "eu\r\nX-Other: 1");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().message, "cloudflare: \"eu\\r\\nX-Other: 1\" isn't an R2 jurisdiction");
 
     FakeCloudflare empty;
     empty.addToken(kToken, {{"id", "t"}, {"status", "active"}}, "account");

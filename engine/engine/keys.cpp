@@ -220,7 +220,7 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
     // An R2 key without bucket rights: the account's API token may create it instead.
     auto admin = r2Admin(ctx, connection);
     if (!admin) return s3;
-    auto viaApi = r2CreateBucket(ctx, admin->account, admin->token, name);
+    auto viaApi = r2CreateBucket(ctx, admin->account, admin->token, name, admin->jurisdiction);
     if (!viaApi) return err(s3.message + " (Cloudflare API: " + viaApi.error().message + ")");
     return Status::Ok();
 }

@@ -571,7 +571,7 @@ bool providerMatches(const std::string& filter, const std::string& provider) {
 
 const std::regex& r2EndpointPattern() {
     // Anchored at the start only: a path or port after the host still matches.
-    static const std::regex pattern(R"(^(?:https?://)?([0-9a-f]{32})\.(?:[a-z]+\.)?r2\.cloudflarestorage\.com)",
+    static const std::regex pattern(R"(^(?:https?://)?([0-9a-f]{32})\.(?:([a-z]+)\.)?r2\.cloudflarestorage\.com)",
                                     std::regex::ECMAScript | std::regex::optimize);
     return pattern;
 }
@@ -582,6 +582,13 @@ std::string r2Account(const std::string& endpoint) {
     std::smatch m;
     if (!std::regex_search(s, m, r2EndpointPattern(), std::regex_constants::match_continuous)) return "";
     return m[1].str();
+}
+
+std::string r2Jurisdiction(const std::string& endpoint) {
+    std::string s = toLower(trim(endpoint));
+    std::smatch m;
+    if (!std::regex_search(s, m, r2EndpointPattern(), std::regex_constants::match_continuous)) return "";
+    return m[2].str();
 }
 
 }  // namespace vfs::engine

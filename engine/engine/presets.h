@@ -96,5 +96,7 @@ bool providerMatches(const std::string& filter, const std::string& provider);
 const std::regex& r2EndpointPattern();
 // Trims and lower-cases the endpoint and returns the account id, or empty.
 std::string r2Account(const std::string& endpoint);
+// The jurisdiction label of an R2 endpoint ("eu" in <account>.eu.r2...); empty for the default one.
+std::string r2Jurisdiction(const std::string& endpoint);
 
 }  // namespace vfs::engine

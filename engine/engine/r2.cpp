@@ -36,6 +36,7 @@ Result<R2Access> r2Admin(const Context& ctx, const std::string& connection) {
     std::string endpoint = rcfg::GetValue(*name, "endpoint").value_or("");
     a.account = r2Account(endpoint);
     if (a.account.empty()) return err("can't tell the Cloudflare account from endpoint " + store::quote(endpoint));
+    a.jurisdiction = r2Jurisdiction(endpoint);
     return a;
 }
 
@@ -48,7 +49,7 @@ R2BucketList listR2Buckets(const Context& ctx, const std::string& connection) {
         out.error = admin.error();
         return out;
     }
-    auto buckets = cfBuckets(ctx, admin->account, admin->token);
+    auto buckets = cfBuckets(ctx, admin->account, admin->token, admin->jurisdiction);
     if (!buckets) out.error = buckets.error();
     else out.entries = std::move(*buckets);
     return out;

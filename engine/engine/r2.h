@@ -20,10 +20,13 @@ Status r2Credentials(const Context& ctx, std::map<std::string, std::string>& val
 // The Cloudflare API token kept in the keyring for a connection ("" when none or unreadable).
 std::string tokenFor(const std::string& connectionId);
 
-// The account (from the connection's R2 endpoint) and the token for administrative calls.
+// The account and its jurisdiction (both from the connection's R2 endpoint; "" for the default
+// jurisdiction) and the token for administrative calls. Buckets live in one jurisdiction: every
+// bucket and domain call names it.
 struct R2Access {
     std::string account;
     std::string token;
+    std::string jurisdiction;
 };
 Result<R2Access> r2Admin(const Context& ctx, const std::string& connection);
 

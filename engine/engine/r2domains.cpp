@@ -40,9 +40,9 @@ Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connectio
     if (!admin) return admin.error();
     std::string base = bucketPath(*admin, bucket);
     Json managed, custom;
-    auto m = cfDo(ctx, "GET", admin->token, base + "/domains/managed", nullptr, &managed);
+    auto m = cfDo(ctx, "GET", admin->token, base + "/domains/managed", nullptr, &managed, admin->jurisdiction);
     if (!m) return r2TokenHint(m.error());
-    auto c = cfDo(ctx, "GET", admin->token, base + "/domains/custom", nullptr, &custom);
+    auto c = cfDo(ctx, "GET", admin->token, base + "/domains/custom", nullptr, &custom, admin->jurisdiction);
     if (!c) return r2TokenHint(c.error());
     R2Public p;
     p.managedDomain = cfText(managed, "domain");
@@ -69,7 +69,8 @@ Status R2SetManaged(const Context& ctx, const std::string& connection, const std
     auto admin = r2Admin(ctx, connection);
     if (!admin) return admin.error();
     Json body = {{"enabled", enabled}};
-    auto r = cfDo(ctx, "PUT", admin->token, bucketPath(*admin, bucket) + "/domains/managed", &body, nullptr);
+    auto r = cfDo(ctx, "PUT", admin->token, bucketPath(*admin, bucket) + "/domains/managed", &body, nullptr,
+                  admin->jurisdiction);
     if (!r) return r2TokenHint(r.error());
     return Status::Ok();
 }
@@ -86,7 +87,8 @@ Status R2AddDomain(const Context& ctx, const std::string& connection, const std:
     auto zone = cfZoneFor(ctx, admin->account, admin->token, name);
     if (!zone) return zone.error();
     Json body = {{"domain", name}, {"zoneId", *zone}, {"enabled", true}};
-    auto r = cfDo(ctx, "POST", admin->token, bucketPath(*admin, bucket) + "/domains/custom", &body, nullptr);
+    auto r = cfDo(ctx, "POST", admin->token, bucketPath(*admin, bucket) + "/domains/custom", &body, nullptr,
+                  admin->jurisdiction);
     if (!r) return r2TokenHint(r.error());
     return Status::Ok();
 }
@@ -97,7 +99,7 @@ Status R2SetDomain(const Context& ctx, const std::string& connection, const std:
     if (!admin) return admin.error();
     Json body = {{"enabled", enabled}};
     auto r = cfDo(ctx, "PUT", admin->token, bucketPath(*admin, bucket) + "/domains/custom/" + cfEscape(domain), &body,
-                  nullptr);
+                  nullptr, admin->jurisdiction);
     if (!r) return r2TokenHint(r.error());
     return Status::Ok();
 }
@@ -107,7 +109,7 @@ Status R2RemoveDomain(const Context& ctx, const std::string& connection, const s
     auto admin = r2Admin(ctx, connection);
     if (!admin) return admin.error();
     auto r = cfDo(ctx, "DELETE", admin->token, bucketPath(*admin, bucket) + "/domains/custom/" + cfEscape(domain),
-                  nullptr, nullptr);
+                  nullptr, nullptr, admin->jurisdiction);
     if (!r) return r2TokenHint(r.error());
     return Status::Ok();
 }

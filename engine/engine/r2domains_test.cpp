@@ -29,7 +29,9 @@ protected:
             << "[r2]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = sk\nendpoint = https://"
             << api_.account() << ".r2.cloudflarestorage.com\n\n"
             << "[plain]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = sk\nendpoint = https://"
-            << api_.account() << ".r2.cloudflarestorage.com\n";
+            << api_.account() << ".r2.cloudflarestorage.com\n\n"
+            << "[r2eu]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = sk\nendpoint = "
+            << api_.r2Endpoint("eu") << "\n";
         session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
             {"VANTRELFS_ROOT", root_.path()},
             {"VANTRELFS_NO_KEYCHAIN", "1"},
@@ -39,10 +41,13 @@ protected:
         // The token goes into the engine's own (in-process) keyring through the remote's save.
         Json list = call("connections.list", {});
         ASSERT_TRUE(list.contains("result")) << list.dump();
-        Json saved = call("rclone.save", {{"name", "r2"},
-                                          {"version", list["result"]["rcloneVersion"]},
-                                          {"values", {{"cloudflare_api_token", kToken}}}});
-        ASSERT_FALSE(saved.contains("error")) << saved.dump();
+        for (const char* name : {"r2", "r2eu"}) {
+            Json saved = call("rclone.save", {{"name", name},
+                                              {"version", list["result"]["rcloneVersion"]},
+                                              {"values", {{"cloudflare_api_token", kToken}}}});
+            ASSERT_FALSE(saved.contains("error")) << saved.dump();
+            list = call("connections.list", {});
+        }
     }
     Json call(const std::string& method, Json params) {
         if (!params.contains("connection")) params["connection"] = "rclone:r2";
@@ -123,6 +128,31 @@ TEST_F(R2Public, BadDomainsZonesAndRefusalsSayWhy) {
     EXPECT_EQ(api_.log().size(), sent);
     EXPECT_EQ(error(call("r2.public", {{"connection", "rclone:plain"}})), "this connection has no Cloudflare API token");
     EXPECT_EQ(error(call("r2.public", {{"connection", "local"}})), "this connection has no Cloudflare API token");
+}
+
+// A bucket lives in one jurisdiction: an EU connection reads and switches the EU bucket's domains,
+// and the default jurisdiction doesn't know it.
+TEST_F(R2Public, EuConnectionsReachTheirJurisdiction) {
+    api_.addBucket("archive", "2024-05-01T10:00:00.000Z", "eu");
+    EXPECT_EQ(error(call("r2.public", {{"bucket", "archive"}})), "cloudflare: The specified bucket does not exist.");
+    Json read = call("r2.public", {{"connection", "rclone:r2eu"}, {"bucket", "archive"}});
+    ASSERT_EQ(error(read), "");
+    EXPECT_EQ(read["result"]["custom"], Json::array());
+    EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
+
+    ASSERT_EQ(error(call("r2.setManaged", {{"connection", "rclone:r2eu"}, {"bucket", "archive"}, {"enabled", true}})), "");
+    EXPECT_EQ(api_.managed("archive", "eu")["enabled"], true);
+    ASSERT_EQ(error(call("r2.addDomain", {{"connection", "rclone:r2eu"}, {"bucket", "archive"}, {"domain", "eu.example.com"}})), "");
+    EXPECT_EQ(api_.customDomains("archive", "eu").size(), 1u);
+    ASSERT_EQ(error(call("r2.setDomain", {{"connection", "rclone:r2eu"}, {"bucket", "archive"}, {"domain", "eu.example.com"},
+                                          {"enabled", false}})), "");
+    EXPECT_EQ(api_.customDomains("archive", "eu")[0]["enabled"], false);
+    ASSERT_EQ(error(call("r2.removeDomain", {{"connection", "rclone:r2eu"}, {"bucket", "archive"}, {"domain", "eu.example.com"}})), "");
+    EXPECT_EQ(api_.customDomains("archive", "eu"), Json::array());
+    // The default bucket of the same name stays as it was.
+    EXPECT_EQ(error(call("r2.public", {{"connection", "rclone:r2eu"}, {"bucket", "site"}})),
+              "cloudflare: The specified bucket does not exist.");
+    EXPECT_TRUE(api_.managed("site").is_null());
 }
 
 }  // namespace

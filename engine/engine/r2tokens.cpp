@@ -16,10 +16,25 @@ namespace {
 
 const std::string kBucketResource = "com.cloudflare.edge.r2.bucket.";
 const std::string kAccountResource = "com.cloudflare.api.account.";
-const char* kRead = "Workers R2 Storage Read";
-const char* kWrite = "Workers R2 Storage Write";
-const char* kItemRead = "Workers R2 Storage Bucket Item Read";
-const char* kItemWrite = "Workers R2 Storage Bucket Item Write";
+
+// The R2 permission groups by the ids Cloudflare documents for them. Cloudflare calls the names
+// cosmetic: a group is known by its id, and by its name only when its id is another.
+struct Group {
+    const char* id;
+    const char* name;
+};
+const Group kRead{"b4992e1108244f5d8bfbd5744320c2e1", "Workers R2 Storage Read"};
+const Group kWrite{"bf7481a1826f439697cb59a20b22293e", "Workers R2 Storage Write"};
+const Group kItemRead{"6a018a9f2fc74eb6b293b0c548f38b39", "Workers R2 Storage Bucket Item Read"};
+const Group kItemWrite{"2efd5506f9c8494dacb1fa10a3e7d5b6", "Workers R2 Storage Bucket Item Write"};
+
+// The name a listed group stands for: the documented name of its id, else the name it carries.
+std::string groupName(const Json& g) {
+    std::string id = cfText(g, "id");
+    for (const Group* known : {&kRead, &kWrite, &kItemRead, &kItemWrite})
+        if (id == known->id) return known->name;
+    return cfText(g, "name");
+}
 
 struct Place {
     const char* name;
@@ -35,12 +50,43 @@ SysTime timeOf(const Json& token, const char* key) {
     return t ? *t : SysTime{};
 }
 
-std::vector<std::string> groupsFor(const std::string& access) {
+std::vector<Group> groupsFor(const std::string& access) {
     if (access == "admin-read") return {kRead};
     if (access == "admin-write") return {kRead, kWrite};
     if (access == "object-read") return {kItemRead};
     if (access == "object-write") return {kItemRead, kItemWrite};
     return {};
+}
+
+// The listed group that is `want`: the one with its id, else the one with its name.
+std::string groupId(const Json& groups, const Group& want) {
+    if (!groups.is_array()) return "";
+    for (const auto& g : groups)
+        if (cfText(g, "id") == want.id) return want.id;
+    for (const auto& g : groups)
+        if (cfText(g, "name") == want.name) return cfText(g, "id");
+    return "";
+}
+
+// Walks a policy's resources: bucket resources name their buckets; a bucket wildcard, the account
+// or a zone covers all buckets. An account whose value is an object grants only what it nests.
+void scanResources(const Json& resources, bool& allBuckets, std::set<std::string>& buckets) {
+    for (const auto& [key, value] : resources.items()) {
+        if (value.is_object() && key.rfind(kAccountResource, 0) == 0) {
+            scanResources(value, allBuckets, buckets);
+            continue;
+        }
+        if (key.rfind(kBucketResource, 0) != 0) {
+            allBuckets = true;
+            continue;
+        }
+        // <account>_<jurisdiction>_<bucket>
+        std::string rest = key.substr(kBucketResource.size());
+        if (rest == "*") allBuckets = true;
+        size_t a = rest.find('_');
+        size_t b = a == std::string::npos ? a : rest.find('_', a + 1);
+        if (b != std::string::npos) buckets.insert(rest.substr(b + 1));
+    }
 }
 
 std::string joined(const std::vector<std::string>& notes) {
@@ -62,7 +108,7 @@ R2Scope r2Scope(const Json& token) {
             bool r2 = false;
             if (auto pg = p.find("permission_groups"); pg != p.end() && pg->is_array()) {
                 for (const auto& g : *pg) {
-                    std::string name = cfText(g, "name");
+                    std::string name = groupName(g);
                     if (name.find("R2") != std::string::npos) {
                         groups.insert(name);
                         r2 = true;
@@ -71,23 +117,13 @@ R2Scope r2Scope(const Json& token) {
             }
             if (!r2) continue;
             auto resources = p.find("resources");
-            if (resources == p.end() || !resources->is_object()) continue;
-            for (const auto& [key, value] : resources->items()) {
-                if (key.rfind(kBucketResource, 0) != 0) {
-                    allBuckets = true;
-                    continue;
-                }
-                std::string rest = key.substr(kBucketResource.size());
-                size_t a = rest.find('_');
-                size_t b = a == std::string::npos ? a : rest.find('_', a + 1);
-                if (b != std::string::npos) buckets.insert(rest.substr(b + 1));
-            }
+            if (resources != p.end() && resources->is_object()) scanResources(*resources, allBuckets, buckets);
         }
     }
     R2Scope s;
     s.isR2 = !groups.empty();
     if (!s.isR2) return s;
-    auto has = [&](const char* g) { return groups.count(g) > 0; };
+    auto has = [&](const Group& g) { return groups.count(g.name) > 0; };
     std::string words;
     if (has(kWrite)) words = "Admin Read & Write";
     else if (has(kRead) && has(kItemWrite)) words = "Admin Read, Object Write";
@@ -125,15 +161,13 @@ Result<std::vector<AccessKey>> r2Tokens(const Context& ctx, const std::string& c
     std::vector<AccessKey> keys;
     std::vector<std::string> notes;
     for (const auto& place : placesOf(admin->account)) {
-        Json result;
-        auto listed = cfDo(ctx, "GET", admin->token, place.path + "?per_page=50", nullptr, &result);
+        auto listed = cfPagedList(ctx, admin->token, place.path, 50);
         if (!listed) {
             if (listed.error().cancelled) return listed.error();
             notes.push_back(std::string(place.name) + " tokens: " + listed.error().message);
             continue;
         }
-        if (!result.is_array()) continue;
-        for (const auto& t : result)
+        for (const auto& t : *listed)
             if (r2Scope(t).isR2) keys.push_back(r2Key(t, place.name));
     }
     if (notes.size() == 2)
@@ -149,17 +183,23 @@ Result<NewKey> r2CreateToken(const Context& ctx, const std::string& connection, 
     if (!admin) return admin.error();
     std::string tokenName = trim(name);
     if (tokenName.empty()) return err("a token needs a name");
-    std::vector<std::string> wanted = groupsFor(access);
+    std::vector<Group> wanted = groupsFor(access);
     if (wanted.empty()) return err("unknown access " + store::quote(access));
 
-    // Resource keys in byte order, each granted "*".
-    std::map<std::string, std::string> keys;
-    if (access == "object-read" || access == "object-write")
-        for (const auto& b : buckets)
-            if (!trim(b).empty()) keys[kBucketResource + admin->account + "_default_" + trim(b)] = "*";
-    if (keys.empty()) keys[kAccountResource + admin->account] = "*";
+    // Object groups apply to buckets only: the named buckets of this jurisdiction, or every bucket
+    // nested under the account. Admin groups apply to the account.
     Json resources = Json::object();
-    for (const auto& [k, v] : keys) resources[k] = v;
+    if (access == "object-read" || access == "object-write") {
+        const std::string prefix = kBucketResource + admin->account + "_" +
+                                   (admin->jurisdiction.empty() ? "default" : admin->jurisdiction) + "_";
+        std::set<std::string> named;  // byte order
+        for (const auto& b : buckets)
+            if (!trim(b).empty()) named.insert(trim(b));
+        for (const auto& b : named) resources[prefix + b] = "*";
+        if (named.empty()) resources[kAccountResource + admin->account] = Json{{kBucketResource + "*", "*"}};
+    } else {
+        resources[kAccountResource + admin->account] = "*";
+    }
 
     std::vector<std::string> notes;
     for (const auto& place : placesOf(admin->account)) {
@@ -172,14 +212,8 @@ Result<NewKey> r2CreateToken(const Context& ctx, const std::string& connection, 
         }
         Json ids = Json::array();
         for (const auto& want : wanted) {
-            std::string id;
-            if (groups.is_array())
-                for (const auto& g : groups)
-                    if (cfText(g, "name") == want) {
-                        id = cfText(g, "id");
-                        break;
-                    }
-            if (id.empty()) return err("cloudflare has no " + store::quote(want) + " permission group");
+            std::string id = groupId(groups, want);
+            if (id.empty()) return err("cloudflare has no " + store::quote(want.name) + " permission group");
             ids.push_back(Json{{"id", id}});
         }
         Json policy = {{"effect", "allow"}, {"resources", resources}, {"permission_groups", ids}};

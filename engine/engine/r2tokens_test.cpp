@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/admin.h"
+#include "engine/r2.h"
 #include "rcfg/storage.h"
 #include "s3admin/sigv4.h"
 #include "store/secrets.h"
@@ -32,10 +33,16 @@ Json policy(std::vector<std::string> groups, std::vector<std::string> resources,
     return {{"effect", effect}, {"resources", res}, {"permission_groups", pg}};
 }
 
-std::string bucketRes(const std::string& b) {
-    return "com.cloudflare.edge.r2.bucket." + std::string(FakeCloudflare::kAccount) + "_default_" + b;
+std::string bucketRes(const std::string& b, const std::string& jurisdiction = "default") {
+    return "com.cloudflare.edge.r2.bucket." + std::string(FakeCloudflare::kAccount) + "_" + jurisdiction + "_" + b;
 }
 const std::string kAccountRes = "com.cloudflare.api.account." + std::string(FakeCloudflare::kAccount);
+// Object access on every bucket: the bucket wildcard nested under the account.
+const Json kAllBuckets = {{kAccountRes, {{"com.cloudflare.edge.r2.bucket.*", "*"}}}};
+
+Json policyOn(Json groups, Json resources) {
+    return {{"effect", "allow"}, {"resources", std::move(resources)}, {"permission_groups", std::move(groups)}};
+}
 
 TEST(R2Scope, AccessWordsAndBuckets) {
     const std::string read = "Workers R2 Storage Read", write = "Workers R2 Storage Write";
@@ -55,6 +62,16 @@ TEST(R2Scope, AccessWordsAndBuckets) {
         {Json::array({policy({write}, {kAccountRes}, "deny")}), ""},
         {Json::array({policy({itemRead}, {bucketRes("a")}), policy({"Zone Read"}, {kAccountRes})}), "Object Read" + kDot + "a"},
         {Json::array(), ""},
+        // Nested under the account: the wildcard covers every bucket; named buckets only those.
+        {Json::array({policyOn({{{"id", "x"}, {"name", itemWrite}}}, kAllBuckets)}), "Object Read & Write" + kDot + "all buckets"},
+        {Json::array({policyOn({{{"id", "x"}, {"name", itemRead}}}, {{kAccountRes, {{bucketRes("b", "eu"), "*"}}}})}),
+         "Object Read" + kDot + "b"},
+        // A group is known by its documented id whatever its name.
+        {Json::array({policyOn({{{"id", FakeCloudflare::kItemRead}, {"name", "Object Read (renamed)"}}},
+                               {{bucketRes("a", "eu"), "*"}})}),
+         "Object Read" + kDot + "a"},
+        {Json::array({policyOn({{{"id", FakeCloudflare::kStorageWrite}, {"name", "Storage Admin"}}}, {{kAccountRes, "*"}})}),
+         "Admin Read & Write" + kDot + "all buckets"},
     };
     for (const auto& c : cases) {
         auto s = r2Scope({{"id", "t"}, {"policies", c.policies}});
@@ -72,11 +89,14 @@ protected:
             << "[bare]\ntype = s3\nprovider = Cloudflare\naccess_key_id = bk\nsecret_access_key = bs\nendpoint = https://"
             << api_.account() << ".r2.cloudflarestorage.com\n\n"
             << "[elsewhere]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ek\nsecret_access_key = es\n"
-            << "endpoint = https://s3.example.com\n";
+            << "endpoint = https://s3.example.com\n\n"
+            << "[r2eu]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = sk\nendpoint = http://"
+            << api_.account() << ".eu.r2.cloudflarestorage.com\n";
         rcfg::Install(root_.path() + "/rclone.conf");
         ASSERT_TRUE(rcfg::Reload().ok());
         ASSERT_TRUE(store::SetSecret("rclone:r2", "cloudflare_api_token", kToken).ok());
         ASSERT_TRUE(store::SetSecret("rclone:elsewhere", "cloudflare_api_token", kToken).ok());
+        ASSERT_TRUE(store::SetSecret("rclone:r2eu", "cloudflare_api_token", kToken).ok());
         api_.addToken(kToken, {{"id", "admin-1"}, {"name", "engine"}, {"status", "active"}, {"policies", Json::array()}},
                       "account");
     }
@@ -133,8 +153,8 @@ TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
       {"id":"u1","name":"Beta","status":"expired","lastUsed":"2025-06-01T00:00:00Z","scope":"Admin Read & Write · all buckets","owner":"user"},
       {"id":"z1","name":"zeta","status":"active","created":"2025-01-02T03:04:05Z","expires":"2027-01-01T00:00:00Z","scope":"Object Read · a, b","owner":"account"}
     ])"));
-    const std::string a = "GET /accounts/" + api_.account() + "/tokens?per_page=50";
-    EXPECT_EQ(api_.log(), (std::vector<std::string>{a, "GET /user/tokens?per_page=50"}));
+    const std::string a = "GET /accounts/" + api_.account() + "/tokens?page=1&per_page=50";
+    EXPECT_EQ(api_.log(), (std::vector<std::string>{a, "GET /user/tokens?page=1&per_page=50"}));
 
     // One place refused: the other's tokens; both: why, with what the token needs.
     api_.refuse("GET /user/tokens");
@@ -162,7 +182,8 @@ TEST_F(R2Keys, CreatedTokensNameTheirBucketsInByteOrderAndAnswerTheSecretOnce) {
                                   {"policies", {{{"effect", "allow"},
                                                  {"resources", {{bucketRes("Archive"), "*"}, {bucketRes("photos-a"), "*"},
                                                                 {bucketRes("photos-b"), "*"}}},
-                                                 {"permission_groups", {{{"id", "g-item-read"}}, {{"id", "g-item-write"}}}}}}}})
+                                                 {"permission_groups", {{{"id", FakeCloudflare::kItemRead}},
+                                                                        {{"id", FakeCloudflare::kItemWrite}}}}}}}})
                                 .dump());
     Json answer = toJson(*made);
     std::string value = answer["token"];
@@ -180,10 +201,66 @@ TEST_F(R2Keys, CreatedTokensNameTheirBucketsInByteOrderAndAnswerTheSecretOnce) {
     EXPECT_FALSE(listed.contains("secret") || listed.contains("token"));
     EXPECT_EQ(listed["id"], answer["id"]);
 
-    // Object access without buckets covers the account.
-    auto whole = CreateKey(ctx_, {"rclone:r2", "all", "", "object-read", {}});
-    ASSERT_TRUE(whole.ok());
-    EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0]["resources"], Json({{kAccountRes, "*"}}));
+}
+
+// What each access grants, and where: object access names the connection's jurisdiction in its
+// bucket resources and nests the bucket wildcard under the account for all buckets (the account
+// itself takes only the account-wide groups, and Cloudflare refuses the rest).
+TEST_F(R2Keys, CreatedTokensGrantResourcesTheirGroupsApplyTo) {
+    struct Case {
+        std::string connection, access;
+        std::vector<std::string> buckets;
+        Json resources;
+        std::string scope;
+    } cases[] = {
+        {"rclone:r2", "object-read", {}, kAllBuckets, "Object Read" + kDot + "all buckets"},
+        {"rclone:r2", "object-write", {" "}, kAllBuckets, "Object Read & Write" + kDot + "all buckets"},
+        {"rclone:r2eu", "object-write", {"docs"}, {{bucketRes("docs", "eu"), "*"}}, "Object Read & Write" + kDot + "docs"},
+        {"rclone:r2eu", "object-read", {}, kAllBuckets, "Object Read" + kDot + "all buckets"},
+        {"rclone:r2eu", "admin-read", {"ignored"}, {{kAccountRes, "*"}}, "Admin Read" + kDot + "all buckets"},
+    };
+    for (const auto& c : cases) {
+        auto made = CreateKey(ctx_, {c.connection, "t", "", c.access, c.buckets});
+        ASSERT_TRUE(made.ok()) << c.connection << " " << c.access << ": " << made.error().message;
+        EXPECT_EQ(made->key.owner, "account");
+        EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0]["resources"], c.resources) << c.access;
+        EXPECT_EQ(made->key.scope, c.scope);
+    }
+}
+
+// Cloudflare calls group names cosmetic: a renamed group is still found by its documented id.
+TEST_F(R2Keys, PermissionGroupsAreFoundByTheirIds) {
+    api_.renamePermissionGroup(FakeCloudflare::kItemRead, "Bucket Objects Read");
+    api_.renamePermissionGroup(FakeCloudflare::kItemWrite, "Bucket Objects Write");
+    auto made = CreateKey(ctx_, {"rclone:r2", "renamed", "", "object-write", {"a"}});
+    ASSERT_TRUE(made.ok()) << made.error().message;
+    EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0]["permission_groups"],
+              Json({{{"id", FakeCloudflare::kItemRead}}, {{"id", FakeCloudflare::kItemWrite}}}));
+    EXPECT_EQ(made->key.scope, "Object Read & Write" + kDot + "a");
+    auto keys = ListKeys(ctx_, "rclone:r2", "");
+    ASSERT_TRUE(keys.ok()) << keys.error().message;
+    ASSERT_EQ(keys->size(), 1u);
+    EXPECT_EQ((*keys)[0].scope, "Object Read & Write" + kDot + "a");
+}
+
+// Token lists page by number; every page is read, so tokens past the first 50 show and go.
+TEST_F(R2Keys, EveryPageOfTokensIsListed) {
+    for (int i = 0; i < 120; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "t%03d", i);
+        api_.addListedToken({{"id", std::string("id-") + name}, {"name", name}, {"status", "active"},
+                             {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
+                            "account");
+    }
+    auto keys = ListKeys(ctx_, "rclone:r2", "");
+    ASSERT_TRUE(keys.ok()) << keys.error().message;
+    ASSERT_EQ(keys->size(), 120u);
+    EXPECT_EQ(keys->back().name, "t119");
+    const std::string a = "GET /accounts/" + api_.account() + "/tokens?page=";
+    EXPECT_EQ(api_.log(), (std::vector<std::string>{a + "1&per_page=50", a + "2&per_page=50", a + "3&per_page=50",
+                                                    "GET /user/tokens?page=1&per_page=50"}));
+    ASSERT_TRUE(DeleteKey(ctx_, {"rclone:r2", keys->back().id, "", "account"}).ok());
+    EXPECT_EQ(ListKeys(ctx_, "rclone:r2", "")->size(), 119u);
 }
 
 TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
@@ -197,8 +274,8 @@ TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
     ASSERT_TRUE(made.ok()) << made.error().message;
     EXPECT_EQ(made->key.owner, "user");
     EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0],
-              Json::parse(R"({"effect":"allow","resources":{")" + kAccountRes +
-                          R"(":"*"},"permission_groups":[{"id":"g-r2-read"},{"id":"g-r2-write"}]})"));
+              Json::parse(R"({"effect":"allow","resources":{")" + kAccountRes + R"(":"*"},"permission_groups":[{"id":")" +
+                          FakeCloudflare::kStorageRead + R"("},{"id":")" + FakeCloudflare::kStorageWrite + R"("}]})"));
 
     api_.badGateway("GET /user/tokens/permission_groups");
     auto refused = CreateKey(ctx_, {"rclone:r2", "admin", "", "admin-write", {}});
@@ -236,6 +313,21 @@ TEST_F(R2Keys, BucketsRefusedByS3AreMadeThroughTheApi) {
     EXPECT_EQ(api_.log(), (std::vector<std::string>{"POST /accounts/" + api_.account() + "/r2/buckets"}));
     EXPECT_EQ(api_.requests()[0].body, R"({"name":"media"})");
     EXPECT_EQ(api_.buckets().size(), 1u);
+    EXPECT_EQ(api_.requests()[0].header("cf-r2-jurisdiction"), "");
+
+    // An EU connection makes its bucket in the EU jurisdiction.
+    ASSERT_TRUE(CreateBucket(ctx_, "rclone:r2eu", "media", "").ok());
+    EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
+    EXPECT_EQ(api_.buckets("eu").size(), 1u);
+    EXPECT_EQ(api_.buckets().size(), 1u);
+    // Its root lists the EU buckets only.
+    api_.addBucket("eu-archive", "2024-05-01T10:00:00.000Z", "eu");
+    auto listed = listR2Buckets(ctx_, "rclone:r2eu");
+    ASSERT_TRUE(listed.tried && !listed.error) << (listed.error ? listed.error->message : "");
+    ASSERT_EQ(listed.entries.size(), 2u);
+    EXPECT_EQ(listed.entries[0].name, "media");
+    EXPECT_EQ(listed.entries[1].name, "eu-archive");
+    EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
 
     auto twice = CreateBucket(ctx_, "rclone:r2", "media", "");
     ASSERT_FALSE(twice.ok());
