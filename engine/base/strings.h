@@ -33,6 +33,14 @@ inline std::string hexLower(const unsigned char* p, size_t n) {
     return out;
 }
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+inline int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Percent-encodes (upper-case %XX) everything but ASCII letters, digits, "-", "_", "." and "~"
 // (and "/" when keepSlash).
 inline std::string percentEscape(const std::string& s, bool keepSlash) {

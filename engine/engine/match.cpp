@@ -1,5 +1,6 @@
 #include "engine/match.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/strings.h"
@@ -15,13 +16,6 @@ namespace {
 std::string trimSlashes(std::string s) {
     while (!s.empty() && s.back() == '/') s.pop_back();
     return s;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Percent-decoding; nullopt on a malformed escape.
@@ -54,11 +48,15 @@ std::optional<Url> parseUrl(const std::string& text) {
     for (char c : u.scheme)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
     std::string rest = text.substr(sep + 3);
-    rest = rest.substr(0, rest.find('#'));
-    rest = rest.substr(0, rest.find('?'));
-    auto slash = rest.find('/');
-    std::string authority = rest.substr(0, slash);
-    std::string path = slash == std::string::npos ? "" : rest.substr(slash);
+    // As browsers read them: in the addresses of the special schemes a backslash is a slash, so
+    // it ends the authority ("https://evil.example\\@host" names evil.example).
+    bool special = u.scheme == "http" || u.scheme == "https" || u.scheme == "ws" || u.scheme == "wss" ||
+                   u.scheme == "ftp" || u.scheme == "file";
+    if (special) std::replace(rest.begin(), rest.end(), '\\', '/');
+    auto end = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, end);
+    std::string path = end == std::string::npos || rest[end] != '/' ? "" : rest.substr(end);
+    path = path.substr(0, path.find_first_of("?#"));
     if (auto at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
     std::string host = authority;
     if (!authority.empty() && authority[0] == '[') {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "s3admin/metadata.h"
 #include "s3admin/xmlutil.h"
 
 namespace vfs::s3admin {
@@ -34,7 +35,9 @@ Outcome<std::string> createMultipartUpload(const Context& ctx, const Client& c, 
     r.key = key;
     r.query = {{"uploads", ""}};
     if (!contentType.empty()) r.headers.emplace_back("Content-Type", contentType);
-    for (const auto& [k, v] : metadata) r.headers.emplace_back("x-amz-meta-" + k, v);
+    auto user = metadataHeaders(metadata);
+    if (!user) return transportFailure(user.error().message);
+    r.headers.insert(r.headers.end(), user->begin(), user->end());
     auto resp = c.send(ctx, r);
     S3_TRY(resp);
     pugi::xml_document doc;

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include "base/strings.h"
+#include "s3admin/metadata.h"
 
 namespace vfs::s3admin {
 
@@ -68,7 +69,7 @@ Outcome<ObjectMeta> headObject(const Context& ctx, const Client& c, const std::s
     static const std::string prefix = "x-amz-meta-";
     for (const auto& [name, value] : resp->headers)
         if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0)
-            m.metadata[name.substr(prefix.size())] = value;
+            m.metadata[name.substr(prefix.size())] = decodeMetaValue(value);
     m.etag = resp->header("etag");
     size_t b = m.etag.find_first_not_of('"');
     m.etag = b == std::string::npos ? "" : m.etag.substr(b, m.etag.find_last_not_of('"') - b + 1);
@@ -116,7 +117,9 @@ Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& buc
         if (v.empty()) continue;
         r.headers.emplace_back(name, v);
     }
-    for (const auto& [k, v] : meta.metadata) r.headers.emplace_back("x-amz-meta-" + k, v);
+    auto user = metadataHeaders(meta.metadata);
+    if (!user) return user.error();
+    r.headers.insert(r.headers.end(), user->begin(), user->end());
     if (!head->storageClass.empty()) r.headers.emplace_back("x-amz-storage-class", head->storageClass);
     auto copied = c.send(ctx, r);
     if (!copied.ok()) {

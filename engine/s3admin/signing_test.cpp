@@ -4,6 +4,8 @@
 #include "s3admin/bucket.h"
 #include "s3admin/multipart.h"
 #include "s3admin/object.h"
+#include "store/connections.h"
+#include "testsupport/outside.h"
 #include "testsupport/peers_s3.h"
 
 namespace vfs::s3admin {
@@ -75,6 +77,63 @@ TEST_F(SignedS3rver, MultipartQueriesAndSessionTokensAreSigned) {
     Client withToken = clientWith({"S3RVER", "S3RVER", "FwoGZXIvYXdzEJr//////////wEaDH+token/with=specials"});
     auto put = putObject(ctx, withToken, "signed", "token.txt", "t");
     EXPECT_TRUE(put.ok()) << put.error().text();
+}
+
+// User metadata outside printable ASCII travels as RFC 2047 encoded words (which a signature check
+// accepts) and reads back as written; words written by another client in UTF-8 or Latin-1, in B or
+// Q form, are decoded too. Python's email.header judges what was stored.
+TEST_F(SignedS3rver, MetadataOutsideAsciiIsSentAsEncodedWordsAndDecodedOnRead) {
+    ASSERT_TRUE(putObject(ctx, client, "signed", "m.txt", "m").ok());
+    ObjectMeta meta;
+    meta.metadata = {{"title", "Gr\xc3\xbc\xc3\x9f" "e aus \xe6\x9d\xb1\xe4\xba\xac"},
+                     {"plain", "just ascii, =? kept"},
+                     {"lines", "one\r\nx-amz-acl: public-read"},
+                     {"long", std::string(40, 'x') + [] { std::string u; for (int i = 0; i < 40; i++) u += "\xc3\xbc"; return u; }()}};
+    Status st = PutObjectMeta(ctx, client, "signed", "m.txt", meta);
+    ASSERT_TRUE(st.ok()) << st.error().message;
+    auto head = HeadObject(ctx, client, "signed", "m.txt");
+    ASSERT_TRUE(head.ok()) << head.error().message;
+    EXPECT_EQ(head->metadata, meta.metadata);
+
+    Json stored = test::boto3(s3rver.endpoint(), R"(
+from email.header import decode_header, make_header
+m = s3.head_object(Bucket='signed', Key='m.txt')['Metadata']
+print(json.dumps({k: [v.isascii(), str(make_header(decode_header(v)))] for k, v in m.items()})))",
+                              "S3RVER", "S3RVER");
+    ASSERT_TRUE(stored.is_object()) << stored.dump();
+    for (const auto& [k, v] : meta.metadata) {
+        EXPECT_EQ(stored[k][0], true) << k;
+        EXPECT_EQ(stored[k][1], v) << k;
+    }
+
+    Json other = test::boto3(s3rver.endpoint(), R"(
+from email.header import Header
+s3.put_object(Bucket='signed', Key='o.txt', Body=b'o', Metadata={
+    'utf8': Header('Gr\u00fc\u00dfe \u6771\u4eac', 'utf-8').encode(),
+    'latin': Header('Gr\u00fc\u00dfe', 'iso-8859-1').encode(),
+    'mixed': 'a ' + Header('\u00fc', 'utf-8').encode() + ' b'})
+print(json.dumps(s3.head_object(Bucket='signed', Key='o.txt')['Metadata'])))",
+                             "S3RVER", "S3RVER");
+    ASSERT_EQ(other["latin"], "=?iso-8859-1?q?Gr=FC=DFe?=") << other.dump();
+    auto read = HeadObject(ctx, client, "signed", "o.txt");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->metadata, (std::map<std::string, std::string>{
+                                  {"utf8", "Gr\xc3\xbc\xc3\x9f" "e \xe6\x9d\xb1\xe4\xba\xac"},
+                                  {"latin", "Gr\xc3\xbc\xc3\x9f" "e"},
+                                  {"mixed", "a \xc3\xbc b"}}));
+
+    // A name that isn't an HTTP token can't be a header: refused before anything is sent.
+    for (const std::string name : {"two words", "caf\xc3\xa9", "a\r\nx-amz-acl", ""}) {
+        ObjectMeta bad;
+        bad.metadata = {{name, "v"}};
+        Status refused = PutObjectMeta(ctx, client, "signed", "m.txt", bad);
+        ASSERT_FALSE(refused.ok()) << name;
+        EXPECT_EQ(refused.error().message,
+                  "metadata name " + store::quote(name) +
+                      " can't be sent: a name can't hold spaces, separators or characters outside ASCII")
+            << name;
+    }
+    EXPECT_EQ(HeadObject(ctx, client, "signed", "m.txt")->metadata, meta.metadata);
 }
 
 TEST_F(SignedS3rver, AWrongSecretIsRefused) {
