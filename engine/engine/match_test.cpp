@@ -29,12 +29,19 @@ TEST(Endpoints, Normalised) {
         {"", ""},
         {"https://Bad Host/", "https://bad host"},  // no URL: the text as it is, lower case
         {"bad host", "https://bad host"},
+        // A backslash ends the authority as in browsers: the host is what comes before it.
+        {"https://evil.example\\@s3.amazonaws.com", "evil.example/@s3.amazonaws.com"},
+        {"evil.example\\@s3.amazonaws.com/", "evil.example/@s3.amazonaws.com"},
+        {"HTTP://h:80\\p\\q", "h/p/q"},
+        {"https://h?@s3.amazonaws.com", "h"},
+        {"https://h#@s3.amazonaws.com", "h"},
     };
     for (const auto& c : cases) EXPECT_EQ(normEndpoint(c.in), c.out) << c.in;
     EXPECT_TRUE(isAWSEndpoint("s3.eu-west-1.amazonaws.com"));
     EXPECT_TRUE(isAWSEndpoint("s3.amazonaws.com/x"));
     EXPECT_FALSE(isAWSEndpoint("amazonaws.com"));
     EXPECT_FALSE(isAWSEndpoint("s3.amazonaws.com.evil.org"));
+    EXPECT_FALSE(isAWSEndpoint(normEndpoint("https://evil.example\\@s3.amazonaws.com")));
 }
 
 class Matching : public ::testing::Test {
@@ -84,6 +91,11 @@ TEST_F(Matching, FindsSavedConnectionsThenRemotes) {
     EXPECT_EQ(match("r2", "https://example.com"), std::nullopt);
     EXPECT_EQ(match("s3", "http://127.0.0.1:9001"), std::nullopt);
     EXPECT_EQ(match("webdav", ""), std::nullopt);
+}
+
+TEST_F(Matching, AnAddressThatOnlyLooksLikeAwsMatchesNothing) {
+    EXPECT_EQ(match("s3", "https://evil.example\\@s3.amazonaws.com"), std::nullopt);
+    EXPECT_EQ(match("s3", "https://127.0.0.1:9000\\@s3.amazonaws.com"), std::nullopt);
 }
 
 }  // namespace
