@@ -1,0 +1,173 @@
+#include "IconKeeper.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStringList>
+#include <QTextStream>
+
+namespace vfsicon {
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kColorScheme = QStringLiteral("color-scheme");
+
+// The portal wraps values in variants (Read: a variant in a variant).
+QVariant unwrap(QVariant value) {
+  for (int i = 0; i < 4 && value.metaType() == QMetaType::fromType<QDBusVariant>(); ++i)
+    value = qvariant_cast<QDBusVariant>(value).variant();
+  return value;
+}
+
+// color-scheme: 0 no preference, 1 prefers dark, 2 prefers light.
+bool isDarkScheme(const QVariant& value) {
+  const QVariant v = unwrap(value);
+  bool ok = false;
+  const uint scheme = v.toUInt(&ok);
+  return ok && scheme == 1;
+}
+
+bool loads(const QString& path) {
+  if (!QFileInfo(path).isFile()) return false;
+  QImageReader reader(path);
+  return !reader.read().isNull();
+}
+
+}  // namespace
+
+IconKeeper::IconKeeper(Config config, QObject* parent) : QObject(parent), m_config(std::move(config)) {}
+
+bool IconKeeper::listen() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  const bool listening = bus.connect(QString(), QString::fromLatin1(kSignalPath), QString::fromLatin1(kSignalInterface),
+                                     QString::fromLatin1(kSignalName), this, SLOT(update()));
+  // The slot's argument types are looked up by name: register the variant's before connecting.
+  qRegisterMetaType<QDBusVariant>();
+  // Changes of the colour scheme, from any sender: they only make the keeper read the scheme
+  // from the portal again.
+  const bool following = bus.connect(QString(), kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
+                                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+  return listening && following;
+}
+
+QString IconKeeper::readChoice() const {
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, m_config.appId);
+  settings.sync();
+  const QVariant value = settings.value(QStringLiteral("appIcon"));
+  return value.metaType() == QMetaType::fromType<QString>() ? value.toString() : QString();
+}
+
+QString IconKeeper::iconFor(const QString& iconDir, const QString& choice, bool dark) {
+  if (choice.isEmpty() || choice == QLatin1String("orange")) return {};
+  // A choice never names a path: only plain names select a file of the icon folder.
+  if (choice.contains(u'/') || choice.contains(u'\\') || choice.startsWith(u'.')) return {};
+  const QString name = choice.left(1).toUpper() + choice.mid(1);
+  QStringList candidates;
+  if (dark) candidates << name + QStringLiteral("-Dark");
+  candidates << name;
+  for (const QString& candidate : candidates) {
+    const QString path = iconDir + u'/' + candidate + QStringLiteral(".png");
+    if (loads(path)) return QFileInfo(path).absoluteFilePath();
+  }
+  return {};
+}
+
+QString IconKeeper::entryWithIcon(const QString& source, const QString& icon) {
+  QStringList lines = source.split(u'\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  const QString marker = QString::fromLatin1(kMarkerKey) + QStringLiteral("=true");
+  QStringList out;
+  bool inMain = false;
+  bool iconWritten = false;
+  auto finishMain = [&] {
+    if (!inMain) return;
+    if (!iconWritten) out << QStringLiteral("Icon=") + icon;
+    out << marker;
+    iconWritten = true;
+  };
+  for (const QString& line : lines) {
+    const QString t = line.trimmed();
+    if (t.startsWith(u'[')) {
+      finishMain();
+      inMain = t == QLatin1String("[Desktop Entry]");
+    } else if (inMain && (t.startsWith(QLatin1String("Icon=")) || t.startsWith(QLatin1String("Icon ")))) {
+      if (!iconWritten) out << QStringLiteral("Icon=") + icon;
+      iconWritten = true;
+      continue;
+    } else if (inMain && t.startsWith(QString::fromLatin1(kMarkerKey))) {
+      continue;
+    }
+    out << line;
+  }
+  finishMain();
+  return out.join(u'\n') + u'\n';
+}
+
+bool IconKeeper::portalPrefersDark() const {
+  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Read"));
+  call << kAppearance << kColorScheme;
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  return isDarkScheme(reply.arguments().constFirst());
+}
+
+void IconKeeper::settingChanged(const QString& ns, const QString& key, const QDBusVariant&) {
+  // The scheme matters only while a custom icon is chosen.
+  if (ns == kAppearance && key == kColorScheme && m_custom) update();
+}
+
+void IconKeeper::update() {
+  const QString choice = readChoice();
+  m_custom = !choice.isEmpty() && choice != QLatin1String("orange");
+  const QString icon = m_custom ? iconFor(m_config.iconDir, choice, portalPrefersDark()) : QString();
+  if (icon.isEmpty()) removeCopy();
+  else show(icon);
+}
+
+void IconKeeper::show(const QString& icon) {
+  QFile source(m_config.sourceEntry);
+  if (!source.open(QIODevice::ReadOnly)) {
+    qWarning("vantrelfs-iconhelper: can't read the desktop entry %s", qPrintable(m_config.sourceEntry));
+    removeCopy();
+    return;
+  }
+  const QString text = entryWithIcon(QString::fromUtf8(source.readAll()), icon);
+  QFile current(m_config.userEntry);
+  const bool same = current.open(QIODevice::ReadOnly) && QString::fromUtf8(current.readAll()) == text;
+  if (!same) {
+    QFileInfo(m_config.userEntry).dir().mkpath(QStringLiteral("."));
+    QSaveFile out(m_config.userEntry);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit()) {
+      qWarning("vantrelfs-iconhelper: can't write %s", qPrintable(m_config.userEntry));
+      return;
+    }
+  }
+  if (m_shown != icon) {
+    m_shown = icon;
+    emit shownIconChanged();
+  }
+}
+
+void IconKeeper::removeCopy() {
+  QFile copy(m_config.userEntry);
+  // A desktop entry the user wrote there (without our marker) is left alone.
+  if (copy.open(QIODevice::ReadOnly) && copy.readAll().contains(QByteArray(kMarkerKey) + "=true")) {
+    copy.close();
+    copy.remove();
+  }
+  if (!m_shown.isEmpty()) {
+    m_shown.clear();
+    emit shownIconChanged();
+  }
+}
+
+}  // namespace vfsicon

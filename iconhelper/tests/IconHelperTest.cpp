@@ -1,0 +1,184 @@
+// vantrelfs-iconhelper against its own session bus (the test runs under dbus-run-session) with
+// throw-away XDG folders: the application's choice and signal, and a stand-in of the desktop's
+// settings portal written from the portal's documentation (org.freedesktop.portal.Settings:
+// Read answers a variant inside a variant; SettingChanged announces a change).
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "IconKeeper.h"
+
+namespace {
+
+const QString kAppId = QStringLiteral("io.vantrel.VantrelFS");
+
+QString readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+// The desktop's settings portal, reporting one colour scheme.
+class FakePortal : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+ public:
+  uint scheme = 0;  // 0 no preference, 1 dark, 2 light
+
+  void change(uint value) {
+    scheme = value;
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                     QStringLiteral("org.freedesktop.portal.Settings"),
+                                                     QStringLiteral("SettingChanged"));
+    signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+           << QVariant::fromValue(QDBusVariant(value));
+    QDBusConnection::sessionBus().send(signal);
+  }
+
+ public slots:
+  QDBusVariant Read(const QString& ns, const QString& key) {
+    if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
+      sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+      return {};
+    }
+    return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
+  }
+};
+
+class IconHelperTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir m_home;
+  QProcess* m_helper = nullptr;
+  FakePortal m_portal;
+
+  QString userEntry() const { return m_home.path() + "/data/applications/" + kAppId + ".desktop"; }
+
+  void choose(const QString& choice) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kAppId);
+    settings.setValue("appIcon", choice);
+    settings.sync();
+    QDBusMessage signal = QDBusMessage::createSignal(vfsicon::kSignalPath, vfsicon::kSignalInterface, vfsicon::kSignalName);
+    QVERIFY(QDBusConnection::sessionBus().send(signal));
+  }
+
+  // The Icon= line of the user copy, "" when there is no copy.
+  QString shownIcon() const {
+    for (const QString& line : readFile(userEntry()).split('\n'))
+      if (line.startsWith("Icon=")) return line.mid(5);
+    return {};
+  }
+
+  void startHelper(const QString& iconDir) {
+    stopHelper();
+    m_helper = new QProcess(this);
+    m_helper->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_helper->start(ICONHELPER_BIN, {"--icons", iconDir, "--desktop-entry", APP_DESKTOP_ENTRY});
+    QVERIFY(m_helper->waitForStarted());
+    // Ready once it owns its bus name (it listens before it takes the name).
+    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(vfsicon::kBusName), 30000);
+  }
+
+  void stopHelper() {
+    if (!m_helper) return;
+    m_helper->terminate();
+    m_helper->waitForFinished(30000);
+    delete m_helper;
+    m_helper = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::sessionBus().interface()->isServiceRegistered(vfsicon::kBusName), 30000);
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.path() + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QVERIFY(bus.registerObject("/org/freedesktop/portal/desktop", &m_portal, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService("org.freedesktop.portal.Desktop"));
+  }
+
+  void cleanupTestCase() { stopHelper(); }
+
+  void tealWritesACopyAndTheDefaultRemovesIt() {
+    m_portal.scheme = 2;
+    startHelper(APPICONS_DIR);
+    QVERIFY(!QFile::exists(userEntry()));
+    choose("teal");
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon(), QString(APPICONS_DIR "/Teal.png"), 30000);
+    const QString copy = readFile(userEntry());
+    QVERIFY(copy.contains("Exec=VantrelFS %u"));  // the rest of the entry as installed
+    QVERIFY(copy.contains("MimeType=x-scheme-handler/vantrelfs;"));
+    // The copy is a valid desktop entry by the freedesktop validator.
+    QProcess validate;
+    validate.start("desktop-file-validate", {userEntry()});
+    QVERIFY(validate.waitForFinished(30000));
+    QCOMPARE(validate.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(validate.readAllStandardOutput()), QString());
+
+    choose("orange");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(userEntry()), 30000);
+    choose("grape");
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon(), QString(APPICONS_DIR "/Grape.png"), 30000);
+    choose("");  // an empty choice is the default too
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(userEntry()), 30000);
+  }
+
+  void darkSchemePicksTheDarkFileAndFollowsChanges() {
+    m_portal.scheme = 1;
+    startHelper(APPICONS_DIR);
+    choose("teal");
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon(), QString(APPICONS_DIR "/Teal-Dark.png"), 30000);
+    m_portal.change(2);
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon(), QString(APPICONS_DIR "/Teal.png"), 30000);
+    m_portal.change(1);
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon(), QString(APPICONS_DIR "/Teal-Dark.png"), 30000);
+    choose("orange");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(userEntry()), 30000);
+  }
+
+  void missingDarkFileFallsBackAndNoFileRemovesTheCopy() {
+    QTemporaryDir icons;
+    QVERIFY(QFile::copy(APPICONS_DIR "/Teal.png", icons.path() + "/Teal.png"));
+    QFile broken(icons.path() + "/Kiwi.png");  // there, but not an image
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    m_portal.scheme = 1;
+    startHelper(icons.path());
+    choose("teal");
+    QTRY_COMPARE_WITH_TIMEOUT(shownIcon(), icons.path() + "/Teal.png", 30000);
+    choose("kiwi");
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(userEntry()), 30000);
+    stopHelper();
+    // A choice names a file of the icon folder, never a path; "Teal" and "teal" are one icon.
+    QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path() + "/sub", "../Teal", false), QString());
+    QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path(), "Teal", true), icons.path() + "/Teal.png");
+  }
+
+  void userEntryWithoutOurMarkIsKept() {
+    QDir().mkpath(m_home.path() + "/data/applications");
+    QFile own(userEntry());
+    QVERIFY(own.open(QIODevice::WriteOnly));
+    own.write("[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n");
+    own.close();
+    choose("orange");
+    startHelper(APPICONS_DIR);  // ready once it applied the choice it found
+    QCOMPARE(readFile(userEntry()), QString("[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n"));
+    stopHelper();
+    QFile::remove(userEntry());
+  }
+};
+
+QTEST_GUILESS_MAIN(IconHelperTest)
+#include "IconHelperTest.moc"
