@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "Services/AppIdentity.h"
-#include "Services/Engine.h"
-#include "Views/SingleInstance.h"
-#include "Views/VantrelFSApp.h"
+#include "Client/Engine.h"
+#include "Platform/AppIdentity.h"
+#include "Views/Shell/SingleInstance.h"
+#include "Views/Shell/VantrelFSApp.h"
 
 namespace {
 

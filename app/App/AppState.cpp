@@ -2,8 +2,8 @@
 
 #include <QDesktopServices>
 
-#include "Services/Empty.h"
-#include "Services/SystemdTimerAgent.h"
+#include "Client/Empty.h"
+#include "Platform/SystemdTimerAgent.h"
 
 namespace vfsapp {
 
@@ -43,7 +43,6 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_scheduler = new SchedulerAgent(std::move(options.loginAgent), this);
   m_sidebar = new SidebarStore(this);
   m_settings = {};
-  m_thumbnails = new Thumbnails(m_engine, this);
   // Holds the state weakly: events that arrive once it is gone are dropped.
   m_engine->setEventHandler([self = QPointer<AppState>(this)](const QString& name, const QByteArray& line) {
     if (self) self->event(name, line);

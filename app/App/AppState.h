@@ -21,20 +21,19 @@
 #include "App/BrowserRequest.h"
 #include "App/Clipboard.h"
 #include "App/ConnectionPrefill.h"
+#include "App/DiskScan.h"
 #include "App/SidebarItem.h"
-#include "Services/ConnectionItem.h"
-#include "Services/DiskScan.h"
-#include "Services/Engine.h"
-#include "Services/Job.h"
-#include "Services/Listing.h"
-#include "Services/Location.h"
-#include "Services/LoginAgentService.h"
-#include "Services/Preset.h"
-#include "Services/SchedulerAgent.h"
-#include "Services/Settings.h"
-#include "Services/SidebarStore.h"
-#include "Services/Thumbnails.h"
-#include "Services/Transfer.h"
+#include "Client/Engine.h"
+#include "Platform/LoginAgentService.h"
+#include "Platform/SchedulerAgent.h"
+#include "Records/ConnectionItem.h"
+#include "Records/Job.h"
+#include "Records/Listing.h"
+#include "Records/Location.h"
+#include "Records/Preset.h"
+#include "Records/Settings.h"
+#include "Records/Transfer.h"
+#include "Stores/SidebarStore.h"
 
 namespace vfsapp {
 
@@ -79,7 +78,6 @@ class AppState : public QObject {
   const QHash<QString, QUrl>& opening() const { return m_opening; }
   SchedulerAgent& scheduler() const { return *m_scheduler; }
   SidebarStore& sidebar() const { return *m_sidebar; }
-  Thumbnails& thumbnails() const { return *m_thumbnails; }
   const Settings& settings() const { return m_settings; }
 
   void setSelection(std::optional<SidebarItem> selection);
@@ -183,7 +181,6 @@ class AppState : public QObject {
   QHash<QString, QUrl> m_opening;
   SchedulerAgent* m_scheduler;
   SidebarStore* m_sidebar;
-  Thumbnails* m_thumbnails;
   Settings m_settings;
   std::function<void(const QUrl&)> m_openFile;
 };

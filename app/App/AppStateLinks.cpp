@@ -3,8 +3,8 @@
 // it or open the connection editor filled in from the link.
 #include "App/AppState.h"
 #include "App/DeepLink.h"
-#include "Services/AppIdentity.h"
-#include "Services/PlatformWords.h"
+#include "Platform/AppIdentity.h"
+#include "Platform/PlatformWords.h"
 
 namespace vfsapp {
 

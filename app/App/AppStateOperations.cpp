@@ -10,8 +10,8 @@
 #include <QUuid>
 
 #include "App/AppState.h"
-#include "Services/Empty.h"
-#include "Services/Hello.h"
+#include "Client/Empty.h"
+#include "Records/Hello.h"
 
 namespace vfsapp {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "Services/Timestamp.h"
+#include "Client/Timestamp.h"
 
 namespace vfsapp {
 

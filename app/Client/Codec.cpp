@@ -1,9 +1,9 @@
-#include "Services/Codec.h"
+#include "Client/Codec.h"
 
 #include <cmath>
 #include <limits>
 
-#include "Services/Rfc3339.h"
+#include "Client/Rfc3339.h"
 
 namespace vfsapp::codec {
 

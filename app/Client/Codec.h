@@ -27,7 +27,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "Services/Timestamp.h"
+#include "Client/Timestamp.h"
 
 namespace vfsapp {
 

@@ -1,11 +1,11 @@
-#include "Services/Engine.h"
+#include "Client/Engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "Services/Empty.h"
-#include "Services/PlatformWords.h"
+#include "Client/Empty.h"
+#include "Platform/PlatformWords.h"
 
 namespace vfsapp {
 

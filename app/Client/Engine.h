@@ -15,12 +15,12 @@
 #include <memory>
 #include <optional>
 
-#include "Services/CallHandle.h"
-#include "Services/Codec.h"
-#include "Services/EngineError.h"
-#include "Services/Hello.h"
-#include "Services/LineReader.h"
-#include "Services/Reply.h"
+#include "Client/CallHandle.h"
+#include "Client/Codec.h"
+#include "Client/EngineError.h"
+#include "Client/LineReader.h"
+#include "Client/Reply.h"
+#include "Records/Hello.h"
 
 namespace vfsapp {
 

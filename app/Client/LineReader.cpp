@@ -1,4 +1,4 @@
-#include "Services/LineReader.h"
+#include "Client/LineReader.h"
 
 namespace vfsapp {
 

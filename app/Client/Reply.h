@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "Services/EngineError.h"
+#include "Client/EngineError.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "Services/Rfc3339.h"
+#include "Client/Rfc3339.h"
 
 namespace vfsapp {
 

@@ -7,7 +7,7 @@
 #include <QStringView>
 #include <optional>
 
-#include "Services/Timestamp.h"
+#include "Client/Timestamp.h"
 
 namespace vfsapp::Rfc3339 {
 

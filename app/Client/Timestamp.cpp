@@ -1,4 +1,4 @@
-#include "Services/Timestamp.h"
+#include "Client/Timestamp.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "Lines.h"
+#include "Helpers/Lines.h"
 
 namespace vfsapp {
 namespace {

@@ -1,4 +1,4 @@
-#include "Services/AppIdentity.h"
+#include "Platform/AppIdentity.h"
 
 #include "appid.h"
 

@@ -1,4 +1,4 @@
-#include "Notifications.h"
+#include "Platform/Notifications.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "Services/PlatformWords.h"
+#include "Platform/PlatformWords.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "Services/Preferences.h"
+#include "Platform/Preferences.h"
 
-#include "Services/AppIdentity.h"
+#include "Platform/AppIdentity.h"
 
 namespace vfsapp::Preferences {
 

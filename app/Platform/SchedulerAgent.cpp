@@ -1,6 +1,6 @@
-#include "Services/SchedulerAgent.h"
+#include "Platform/SchedulerAgent.h"
 
-#include "Services/PlatformWords.h"
+#include "Platform/PlatformWords.h"
 
 namespace vfsapp {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "Services/LoginAgentService.h"
+#include "Platform/LoginAgentService.h"
 
 namespace vfsapp {
 

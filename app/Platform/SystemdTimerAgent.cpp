@@ -1,4 +1,4 @@
-#include "Services/SystemdTimerAgent.h"
+#include "Platform/SystemdTimerAgent.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
-#include "Services/AppIdentity.h"
+#include "Platform/AppIdentity.h"
 
 namespace vfsapp {
 

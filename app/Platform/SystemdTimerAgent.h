@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Services/LoginAgentService.h"
+#include "Platform/LoginAgentService.h"
 
 namespace vfsapp {
 

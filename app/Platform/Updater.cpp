@@ -1,4 +1,4 @@
-#include "Updater.h"
+#include "Platform/Updater.h"
 
 #ifndef VANTRELFS_UPDATE_FEED
 #define VANTRELFS_UPDATE_FEED ""

@@ -1,4 +1,4 @@
-#include "Services/ConnectionItem.h"
+#include "Records/ConnectionItem.h"
 
 namespace vfsapp {
 

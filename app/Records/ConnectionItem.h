@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "Services/Codec.h"
+#include "Client/Codec.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "Services/Job.h"
+#include "Records/Job.h"
 
 #include <QDir>
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "Services/Codec.h"
-#include "Services/Location.h"
+#include "Client/Codec.h"
+#include "Records/Location.h"
 
 namespace vfsapp {
 

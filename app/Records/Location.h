@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "Services/Codec.h"
+#include "Client/Codec.h"
 
 namespace vfsapp {
 

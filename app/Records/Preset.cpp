@@ -1,4 +1,4 @@
-#include "Services/Preset.h"
+#include "Records/Preset.h"
 
 namespace vfsapp {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "Services/Codec.h"
+#include "Client/Codec.h"
 
 namespace vfsapp {
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <optional>
 
-#include "Services/Codec.h"
-#include "Services/Location.h"
+#include "Client/Codec.h"
+#include "Records/Location.h"
 
 namespace vfsapp {
 

@@ -1,6 +1,6 @@
-#include "AccentStore.h"
+#include "Stores/AccentStore.h"
 
-#include "Services/Preferences.h"
+#include "Platform/Preferences.h"
 
 namespace vfsapp {
 

@@ -1,9 +1,9 @@
-#include "Services/SidebarStore.h"
+#include "Stores/SidebarStore.h"
 
 #include <algorithm>
 
-#include "Services/Codec.h"
-#include "Services/Preferences.h"
+#include "Client/Codec.h"
+#include "Platform/Preferences.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "HelpWindow.h"
+#include "Views/HelpWindow.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 #include <QDir>
 #include <algorithm>

@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "App/AppState.h"
-#include "Services/Codec.h"
-#include "Services/LoginAgentService.h"
-#include "Services/Reply.h"
+#include "Client/Codec.h"
+#include "Client/Reply.h"
+#include "Platform/LoginAgentService.h"
 
 namespace vfsapp::test {
 

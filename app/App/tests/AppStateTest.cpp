@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "App/AppState.h"
-#include "Services/Empty.h"
-#include "Services/Hello.h"
-#include "Services/Preferences.h"
-#include "TestSupport.h"
+#include "Client/Empty.h"
+#include "Platform/Preferences.h"
+#include "Records/Hello.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;

@@ -5,7 +5,7 @@
 
 #include "App/AppState.h"
 #include "App/DeepLink.h"
-#include "TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;

@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Services/Empty.h"
-#include "Services/Engine.h"
-#include "Services/LineReader.h"
-#include "TestSupport.h"
+#include "Client/Empty.h"
+#include "Client/Engine.h"
+#include "Client/LineReader.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;

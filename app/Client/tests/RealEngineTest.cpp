@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "App/AppState.h"
-#include "TestSupport.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Services/SchedulerAgent.h"
-#include "Services/SystemdTimerAgent.h"
-#include "TestSupport.h"
+#include "Platform/SchedulerAgent.h"
+#include "Platform/SystemdTimerAgent.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;

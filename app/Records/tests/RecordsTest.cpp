@@ -4,15 +4,15 @@
 #include <QSet>
 #include <QTest>
 
-#include "Services/BucketSettings.h"
-#include "Services/ConnectionItem.h"
-#include "Services/Hello.h"
-#include "Services/Job.h"
-#include "Services/Listing.h"
-#include "Services/Preset.h"
-#include "Services/Rfc3339.h"
-#include "Services/Transfer.h"
-#include "TestSupport.h"
+#include "Client/Rfc3339.h"
+#include "Records/BucketSettings.h"
+#include "Records/ConnectionItem.h"
+#include "Records/Hello.h"
+#include "Records/Job.h"
+#include "Records/Listing.h"
+#include "Records/Preset.h"
+#include "Records/Transfer.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 

@@ -1,9 +1,9 @@
 // The saved sidebar: read whole or not at all, written back in the writer's form, pruned.
 #include <QTest>
 
-#include "Services/Preferences.h"
-#include "Services/SidebarStore.h"
-#include "TestSupport.h"
+#include "Platform/Preferences.h"
+#include "Stores/SidebarStore.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 

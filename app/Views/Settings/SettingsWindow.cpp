@@ -1,4 +1,4 @@
-#include "SettingsWindow.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
-#include "Services/Preferences.h"
-#include "Updater.h"
+#include "Platform/Preferences.h"
+#include "Platform/Updater.h"
 
 namespace vfsapp {
 

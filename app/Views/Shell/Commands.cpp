@@ -1,11 +1,11 @@
-#include "Commands.h"
+#include "Views/Shell/Commands.h"
 
 #include <QAction>
 #include <QApplication>
 
-#include "Notifications.h"
-#include "Services/Preferences.h"
-#include "Updater.h"
+#include "Platform/Notifications.h"
+#include "Platform/Preferences.h"
+#include "Platform/Updater.h"
 
 namespace vfsapp {
 

@@ -1,10 +1,10 @@
-#include "MainWindow.h"
+#include "Views/Shell/MainWindow.h"
 
 #include <QAction>
 #include <QMenuBar>
 
-#include "Commands.h"
-#include "RootView.h"
+#include "Views/Shell/Commands.h"
+#include "Views/Shell/RootView.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "RootView.h"
+#include "Views/Shell/RootView.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -6,9 +6,9 @@
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
-#include "ErrorBanner.h"
-#include "Glyphs.h"
-#include "Notifications.h"
+#include "Platform/Notifications.h"
+#include "Views/Widgets/ErrorBanner.h"
+#include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp {
 

@@ -1,10 +1,10 @@
-#include "SingleInstance.h"
+#include "Views/Shell/SingleInstance.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <unistd.h>
 
-#include "Services/AppIdentity.h"
+#include "Platform/AppIdentity.h"
 
 namespace vfsapp {
 

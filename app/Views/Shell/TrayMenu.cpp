@@ -1,9 +1,9 @@
-#include "TrayMenu.h"
+#include "Views/Shell/TrayMenu.h"
 
 #include "App/AppState.h"
-#include "Commands.h"
-#include "Glyphs.h"
-#include "Updater.h"
+#include "Platform/Updater.h"
+#include "Views/Shell/Commands.h"
+#include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp {
 

@@ -1,4 +1,4 @@
-#include "VantrelFSApp.h"
+#include "Views/Shell/VantrelFSApp.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -6,14 +6,14 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "AccentStore.h"
-#include "Commands.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
-#include "Services/Preferences.h"
-#include "SettingsWindow.h"
-#include "TrayMenu.h"
-#include "Updater.h"
+#include "Platform/Preferences.h"
+#include "Platform/Updater.h"
+#include "Stores/AccentStore.h"
+#include "Views/HelpWindow.h"
+#include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/Commands.h"
+#include "Views/Shell/MainWindow.h"
+#include "Views/Shell/TrayMenu.h"
 
 namespace vfsapp {
 

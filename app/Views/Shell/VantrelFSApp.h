@@ -12,9 +12,9 @@
 #include <optional>
 
 #include "App/AppState.h"
-#include "HelpWindow.h"
-#include "MainWindow.h"
-#include "SettingsWindow.h"
+#include "Views/HelpWindow.h"
+#include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/MainWindow.h"
 
 class QSystemTrayIcon;
 

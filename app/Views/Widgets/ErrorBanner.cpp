@@ -1,4 +1,4 @@
-#include "ErrorBanner.h"
+#include "Views/Widgets/ErrorBanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <QToolButton>
 
-#include "Glyphs.h"
+#include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp {
 

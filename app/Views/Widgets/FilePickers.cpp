@@ -1,4 +1,4 @@
-#include "FilePickers.h"
+#include "Views/Widgets/FilePickers.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "Glyphs.h"
+#include "Views/Widgets/Glyphs.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

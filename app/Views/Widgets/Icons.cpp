@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "Views/Widgets/Icons.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "AccentStore.h"
-#include "Glyphs.h"
+#include "Stores/AccentStore.h"
+#include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp::Icons {
 namespace {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "Services/Listing.h"
+#include "Records/Listing.h"
 
 namespace vfsapp::Icons {
 

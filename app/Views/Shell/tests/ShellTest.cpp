@@ -11,20 +11,20 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "../AccentStore.h"
-#include "../Commands.h"
-#include "../ErrorBanner.h"
-#include "../HelpWindow.h"
-#include "../MainWindow.h"
-#include "../Notifications.h"
-#include "../RootView.h"
-#include "../SettingsWindow.h"
-#include "../TrayMenu.h"
-#include "../Updater.h"
-#include "../VantrelFSApp.h"
-#include "Services/Empty.h"
-#include "Services/Preferences.h"
-#include "tests/TestSupport.h"
+#include "Client/Empty.h"
+#include "Platform/Notifications.h"
+#include "Platform/Preferences.h"
+#include "Platform/Updater.h"
+#include "Stores/AccentStore.h"
+#include "Views/HelpWindow.h"
+#include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/Commands.h"
+#include "Views/Shell/MainWindow.h"
+#include "Views/Shell/RootView.h"
+#include "Views/Shell/TrayMenu.h"
+#include "Views/Shell/VantrelFSApp.h"
+#include "Views/Widgets/ErrorBanner.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 

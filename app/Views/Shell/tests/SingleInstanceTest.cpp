@@ -6,8 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "../SingleInstance.h"
-#include "tests/TestSupport.h"
+#include "Views/Shell/SingleInstance.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 

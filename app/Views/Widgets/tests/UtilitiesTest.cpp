@@ -1,15 +1,14 @@
-// The interface utilities: lines, the icon keys and cache, the glyph table and the error banner.
+// The interface utilities: the icon keys and cache, the glyph table and the error banner.
 #include <QApplication>
 #include <QFontDatabase>
 #include <QToolButton>
 #include <QtTest>
 
-#include "../ErrorBanner.h"
-#include "../FilePickers.h"
-#include "../Glyphs.h"
-#include "../Icons.h"
-#include "../Lines.h"
-#include "tests/TestSupport.h"
+#include "Views/Widgets/ErrorBanner.h"
+#include "Views/Widgets/FilePickers.h"
+#include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Icons.h"
+#include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
 
@@ -18,23 +17,6 @@ class UtilitiesTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() { test::pinEnvironment(); }
-
-  void linesSplitsAndTrims_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("mixed breaks") << QStringLiteral("  *.tmp \r\n\n.DS_Store\t\n   \n") << QStringList{"*.tmp", ".DS_Store"};
-    QTest::newRow("empty") << QString() << QStringList{};
-    QTest::newRow("only blanks") << QStringLiteral(" \t\n\r\n \u2028\u00a0\n") << QStringList{};
-    QTest::newRow("inner blanks kept") << QStringLiteral(" a b ") << QStringList{"a b"};
-    QTest::newRow("every break") << QStringLiteral("a\u000bb\u000cc\rd\u0085e\u2028f\u2029g")
-                                 << QStringList{"a", "b", "c", "d", "e", "f", "g"};
-    QTest::newRow("space separators trimmed") << QStringLiteral("\u3000x\u2003") << QStringList{"x"};
-  }
-  void linesSplitsAndTrims() {
-    QFETCH(QString, text);
-    QFETCH(QStringList, expected);
-    QCOMPARE(lines(text), expected);
-  }
 
   void iconKeys_data() {
     QTest::addColumn<QString>("name");
