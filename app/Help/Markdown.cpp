@@ -4,7 +4,15 @@
 
 namespace vfsapp {
 
-bool MDBlock::operator==(const MDBlock& other) const = default;
+bool MDBlock::operator==(const MDBlock& other) const {
+  if (kind != other.kind || level != other.level || text != other.text || ordered != other.ordered ||
+      items != other.items || asideKind != other.asideKind || title != other.title || headers != other.headers ||
+      rows != other.rows || blocks.size() != other.blocks.size())
+    return false;
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (!(blocks[i] == other.blocks[i])) return false;
+  return true;
+}
 
 namespace Markdown {
 namespace {
