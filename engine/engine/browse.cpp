@@ -11,6 +11,7 @@
 #include "base/timefmt.h"
 #include "engine/admin.h"
 #include "engine/ids.h"
+#include "engine/listlocal.h"
 #include "engine/oddnames.h"
 #include "engine/r2.h"
 #include "engine/siblings.h"
@@ -274,7 +275,29 @@ void sortEntries(std::vector<Entry>& entries) {
     }
 }
 
+// What this computer's files can do, as the library's local backend reports it: moves of files
+// and folders, usage; no server-side copies, links or buckets.
+ConnectionFeatures localFeatures() {
+    ConnectionFeatures f;
+    f.serverSideMove = true;
+    f.about = true;
+    return f;
+}
+
 Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path) {
+    if (isLocalId(connection)) {
+        // This computer's folders are read by the engine itself, giving the library's records.
+        std::string p = clean(path);
+        auto entries = readLocalFolder(ctx, p);
+        if (!entries) return entries.error();
+        Listing listing{connection, shown(connection, p), std::move(*entries), localFeatures()};
+        sortEntries(listing.entries);
+        return listing;
+    }
+    return ListByLibrary(ctx, connection, path);
+}
+
+Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection, const std::string& path) {
     if (clean(path).empty()) refreshGarageAccess(ctx, connection);  // the engine's Garage key sees every bucket
     auto root = rootFs(ctx, connection);
     if (!root) return root.error();

@@ -96,7 +96,11 @@ void writeJson(JsonWriter& w, const Listing& l, const std::function<void(std::st
 
 ConnectionFeatures features(const Remote& root);
 
+// This computer's folders ("local") are read by the engine itself; every other connection's by
+// the library.
 Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path);
+// A listing read by the library, whatever the connection (the native reader's reference).
+Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection, const std::string& path);
 Result<Info> Stat(const Context& ctx, const std::string& connection, const std::string& path);
 Status Mkdir(const Context& ctx, const std::string& connection, const std::string& path);
 Status Delete(const Context& ctx, const std::string& connection, const std::vector<std::string>& paths);

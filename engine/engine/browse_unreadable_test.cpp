@@ -65,7 +65,7 @@ TEST_F(Unreadable, ListAndSizeThroughServeFailWithTheReason) {
     std::vector<Case> cases = {{"list", tree_.path() + "/locked", "permission denied"},
                                {"size", tree_.path() + "/locked", "permission denied"},
                                {"size", tree_.path(), "permission denied"},
-                               {"list", tree_.path() + "/locked/inner", ""}};
+                               {"list", tree_.path() + "/locked/inner", "permission denied"}};
     std::string input;
     for (size_t i = 0; i < cases.size(); i++)
         input += Json{{"id", i + 1}, {"method", cases[i].method},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/localnames.h"
 #include "library/checkedcall.h"
 
 namespace vfs::engine {
@@ -15,8 +16,9 @@ namespace {
 
 constexpr std::string_view kMark = "\xEF\xBF\xBD";  // U+FFFD
 
-// The length of the valid UTF-8 sequence at s[i], or 0 when the byte there starts none.
-size_t validAt(std::string_view s, size_t i) {
+}  // namespace
+
+size_t validUtf8At(std::string_view s, size_t i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
     if (c < 0x80) return 1;
@@ -42,6 +44,8 @@ size_t validAt(std::string_view s, size_t i) {
     return n;
 }
 
+namespace {
+
 std::string parentOf(const std::string& path) {
     auto slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash);
@@ -60,7 +64,7 @@ std::string shownName(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (size_t i = 0; i < raw.size();) {
-        size_t n = validAt(raw, i);
+        size_t n = validUtf8At(raw, i);
         if (n == 0) {
             out += kMark;
             i++;
@@ -144,15 +148,15 @@ Result<std::string> rawLocalPath(const std::string& path) {
     while (at <= p.size() && !p.empty()) {
         size_t slash = p.find('/', at);
         std::string seg = p.substr(at, slash == std::string::npos ? std::string::npos : slash - at);
-        if (!hasReplacement(seg)) {
+        if (!mayBeEncoded(seg)) {
             raw += "/" + seg;
         } else {
             std::string folder = raw.empty() ? "/" : raw;
             std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(folder.c_str()), ::closedir);
-            if (!d) return err("/" + p + ": " + std::strerror(errno));
+            if (!d) return err("/" + p + ": " + (errno == ENOENT ? std::string("not found") : std::strerror(errno)));
             std::vector<std::string> matches;
             while (dirent* e = ::readdir(d.get()))
-                if (shownName(e->d_name) == seg) matches.push_back(e->d_name);
+                if (listedName(e->d_name) == seg) matches.push_back(e->d_name);
             if (matches.empty()) return err("/" + p + ": not found");
             if (matches.size() > 1)
                 return err("/" + p + ": " + std::to_string(matches.size()) +

@@ -23,6 +23,10 @@ namespace vfs::engine {
 // Whether the text holds U+FFFD (the mark the library leaves for bytes that aren't UTF-8).
 bool hasReplacement(std::string_view s);
 
+// The length of the valid UTF-8 sequence at s[i], or 0 when the byte there starts none (overlong
+// forms, surrogates and code points above U+10FFFF are invalid).
+size_t validUtf8At(std::string_view s, size_t i);
+
 // A name as the library shows it: each byte that isn't part of valid UTF-8 becomes U+FFFD
 // (overlong forms, surrogates and code points above U+10FFFF count as invalid, one mark per byte).
 std::string shownName(std::string_view raw);
@@ -53,8 +57,10 @@ Json oddFilter(const OddItem& item, const Json& base);
 // Deletes the item (a folder with everything in it).
 Status deleteOdd(const Context& ctx, const OddItem& item);
 
-// The path of the file system (its stored bytes) of a clean path of this computer, each segment
-// that reads with U+FFFD matched against its folder's names; "/" + path when none does.
+// The path of the file system (its stored bytes) of a clean path of this computer as listed: each
+// segment that may be encoded (U+FFFD, the library's quoting and symbols) is matched against the
+// listed names of its folder; "/" + path when none may be. A segment that matches nothing fails
+// with "/<path>: not found".
 Result<std::string> rawLocalPath(const std::string& path);
 
 }  // namespace vfs::engine

@@ -1,0 +1,119 @@
+#include "engine/listlocal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "base/timefmt.h"
+#include "engine/localnames.h"
+#include "engine/mimetypes.h"
+#include "engine/oddnames.h"
+
+namespace vfs::engine {
+
+namespace {
+
+// An errno's text as the library writes it ("permission denied").
+std::string reason(int e) {
+    std::string s = std::strerror(e);
+    if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+    return s;
+}
+
+// A modification time after 1970 as a listing gives it; empty for 1970 and earlier.
+std::string listedTime(const struct timespec& t) {
+    if (t.tv_sec < 31536000) return "";  // 1971-01-01T00:00:00Z
+    return formatUTC(SysTime(std::chrono::duration_cast<SysTime::duration>(std::chrono::seconds(t.tv_sec) +
+                                                                        std::chrono::nanoseconds(t.tv_nsec))));
+}
+
+struct Read {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    std::atomic<bool> stop{false};
+    Result<std::vector<Entry>> result = std::vector<Entry>();
+};
+
+Result<std::vector<Entry>> readFolder(const std::string& path, const std::atomic<bool>& stop) {
+    std::string shownDir = "/" + path;
+    auto raw = rawLocalPath(path);
+    if (!raw) return err("directory not found");
+    int fd = ::open(raw->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        if (e == ENOENT) return err("directory not found");
+        if (e == ENOTDIR) return err("failed to read directory entry: readdirent " + shownDir + ": not a directory");
+        return err("failed to open directory \"" + path + "\": open " + shownDir + ": " + reason(e));
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        int e = errno;
+        ::close(fd);
+        return err("failed to open directory \"" + path + "\": open " + shownDir + ": " + reason(e));
+    }
+    std::string prefix = path.empty() ? "/" : shownDir + "/";
+    std::vector<Entry> entries;
+    size_t seen = 0;
+    for (;;) {
+        errno = 0;
+        dirent* d = ::readdir(dir.get());
+        if (!d) {
+            if (errno != 0) return err("failed to read directory entry: readdirent " + shownDir + ": " + reason(errno));
+            break;
+        }
+        if (++seen % 4096 == 0 && stop.load()) return cancelledError();
+        const char* n = d->d_name;
+        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+        // Links, pipes, sockets and devices are never listed: no status needed to leave them out.
+        if (d->d_type != DT_DIR && d->d_type != DT_REG && d->d_type != DT_UNKNOWN) continue;
+        struct stat st;
+        if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone since the folder was read
+            return err("failed to read directory entry: lstat " + prefix + listedName(n) + ": " + reason(errno));
+        }
+        bool isDir = S_ISDIR(st.st_mode);
+        if (!isDir && !S_ISREG(st.st_mode)) continue;
+        Entry& e = entries.emplace_back();
+        e.name = listedName(n);
+        e.path = prefix + e.name;
+        e.isDir = isDir;
+        e.size = isDir ? -1 : static_cast<int64_t>(st.st_size);
+        e.modTime = listedTime(st.st_mtim);
+        if (!isDir) e.mimeType = mimeTypeOfName(e.name);
+    }
+    return entries;
+}
+
+}  // namespace
+
+Result<std::vector<Entry>> readLocalFolder(const Context& ctx, const std::string& path) {
+    if (ctx.cancelled()) return cancelledError();
+    auto read = std::make_shared<Read>();
+    std::thread([read, path] {
+        auto r = readFolder(path, read->stop);
+        std::lock_guard lock(read->mu);
+        read->result = std::move(r);
+        read->done = true;
+        read->cv.notify_all();
+    }).detach();
+    std::unique_lock lock(read->mu);
+    while (!read->cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return read->done; })) {
+        if (ctx.cancelled()) {
+            read->stop = true;  // the reader ends at its next check and drops what it read
+            return cancelledError();
+        }
+    }
+    return std::move(read->result);
+}
+
+}  // namespace vfs::engine
