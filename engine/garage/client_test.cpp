@@ -185,6 +185,23 @@ TEST(GarageClient, GarageRefusalsReachTheCaller) {
         EXPECT_EQ(r.error().status, t.status);
         EXPECT_EQ(r.error().code, t.status == 403 ? "AccessDenied" : "InvalidRequest");
     }
+    // Without a token (asked with Python's own HTTP client): the router answers first, then the token check.
+    const char* script = "import sys, urllib.request, urllib.error\n"
+                         "try: urllib.request.urlopen(sys.argv[1])\n"
+                         "except urllib.error.HTTPError as e: print(e.code, e.read().decode())\n";
+    struct {
+        std::string path, answer;
+    } bare[] = {
+        {"/v2/ListBuckets", R"(403 {"code":"AccessDenied","message":"Forbidden: Bearer token must be provided in )"
+                            R"(Authorization header","region":"garage","path":"/v2/ListBuckets"})"},
+        {"/v2/Nope", R"(400 {"code":"InvalidRequest","message":"Bad request: Unknown API endpoint: GET /v2/Nope",)"
+                     R"("region":"garage","path":"/v2/Nope"})"},
+    };
+    for (const auto& b : bare) {
+        auto r = test::runProgram({"python3", "-c", script, g.endpoint() + b.path});
+        EXPECT_EQ(r.out, b.answer + "\n") << r.err;
+    }
+
     auto info = call(**c, "GetBucketInfo", {{"id", {photos}}});
     ASSERT_TRUE(info.ok());
     EXPECT_EQ((*info)["websiteAccess"], true);
