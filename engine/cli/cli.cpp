@@ -162,7 +162,28 @@ Status serve() {
     rpc::Server server(out, engine::Methods(transfers));
     // "job" after each run of this engine, "jobs" whenever any process changed jobs.json.
     engine::startJobEvents(out.emitter());
-    return server.serve(STDIN_FILENO);
+    Status st = server.serve(STDIN_FILENO);
+    // Transfers the user cancelled get their uploads aborted before the process ends; the others
+    // stop with it and keep their records.
+    transfers->Settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
+    return st;
+}
+
+// Params of the call command: JSON text, or "-" for JSON read from standard input (so that
+// secrets needn't stand on a command line, where every local user's process list shows them).
+Result<std::string> callParams(const std::string& arg) {
+    if (arg != "-") return arg;
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return err(std::string("read params: ") + std::strerror(errno));
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > rpc::Server::kMaxLine) return err("read params: more than 64 MiB");
+    }
+    return text;
 }
 
 Status call(const std::string& method, const std::vector<std::string>& rest) {
@@ -173,7 +194,9 @@ Status call(const std::string& method, const std::vector<std::string>& rest) {
     rpc::RawParams params;
     if (!rest.empty()) {
         params.present = true;
-        auto parsed = parseJson(rest[0]);
+        auto text = callParams(rest[0]);
+        if (!text) return text.error();
+        auto parsed = parseJson(*text);
         if (parsed) {
             params.value = std::move(*parsed);
         } else {
@@ -186,7 +209,10 @@ Status call(const std::string& method, const std::vector<std::string>& rest) {
     // A method that answers a transfer is waited for; its final record is the result.
     if (r->is_object() && r->contains("state") && r->contains("progress") && r->contains("id") && (*r)["id"].is_string()) {
         auto [last, st] = waitTransfer(interrupt.ctx(), *transfers, (*r)["id"].get<std::string>(), false);
-        if (!st) return st;
+        if (!st) {
+            transfers->Settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
+            return st;
+        }
         return emit(engine::toJson(last));
     }
     return emit(*r);
@@ -209,6 +235,8 @@ InterruptContext::InterruptContext() {
         char c;
         while (::read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {
         }
+        // A second Ctrl-C, while what the first one cancelled is cleaned up, ends the process.
+        ::signal(SIGINT, SIG_DFL);
         ctx.cancel();
     }).detach();
 }
@@ -237,7 +265,7 @@ int Run(const std::vector<std::string>& args) {
     auto* callCmd = app.add_subcommand("call", "Call any engine method with JSON params (what the app does)");
     callCmd->footer("Methods: " + joinNames(engine::MethodNames()));
     callCmd->add_option("method", method, "engine method")->required();
-    callCmd->add_option("params-json", callRest, "params as JSON")->expected(0, 1);
+    callCmd->add_option("params-json", callRest, "params as JSON (\"-\": read them from standard input)")->expected(0, 1);
 
     auto* versionCmd = app.add_subcommand("version", "Print the version");
     versionCmd->allow_extras();

@@ -69,7 +69,11 @@ Status copyCommand(const std::string& kind, const std::vector<std::string>& loca
     if (!t) return t.error();
     InterruptContext interrupt;
     auto [last, st] = waitTransfer(interrupt.ctx(), *m, t->id, json);
-    if (!st) return st;
+    if (!st) {
+        // Interrupted: the transfer was cancelled; its multipart uploads are aborted before exit.
+        m->Settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
+        return st;
+    }
     if (json) return emit(engine::toJson(last));
     if (last.state != "done") return err(last.state + ": " + last.error);
     std::printf("%s %lld files, %s\n", kind == "move" ? "moved" : "copied",

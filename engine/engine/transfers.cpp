@@ -56,8 +56,29 @@ void deleteStatsGroup(const std::string& group) {
     EngineStats::drop(group);
 }
 
+// Discards under way in this process: an ending process waits for them (Manager::Settle).
+std::mutex discardMu;
+int discarding = 0;
+
 void discardInBackground(const std::shared_ptr<ResumeLog>& log) {
-    if (log) std::thread([log] { discard(log); }).detach();
+    if (!log) return;
+    {
+        std::lock_guard lock(discardMu);
+        discarding++;
+    }
+    auto done = [] {
+        std::lock_guard lock(discardMu);
+        discarding--;
+    };
+    try {
+        std::thread([log, done] {
+            discard(log);
+            done();
+        }).detach();
+    } catch (const std::exception&) {
+        done();
+        discard(log);  // no thread to spare: discard on this one
+    }
 }
 
 bool terminal(const std::string& state) {
@@ -390,6 +411,23 @@ Status Manager::Cancel(const std::string& id) {
     }
     if (snap) emit(*snap);
     return Status::Ok();
+}
+
+bool Manager::Settle(std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        bool stopping = false;
+        {
+            std::lock_guard lock(mu_);
+            for (const auto& [id, t] : byId_)
+                if (t.state == "running" && t.runCtx && t.runCtx->cancelled() && !t.pausing) stopping = true;
+        }
+        if (!stopping) {
+            std::lock_guard lock(discardMu);
+            if (discarding == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
 }
 
 Status Manager::Pause(const std::string& id) {

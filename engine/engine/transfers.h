@@ -8,6 +8,7 @@
 //   auto [last, st] = m->Wait(ctx, t->id);
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,13 @@ public:
     // Waits until the transfer is done, failed, paused or cancelled; when ctx ends first the
     // transfer is cancelled and ctx's error comes back with the last snapshot.
     std::pair<Transfer, Status> Wait(const Context& ctx, const std::string& id);
+    // Waits until the transfers cancelled so far have stopped and what their runs left behind
+    // (partial files, multipart uploads) is discarded; false when the deadline came first.
+    // Transfers that still run uncancelled aren't waited for: when the process ends they stop
+    // and keep their records, to be resumed.
+    bool Settle(std::chrono::steady_clock::time_point until);
+    // How long an ending process gives cancelled transfers to settle (their aborts included).
+    static constexpr std::chrono::seconds kSettleTime{40};
     // Keeps unfinished copies in the file at path from now on, and restores those it holds as
     // paused ("Paused when VantrelFS quit"), without events. Only serve's manager has a file.
     void Persist(const std::string& path);
