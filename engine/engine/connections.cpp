@@ -15,6 +15,7 @@
 #include "engine/resolve.h"
 #include "engine/r2.h"
 #include "engine/siblings.h"
+#include "engine/urllogin.h"
 #include "library/rclone.h"
 #include "rcfg/edit.h"
 #include "rcfg/library.h"
@@ -219,6 +220,13 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
         }
     }
     for (const auto& key : req.clearSecrets) secrets[key] = "";
+    if (backend == "webdav") {
+        // A password in the address joins the other secrets; the address is kept without it.
+        std::optional<std::string> storedPass;
+        if (!req.id.empty() && options.count("url") && options["url"].find('@') != std::string::npos)
+            if (auto v = store::Secret(req.id, "pass")) storedPass = *v;
+        VFS_TRY(moveUrlPassword(options, secrets, storedPass));
+    }
     if (req.preset == "r2") VFS_TRY(r2Keys(req, options, secrets));
     if (req.preset == "garage") {
         std::string token;
