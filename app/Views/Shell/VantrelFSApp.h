@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "App/AppState.h"
-#include "Views/HelpWindow.h"
+#include "Views/Help/HelpWindow.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/MainWindow.h"
 

@@ -40,6 +40,15 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("terminal"), 0xeb8e},
       {QStringLiteral("flame"), 0xef55},                          // local_fire_department
       {QStringLiteral("book"), 0xea19},                           // menu_book
+      // help viewer
+      {QStringLiteral("chevron.left"), 0xe5cb},
+      {QStringLiteral("chevron.right"), 0xe5cc},
+      {QStringLiteral("doc.on.doc"), 0xe14d},                     // content_copy
+      {QStringLiteral("checkmark"), 0xe5ca},                      // check
+      {QStringLiteral("lightbulb"), 0xe90f},                      // lightbulb_outline
+      {QStringLiteral("exclamationmark.triangle"), 0xe002},       // warning
+      {QStringLiteral("hand.raised"), 0xe925},                    // pan_tool
+      {QStringLiteral("info.circle"), 0xe88e},                    // info
   };
   return rows;
 }

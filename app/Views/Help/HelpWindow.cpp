@@ -1,7 +1,8 @@
-#include "Views/HelpWindow.h"
+#include "Views/Help/HelpWindow.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
+
+#include "Views/Help/HelpView.h"
 
 namespace vfsapp {
 
@@ -9,9 +10,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(QStringLiteral("VantrelFS Help"));
   resize(940, 640);
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(tr("The help library has no pages yet."), this);
-  text->setAlignment(Qt::AlignCenter);
-  layout->addWidget(text);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_view = new HelpView(HelpLibrary::bundled(), this);
+  layout->addWidget(m_view);
 }
 
 }  // namespace vfsapp
