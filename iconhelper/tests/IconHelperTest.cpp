@@ -9,11 +9,12 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "IconKeeper.h"
+#include "Platform/AppIconSignal.h"
+#include "Platform/Preferences.h"
 
 namespace {
 
@@ -63,12 +64,10 @@ class IconHelperTest : public QObject {
 
   QString userEntry() const { return m_home.path() + "/data/applications/" + kAppId + ".desktop"; }
 
+  // What the application does when the user picks an icon.
   void choose(const QString& choice) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kAppId);
-    settings.setValue("appIcon", choice);
-    settings.sync();
-    QDBusMessage signal = QDBusMessage::createSignal(vfsicon::kSignalPath, vfsicon::kSignalInterface, vfsicon::kSignalName);
-    QVERIFY(QDBusConnection::sessionBus().send(signal));
+    vfsapp::Preferences::setText(vfsapp::Preferences::kAppIcon, choice);
+    QVERIFY(vfsapp::AppIconSignal::post());
   }
 
   // The Icon= line of the user copy, "" when there is no copy.
@@ -164,6 +163,12 @@ class IconHelperTest : public QObject {
     // A choice names a file of the icon folder, never a path; "Teal" and "teal" are one icon.
     QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path() + "/sub", "../Teal", false), QString());
     QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path(), "Teal", true), icons.path() + "/Teal.png");
+  }
+
+  void signalNamesAgreeWithTheApplication() {
+    QCOMPARE(QString(vfsicon::kSignalPath), QString(vfsapp::AppIconSignal::kPath));
+    QCOMPARE(QString(vfsicon::kSignalInterface), QString(vfsapp::AppIconSignal::kInterface));
+    QCOMPARE(QString(vfsicon::kSignalName), QString(vfsapp::AppIconSignal::kName));
   }
 
   void userEntryWithoutOurMarkIsKept() {
