@@ -1,6 +1,6 @@
 // One table of browsing behaviours run against every kind of peer on 127.0.0.1: this computer,
-// sftp, webdav, ftp, http (read-only) and S3 (moto), each as a remote of an rclone.conf,
-// through a real `vantrelfs serve`.
+// sftp, webdav, ftp, http (read-only), S3 (moto) and SMB (samba), each as a remote of an
+// rclone.conf, through a real `vantrelfs serve`.
 #include "engine/browse.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@
 #include "testsupport/peers.h"
 #include "testsupport/peers_s3.h"
 #include "testsupport/run.h"
+#include "testsupport/rcloneconf.h"
 #include "testsupport/serve.h"
+#include "testsupport/smbd.h"
 
 namespace vfs::engine {
 namespace {
@@ -28,6 +30,10 @@ struct PeerKind {
     bool bucketBased = false;
     bool links = false;
     bool usage = false;
+    // Object stores have no folders: a missing one lists empty and made ones aren't kept.
+    bool folders = true;
+    // What "about" answers where usage isn't reported.
+    std::string noUsage = "this connection doesn't report usage";
 };
 
 void writeFile(const std::string& path, const std::string& body) {
@@ -53,6 +59,12 @@ protected:
                  moto_->endpoint() + "\nforce_path_style = true\n";
             connection_ = "rclone:peer";
             base_ = "bkt";
+        } else if (kind.name == "smb") {
+            smb_ = std::make_unique<test::SmbPeer>(dir_);
+            ASSERT_EQ(smb_->error(), "");
+            rc = test::rcloneSection("peer", "smb", smb_->settings());
+            connection_ = "rclone:peer";
+            base_ = test::SmbPeer::share();
         } else if (kind.name == "ftp") {
             ftp_ = std::make_unique<test::FtpPeer>(dir_, "alice", "secret");
             ASSERT_EQ(ftp_->error(), "");
@@ -87,6 +99,7 @@ protected:
             for (auto [name, body] : seed()) ASSERT_TRUE(upload(name, body));
         } else {
             for (auto [name, body] : seed()) writeFile(dir_ + "/" + name, body);
+            if (smb_) smb_->adopt();
         }
     }
 
@@ -118,6 +131,7 @@ protected:
     std::string dir_, connection_, base_;
     std::unique_ptr<RclonePeer> peer_;
     std::unique_ptr<test::FtpPeer> ftp_;
+    std::unique_ptr<test::SmbPeer> smb_;
     std::unique_ptr<test::MotoServer> moto_;
     std::unique_ptr<test::ServeSession> session_;
     int64_t nextId_ = 100;
@@ -129,7 +143,7 @@ TEST_P(Browse, ListsFoldersFirstThenNamesWithoutCase) {
     EXPECT_EQ(names(r), (std::vector<std::string>{"z", ".DS_Store", "A.txt", "a.txt", "b.txt"}));
     const Json& z = r["result"]["entries"][0];
     EXPECT_TRUE(z["isDir"].get<bool>());
-    if (!GetParam().bucketBased) {
+    if (GetParam().folders) {
         EXPECT_EQ(z["size"], -1);  // prefixes of object stores report 0
     }
     EXPECT_FALSE(z.contains("mimeType"));
@@ -148,7 +162,7 @@ TEST_P(Browse, DotSegmentsAndAMissingFolder) {
     EXPECT_EQ(names(r), std::vector<std::string>{"inner.txt"});
     // Object stores have no folders: a missing prefix is empty, elsewhere an error.
     auto missing = call("list", {{"connection", connection_}, {"path", at("nope/deeper")}});
-    if (GetParam().bucketBased) {
+    if (!GetParam().folders) {
         EXPECT_TRUE(names(missing).empty()) << missing;
     } else {
         EXPECT_FALSE(ok(missing));
@@ -183,7 +197,7 @@ TEST_P(Browse, ChangesFoldersAndFiles) {
         return;
     }
     EXPECT_EQ(error(call("mkdir", {{"connection", connection_}, {"path", ""}})), "a folder needs a name");
-    if (!GetParam().bucketBased) {
+    if (GetParam().folders) {
         ASSERT_TRUE(ok(call("mkdir", {{"connection", connection_}, {"path", at("new")}})));
         auto made = call("mkdir", {{"connection", connection_}, {"path", at("new/deep")}});
         ASSERT_TRUE(ok(made)) << made;
@@ -196,7 +210,7 @@ TEST_P(Browse, ChangesFoldersAndFiles) {
     auto y = call("list", {{"connection", connection_}, {"path", at("y")}});
     EXPECT_EQ(names(y), (std::vector<std::string>{"b2.txt", "inner.txt"}));
     auto gone = call("list", {{"connection", connection_}, {"path", at("z")}});
-    EXPECT_TRUE(GetParam().bucketBased ? names(gone).empty() : !ok(gone)) << gone;
+    EXPECT_TRUE(GetParam().folders ? !ok(gone) : names(gone).empty()) << gone;
     EXPECT_EQ(error(call("rename", {{"connection", connection_}, {"from", ""}, {"to", at("x")}})),
               "can't rename the root");
     // Delete: one failing path doesn't stop the others.
@@ -221,7 +235,7 @@ TEST_P(Browse, LinksAndUsageOrTheirRefusals) {
     if (GetParam().usage) {
         EXPECT_TRUE(ok(about)) << about;
     } else {
-        EXPECT_EQ(error(about), "this connection doesn't report usage");
+        EXPECT_EQ(error(about), GetParam().noUsage);
     }
 }
 
@@ -251,7 +265,10 @@ INSTANTIATE_TEST_SUITE_P(Peers, Browse,
                                            PeerKind{"webdav", true, false, false, true},
                                            PeerKind{"ftp", true, false, false, false},
                                            PeerKind{"http", false, false, false, false},
-                                           PeerKind{"s3", true, true, true, false}),
+                                           PeerKind{"s3", true, true, true, false, false},
+                                           // Shares are the buckets of its root, which has no usage.
+                                           PeerKind{"smb", true, true, false, false, true,
+                                                    "about call failed: bucket or container name is needed in remote"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(BrowseSort, FoldersFirstThenLowerCasedNamesStable) {

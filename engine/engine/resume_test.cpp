@@ -21,6 +21,7 @@
 #include "testsupport/peers_s3.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
+#include "testsupport/smbd.h"
 #include "testsupport/throttle.h"
 
 namespace vfs::engine {
@@ -92,8 +93,8 @@ bool eventually(const std::function<bool()>& f, std::chrono::seconds wait) {
     return f();
 }
 
-// sftp peer "peer" sending at 8 MiB/s; moto behind a proxy taking 16 MiB/s per connection as
-// rclone.conf remote "s3" with bucket "bkt".
+// sftp peer "peer" sending at 8 MiB/s through a proxy that can hold what it sends; moto behind
+// a proxy taking 16 MiB/s per connection as rclone.conf remote "s3" with bucket "bkt".
 class Resume : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,10 +104,13 @@ protected:
         test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "8M"}};
         peer_ = std::make_unique<test::RclonePeer>(o);
         ASSERT_EQ(peer_->error(), "");
-        std::string rc = test::rcloneSection("peer", *peer_);
-        rc += "\n[s3]\ntype = s3\nprovider = Other\nendpoint = " + proxy_->endpoint() +
-              "\naccess_key_id = k\nsecret_access_key = s\nregion = us-east-1\nforce_path_style = true\n";
-        std::ofstream(conf_.path() + "/rclone.conf") << rc;
+        peerGate_ = std::make_unique<test::ThrottleProxy>(peer_->port(), 0);
+        auto values = peer_->settings();
+        values["port"] = std::to_string(peerGate_->port());
+        rclone_ = test::rcloneSection("peer", "sftp", values);
+        rclone_ += "\n[s3]\ntype = s3\nprovider = Other\nendpoint = " + proxy_->endpoint() +
+                   "\naccess_key_id = k\nsecret_access_key = s\nregion = us-east-1\nforce_path_style = true\n";
+        std::ofstream(conf_.path() + "/rclone.conf") << rclone_;
         s3admin::Config cfg;
         cfg.endpoint = ep;
         cfg.credentials = {"k", "s", ""};
@@ -119,9 +123,15 @@ protected:
         session_ = std::make_unique<test::ServeSession>(env_);
     }
 
+    // Adds a section to rclone.conf; the next engine reads it.
+    void addRemote(const std::string& section) {
+        rclone_ += "\n" + section;
+        std::ofstream(conf_.path() + "/rclone.conf") << rclone_;
+    }
+
     OJson call(const std::string& method, const OJson& params) { return session_->request(++nextId_, method, params); }
-    std::string download(const std::string& name, const std::string& to) {
-        auto r = call("transfers.copy", {{"source", "rclone:peer"}, {"paths", {name}},
+    std::string download(const std::string& name, const std::string& to, const std::string& from = "rclone:peer") {
+        auto r = call("transfers.copy", {{"source", from}, {"paths", {name}},
                                          {"destination", {{"connection", "local"}, {"path", to}}}});
         return r.contains("result") ? r["result"]["id"].get<std::string>() : r.dump();
     }
@@ -139,18 +149,18 @@ protected:
     std::optional<OJson> state(const std::string& id, const std::string& s, std::chrono::seconds wait = 60s) {
         return event(id, [&](const OJson& d) { return d["state"] == s; }, wait);
     }
-    // The upload id of the one upload record, and how many parts moto holds for it.
+    // The upload id of the one upload record, and the parts moto holds for it.
     std::string uploadId() {
         auto files = filesIn(root_.path() + "/uploads");
         if (files.size() != 1) return "";
         auto j = OJson::parse(readFile(files[0]), nullptr, false);
         return j.is_object() ? j.value("uploadId", "") : "";
     }
-    size_t storedParts(const std::string& key) {
+    std::vector<s3admin::UploadedPart> storedParts(const std::string& key) {
         std::string id = uploadId();
-        if (id.empty()) return 0;
+        if (id.empty()) return {};
         auto parts = s3admin::listAllParts(ctx_, *moto3_, "bkt", key, id);
-        return parts ? parts->size() : 0;
+        return parts ? *parts : std::vector<s3admin::UploadedPart>{};
     }
     std::string pendingUploads() {
         s3admin::Request r;
@@ -175,77 +185,97 @@ protected:
         auto saved = OJson::parse(readFile(root_.path() + "/transfers.json"), nullptr, false);
         EXPECT_FALSE(saved.is_discarded()) << readFile(root_.path() + "/transfers.json");
     }
+    // A new engine lists the killed one's transfers paused, under new ids: label -> new id.
+    std::map<std::string, std::string> restored(const std::vector<std::string>& killedIds) {
+        session_ = std::make_unique<test::ServeSession>(env_);
+        auto list = call("transfers.list", {})["result"];
+        EXPECT_EQ(list.size(), killedIds.size()) << list.dump();
+        std::map<std::string, std::string> ids;
+        for (const auto& t : list) {
+            EXPECT_EQ(t["state"], "paused");
+            EXPECT_EQ(t["error"], "Paused when VantrelFS quit");
+            std::string id = t["id"];
+            EXPECT_NE(id.find("-r"), std::string::npos) << id;
+            for (const auto& old : killedIds) EXPECT_NE(id, old);
+            ids[t["label"]] = id;
+        }
+        return ids;
+    }
+    // A resumed download counts the bytes it had from its first progress on and ends with the
+    // source's content in place, without a partial file or its record.
+    void expectDownloadResumed(const std::string& id, int64_t had, const std::string& source, const std::string& dest) {
+        auto first = event(id, [](const OJson& d) { return d["progress"]["bytes"] > 0; });
+        ASSERT_TRUE(first);
+        EXPECT_GE((*first)["data"]["progress"]["bytes"].get<int64_t>(), had);
+        auto done = state(id, "done", 120s);
+        ASSERT_TRUE(done) << "the download didn't end";
+        EXPECT_EQ((*done)["data"]["progress"]["transfers"], 1);
+        EXPECT_EQ((*done)["data"]["progress"]["bytes"], sizeOf(source));
+        EXPECT_EQ(test::fileSha256(dest), test::fileSha256(source));
+        EXPECT_EQ(sizeOf(dest + ".vantrelfs-partial"), -1);
+        EXPECT_EQ(filesIn(root_.path() + "/partials").size(), 0u);
+    }
 
     Context ctx_;
     test::MotoServer moto_;
-    std::unique_ptr<test::ThrottleProxy> proxy_;
+    std::unique_ptr<test::ThrottleProxy> proxy_, peerGate_;
     std::unique_ptr<s3admin::Client> moto3_;
     test::TempDir root_, conf_, served_, src_, dst_, scratch_;
     std::unique_ptr<test::RclonePeer> peer_;
     std::unique_ptr<test::ServeSession> session_;
     std::map<std::string, std::string> env_;
+    std::string rclone_;
     int64_t nextId_ = 0;
 };
 
 TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
-    // 48 MiB down (above the resumable threshold), 100 MiB up (7 parts of 16 MiB).
+    // 48 MiB down (above the resumable threshold), 100 MiB up (7 parts of 16 MiB, the last 4 MiB).
     const int64_t downSize = 48 * MiB, upSize = 100 * MiB;
     makeRandom(served_.path() + "/down.bin", downSize, 1);
     makeRandom(src_.path() + "/up.bin", upSize, 2);
     std::string partial = dst_.path() + "/down.bin.vantrelfs-partial";
+    // Neither copy can end before the kill, however the machine schedules them: the sftp peer's
+    // proxy passes half the download, moto's proxy 80 of the 100 MiB, then both hold.
+    peerGate_->holdAfter(-1, downSize / 2);
+    proxy_->holdAfter(80 * MiB, -1);
     std::string down = download("down.bin", dst_.path());
     std::string up = upload(src_.path() + "/up.bin", "bkt/in");
     ASSERT_EQ(down.rfind("t", 0), 0u) << down;
     ASSERT_EQ(up.rfind("t", 0), 0u) << up;
-    // Kill once the download is under way and at least 4 parts are stored, before the rest.
-    ASSERT_TRUE(eventually([&] { return storedParts("in/up.bin") >= 4; }, 60s));
-    ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s));
+    // Kill once the download is under way and the upload waits at its proxy.
+    ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s)) << sizeOf(partial);
+    ASSERT_TRUE(eventually([&] { return proxy_->holding(); }, 60s)) << proxy_->bytesUp();
     killEngine();
     int64_t had = sizeOf(partial);
-    size_t parts = storedParts("in/up.bin");
+    ASSERT_GE(had, 8 * MiB);
     ASSERT_LT(had, downSize);
-    ASSERT_GE(parts, 4u);
-    ASSERT_LT(parts, 7u) << "the upload finished its parts before the kill";
     EXPECT_EQ(sizeOf(dst_.path() + "/down.bin"), -1);
+    // What the killed engine's connections still held goes on to the peers, which drop the
+    // requests it cut short; only then is it known which parts moto keeps.
+    proxy_->release();
+    peerGate_->release();
+    ASSERT_TRUE(eventually([&] { return proxy_->connections() == 0 && peerGate_->connections() == 0; }, 60s));
+    // Parts end in any order (4 at once): count what is stored, the short last part included.
+    auto parts = storedParts("in/up.bin");
+    int64_t stored = 0;
+    for (const auto& p : parts) stored += p.size;
+    ASSERT_FALSE(parts.empty()) << "no part was stored before the kill";
+    ASSERT_LT(stored, upSize);
+    const int64_t sentBefore = proxy_->bytesUp();
 
-    session_ = std::make_unique<test::ServeSession>(env_);
-    auto list = call("transfers.list", {})["result"];
-    ASSERT_EQ(list.size(), 2u) << list.dump();
-    std::map<std::string, std::string> ids;  // label -> new id
-    for (const auto& t : list) {
-        EXPECT_EQ(t["state"], "paused");
-        EXPECT_EQ(t["error"], "Paused when VantrelFS quit");
-        std::string id = t["id"];
-        EXPECT_NE(id.find("-r"), std::string::npos) << id;
-        EXPECT_NE(id, down);
-        EXPECT_NE(id, up);
-        ids[t["label"]] = id;
-    }
-    // What the killed engine's sockets still held drains through the proxy first.
-    int64_t sentBefore = -1;
-    for (int i = 0; i < 100 && sentBefore != proxy_->bytesUp(); i++) {
-        sentBefore = proxy_->bytesUp();
-        std::this_thread::sleep_for(300ms);
-    }
+    auto ids = restored({down, up});
     for (const auto& [label, id] : ids) EXPECT_EQ(call("transfers.resume", {{"id", id}})["result"]["ok"], true);
-    // The first progress that counts anything already counts what was there.
-    auto firstDown = event(ids["down.bin"], [](const OJson& d) { return d["progress"]["bytes"] > 0; });
-    ASSERT_TRUE(firstDown);
-    EXPECT_GE((*firstDown)["data"]["progress"]["bytes"].get<int64_t>(), had);
+    // The first progress that counts anything already counts the stored parts.
     auto firstUp = event(ids["up.bin"], [](const OJson& d) { return d["progress"]["bytes"] > 0; });
     ASSERT_TRUE(firstUp);
-    EXPECT_GE((*firstUp)["data"]["progress"]["bytes"].get<int64_t>(), int64_t(parts) * 16 * MiB);
-    auto doneDown = state(ids["down.bin"], "done", 120s);
+    EXPECT_GE((*firstUp)["data"]["progress"]["bytes"].get<int64_t>(), stored);
+    expectDownloadResumed(ids["down.bin"], had, served_.path() + "/down.bin", dst_.path() + "/down.bin");
     auto doneUp = state(ids["up.bin"], "done", 120s);
-    ASSERT_TRUE(doneDown && doneUp) << (doneDown ? "" : "download ") << (doneUp ? "" : "upload ") << "not done";
-    EXPECT_EQ((*doneDown)["data"]["progress"]["transfers"], 1);
-    EXPECT_EQ((*doneDown)["data"]["progress"]["bytes"], downSize);
+    ASSERT_TRUE(doneUp) << "the upload didn't end";
+    EXPECT_EQ((*doneUp)["data"]["progress"]["bytes"], upSize);
     // Only the missing parts went to the peer again.
-    EXPECT_LT(proxy_->bytesUp() - sentBefore, upSize - int64_t(parts) * 16 * MiB + 2 * MiB);
-    EXPECT_EQ(test::fileSha256(dst_.path() + "/down.bin"), test::fileSha256(served_.path() + "/down.bin"));
+    EXPECT_LT(proxy_->bytesUp() - sentBefore, upSize - stored + 2 * MiB);
     EXPECT_EQ(objectSha("in/up.bin"), test::fileSha256(src_.path() + "/up.bin"));
-    EXPECT_EQ(sizeOf(partial), -1);
-    EXPECT_EQ(filesIn(root_.path() + "/partials").size(), 0u);
     EXPECT_EQ(filesIn(root_.path() + "/uploads").size(), 0u);
     EXPECT_EQ(pendingUploads(), "");
 
@@ -255,6 +285,36 @@ TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
     ASSERT_TRUE(skipped);
     EXPECT_EQ((*skipped)["data"]["progress"]["transfers"], 0);
     EXPECT_EQ(sizeOf(partial), -1);
+}
+
+TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
+    if (auto why = test::SmbPeer::skipReason(); !why.empty()) GTEST_SKIP() << why;
+    const int64_t size = 40 * MiB;
+    test::TempDir shared;
+    makeRandom(shared.path() + "/down.bin", size, 8);
+    test::SmbPeer smb(shared.path());
+    ASSERT_EQ(smb.error(), "");
+    // Half the file passes, then the proxy holds the rest until after the kill.
+    test::ThrottleProxy gate(smb.port(), 0);
+    gate.holdAfter(-1, size / 2);
+    auto values = smb.settings();
+    values["port"] = std::to_string(gate.port());
+    addRemote(test::rcloneSection("smb", "smb", values));
+    session_ = std::make_unique<test::ServeSession>(env_);
+    std::string partial = dst_.path() + "/down.bin.vantrelfs-partial";
+    std::string id = download(std::string(test::SmbPeer::share()) + "/down.bin", dst_.path(), "rclone:smb");
+    ASSERT_EQ(id.rfind("t", 0), 0u) << id;
+    ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s)) << sizeOf(partial);
+    killEngine();
+    int64_t had = sizeOf(partial);
+    ASSERT_LT(had, size);
+    gate.release();
+
+    auto ids = restored({id});
+    EXPECT_EQ(call("transfers.resume", {{"id", ids["down.bin"]}})["result"]["ok"], true);
+    expectDownloadResumed(ids["down.bin"], had, shared.path() + "/down.bin", dst_.path() + "/down.bin");
+    // The peer sent the rest only: far less than the whole file again.
+    EXPECT_LT(gate.bytesDown(), size / 2 + (size - had) + 4 * MiB);
 }
 
 TEST_F(Resume, CancelDiscardsPartialFileAndMultipartUpload) {

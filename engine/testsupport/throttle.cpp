@@ -2,10 +2,12 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <poll.h>
 #include <set>
@@ -18,21 +20,43 @@
 namespace vfs::test {
 
 struct ThrottleProxy::State {
-    std::atomic<int64_t> up{0};
+    std::atomic<int64_t> up{0}, down{0};
     std::atomic<bool> stopping{false};
     std::mutex mu;
+    std::condition_variable cv;
+    int64_t capUp = -1, capDown = -1;  // under mu
+    int waiting = 0;                   // pumps held at a cap, under mu
     std::set<int> fds;  // open connection sockets, shut down when the proxy goes
 };
 
 namespace {
 
-void pump(std::shared_ptr<ThrottleProxy::State> st, int from, int to, int64_t rate, bool count) {
+// Counts n bytes of one direction, first waiting while they would pass that direction's cap.
+// False when the proxy goes meanwhile.
+bool admit(ThrottleProxy::State& st, bool upward, int64_t n) {
+    std::unique_lock lock(st.mu);
+    auto& total = upward ? st.up : st.down;
+    auto fits = [&] {
+        int64_t cap = upward ? st.capUp : st.capDown;
+        return st.stopping || cap < 0 || total + n <= cap;
+    };
+    if (!fits()) {
+        st.waiting++;
+        st.cv.wait(lock, fits);
+        st.waiting--;
+    }
+    total += n;
+    return !st.stopping;
+}
+
+void pump(std::shared_ptr<ThrottleProxy::State> st, int from, int to, int64_t rate, bool upward) {
     std::vector<char> buf(64 * 1024);
     auto start = std::chrono::steady_clock::now();
     int64_t sent = 0;
     for (;;) {
         ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
         if (n <= 0) break;
+        if (!admit(*st, upward, n)) break;
         ssize_t off = 0;
         while (off < n) {
             ssize_t w = ::send(to, buf.data() + off, static_cast<size_t>(n - off), MSG_NOSIGNAL);
@@ -40,7 +64,6 @@ void pump(std::shared_ptr<ThrottleProxy::State> st, int from, int to, int64_t ra
             off += w;
         }
         sent += n;
-        if (count) st->up += n;
         if (rate > 0) {
             auto due = start + std::chrono::microseconds(sent * 1000000 / rate);
             if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
@@ -70,7 +93,11 @@ ThrottleProxy::ThrottleProxy(int targetPort, int64_t upBytesPerSecond)
 }
 
 ThrottleProxy::~ThrottleProxy() {
-    state_->stopping = true;
+    {
+        std::lock_guard lock(state_->mu);
+        state_->stopping = true;
+    }
+    state_->cv.notify_all();
     if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
     if (thread_.joinable()) thread_.join();
     {
@@ -83,6 +110,28 @@ ThrottleProxy::~ThrottleProxy() {
 }
 
 int64_t ThrottleProxy::bytesUp() const { return state_->up.load(); }
+int64_t ThrottleProxy::bytesDown() const { return state_->down.load(); }
+
+void ThrottleProxy::holdAfter(int64_t up, int64_t down) {
+    std::lock_guard lock(state_->mu);
+    state_->capUp = up;
+    state_->capDown = down;
+}
+
+void ThrottleProxy::release() {
+    holdAfter(-1, -1);
+    state_->cv.notify_all();
+}
+
+bool ThrottleProxy::holding() const {
+    std::lock_guard lock(state_->mu);
+    return state_->waiting > 0;
+}
+
+int ThrottleProxy::connections() const {
+    std::lock_guard lock(state_->mu);
+    return static_cast<int>(state_->fds.size() / 2);
+}
 
 void ThrottleProxy::acceptLoop() {
     for (;;) {
@@ -101,6 +150,11 @@ void ThrottleProxy::acceptLoop() {
             ::close(server);
             continue;
         }
+        // Small request-and-answer protocols (SMB reads) would otherwise wait for delayed
+        // acknowledgements at every answer.
+        int one = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         {
             std::lock_guard lock(state_->mu);
             state_->fds.insert(client);
