@@ -6,6 +6,7 @@
 #include "rcfg/storage.h"
 #include "s3admin/bucket.h"
 #include "s3admin/object.h"
+#include "s3admin/purge.h"
 #include "store/connections.h"
 
 namespace vfs::engine {
@@ -73,6 +74,19 @@ Status DeleteBucket(const Context& ctx, const std::string& connection, const std
     if (!root->features.bucketBased) return err("this connection has no buckets");
     std::string name = clean(bucket);
     if (name.empty() || name.find('/') != std::string::npos) return err("not a bucket: " + store::quote(bucket));
+    if (force && root->type == "s3") {
+        // The library's purge deletes each current object, which in a bucket that keeps versions
+        // only lays delete markers over them: remove every version and delete marker first, and
+        // abort the unfinished uploads. A bucket that never kept versions is left to the purge;
+        // its unfinished uploads are aborted where the service lets us.
+        auto c = s3Client(ctx, connection, name);
+        if (!c) return c.error();
+        auto versioning = s3admin::getVersioning(ctx, *c, name);
+        bool versioned = versioning.ok() && !versioning->empty();
+        Status aborted = s3admin::AbortUploads(ctx, *c, name);
+        if (!aborted.ok() && (versioned || ctx.cancelled())) return aborted.error();
+        if (versioned) VFS_TRY(s3admin::DeleteEveryVersion(ctx, *c, name));
+    }
     auto r = library::Rclone::shared().call(ctx, force ? "operations/purge" : "operations/rmdir",
                                             {{"fs", root->fs}, {"remote", name}});
     if (!r) return r.error();

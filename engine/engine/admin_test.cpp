@@ -10,6 +10,7 @@
 #include "s3admin/bucket.h"
 #include "s3admin/iam.h"
 #include "s3admin/object.h"
+#include "testsupport/outside.h"
 #include "testsupport/peers_s3.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
@@ -111,6 +112,25 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
     auto gone = s3admin::headBucket(ctx_, s3, "shelf");
     ASSERT_FALSE(gone.ok());
     EXPECT_EQ(gone.error().status, 404);
+}
+
+// A forced delete of a bucket that keeps versions removes its old versions, delete markers and
+// unfinished uploads too, then the bucket; boto3 no longer finds it.
+TEST_F(AdminMoto, AForcedDeleteOfAVersionedBucketRemovesEverything) {
+    start("Other");
+    Json seeded = test::boto3(moto_.endpoint(), R"(
+s3.create_bucket(Bucket='history')
+s3.put_bucket_versioning(Bucket='history', VersioningConfiguration={'Status': 'Enabled'})
+for body in [b'1', b'2']:
+    s3.put_object(Bucket='history', Key='doc.txt', Body=body)
+s3.put_object(Bucket='history', Key='gone.txt', Body=b'x')
+s3.delete_object(Bucket='history', Key='gone.txt')
+s3.create_multipart_upload(Bucket='history', Key='half.bin')
+print(json.dumps(True)))");
+    ASSERT_EQ(seeded, Json(true)) << seeded.dump();
+    ASSERT_EQ(error(call("bucket.delete", {{"bucket", "history"}, {"force", true}})), "");
+    Json buckets = test::boto3(moto_.endpoint(), "print(json.dumps([b['Name'] for b in s3.list_buckets()['Buckets']]))");
+    EXPECT_EQ(buckets, Json::array()) << buckets.dump();
 }
 
 TEST_F(AdminMoto, IamKeysOfAnAwsConnection) {

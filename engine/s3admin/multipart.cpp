@@ -152,12 +152,23 @@ Outcome<ObjectsPage> listObjectsV2(const Context& ctx, const Client& c, const st
 
 Outcome<std::vector<std::string>> deleteObjects(const Context& ctx, const Client& c, const std::string& bucket,
                                                 const std::vector<std::string>& keys) {
-    if (keys.empty()) return std::vector<std::string>{};
+    std::vector<ObjectVersion> current;
+    for (const auto& k : keys) current.push_back({k, "", false});
+    return deleteVersions(ctx, c, bucket, current);
+}
+
+Outcome<std::vector<std::string>> deleteVersions(const Context& ctx, const Client& c, const std::string& bucket,
+                                                 const std::vector<ObjectVersion>& versions) {
+    if (versions.empty()) return std::vector<std::string>{};
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child("Delete");
     root.append_attribute("xmlns") = kS3Namespace;
     addText(root, "Quiet", "true");
-    for (const auto& k : keys) addText(root.append_child("Object"), "Key", k);
+    for (const auto& v : versions) {
+        pugi::xml_node o = root.append_child("Object");
+        addText(o, "Key", v.key);
+        if (!v.versionId.empty()) addText(o, "VersionId", v.versionId);
+    }
     std::string body = xmlText(doc);
     Request r;
     r.method = "POST";
@@ -172,6 +183,54 @@ Outcome<std::vector<std::string>> deleteObjects(const Context& ctx, const Client
     std::vector<std::string> failed;
     for (pugi::xml_node e : answer.document_element().children("Error")) failed.emplace_back(e.child_value("Key"));
     return failed;
+}
+
+Outcome<VersionsPage> listObjectVersions(const Context& ctx, const Client& c, const std::string& bucket,
+                                         const std::string& keyMarker, const std::string& versionIdMarker,
+                                         int maxKeys) {
+    Request r;
+    r.bucket = bucket;
+    r.query = {{"versions", ""}};
+    if (!keyMarker.empty()) r.query.emplace_back("key-marker", keyMarker);
+    if (!versionIdMarker.empty()) r.query.emplace_back("version-id-marker", versionIdMarker);
+    if (maxKeys > 0) r.query.emplace_back("max-keys", std::to_string(maxKeys));
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parse(*resp, doc));
+    pugi::xml_node root = doc.document_element();
+    VersionsPage page;
+    for (pugi::xml_node n : root.children()) {
+        bool marker = std::string_view(n.name()) == "DeleteMarker";
+        if (!marker && std::string_view(n.name()) != "Version") continue;
+        page.versions.push_back({n.child_value("Key"), n.child_value("VersionId"), marker});
+    }
+    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.nextKeyMarker = root.child_value("NextKeyMarker");
+    page.nextVersionIdMarker = root.child_value("NextVersionIdMarker");
+    return page;
+}
+
+Outcome<UploadsPage> listMultipartUploads(const Context& ctx, const Client& c, const std::string& bucket,
+                                          const std::string& keyMarker, const std::string& uploadIdMarker,
+                                          int maxUploads) {
+    Request r;
+    r.bucket = bucket;
+    r.query = {{"uploads", ""}};
+    if (!keyMarker.empty()) r.query.emplace_back("key-marker", keyMarker);
+    if (!uploadIdMarker.empty()) r.query.emplace_back("upload-id-marker", uploadIdMarker);
+    if (maxUploads > 0) r.query.emplace_back("max-uploads", std::to_string(maxUploads));
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    pugi::xml_document doc;
+    S3_TRY(parse(*resp, doc));
+    pugi::xml_node root = doc.document_element();
+    UploadsPage page;
+    for (pugi::xml_node n : root.children("Upload")) page.uploads.push_back({n.child_value("Key"), n.child_value("UploadId")});
+    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.nextKeyMarker = root.child_value("NextKeyMarker");
+    page.nextUploadIdMarker = root.child_value("NextUploadIdMarker");
+    return page;
 }
 
 }  // namespace vfs::s3admin

@@ -1,5 +1,5 @@
-// Multipart uploads (create, upload part, list parts page by page, complete, abort) and the
-// paged object listing with batch deletion.
+// Multipart uploads (create, upload part, list parts page by page, complete, abort, list the
+// unfinished ones), the paged object and version listings and their batch deletion.
 #pragma once
 
 #include <cstdint>
@@ -72,5 +72,44 @@ Outcome<ObjectsPage> listObjectsV2(const Context& ctx, const Client& c, const st
 // Deletes up to 1000 keys in one request; its value is the keys the service couldn't delete.
 Outcome<std::vector<std::string>> deleteObjects(const Context& ctx, const Client& c, const std::string& bucket,
                                                 const std::vector<std::string>& keys);
+
+// One stored version of a key: an object version or a delete marker.
+struct ObjectVersion {
+    std::string key;
+    std::string versionId;
+    bool deleteMarker = false;
+};
+
+struct VersionsPage {
+    std::vector<ObjectVersion> versions;  // versions and delete markers, in the order listed
+    bool truncated = false;
+    std::string nextKeyMarker, nextVersionIdMarker;
+};
+
+// One page of ListObjectVersions from the markers (empty: the first page); maxKeys 0 leaves the
+// page size to the service.
+Outcome<VersionsPage> listObjectVersions(const Context& ctx, const Client& c, const std::string& bucket,
+                                         const std::string& keyMarker, const std::string& versionIdMarker,
+                                         int maxKeys = 0);
+// Deletes up to 1000 versions (key and version id) in one request; its value is the keys of the
+// versions the service couldn't delete.
+Outcome<std::vector<std::string>> deleteVersions(const Context& ctx, const Client& c, const std::string& bucket,
+                                                 const std::vector<ObjectVersion>& versions);
+
+struct UnfinishedUpload {
+    std::string key;
+    std::string uploadId;
+};
+
+struct UploadsPage {
+    std::vector<UnfinishedUpload> uploads;
+    bool truncated = false;
+    std::string nextKeyMarker, nextUploadIdMarker;
+};
+
+// One page of ListMultipartUploads from the markers (empty: the first page).
+Outcome<UploadsPage> listMultipartUploads(const Context& ctx, const Client& c, const std::string& bucket,
+                                          const std::string& keyMarker, const std::string& uploadIdMarker,
+                                          int maxUploads = 0);
 
 }  // namespace vfs::s3admin
