@@ -6,6 +6,11 @@
 
 namespace vfs {
 
+// Control characters (line breaks, escapes, C1 controls) written as \n, \r, \t or \xHH, so that
+// text from outside (a file or connection name) can't start a line of its own or steer a terminal.
+std::string escapeControls(const std::string& text);
+
+// One line; the message's control characters are escaped.
 void logError(const std::string& message);
 
 }  // namespace vfs

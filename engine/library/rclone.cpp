@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "library/http.h"
+#include "library/logline.h"
 
 extern char** environ;
 
@@ -124,7 +125,10 @@ Status Rclone::startLocked() {
         bin, "rcd", "--rc-addr", "127.0.0.1:0", "--config", "", "--rc-serve", "--ask-password=false",
         "--checkers", "8", "--transfers", "4", "--log-level", opts_.verbose ? "INFO" : "NOTICE",
         "--stats-log-level", "DEBUG", "--rc-job-expire-duration", "10m",
-        "--rc-server-read-timeout", "8760h", "--rc-server-write-timeout", "8760h"};
+        "--rc-server-read-timeout", "8760h", "--rc-server-write-timeout", "8760h",
+        // One JSON record per line, whatever a message holds: libraryLogLine writes it as a line
+        // of the usual format with its control characters escaped.
+        "--use-json-log"};
     if (opts_.fastList) args.push_back("--fast-list");
 
     Endpoint ep;
@@ -190,7 +194,7 @@ Status Rclone::startLocked() {
         bool announced = false;
         std::string early;
         while (::getline(&line, &cap, in) > 0) {
-            std::string l = line;
+            std::string l = libraryLogLine(line);
             if (!announced) {
                 auto pos = l.find(kServing);
                 if (pos != std::string::npos) {
