@@ -103,6 +103,8 @@ TEST_F(FileCommands, LinkExpiryTakesTheLibrarysUnitsAndRefusesOverflow) {
     } cases[] = {
         {"0", "3600"},     {"-5m", "3600"},   {"1.5h", "5400"}, {"90s", "90"},
         {"1500ms", "2"},   {"7d", "604800"},  {"1w", "604800"}, {"2d12h", "216000"},
+        // S3 presigns for a week at most: the library shortens longer links, up to the largest.
+        {"8d", "604800"},  {"2562047h47m16.854775807s", "604800"},
     };
     for (const auto& c : cases) {
         auto r = run({"link", "s3:bkt/f", "--expire=" + c.expire});

@@ -91,7 +91,10 @@ Result<std::chrono::nanoseconds> parseDuration(const std::string& text) {
 }
 
 std::chrono::seconds ceilSeconds(std::chrono::nanoseconds d) {
-    return std::chrono::ceil<std::chrono::seconds>(d);
+    auto up = std::chrono::ceil<std::chrono::seconds>(d);
+    // Within the last second of the largest duration, rounding up would leave the library's range.
+    auto largest = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::nanoseconds::max());
+    return up > largest ? largest : up;
 }
 
 }  // namespace vfs::cli

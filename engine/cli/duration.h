@@ -14,7 +14,8 @@ namespace vfs::cli {
 // rather than wrapped around.
 Result<std::chrono::nanoseconds> parseDuration(const std::string& text);
 
-// Whole seconds, rounded up, so that a positive duration never becomes zero.
+// Whole seconds, rounded up so that a positive duration never becomes zero, and never past the
+// largest duration.
 std::chrono::seconds ceilSeconds(std::chrono::nanoseconds d);
 
 }  // namespace vfs::cli

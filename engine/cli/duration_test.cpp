@@ -77,7 +77,7 @@ TEST(Duration, SecondsRoundUp) {
     EXPECT_EQ(ceilSeconds(milliseconds(1500)), seconds(2));
     EXPECT_EQ(ceilSeconds(hours(1)), seconds(3600));
     EXPECT_EQ(ceilSeconds(-hours(1)), seconds(-3600));
-    EXPECT_EQ(ceilSeconds(nanoseconds(INT64_MAX)), seconds(9223372037));
+    EXPECT_EQ(ceilSeconds(nanoseconds(INT64_MAX)), seconds(9223372036));
 }
 
 }  // namespace

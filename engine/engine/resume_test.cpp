@@ -288,7 +288,6 @@ TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
 }
 
 TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
-    if (auto why = test::SmbPeer::skipReason(); !why.empty()) GTEST_SKIP() << why;
     const int64_t size = 40 * MiB;
     test::TempDir shared;
     makeRandom(shared.path() + "/down.bin", size, 8);

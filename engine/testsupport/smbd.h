@@ -36,7 +36,7 @@ public:
     // wrote there itself can be renamed and deleted through the share.
     void adopt() const;
 
-    // Why these tests can't run here (samba isn't installed), or empty.
+    // Why no server can start here (samba isn't installed), or empty.
     static std::string skipReason();
 
 private:
