@@ -320,7 +320,8 @@ except urllib.error.HTTPError as e:
 
     // A key deleted on the cluster is replaced at the next resolution.
     ASSERT_TRUE(garage::New(g.endpoint(), g.token()).value()->Call(ctx, "DeleteKey", {{"id", {keyId}}}, Json()).ok());
-    ASSERT_TRUE(List(ctx, "dodezazav:g1", "shelf").ok());
+    auto again = List(ctx, "dodezazav:g1", "shelf");
+    ASSERT_TRUE(again.ok()) << again.error().message;
     std::string replaced = store::Secret("dodezazav:g1", "access_key_id").value();
     EXPECT_NE(replaced, keyId);
     EXPECT_EQ(g.keyIdsNamed("VantrelFS"), std::vector<std::string>{replaced});
