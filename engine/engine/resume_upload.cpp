@@ -6,12 +6,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "engine/admin.h"
 #include "engine/resume.h"
@@ -50,6 +53,46 @@ std::optional<Record> readRecord(const std::string& path) {
     Json j;
     if (!store::readJSON(path, j).ok() || !j.is_object()) return std::nullopt;
     return Record{text(j, "uploadId"), text(j, "source"), num(j, "size"), num(j, "modTime"), num(j, "partSize")};
+}
+
+// The MD5 of a whole file as base64 of its 16 bytes, the form the library keeps in "md5chksum".
+Result<std::string> fileMd5(const Context& ctx, const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return err(path + ": " + std::strerror(errno));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(md.get(), EVP_md5(), nullptr);
+    std::vector<unsigned char> buf(size_t(1) << 20);
+    for (;;) {
+        if (ctx.cancelled()) {
+            ::close(fd);
+            return cancelledError();
+        }
+        ssize_t n = ::read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::string why = std::strerror(errno);
+            ::close(fd);
+            return err(path + ": " + why);
+        }
+        if (n == 0) break;
+        EVP_DigestUpdate(md.get(), buf.data(), static_cast<size_t>(n));
+    }
+    ::close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(md.get(), digest, &len);
+    unsigned char b64[64];
+    int n = EVP_EncodeBlock(b64, digest, static_cast<int>(len));
+    return std::string(reinterpret_cast<char*>(b64), static_cast<size_t>(n));
+}
+
+// Whether the connection's section turns the library's upload checksums off ("disable_checksum",
+// a boolean as the library reads one).
+bool checksumsOff(const Context& ctx, const std::string& connection) {
+    auto get = sectionGetter(ctx, connection);
+    if (!get) return false;
+    std::string v = (*get)("disable_checksum");
+    return v == "1" || v == "t" || v == "T" || v == "true" || v == "TRUE" || v == "True";
 }
 
 Status writeRecord(const std::string& path, const Record& r) {
@@ -100,8 +143,15 @@ Status resumableUpload(const CopyRun& run, const std::string& local, const std::
         }
     }
     if (rec.uploadId.empty()) {
-        auto id = s3admin::createMultipartUpload(ctx, *client, bucket, key, contentTypeOf(key),
-                                                 {{"mtime", mtimeText(modTime)}});
+        // Beside the time, the whole file's MD5, as the library keeps it on its own multipart
+        // uploads: their entity tag isn't one, and checksum comparisons would see no change.
+        std::map<std::string, std::string> meta{{"mtime", mtimeText(modTime)}};
+        if (!checksumsOff(ctx, dstConnection)) {
+            auto md5 = fileMd5(ctx, local);
+            if (!md5) return md5.error();
+            meta["md5chksum"] = *md5;
+        }
+        auto id = s3admin::createMultipartUpload(ctx, *client, bucket, key, contentTypeOf(key), meta);
         if (!id) return s3admin::awsErr("S3", id.error());
         rec.uploadId = *id;
         VFS_TRY(writeRecord(u, rec));
