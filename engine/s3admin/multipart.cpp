@@ -14,6 +14,28 @@ Outcome<Unit> parse(const Response& resp, pugi::xml_document& doc) {
     return done();
 }
 
+// Adds a query parameter whose value isn't empty (a count: greater than 0).
+void addIf(Pairs& query, const char* name, const std::string& value) {
+    if (!value.empty()) query.emplace_back(name, value);
+}
+void addIf(Pairs& query, const char* name, int count) {
+    if (count > 0) query.emplace_back(name, std::to_string(count));
+}
+
+// One page of a bucket listing (GET of the bucket with the query) as an XML document; its root
+// element is the value's node, and the page's truncation flag and next markers are read by name.
+Done getListing(const Context& ctx, const Client& c, const std::string& bucket, Pairs query,
+                pugi::xml_document& doc) {
+    Request r;
+    r.bucket = bucket;
+    r.query = std::move(query);
+    auto resp = c.send(ctx, r);
+    S3_TRY(resp);
+    return parse(*resp, doc);
+}
+
+bool truncated(pugi::xml_node root) { return std::string(root.child_value("IsTruncated")) == "true"; }
+
 Request uploadRequest(const std::string& method, const std::string& bucket, const std::string& key,
                       const std::string& uploadId) {
     Request r;
@@ -71,7 +93,7 @@ Outcome<PartsPage> listParts(const Context& ctx, const Client& c, const std::str
     PartsPage page;
     for (pugi::xml_node p : root.children("Part"))
         page.parts.push_back({childInt(p, "PartNumber"), p.child_value("ETag"), childInt64(p, "Size")});
-    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.truncated = truncated(root);
     page.nextMarker = childInt(root, "NextPartNumberMarker");
     return page;
 }
@@ -124,16 +146,12 @@ Done abortMultipartUpload(const Context& ctx, const Client& c, const std::string
 
 Outcome<ObjectsPage> listObjectsV2(const Context& ctx, const Client& c, const std::string& bucket,
                                    const std::string& prefix, const std::string& token, int maxKeys) {
-    Request r;
-    r.bucket = bucket;
-    r.query = {{"list-type", "2"}};
-    if (!prefix.empty()) r.query.emplace_back("prefix", prefix);
-    if (!token.empty()) r.query.emplace_back("continuation-token", token);
-    if (maxKeys > 0) r.query.emplace_back("max-keys", std::to_string(maxKeys));
-    auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    Pairs query = {{"list-type", "2"}};
+    addIf(query, "prefix", prefix);
+    addIf(query, "continuation-token", token);
+    addIf(query, "max-keys", maxKeys);
     pugi::xml_document doc;
-    S3_TRY(parse(*resp, doc));
+    S3_TRY(getListing(ctx, c, bucket, std::move(query), doc));
     pugi::xml_node root = doc.document_element();
     ObjectsPage page;
     for (pugi::xml_node n : root.children("Contents")) {
@@ -145,7 +163,7 @@ Outcome<ObjectsPage> listObjectsV2(const Context& ctx, const Client& c, const st
         if (auto t = parseRFC3339(n.child_value("LastModified"))) o.lastModified = *t;
         page.objects.push_back(std::move(o));
     }
-    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.truncated = truncated(root);
     page.nextToken = root.child_value("NextContinuationToken");
     return page;
 }
@@ -188,16 +206,12 @@ Outcome<std::vector<std::string>> deleteVersions(const Context& ctx, const Clien
 Outcome<VersionsPage> listObjectVersions(const Context& ctx, const Client& c, const std::string& bucket,
                                          const std::string& keyMarker, const std::string& versionIdMarker,
                                          int maxKeys) {
-    Request r;
-    r.bucket = bucket;
-    r.query = {{"versions", ""}};
-    if (!keyMarker.empty()) r.query.emplace_back("key-marker", keyMarker);
-    if (!versionIdMarker.empty()) r.query.emplace_back("version-id-marker", versionIdMarker);
-    if (maxKeys > 0) r.query.emplace_back("max-keys", std::to_string(maxKeys));
-    auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    Pairs query = {{"versions", ""}};
+    addIf(query, "key-marker", keyMarker);
+    addIf(query, "version-id-marker", versionIdMarker);
+    addIf(query, "max-keys", maxKeys);
     pugi::xml_document doc;
-    S3_TRY(parse(*resp, doc));
+    S3_TRY(getListing(ctx, c, bucket, std::move(query), doc));
     pugi::xml_node root = doc.document_element();
     VersionsPage page;
     for (pugi::xml_node n : root.children()) {
@@ -205,7 +219,7 @@ Outcome<VersionsPage> listObjectVersions(const Context& ctx, const Client& c, co
         if (!marker && std::string_view(n.name()) != "Version") continue;
         page.versions.push_back({n.child_value("Key"), n.child_value("VersionId"), marker});
     }
-    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.truncated = truncated(root);
     page.nextKeyMarker = root.child_value("NextKeyMarker");
     page.nextVersionIdMarker = root.child_value("NextVersionIdMarker");
     return page;
@@ -214,20 +228,16 @@ Outcome<VersionsPage> listObjectVersions(const Context& ctx, const Client& c, co
 Outcome<UploadsPage> listMultipartUploads(const Context& ctx, const Client& c, const std::string& bucket,
                                           const std::string& keyMarker, const std::string& uploadIdMarker,
                                           int maxUploads) {
-    Request r;
-    r.bucket = bucket;
-    r.query = {{"uploads", ""}};
-    if (!keyMarker.empty()) r.query.emplace_back("key-marker", keyMarker);
-    if (!uploadIdMarker.empty()) r.query.emplace_back("upload-id-marker", uploadIdMarker);
-    if (maxUploads > 0) r.query.emplace_back("max-uploads", std::to_string(maxUploads));
-    auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    Pairs query = {{"uploads", ""}};
+    addIf(query, "key-marker", keyMarker);
+    addIf(query, "upload-id-marker", uploadIdMarker);
+    addIf(query, "max-uploads", maxUploads);
     pugi::xml_document doc;
-    S3_TRY(parse(*resp, doc));
+    S3_TRY(getListing(ctx, c, bucket, std::move(query), doc));
     pugi::xml_node root = doc.document_element();
     UploadsPage page;
     for (pugi::xml_node n : root.children("Upload")) page.uploads.push_back({n.child_value("Key"), n.child_value("UploadId")});
-    page.truncated = std::string(root.child_value("IsTruncated")) == "true";
+    page.truncated = truncated(root);
     page.nextKeyMarker = root.child_value("NextKeyMarker");
     page.nextUploadIdMarker = root.child_value("NextUploadIdMarker");
     return page;
