@@ -40,13 +40,21 @@ AppState::AppState(QObject* parent) : AppState(Options{}, parent) {}
 AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine(new Engine(this)) {
   if (!options.loginAgent) options.loginAgent = std::make_unique<SystemdTimerAgent>(Engine::binaryPath());
   m_openFile = options.openFile ? std::move(options.openFile) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  m_connections = new ConnectionsStore(this);
+  m_transfers = new TransfersStore(this);
+  m_jobs = new JobsStore(this);
   m_scheduler = new SchedulerAgent(std::move(options.loginAgent), this);
   m_sidebar = new SidebarStore(this);
-  m_settings = {};
-  // Holds the state weakly: events that arrive once it is gone are dropped.
-  m_engine->setEventHandler([self = QPointer<AppState>(this)](const QString& name, const QByteArray& line) {
-    if (self) self->event(name, line);
-  });
+  m_settings = new SettingsStore(this);
+  m_notifications = new Notifications(this);
+  // The engine decodes each event once; events that arrive once this state is gone are dropped.
+  m_engine->subscribe<Transfer>(QStringLiteral("transfer"), this, [this](const Transfer& t) { transferEvent(t); });
+  for (const QString name : {QStringLiteral("job"), QStringLiteral("jobs")}) {
+    // Each event its own reload; the reply that arrives last wins. The data isn't read.
+    m_engine->subscribe(name, this, [this](const Json*) {
+      QMetaObject::invokeMethod(this, [this] { refreshJobs(); }, Qt::QueuedConnection);
+    });
+  }
   m_engine->start();
   QMetaObject::invokeMethod(this, [this] { refreshAll(); }, Qt::QueuedConnection);
 }
@@ -88,37 +96,9 @@ void AppState::setError(std::optional<QString> error) {
   Q_EMIT errorChanged();
 }
 
-void AppState::setSettings(const Settings& settings) {
-  if (settings == m_settings) return;
-  m_settings = settings;
-  Q_EMIT settingsChanged();
-}
-
-void AppState::setTransfers(QList<Transfer> transfers) {
-  if (transfers == m_transfers) return;
-  m_transfers = std::move(transfers);
-  Q_EMIT transfersChanged();
-}
-
-void AppState::setJobs(QList<Job> jobs) {
-  if (jobs == m_jobs) return;
-  m_jobs = std::move(jobs);
-  Q_EMIT jobsChanged();
-}
-
 void AppState::fail(const EngineError& error) { setError(error.description()); }
 
 // ---- lookups ------------------------------------------------------------------------------------
-
-std::optional<ConnectionItem> AppState::connection(const QString& id) const {
-  for (const ConnectionItem& c : m_connections)
-    if (c.id == id) return c;
-  return std::nullopt;
-}
-
-qint64 AppState::activeTransfers() const {
-  return std::count_if(m_transfers.begin(), m_transfers.end(), [](const Transfer& t) { return t.isActive(); });
-}
 
 DiskScan* AppState::diskScan(const QString& connectionId) {
   DiskScan*& scan = m_diskScans[connectionId];
@@ -128,30 +108,9 @@ DiskScan* AppState::diskScan(const QString& connectionId) {
 
 // ---- events -------------------------------------------------------------------------------------
 
-void AppState::event(const QString& name, const QByteArray& line) {
-  if (name == QLatin1String("transfer")) {
-    Transfer t;
-    try {
-      const Json envelope = Json::parse(line.begin(), line.end());
-      const auto data = envelope.find("data");
-      if (data == envelope.end() || data->is_null()) return;
-      t = codec::decode<Transfer>(*data, QStringLiteral("data"));
-    } catch (const std::exception&) {
-      return;  // an event that doesn't decode changes nothing
-    }
-    QList<Transfer> list = m_transfers;
-    const auto it = std::find_if(list.begin(), list.end(), [&](const Transfer& x) { return x.id == t.id; });
-    const bool wasActive = it == list.end() || it->isActive();
-    if (it != list.end())
-      *it = t;
-    else
-      list.prepend(t);
-    setTransfers(std::move(list));
-    if (wasActive && !t.isActive()) finished(t);
-  } else if (name == QLatin1String("job") || name == QLatin1String("jobs")) {
-    // Each event its own reload; the reply that arrives last wins.
-    QMetaObject::invokeMethod(this, [this] { refreshJobs(); }, Qt::QueuedConnection);
-  }
+void AppState::transferEvent(const Transfer& t) {
+  const bool wasActive = m_transfers->apply(t);
+  if (wasActive && !t.isActive()) finished(t);
 }
 
 void AppState::finished(const Transfer& t) {
@@ -192,44 +151,22 @@ void AppState::refreshAll(Done done) {
 void AppState::loadSettings(Done done) {
   m_engine->call<std::optional<Settings>>(QStringLiteral("settings.get"), Empty{}, this,
                                           [this, done](Reply<std::optional<Settings>> reply) {
-                                            if (reply.ok() && reply.value()) setSettings(*reply.value());
+                                            if (reply.ok() && reply.value()) m_settings->set(*reply.value());
                                             run(done);
                                           });
-}
-
-void AppState::applyConnectionList(const ConnectionList& list) {
-  if (list.connections != m_connections) {
-    m_connections = list.connections;
-    Q_EMIT connectionsChanged();
-  }
-  if (list.rcloneConf != m_rcloneConf) {
-    m_rcloneConf = list.rcloneConf;
-    Q_EMIT rcloneConfChanged();
-  }
-  if (list.rclonePath != m_rclonePath) {
-    m_rclonePath = list.rclonePath;
-    Q_EMIT rclonePathChanged();
-  }
-  if (list.rcloneVersion != m_rcloneVersion) {
-    m_rcloneVersion = list.rcloneVersion;
-    Q_EMIT rcloneVersionChanged();
-  }
-  if (list.rcloneEditing.value_or(false) != m_rcloneEditing) {
-    m_rcloneEditing = list.rcloneEditing.value_or(false);
-    Q_EMIT rcloneEditingChanged();
-  }
-  QSet<QString> ids;
-  for (const ConnectionItem& c : list.connections) ids.insert(c.id);
-  m_sidebar->prune(ids);
 }
 
 void AppState::refreshConnections(Done done) {
   m_engine->call<ConnectionList>(QStringLiteral("connections.list"), Empty{}, this,
                                  [this, done](Reply<ConnectionList> reply) {
-                                   if (reply.ok())
-                                     applyConnectionList(reply.value());
-                                   else
+                                   if (reply.ok()) {
+                                     m_connections->apply(reply.value());
+                                     QSet<QString> ids;
+                                     for (const ConnectionItem& c : reply.value().connections) ids.insert(c.id);
+                                     m_sidebar->prune(ids);
+                                   } else {
                                      fail(reply.error());
+                                   }
                                    run(done);
                                  });
 }
@@ -237,9 +174,8 @@ void AppState::refreshConnections(Done done) {
 void AppState::refreshJobs(Done done) {
   m_engine->call<QList<Job>>(QStringLiteral("jobs.list"), Empty{}, this, [this, done](Reply<QList<Job>> reply) {
     if (reply.ok()) {
-      setJobs(reply.value());
-      const bool needed = std::any_of(m_jobs.begin(), m_jobs.end(), [](const Job& j) { return j.hasEnabledSchedule(); });
-      m_scheduler->update(needed);
+      m_jobs->setRecords(reply.value());
+      m_scheduler->update(m_jobs->anyScheduled());
     } else {
       fail(reply.error());
     }
@@ -249,11 +185,10 @@ void AppState::refreshJobs(Done done) {
 
 void AppState::loadPresets(Done done) {
   // Asked once per run, only while none are loaded.
-  if (m_presets) return run(done);
+  if (m_connections->presets()) return run(done);
   m_engine->call<std::optional<Presets>>(QStringLiteral("presets"), Empty{}, this,
                                          [this, done](Reply<std::optional<Presets>> reply) {
-                                           m_presets = reply.ok() ? reply.value() : std::nullopt;
-                                           Q_EMIT presetsChanged();
+                                           m_connections->setPresets(reply.ok() ? reply.value() : std::nullopt);
                                            run(done);
                                          });
 }
@@ -261,7 +196,7 @@ void AppState::loadPresets(Done done) {
 void AppState::loadTransfers(Done done) {
   m_engine->call<std::optional<QList<Transfer>>>(QStringLiteral("transfers.list"), Empty{}, this,
                                                  [this, done](Reply<std::optional<QList<Transfer>>> reply) {
-                                                   if (reply.ok() && reply.value()) setTransfers(*reply.value());
+                                                   if (reply.ok() && reply.value()) m_transfers->replaceAll(*reply.value());
                                                    run(done);
                                                  });
 }

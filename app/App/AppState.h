@@ -1,7 +1,9 @@
-// The application's one central state: the engine client, mirrors of the engine's lists, the
-// interface state that windows share, and the long-lived services. Main thread only; every
-// member has its own change signal, sent only when the value really changed (presets and
-// prefill: on every assignment).
+// The application's composition root: it makes the engine client, the per-domain stores
+// (connections, transfers, jobs, settings, sidebar) and the long-lived services, wires the
+// engine's events to the stores, and keeps the interface state that windows share (selection,
+// browser request, prefill, clipboard, the shared error, change counters). Main thread only;
+// every member has its own change signal, sent only when the value really changed (prefill: on
+// every assignment). The lists live in the stores, each with its own fine-grained signals.
 //
 // The operations (AppStateOperations.cpp) and link handling (AppStateLinks.cpp) are
 // asynchronous: they return at once and report only through these members. Each takes an
@@ -25,15 +27,18 @@
 #include "App/SidebarItem.h"
 #include "Client/Engine.h"
 #include "Platform/LoginAgentService.h"
+#include "Platform/Notifications.h"
 #include "Platform/SchedulerAgent.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Job.h"
 #include "Records/Listing.h"
 #include "Records/Location.h"
-#include "Records/Preset.h"
-#include "Records/Settings.h"
 #include "Records/Transfer.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/JobsStore.h"
+#include "Stores/SettingsStore.h"
 #include "Stores/SidebarStore.h"
+#include "Stores/TransfersStore.h"
 
 namespace vfsapp {
 
@@ -57,14 +62,14 @@ class AppState : public QObject {
 
   // ---- members ----
   Engine& engine() const { return *m_engine; }
-  const QList<ConnectionItem>& connections() const { return m_connections; }
-  const QString& rcloneConf() const { return m_rcloneConf; }
-  const QString& rclonePath() const { return m_rclonePath; }
-  const QString& rcloneVersion() const { return m_rcloneVersion; }
-  bool rcloneEditing() const { return m_rcloneEditing; }
-  const std::optional<Presets>& presets() const { return m_presets; }
-  const QList<Transfer>& transfers() const { return m_transfers; }
-  const QList<Job>& jobs() const { return m_jobs; }
+  ConnectionsStore& connections() const { return *m_connections; }
+  TransfersStore& transfers() const { return *m_transfers; }
+  JobsStore& jobs() const { return *m_jobs; }
+  SettingsStore& settings() const { return *m_settings; }
+  SidebarStore& sidebar() const { return *m_sidebar; }
+  SchedulerAgent& scheduler() const { return *m_scheduler; }
+  // The application's in-process notifications ("VantrelFS.newConnection").
+  Notifications& notifications() const { return *m_notifications; }
   const std::optional<SidebarItem>& selection() const { return m_selection; }
   const std::optional<BrowserRequest>& browserRequest() const { return m_browserRequest; }
   const std::optional<ConnectionPrefill>& prefill() const { return m_prefill; }
@@ -76,9 +81,6 @@ class AppState : public QObject {
   qint64 changeCount(const Location& at) const { return m_changed.value(at, 0); }
   // Downloads waiting to be opened: transfer id → the local file it will have written.
   const QHash<QString, QUrl>& opening() const { return m_opening; }
-  SchedulerAgent& scheduler() const { return *m_scheduler; }
-  SidebarStore& sidebar() const { return *m_sidebar; }
-  const Settings& settings() const { return m_settings; }
 
   void setSelection(std::optional<SidebarItem> selection);
   void setBrowserRequest(std::optional<BrowserRequest> request);
@@ -86,11 +88,6 @@ class AppState : public QObject {
   void setClipboard(std::optional<Clipboard> clipboard);
   void setError(std::optional<QString> error);
 
-  // ---- lookups ----
-  // The first listed connection with that id.
-  std::optional<ConnectionItem> connection(const QString& id) const;
-  // Transfers that are queued or running (the sidebar's badge).
-  qint64 activeTransfers() const;
   // The disk scan of a connection, made on first request and kept for the whole run.
   DiskScan* diskScan(const QString& connectionId);
 
@@ -123,32 +120,19 @@ class AppState : public QObject {
   void openLink(const QString& link, Done done = {});
 
  Q_SIGNALS:
-  void connectionsChanged();
-  void rcloneConfChanged();
-  void rclonePathChanged();
-  void rcloneVersionChanged();
-  void rcloneEditingChanged();
-  void presetsChanged();
-  void transfersChanged();
-  void jobsChanged();
   void selectionChanged();
   void browserRequestChanged();
   void prefillChanged();
   void clipboardChanged();
   void errorChanged();
   void changedChanged();
-  void settingsChanged();
   // refreshAll has run all its steps.
   void refreshedAll();
 
  private:
-  void event(const QString& name, const QByteArray& line);
+  // A "transfer" event: the store takes the record; a transfer that stopped being active ends.
+  void transferEvent(const Transfer& transfer);
   void finished(const Transfer& transfer);
-  void applyConnectionList(const ConnectionList& list);
-  void setSettings(const Settings& settings);
-  void setTransfers(QList<Transfer> transfers);
-  void setJobs(QList<Job> jobs);
-  void recordTransfer(const Transfer& transfer);
   // A reply that starts a transfer: lists the transfer, or shows the failure.
   void transferStarted(const Reply<Transfer>& reply);
   // When the connection `from` is selected, selects `to` instead.
@@ -163,14 +147,13 @@ class AppState : public QObject {
   static void run(const Done& done);
 
   Engine* m_engine;
-  QList<ConnectionItem> m_connections;
-  QString m_rcloneConf = QStringLiteral("ok");
-  QString m_rclonePath;
-  QString m_rcloneVersion;
-  bool m_rcloneEditing = false;
-  std::optional<Presets> m_presets;
-  QList<Transfer> m_transfers;
-  QList<Job> m_jobs;
+  ConnectionsStore* m_connections;
+  TransfersStore* m_transfers;
+  JobsStore* m_jobs;
+  SettingsStore* m_settings;
+  SchedulerAgent* m_scheduler;
+  SidebarStore* m_sidebar;
+  Notifications* m_notifications;
   std::optional<SidebarItem> m_selection = SidebarItem::connection(QStringLiteral("local"));
   std::optional<BrowserRequest> m_browserRequest;
   std::optional<ConnectionPrefill> m_prefill;
@@ -179,9 +162,6 @@ class AppState : public QObject {
   std::optional<QString> m_error;
   QHash<Location, qint64> m_changed;
   QHash<QString, QUrl> m_opening;
-  SchedulerAgent* m_scheduler;
-  SidebarStore* m_sidebar;
-  Settings m_settings;
   std::function<void(const QUrl&)> m_openFile;
 };
 

@@ -82,7 +82,7 @@ void AppState::openLink(const QString& text, Done done) {
     const QString kind = link.value("kind");
 
     if (!connection.isEmpty()) {
-      if (!this->connection(connection))
+      if (!m_connections->connection(connection))
         setError(QStringLiteral("VantrelFS has no connection %1.").arg(connection));
       else
         select(connection, path);
@@ -98,13 +98,13 @@ void AppState::openLink(const QString& text, Done done) {
       const QString instance = link.value("instance");
       const QString id = QStringLiteral("dodezazav:") + instance;
       auto show = [this, id, instance, path, done] {
-        if (!this->connection(id))
+        if (!m_connections->connection(id))
           setError(QStringLiteral("Vantrel DB %1 has no Garage instance %2.").arg(PlatformWords::word("on this Mac"), instance));
         else
           select(id, path);
         run(done);
       };
-      if (this->connection(id)) return show();
+      if (m_connections->connection(id)) return show();
       return refreshConnections(show);
     }
     if (kind == QLatin1String("s3") || kind == QLatin1String("r2") || kind == QLatin1String("garage"))
@@ -117,7 +117,7 @@ void AppState::openLink(const QString& text, Done done) {
   };
 
   // Before the first listing, list the connections first; a failure there is its own report.
-  if (m_connections.isEmpty()) return refreshConnections(handle);
+  if (m_connections->records().isEmpty()) return refreshConnections(handle);
   handle();
 }
 

@@ -101,18 +101,9 @@ std::optional<QString> openingFolder() {
 
 }  // namespace
 
-void AppState::recordTransfer(const Transfer& transfer) {
-  // Its first event, written before the reply, has normally listed it already.
-  for (const Transfer& t : m_transfers)
-    if (t.id == transfer.id) return;
-  QList<Transfer> list = m_transfers;
-  list.prepend(transfer);
-  setTransfers(std::move(list));
-}
-
 void AppState::transferStarted(const Reply<Transfer>& reply) {
   if (reply.ok())
-    recordTransfer(reply.value());
+    m_transfers->record(reply.value());
   else
     fail(reply.error());
 }
@@ -202,10 +193,7 @@ void AppState::clearFinished(Done done) {
                                       // Also after a failure. The list keeps what the engine
                                       // keeps: queued, running and paused transfers (a paused
                                       // one must stay where the user can resume it).
-                                      QList<Transfer> kept;
-                                      for (const Transfer& t : m_transfers)
-                                        if (t.isActive() || t.state == QLatin1String("paused")) kept << t;
-                                      setTransfers(std::move(kept));
+                                      m_transfers->removeFinished();
                                       run(done);
                                     });
 }
@@ -224,7 +212,7 @@ void AppState::deleteConnection(const ConnectionItem& item, Done done) {
 
 void AppState::deleteRemote(const ConnectionItem& item, bool cascade, Done done) {
   m_engine->call<QMap<QString, QStringList>>(
-      QStringLiteral("rclone.delete"), RemoteParams{item.name, m_rcloneVersion, cascade, false}, this,
+      QStringLiteral("rclone.delete"), RemoteParams{item.name, m_connections->rcloneVersion(), cascade, false}, this,
       [this, done, id = item.id](Reply<QMap<QString, QStringList>> reply) {
         if (!reply.ok())
           fail(reply.error());
@@ -237,7 +225,7 @@ void AppState::deleteRemote(const ConnectionItem& item, bool cascade, Done done)
 void AppState::renameRemote(const ConnectionItem& item, const QString& newName, Done done) {
   const QString name = trimHorizontal(newName);
   if (name.isEmpty() || name == item.name) return run(done);
-  m_engine->call<ConnectionItem>(QStringLiteral("rclone.save"), RenameRemote{item.name, name, m_rcloneVersion, {}}, this,
+  m_engine->call<ConnectionItem>(QStringLiteral("rclone.save"), RenameRemote{item.name, name, m_connections->rcloneVersion(), {}}, this,
                                  [this, done, id = item.id, name](Reply<ConnectionItem> reply) {
                                    if (!reply.ok())
                                      fail(reply.error());
@@ -248,7 +236,7 @@ void AppState::renameRemote(const ConnectionItem& item, const QString& newName, 
 }
 
 void AppState::importRemote(const ConnectionItem& item, bool remove, Done done) {
-  m_engine->call<ImportedConnection>(QStringLiteral("rclone.import"), RemoteParams{item.name, m_rcloneVersion, false, remove},
+  m_engine->call<ImportedConnection>(QStringLiteral("rclone.import"), RemoteParams{item.name, m_connections->rcloneVersion(), false, remove},
                                      this, [this, done](Reply<ImportedConnection> reply) {
                                        if (!reply.ok()) {
                                          fail(reply.error());
@@ -265,10 +253,10 @@ void AppState::importRemote(const ConnectionItem& item, bool remove, Done done) 
 void AppState::setRcloneEditing(bool on, Done done) {
   // The other switch goes back as the engine last reported it.
   loadSettings([this, on, done] {
-    m_engine->call<Settings>(QStringLiteral("settings.set"), Settings{on, m_settings.noFastList}, this,
+    m_engine->call<Settings>(QStringLiteral("settings.set"), Settings{on, m_settings->value().noFastList}, this,
                              [this, done](Reply<Settings> reply) {
                                if (reply.ok())
-                                 setSettings(reply.value());
+                                 m_settings->set(reply.value());
                                else
                                  fail(reply.error());
                                refreshConnections(done);

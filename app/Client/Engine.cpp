@@ -219,7 +219,12 @@ void Engine::handle(const QByteArray& line) {
   }
 
   if (event) {
-    if (m_onEvent) m_onEvent(*event, line);
+    const auto data = json->find("data");
+    const Json* payload = data == json->end() || data->is_null() ? nullptr : &*data;
+    // A copy: a subscriber may subscribe or go while the event is handed out.
+    const QList<Subscriber> subscribers = m_subscribers.value(*event);
+    for (const Subscriber& s : subscribers)
+      if (!s.hasContext || s.context) s.handler(payload);
     return;
   }
   if (!id) return;
@@ -229,6 +234,13 @@ void Engine::handle(const QByteArray& line) {
     finish(waiter, nullptr, EngineError(EngineError::Kind::Engine, *errorMessage), true);
   else
     finish(waiter, std::move(json), std::nullopt, true);
+}
+
+void Engine::subscribe(const QString& name, QObject* context, EventHandler handler) {
+  QList<Subscriber>& list = m_subscribers[name];
+  // Subscribers whose context is gone are dropped here, as new ones come.
+  list.removeIf([](const Subscriber& s) { return s.hasContext && !s.context; });
+  list.append({context != nullptr, context, std::move(handler)});
 }
 
 void Engine::terminated(int code) {

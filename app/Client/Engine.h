@@ -1,7 +1,7 @@
 // The application's one road to the engine: runs `vantrelfs serve` as a child, writes one JSON
 // request per line to its input, matches the replies on its output to the waiting calls, hands
-// events to one handler, and starts the child again when it exits (app/ASYNC.md has the rules
-// for callers).
+// each event's data to the subscribers of its name, and starts the child again when it exits
+// (app/ASYNC.md has the rules for callers). Every output line is parsed once, here.
 #pragma once
 
 #include <QByteArray>
@@ -46,7 +46,8 @@ class Engine : public QObject {
     QString text;  // only for Failed
     bool operator==(const Status&) const = default;
   };
-  using EventHandler = std::function<void(const QString& name, const QByteArray& line)>;
+  // Gets an event's `data` as parsed with its line; nullptr when the event carries none.
+  using EventHandler = std::function<void(const Json* data)>;
 
   explicit Engine(QObject* parent = nullptr);
   // Never kills the child: closes its input, so it finishes the requests in hand and exits.
@@ -65,7 +66,15 @@ class Engine : public QObject {
 
   const Status& status() const { return m_status; }
   const std::optional<Hello>& hello() const { return m_hello; }
-  void setEventHandler(EventHandler handler) { m_onEvent = std::move(handler); }
+
+  // Hands the data of every event named `name` to `handler`, in the order the events arrive,
+  // while `context` lives (nullptr: for the engine's whole life). Subscribers of one name run
+  // in the order they subscribed.
+  void subscribe(const QString& name, QObject* context, EventHandler handler);
+  // The same with the data decoded as `Record`: an event whose data is missing or doesn't
+  // decode is dropped for this subscriber.
+  template <class Record>
+  void subscribe(const QString& name, QObject* context, std::function<void(const Record&)> handler);
 
   // VANTRELFS_BIN when it is set (even empty; relative to the working folder), else the engine
   // installed beside the application: <prefix>/lib/vantrelfs/bin/vantrelfs.
@@ -98,7 +107,12 @@ class Engine : public QObject {
 
   Status m_status;
   std::optional<Hello> m_hello;
-  EventHandler m_onEvent;
+  struct Subscriber {
+    bool hasContext = false;
+    QPointer<QObject> context;
+    EventHandler handler;
+  };
+  QHash<QString, QList<Subscriber>> m_subscribers;
   QProcess* m_process = nullptr;
   quint64 m_generation = 0;  // counts launched children
   qint64 m_nextId = 1;
@@ -107,6 +121,20 @@ class Engine : public QObject {
   QTimer* m_restartTimer;  // one pending restart at most
   LineReader m_reader;
 };
+
+template <class Record>
+void Engine::subscribe(const QString& name, QObject* context, std::function<void(const Record&)> handler) {
+  subscribe(name, context, [handler = std::move(handler)](const Json* data) {
+    if (!data) return;
+    std::optional<Record> record;
+    try {
+      record.emplace(codec::decode<Record>(*data, QStringLiteral("data")));
+    } catch (const DecodeError&) {
+      return;
+    }
+    handler(*record);
+  });
+}
 
 template <class Result, class Params>
 CallHandle Engine::call(const QString& method, const Params& params, QObject* context,

@@ -13,6 +13,13 @@ Updater& Updater::shared() {
 
 Updater::Updater(const QString& feed, QObject* parent) : QObject(parent), m_configured(!feed.trimmed().isEmpty()) {}
 
+void Updater::resetShared(const QString& feed) { shared().configure(feed); }
+
+void Updater::configure(const QString& feed) {
+  m_configured = !feed.trimmed().isEmpty();
+  setCanCheckForUpdates(false);
+}
+
 void Updater::setCanCheckForUpdates(bool can) {
   if (can == m_canCheck) return;
   m_canCheck = can;

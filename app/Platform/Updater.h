@@ -12,7 +12,11 @@ class Updater : public QObject {
   Q_OBJECT
 
  public:
+  // The one updater of the run, for the build's feed, made on first use.
   static Updater& shared();
+  // Test seam: gives the shared updater another feed (an empty text: none), as if the build had
+  // named it; it can't check until the update framework says so again.
+  static void resetShared(const QString& feed);
   // An updater for the given feed (an empty text: none). `shared()` uses the build's feed.
   explicit Updater(const QString& feed, QObject* parent = nullptr);
 
@@ -30,6 +34,8 @@ class Updater : public QObject {
   void checkRequested();
 
  private:
+  void configure(const QString& feed);
+
   bool m_configured;
   bool m_canCheck = false;
 };

@@ -31,9 +31,19 @@ std::optional<QColor> AccentStore::color(const QString& choice) {
   return *it;
 }
 
-AccentStore::AccentStore() {
-  const QString stored = Preferences::text(QString::fromLatin1(Preferences::kAccentColor));
-  m_choice = choices().contains(stored) ? stored : QStringLiteral("system");
+QString AccentStore::stored() {
+  const QString value = Preferences::text(QString::fromLatin1(Preferences::kAccentColor));
+  return choices().contains(value) ? value : QStringLiteral("system");
+}
+
+AccentStore::AccentStore() : m_choice(stored()) {}
+
+void AccentStore::resetShared() {
+  AccentStore& store = shared();
+  const QString value = stored();
+  if (value == store.m_choice) return;
+  store.m_choice = value;
+  Q_EMIT store.choiceChanged();
 }
 
 void AccentStore::setChoice(const QString& choice) {

@@ -1,4 +1,5 @@
-// The accent colour the user chose ("accentColor"): one shared store, read when it is made.
+// The accent colour the user chose ("accentColor"): one shared store for the whole run, made on
+// first use from the stored preference.
 #pragma once
 
 #include <QColor>
@@ -14,6 +15,9 @@ class AccentStore : public QObject {
 
  public:
   static AccentStore& shared();
+  // Test seam: reads the stored preference into the shared store again (choiceChanged when that
+  // changes the choice). The instance stays the same, so whoever holds it keeps working.
+  static void resetShared();
   // "system", "orange", …, "graphite", in their order.
   static QStringList choices();
   // The colour of a choice; none for "system" (and for unknown names).
@@ -27,6 +31,7 @@ class AccentStore : public QObject {
 
  private:
   AccentStore();
+  static QString stored();
   QString m_choice;
 };
 

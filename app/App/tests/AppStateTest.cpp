@@ -61,15 +61,15 @@ class AppStateTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
-    QCOMPARE(s.rcloneConf(), QStringLiteral("ok"));
+    QCOMPARE(s.connections().rcloneConf(), QStringLiteral("ok"));
     QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
-    QVERIFY(s.connections().isEmpty() && s.transfers().isEmpty() && s.jobs().isEmpty() && !s.presets());
+    QVERIFY(s.connections().records().isEmpty() && s.transfers().records().isEmpty() && s.jobs().records().isEmpty() && !s.connections().presets());
 
     QVERIFY(refreshed.wait(60000));
     QCOMPARE(s.engine().status().kind, Engine::Status::Ready);
     QCOMPARE(s.engine().hello()->root, real.root());
-    QVERIFY(s.presets() && !s.presets()->presets.isEmpty() && !s.presets()->backends.isEmpty());
-    QCOMPARE(s.settings(), (Settings{false, false}));
+    QVERIFY(s.connections().presets() && !s.connections().presets()->presets.isEmpty() && !s.connections().presets()->backends.isEmpty());
+    QCOMPARE(s.settings().value(), (Settings{false, false}));
 
     QStringList missing;
     for (const char* method : {"connections.list", "jobs.list"})
@@ -79,8 +79,8 @@ class AppStateTest : public QObject {
     else
       QCOMPARE(s.error(), std::optional<QString>(missing.last() + QStringLiteral(" is not available yet in this build")));
     if (!missing.contains(QStringLiteral("connections.list"))) {
-      QVERIFY(s.connection(QStringLiteral("local")));
-      QVERIFY(s.connection(QStringLiteral("rclone:disk")));
+      QVERIFY(s.connections().connection(QStringLiteral("local")));
+      QVERIFY(s.connections().connection(QStringLiteral("rclone:disk")));
     }
   }
 
@@ -100,10 +100,10 @@ class AppStateTest : public QObject {
                                                     QStringLiteral("connections.list"), QStringLiteral("jobs.list"),
                                                     QStringLiteral("presets"), QStringLiteral("transfers.list")}));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("read connections: boom")));
-    QCOMPARE(s.settings(), (Settings{true, true}));
-    QVERIFY(s.presets());
-    QCOMPARE(s.transfers().size(), 1);
-    QCOMPARE(s.activeTransfers(), qint64(1));
+    QCOMPARE(s.settings().value(), (Settings{true, true}));
+    QVERIFY(s.connections().presets());
+    QCOMPARE(s.transfers().records().size(), 1);
+    QCOMPARE(s.transfers().activeCount(), qint64(1));
     QVERIFY(t.agent->calls.isEmpty());  // no enabled schedule, nothing registered
     QCOMPARE(s.diskScan(QStringLiteral("local")), s.diskScan(QStringLiteral("local")));
   }
@@ -122,11 +122,11 @@ class AppStateTest : public QObject {
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QVERIFY(refreshed.wait(30000));
     QVERIFY(!s.error());
-    QCOMPARE(s.connections().size(), 3);
-    QCOMPARE(s.connection(QStringLiteral("a1b2c3d4e5f6"))->name, QStringLiteral("Cloud"));
-    QVERIFY(!s.connection(QStringLiteral("nope")));
-    QCOMPARE(s.rcloneVersion(), QStringLiteral("1709820309000000000-42"));
-    QVERIFY(!s.rcloneEditing());
+    QCOMPARE(s.connections().records().size(), 3);
+    QCOMPARE(s.connections().connection(QStringLiteral("a1b2c3d4e5f6"))->name, QStringLiteral("Cloud"));
+    QVERIFY(!s.connections().connection(QStringLiteral("nope")));
+    QCOMPARE(s.connections().rcloneVersion(), QStringLiteral("1709820309000000000-42"));
+    QVERIFY(!s.connections().rcloneEditing());
 
     QCOMPARE(s.sidebar().groupOf(), (QMap<QString, QString>{{QStringLiteral("a1b2c3d4e5f6"), QStringLiteral("Work")}}));
     QCOMPARE(s.sidebar().emptyGroups(), QStringList{QStringLiteral("Old")});
@@ -160,7 +160,7 @@ class AppStateTest : public QObject {
     s.setError(std::nullopt);
 
     emitStep(s, this);  // an unlisted transfer that is already done
-    QCOMPARE(s.transfers().first().id, QStringLiteral("t-new"));
+    QCOMPARE(s.transfers().records().first().id, QStringLiteral("t-new"));
     QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}), qint64(1));
     QVERIFY(!s.error());
 
@@ -175,10 +175,10 @@ class AppStateTest : public QObject {
 
     emitStep(s, this);  // "done" again: no longer active, nothing moves
     QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}), qint64(1));
-    QCOMPARE(s.transfers().size(), 3);
+    QCOMPARE(s.transfers().records().size(), 3);
 
     emitStep(s, this);  // lines that don't decode, and unknown events
-    QCOMPARE(s.transfers().size(), 3);
+    QCOMPARE(s.transfers().records().size(), 3);
   }
 
   // Each "job"/"jobs" event reloads the jobs; the reply that arrives last wins.
@@ -193,11 +193,11 @@ class AppStateTest : public QObject {
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QVERIFY(refreshed.wait(30000));
-    QSignalSpy jobs(&s, &AppState::jobsChanged);
+    QSignalSpy jobs(&s.jobs(), &JobsStore::changed);
     emitStep(s, this);
     QVERIFY(QTest::qWaitFor([&] { return jobs.size() == 2; }, 30000));
-    QCOMPARE(s.jobs().size(), 1);
-    QCOMPARE(s.jobs().first().id, QStringLiteral("slow"));
+    QCOMPARE(s.jobs().records().size(), 1);
+    QCOMPARE(s.jobs().records().first().id, QStringLiteral("slow"));
     QCOMPARE(fake.requests(QStringLiteral("jobs.list")).size(), 3);
   }
 };

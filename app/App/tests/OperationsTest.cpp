@@ -74,8 +74,8 @@ class OperationsTest : public QObject {
              QStringLiteral(R"({"kind":"copy","source":"local","paths":["/tmp/a b.txt","/tmp/c"],)"
                             R"("destination":{"connection":"disk","path":"/in/"}})"));
     QVERIFY(QTest::qWaitFor([&] { return s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}) == 1; }, 30000));
-    QCOMPARE(s.transfers().size(), 1);
-    QCOMPARE(s.transfers().first().state, QStringLiteral("done"));
+    QCOMPARE(s.transfers().records().size(), 1);
+    QCOMPARE(s.transfers().records().first().state, QStringLiteral("done"));
     QVERIFY(!s.error());
   }
 
@@ -89,7 +89,7 @@ class OperationsTest : public QObject {
     QCOMPARE(text(fake.requests(QStringLiteral("transfers.copy")).first()["params"]),
              QStringLiteral(R"({"kind":"copy","source":"disk","paths":[],"destination":{"connection":"local","path":"/tmp"}})"));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("nothing to copy")));
-    QVERIFY(s.transfers().isEmpty());
+    QVERIFY(s.transfers().records().isEmpty());
   }
 
   // A file on this computer opens at once; a remote one is downloaded into a fresh folder and
@@ -115,13 +115,13 @@ class OperationsTest : public QObject {
     local.path = QStringLiteral("/home/me/notes.txt");
     QVERIFY(runToEnd([&](auto done) { s.open(local, QStringLiteral("local"), done); }));
     QCOMPARE(t.opened, QList<QUrl>{QUrl::fromLocalFile(local.path)});
-    QVERIFY(s.transfers().isEmpty() && s.opening().isEmpty());
+    QVERIFY(s.transfers().records().isEmpty() && s.opening().isEmpty());
 
     Entry remote;
     remote.name = QStringLiteral("report.pdf");
     remote.path = QStringLiteral("docs/report.pdf");
     QVERIFY(runToEnd([&](auto done) { s.open(remote, QStringLiteral("cloud"), done); }));
-    QCOMPARE(s.transfers().size(), 1);
+    QCOMPARE(s.transfers().records().size(), 1);
     const QUrl file = s.opening().value(QStringLiteral("t1"));
     const QString folder = QFileInfo(file.toLocalFile()).path();
     QVERIFY(QFileInfo(folder).isDir());
@@ -202,12 +202,12 @@ class OperationsTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    QCOMPARE(s.transfers().size(), 6);
+    QCOMPARE(s.transfers().records().size(), 6);
     QVERIFY(runToEnd([&](auto done) { s.clearFinished(done); }));
-    QCOMPARE(s.transfers().size(), 3);
-    QCOMPARE(s.transfers()[0].state, QStringLiteral("queued"));
-    QCOMPARE(s.transfers()[1].state, QStringLiteral("running"));
-    QCOMPARE(s.transfers()[2].state, QStringLiteral("paused"));
+    QCOMPARE(s.transfers().records().size(), 3);
+    QCOMPARE(s.transfers().records()[0].state, QStringLiteral("queued"));
+    QCOMPARE(s.transfers().records()[1].state, QStringLiteral("running"));
+    QCOMPARE(s.transfers().records()[2].state, QStringLiteral("paused"));
     QVERIFY(!s.error());  // ignored
     QVERIFY(runToEnd([&](auto done) { s.pauseAll(done); }));
     QVERIFY(runToEnd([&](auto done) { s.resumeAll(done); }));
@@ -269,10 +269,10 @@ class OperationsTest : public QObject {
     Job job = Job::blank();
     job.id = QStringLiteral("j1");
     QVERIFY(runToEnd([&](auto done) { s.runJob(job, done); }));
-    QCOMPARE(s.transfers().size(), 1);
+    QCOMPARE(s.transfers().records().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.runJob(job, done); }));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("job Nightly is already running")));
-    QCOMPARE(s.transfers().size(), 1);
+    QCOMPARE(s.transfers().records().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.deleteJob(job, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("jobs.delete")).first()["params"]), QStringLiteral(R"({"id":"j1"})"));
     QCOMPARE(fake.requests(QStringLiteral("jobs.list")).size(), 2);
@@ -290,13 +290,13 @@ class OperationsTest : public QObject {
     set.start(QStringLiteral(VANTRELFS_ENGINE_BIN), {QStringLiteral("call"), QStringLiteral("settings.set"),
                                                      QStringLiteral(R"({"editRcloneConf":false,"noFastList":true})")});
     QVERIFY(set.waitForFinished(60000) && set.exitCode() == 0);
-    QCOMPARE(s.settings(), (Settings{false, false}));  // not yet seen
+    QCOMPARE(s.settings().value(), (Settings{false, false}));  // not yet seen
 
     QVERIFY(runToEnd([&](auto done) { s.setRcloneEditing(true, done); }));
-    QCOMPARE(s.settings(), (Settings{true, true}));
+    QCOMPARE(s.settings().value(), (Settings{true, true}));
     if (realEngineAnswers(QStringLiteral("connections.list"))) {
       QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-      QVERIFY(s.rcloneEditing());
+      QVERIFY(s.connections().rcloneEditing());
     } else {
       QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("connections.list is not available yet in this build")));
     }

@@ -111,18 +111,28 @@ class EngineTest : public QObject {
     QCOMPARE(noise.reply().value().text, QStringLiteral("after noise"));
   }
 
-  // A line with both "event" and "id" is an event; the call waits for its real reply.
-  void eventsGoToTheHandler() {
+  // A line with both "event" and "id" is an event, handed to the subscribers of its name with its
+  // data; the call waits for its real reply.
+  void eventsGoToTheirSubscribers() {
     FakeEngine fake({{"methods",
                       {{"copy",
                         {{{"before", {R"({"event":"transfer","id":2,"data":{"id":"t1"}})", R"({"event":"jobs"})"}},
                           {"result", {{"text", "reply"}}}}}}}}});
     Engine engine;
     QStringList events;
-    engine.setEventHandler([&](const QString& name, const QByteArray& line) {
-      events << name;
-      if (name == QLatin1String("transfer")) QVERIFY(line.contains("\"t1\""));
+    engine.subscribe(QStringLiteral("transfer"), this, [&](const Json* data) {
+      events << QStringLiteral("transfer");
+      QVERIFY(data && data->at("id") == "t1");
     });
+    engine.subscribe(QStringLiteral("jobs"), this, [&](const Json* data) {
+      events << QStringLiteral("jobs");
+      QVERIFY(!data);
+    });
+    {
+      // A subscriber whose context is gone hears nothing.
+      QObject gone;
+      engine.subscribe(QStringLiteral("transfer"), &gone, [&](const Json*) { events << QStringLiteral("gone"); });
+    }
     Capture<Echo> reply;
     engine.call<Echo>(QStringLiteral("copy"), Empty{}, this, reply.sink());  // the child's first request: id 1
     QVERIFY(reply.wait());

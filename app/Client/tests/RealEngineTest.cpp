@@ -41,7 +41,7 @@ QByteArray readFile(const QString& path) {
 }
 
 bool ended(const AppState& s, const QString& id) {
-  for (const Transfer& t : s.transfers())
+  for (const Transfer& t : s.transfers().records())
     if (t.id == id) return !t.isActive();
   return false;
 }
@@ -75,8 +75,8 @@ class RealEngineTest : public QObject {
     AppState& s = *t.state;
     settle(s);
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QVERIFY(s.connection(QStringLiteral("local")));
-    QVERIFY(s.connection(QStringLiteral("rclone:disk")));
+    QVERIFY(s.connections().connection(QStringLiteral("local")));
+    QVERIFY(s.connections().connection(QStringLiteral("rclone:disk")));
 
     s.openLink(QStringLiteral("vantrelfs://open?connection=rclone:disk&path=/in/"));
     QVERIFY(QTest::qWaitFor([&] { return s.browserRequest().has_value(); }, 30000));
@@ -99,9 +99,9 @@ class RealEngineTest : public QObject {
     QVERIFY(writeFile(source, "uploaded"));
     QVERIFY(runToEnd([&](auto done) { s.upload({QUrl::fromLocalFile(source)}, {QStringLiteral("rclone:disk"), QStringLiteral("in")}, done); }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    const QString upload = s.transfers().first().id;
+    const QString upload = s.transfers().records().first().id;
     QVERIFY(QTest::qWaitFor([&] { return ended(s, upload); }, 60000));
-    QCOMPARE(s.transfers().first().state, QStringLiteral("done"));
+    QCOMPARE(s.transfers().records().first().state, QStringLiteral("done"));
     QCOMPARE(s.changeCount({QStringLiteral("rclone:disk"), QStringLiteral("in")}), qint64(1));
     QCOMPARE(readFile(real.diskFolder() + QStringLiteral("/in/up.txt")), QByteArray("uploaded"));
 
@@ -114,7 +114,7 @@ class RealEngineTest : public QObject {
 
     s.setClipboard(Clipboard{QStringLiteral("rclone:disk"), {QStringLiteral("in/up.txt")}, false});
     QVERIFY(runToEnd([&](auto done) { s.paste({QStringLiteral("local"), local.filePath(QStringLiteral("back"))}, done); }));
-    const QString paste = s.transfers().first().id;
+    const QString paste = s.transfers().records().first().id;
     QVERIFY(QTest::qWaitFor([&] { return ended(s, paste); }, 60000));
     QCOMPARE(readFile(local.filePath(QStringLiteral("back/up.txt"))), QByteArray("uploaded"));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
@@ -137,13 +137,13 @@ class RealEngineTest : public QObject {
     // The message is built even when the check holds: only a failed reply has an error.
     QVERIFY2(saved.reply().ok(), saved.reply().ok() ? "" : qPrintable(saved.reply().error().description()));
     QVERIFY(runToEnd([&](auto done) { s.refreshJobs(done); }));
-    QCOMPARE(s.jobs().size(), 1);
-    QVERIFY(runToEnd([&](auto done) { s.runJob(s.jobs().first(), done); }));
-    const QString run = s.transfers().first().id;
-    QCOMPARE(s.transfers().first().jobId, std::optional<QString>(s.jobs().first().id));
+    QCOMPARE(s.jobs().records().size(), 1);
+    QVERIFY(runToEnd([&](auto done) { s.runJob(s.jobs().records().first(), done); }));
+    const QString run = s.transfers().records().first().id;
+    QCOMPARE(s.transfers().records().first().jobId, std::optional<QString>(s.jobs().records().first().id));
     QVERIFY(QTest::qWaitFor([&] { return ended(s, run); }, 60000));
     QCOMPARE(readFile(real.diskFolder() + QStringLiteral("/dst/a.txt")), QByteArray("a"));
-    QVERIFY(QTest::qWaitFor([&] { return !s.jobs().isEmpty() && s.jobs().first().lastRun.has_value(); }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !s.jobs().records().isEmpty() && s.jobs().records().first().lastRun.has_value(); }, 60000));
   }
 
   // Rename, import and delete a remote of rclone.conf, with editing allowed.
@@ -155,20 +155,20 @@ class RealEngineTest : public QObject {
     settle(s);
     s.setError(std::nullopt);
     QVERIFY(runToEnd([&](auto done) { s.setRcloneEditing(true, done); }));
-    QVERIFY(s.rcloneEditing());
+    QVERIFY(s.connections().rcloneEditing());
     s.setSelection(SidebarItem::connection(QStringLiteral("rclone:disk")));
-    QVERIFY(runToEnd([&](auto done) { s.renameRemote(*s.connection(QStringLiteral("rclone:disk")), QStringLiteral(" disk2 "), done); }));
+    QVERIFY(runToEnd([&](auto done) { s.renameRemote(*s.connections().connection(QStringLiteral("rclone:disk")), QStringLiteral(" disk2 "), done); }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
-    QVERIFY(s.connection(QStringLiteral("rclone:disk2")));
+    QVERIFY(s.connections().connection(QStringLiteral("rclone:disk2")));
 
-    QVERIFY(runToEnd([&](auto done) { s.importRemote(*s.connection(QStringLiteral("rclone:disk2")), false, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.importRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done); }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QCOMPARE(s.connection(s.selection()->connectionId)->source, QStringLiteral("vantrelfs"));
+    QCOMPARE(s.connections().connection(s.selection()->connectionId)->source, QStringLiteral("vantrelfs"));
 
-    QVERIFY(runToEnd([&](auto done) { s.deleteRemote(*s.connection(QStringLiteral("rclone:disk2")), false, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.deleteRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done); }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QVERIFY(!s.connection(QStringLiteral("rclone:disk2")));
+    QVERIFY(!s.connections().connection(QStringLiteral("rclone:disk2")));
   }
 };
 

@@ -12,7 +12,8 @@ namespace vfsapp {
 QUrl Commands::releaseNotesAddress() { return QUrl(QStringLiteral("https://vantrel.io/vantrelfs/releases")); }
 QUrl Commands::websiteAddress() { return QUrl(QStringLiteral("https://vantrel.io/vantrelfs")); }
 
-Commands::Commands(Updater& updater, QObject* parent) : QObject(parent), m_updater(updater) {
+Commands::Commands(Updater& updater, Notifications& notifications, QObject* parent)
+    : QObject(parent), m_updater(updater) {
   auto make = [this](const QString& text, const QKeySequence& keys = {}) {
     auto* action = new QAction(text, this);
     action->setShortcut(keys);
@@ -38,7 +39,7 @@ Commands::Commands(Updater& updater, QObject* parent) : QObject(parent), m_updat
   about->setMenuRole(QAction::AboutRole);
 
   connect(newWindow, &QAction::triggered, this, &Commands::newWindowRequested);
-  connect(newConnection, &QAction::triggered, this, [] { Notifications::shared().postNewConnection(); });
+  connect(newConnection, &QAction::triggered, this, [&notifications] { notifications.postNewConnection(); });
   connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   connect(settings, &QAction::triggered, this, &Commands::settingsRequested);
   connect(showHidden, &QAction::toggled, this, [](bool on) { Preferences::setBoolean(Preferences::kShowHidden, on); });

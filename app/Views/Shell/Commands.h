@@ -10,13 +10,14 @@ class QAction;
 
 namespace vfsapp {
 
+class Notifications;
 class Updater;
 
 class Commands : public QObject {
   Q_OBJECT
 
  public:
-  Commands(Updater& updater, QObject* parent = nullptr);
+  Commands(Updater& updater, Notifications& notifications, QObject* parent = nullptr);
 
   // Fixed at build time.
   static QUrl releaseNotesAddress();

@@ -51,12 +51,12 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
   });
   connect(&m_state.engine(), &Engine::statusChanged, this, &RootView::showStatus);
   connect(&m_state, &AppState::errorChanged, this, &RootView::showError);
-  connect(&m_state, &AppState::connectionsChanged, this, &RootView::showConnections);
+  connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this, &RootView::showConnections);
   connect(&m_state, &AppState::selectionChanged, this, &RootView::showConnections);
   connect(&m_state, &AppState::selectionChanged, this, &RootView::showDetail);
   connect(&m_state, &AppState::browserRequestChanged, this, &RootView::showDetail);
   connect(&m_state, &AppState::prefillChanged, this, &RootView::takePrefill);
-  connect(&Notifications::shared(), &Notifications::newConnection, this, [this] { openEditor(QStringLiteral("new")); });
+  connect(&m_state.notifications(), &Notifications::newConnection, this, [this] { openEditor(QStringLiteral("new")); });
 
   showStatus();
   showError();
@@ -79,7 +79,7 @@ void RootView::showError() {
 void RootView::showConnections() {
   m_filling = true;
   m_sidebar->clear();
-  for (const ConnectionItem& c : m_state.connections()) {
+  for (const ConnectionItem& c : m_state.connections().records()) {
     auto* item = new QListWidgetItem(Glyphs::icon(c.symbol()), c.name, m_sidebar);
     item->setData(Qt::UserRole, c.id);
     if (m_state.selection() && m_state.selection()->isConnection(c.id)) m_sidebar->setCurrentItem(item);
@@ -93,7 +93,7 @@ void RootView::showDetail() {
   if (!selection) {
     text << tr("Select a connection.");
   } else if (selection->kind == SidebarItem::Kind::Connection) {
-    auto c = m_state.connection(selection->connectionId);
+    auto c = m_state.connections().connection(selection->connectionId);
     text << (c ? c->name : selection->connectionId);
   }
   if (const auto& request = m_state.browserRequest()) {

@@ -26,9 +26,9 @@ TrayMenu::TrayMenu(AppState& state, Commands& commands, Updater& updater, QWidge
 }
 
 bool TrayMenu::needsAttention(const AppState& state) {
-  for (const Transfer& t : state.transfers())
+  for (const Transfer& t : state.transfers().records())
     if (t.state == QLatin1String("failed")) return true;
-  for (const Job& j : state.jobs())
+  for (const Job& j : state.jobs().records())
     if (j.lastRun && !j.lastRun->ok) return true;
   return false;
 }

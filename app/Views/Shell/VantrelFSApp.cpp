@@ -22,7 +22,7 @@ VantrelFSApp::VantrelFSApp() : VantrelFSApp(Options{}) {}
 VantrelFSApp::VantrelFSApp(Options options)
     : m_state(std::make_unique<AppState>(std::move(options.state))),
       m_updater(options.updater ? options.updater : &Updater::shared()),
-      m_commands(new Commands(*m_updater, this)),
+      m_commands(new Commands(*m_updater, m_state->notifications(), this)),
       m_trayAvailable(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) {
   connect(m_commands, &Commands::newWindowRequested, this, &VantrelFSApp::openMainWindow);
   connect(m_commands, &Commands::helpRequested, this, &VantrelFSApp::openHelp);
@@ -42,8 +42,8 @@ VantrelFSApp::VantrelFSApp(Options options)
   connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) showMainWindow();
   });
-  connect(m_state.get(), &AppState::transfersChanged, this, &VantrelFSApp::updateTrayIcon);
-  connect(m_state.get(), &AppState::jobsChanged, this, &VantrelFSApp::updateTrayIcon);
+  connect(&m_state->transfers(), &TransfersStore::changed, this, &VantrelFSApp::updateTrayIcon);
+  connect(&m_state->jobs(), &JobsStore::changed, this, &VantrelFSApp::updateTrayIcon);
   updateTrayIcon();
   applyPresence();
   m_systemPalette = QApplication::palette();

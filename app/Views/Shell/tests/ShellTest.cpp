@@ -135,7 +135,7 @@ class ShellTest : public QObject {
   void newConnectionReachesOpenWindowsOnly() {
     test::RealEngine engine;
     VantrelFSApp app;
-    QSignalSpy posted(&Notifications::shared(), &Notifications::newConnection);
+    QSignalSpy posted(&app.state().notifications(), &Notifications::newConnection);
     app.commands().newConnection->trigger();  // no window: posted all the same, nobody opens anything
     QCOMPARE(posted.size(), 1);
     MainWindow* window = app.openMainWindow();
