@@ -99,6 +99,8 @@ QString IconKeeper::entryWithIcon(const QString& source, const QString& icon) {
     if (t.startsWith(u'[')) {
       finishMain();
       inMain = t == QLatin1String("[Desktop Entry]");
+    } else if (inMain && t.startsWith(QLatin1String("Icon["))) {
+      continue;  // a translated icon would win over the chosen one
     } else if (inMain && (t.startsWith(QLatin1String("Icon=")) || t.startsWith(QLatin1String("Icon ")))) {
       if (!iconWritten) out << QStringLiteral("Icon=") + icon;
       iconWritten = true;

@@ -165,6 +165,27 @@ class IconHelperTest : public QObject {
     QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path(), "Teal", true), icons.path() + "/Teal.png");
   }
 
+  void entryCopy_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("copy");
+    const QString mark = QString(vfsicon::kMarkerKey) + "=true\n";
+    QTest::newRow("icon replaced") << "[Desktop Entry]\nName=V\nIcon=io.vantrel.VantrelFS\nExec=V\n"
+                                   << "[Desktop Entry]\nName=V\nIcon=/i/Teal.png\nExec=V\n" + mark;
+    QTest::newRow("icon added, translated icons dropped")
+        << "[Desktop Entry]\nName=V\nIcon[de]=x\n" << "[Desktop Entry]\nName=V\nIcon=/i/Teal.png\n" + mark;
+    QTest::newRow("other groups keep their icons")
+        << "[Desktop Entry]\nIcon=a\n[Desktop Action new]\nIcon=b\n"
+        << "[Desktop Entry]\nIcon=/i/Teal.png\n" + mark + "[Desktop Action new]\nIcon=b\n";
+    QTest::newRow("an earlier copy's mark isn't doubled")
+        << "[Desktop Entry]\nIcon=/i/Grape.png\n" + mark << "[Desktop Entry]\nIcon=/i/Teal.png\n" + mark;
+  }
+
+  void entryCopy() {
+    QFETCH(QString, source);
+    QFETCH(QString, copy);
+    QCOMPARE(vfsicon::IconKeeper::entryWithIcon(source, "/i/Teal.png"), copy);
+  }
+
   void signalNamesAgreeWithTheApplication() {
     QCOMPARE(QString(vfsicon::kSignalPath), QString(vfsapp::AppIconSignal::kPath));
     QCOMPARE(QString(vfsicon::kSignalInterface), QString(vfsapp::AppIconSignal::kInterface));
