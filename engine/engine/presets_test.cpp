@@ -442,7 +442,10 @@ TEST_F(LibraryPresets, SameNamedOptionsBecomeOne) {
         for (const char* provider : {"AWS", "Cloudflare", "Ceph", "Other", "ArvanCloud", "Wasabi", "IBMCOS", "Minio"}) {
             std::vector<std::string> before, after;
             for (const auto& c : copies) {
-                if (!providerMatches(c["Provider"].get<std::string>(), provider) || !c["Examples"].is_array()) continue;
+                // A copy without examples has no "Examples" key at all (the AWS endpoint copy).
+                if (!providerMatches(c["Provider"].get<std::string>(), provider) || !c.contains("Examples") ||
+                    !c["Examples"].is_array())
+                    continue;
                 for (const auto& e : c["Examples"])
                     if (providerMatches(e["Provider"].get<std::string>(), provider)) before.push_back(e["Value"]);
             }
