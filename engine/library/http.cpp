@@ -1,24 +1,50 @@
 #include "library/http.h"
 
 #include <curl/curl.h>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
 namespace vfs::library {
 
 namespace {
+// The kept handles live as long as the process; they are never destroyed with the statics, so a
+// thread still finishing a call at exit can give its handle back safely.
+struct Pool {
+    std::mutex mu;
+    std::vector<CURL*> handles;
+    bool closed = false;  // the process is exiting: handles given back are cleaned up at once
+};
+Pool& pool() {
+    static Pool* p = new Pool();
+    return *p;
+}
+
+// At exit, the kept handles and their connections are released. Registered after libcurl's
+// global set-up, so it runs before the TLS library's own exit handler tears that down.
+void releasePool() {
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lk(p.mu);
+    p.closed = true;
+    for (CURL* h : p.handles) curl_easy_cleanup(h);
+    p.handles.clear();
+    p.handles.shrink_to_fit();
+}
+
 std::once_flag curlInit;
-std::mutex poolMu;
-std::vector<CURL*> pool;
 }  // namespace
 
 CURL* takeHandle() {
-    std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(curlInit, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        std::atexit(releasePool);
+    });
+    Pool& p = pool();
     {
-        std::lock_guard<std::mutex> lk(poolMu);
-        if (!pool.empty()) {
-            CURL* h = pool.back();
-            pool.pop_back();
+        std::lock_guard<std::mutex> lk(p.mu);
+        if (!p.handles.empty()) {
+            CURL* h = p.handles.back();
+            p.handles.pop_back();
             curl_easy_reset(h);
             return h;
         }
@@ -27,9 +53,10 @@ CURL* takeHandle() {
 }
 
 void giveHandle(CURL* h) {
-    std::lock_guard<std::mutex> lk(poolMu);
-    if (pool.size() < 16) {
-        pool.push_back(h);
+    Pool& p = pool();
+    std::lock_guard<std::mutex> lk(p.mu);
+    if (!p.closed && p.handles.size() < 16) {
+        p.handles.push_back(h);
     } else {
         curl_easy_cleanup(h);
     }
