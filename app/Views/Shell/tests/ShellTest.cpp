@@ -16,7 +16,7 @@
 #include "Platform/Preferences.h"
 #include "Platform/Updater.h"
 #include "Stores/AccentStore.h"
-#include "Views/HelpWindow.h"
+#include "Views/Help/HelpWindow.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Shell/MainWindow.h"
