@@ -92,6 +92,8 @@ class ListModel : public RecordModel {
 
   // A whole reorder that needs more single-row moves than this is reported as one layout change.
   static constexpr int kMaxMoves = 64;
+  // More separate runs of changed rows than this are reported as one range.
+  static constexpr int kMaxChangeRuns = 64;
 
  private:
   using Key = std::pair<Identity, int>;  // identity and its occurrence among equal identities
@@ -108,6 +110,8 @@ class ListModel : public RecordModel {
     for (const T& r : records) keys.append(Key(r.identity(), seen[r.identity()]++));
     return keys;
   }
+  // Steps 1 to 3 of setRecords: afterwards the rows have the identities of `next`, in its order.
+  void arrange(const QList<T>& next);
   void reorder(const QList<Key>& current, const QList<Key>& target);
   // Marks the members of one longest strictly increasing subsequence of `values`.
   static QList<bool> longestIncreasing(const QList<qsizetype>& values) {
@@ -134,6 +138,44 @@ class ListModel : public RecordModel {
 
 template <class T>
 void ListModel<T>::setRecords(QList<T> next) {
+  if (m_records.isEmpty()) {
+    // A first listing: one insert of every row.
+    if (!next.isEmpty()) {
+      beginInsertRows({}, 0, int(next.size() - 1));
+      m_records = std::move(next);
+      endInsertRows();
+    }
+    Q_EMIT recordsApplied();
+    return;
+  }
+  // A listing of the same rows in the same order (the usual reload) needs no row bookkeeping.
+  bool sameRows = m_records.size() == next.size();
+  for (qsizetype i = 0; sameRows && i < next.size(); ++i) sameRows = m_records[i].identity() == next[i].identity();
+  if (!sameRows) arrange(next);
+
+  // 4. Changed values, in runs; more runs than kMaxChangeRuns are one range from the first
+  // changed row to the last (views redraw that range once instead of hearing every row).
+  QList<std::pair<qsizetype, qsizetype>> runs;
+  for (qsizetype row = 0; row < next.size();) {
+    if (m_records[row] == next[row]) {
+      ++row;
+      continue;
+    }
+    qsizetype end = row;
+    while (end < next.size() && !(m_records[end] == next[end])) {
+      m_records[end] = std::move(next[end]);
+      ++end;
+    }
+    runs.append({row, end - 1});
+    row = end;
+  }
+  if (runs.size() > kMaxChangeRuns) runs = {{runs.first().first, runs.last().second}};
+  for (const auto& [first, last] : runs) Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
+  Q_EMIT recordsApplied();
+}
+
+template <class T>
+void ListModel<T>::arrange(const QList<T>& next) {
   const QList<Key> nextKeys = keysOf(next);
   QList<Key> keys = keysOf(m_records);
   QHash<Key, qsizetype> nextRow;
@@ -207,21 +249,6 @@ void ListModel<T>::setRecords(QList<T> next) {
     row = end;
   }
 
-  // 4. Changed values, in runs.
-  for (qsizetype row = 0; row < next.size();) {
-    if (m_records[row] == next[row]) {
-      ++row;
-      continue;
-    }
-    qsizetype end = row;
-    while (end < next.size() && !(m_records[end] == next[end])) {
-      m_records[end] = std::move(next[end]);
-      ++end;
-    }
-    Q_EMIT dataChanged(index(int(row), 0), index(int(end - 1), columnCount() - 1));
-    row = end;
-  }
-  Q_EMIT recordsApplied();
 }
 
 template <class T>

@@ -86,6 +86,13 @@ class ListModelTest : public QObject {
     QTest::newRow("neighbours changed together") << "a b c d" << "a b=1 c=1 d" << QList<int>{0, 0, 0, 1, 0};
     QTest::newRow("one row moved") << "a b c d" << "a c d b" << QList<int>{0, 0, 1, 0, 0};
     QTest::newRow("everything at once") << "a b c d e" << "e=2 x a c=1" << QList<int>{1, 2, 1, 2, 0};
+    QStringList plain, everyOther;
+    for (int i = 0; i < 200; ++i) {
+      plain << QStringLiteral("r%1").arg(i);
+      everyOther << (i % 2 ? plain.last() : plain.last() + QStringLiteral("=1"));
+    }
+    QTest::newRow("many scattered changes are one range")
+        << plain.join(QLatin1Char(' ')) << everyOther.join(QLatin1Char(' ')) << QList<int>{0, 0, 0, 1, 0};
     QTest::newRow("duplicates kept apart") << "a a=2 b" << "a=1 b a=2 a" << QList<int>{1, 0, 1, 1, 0};
   }
   void appliesTheFewestRowChanges() {
