@@ -7,11 +7,9 @@
 #include <atomic>
 #include <csignal>
 #include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,8 +20,6 @@
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 #include "testsupport/throttle.h"
-
-extern char** environ;
 
 namespace vfs::cli {
 namespace {
@@ -170,35 +166,17 @@ TEST_F(CancelledUploads, ServeAbortsTheCancelledOneAndKeepsTheOther) {
 // Ctrl-C on `cp`: the copy is cancelled and its multipart upload aborted before the command ends.
 TEST_F(CancelledUploads, InterruptedCopyCommandAbortsItsUpload) {
     makeFile(src_.path() + "/c.bin", 64 * MiB);
-    std::vector<std::string> args = {VANTRELFS_BIN, "cp", src_.path() + "/c.bin", "rclone:s3:bkt"};
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; e++) {
-        std::string kv = *e;
-        if (!env_.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
-    }
-    for (const auto& [k, v] : env_) envs.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    ASSERT_GT(pid, 0);
+    test::RunResult run;
+    std::thread cp([&] { run = test::runEngine({"cp", src_.path() + "/c.bin", "rclone:s3:bkt"}, "", env_); });
     bool started = eventually([&] { return filesIn(uploads()) == 1; }) &&
                    eventually([&] { return pending() == Json{"c.bin"}; });
-    ::kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    auto pids = test::processesMatching(std::string(VANTRELFS_BIN) + " cp " + src_.path() + "/c.bin");
+    EXPECT_EQ(pids.size(), 1u);
+    for (int pid : pids) ::kill(pid, SIGINT);
+    cp.join();
     ASSERT_TRUE(started) << pending().dump();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "error: cancelled\n");
     EXPECT_EQ(pending(), Json::array());
     EXPECT_EQ(filesIn(uploads()), 0u);
 }
