@@ -1,33 +1,92 @@
 #!/usr/bin/env bash
-# Lists a local folder of 100,000 files three ways and prints time and peak memory of each:
-# `vantrelfs ls --json`, the "list" method of `vantrelfs serve`, and the storage library's own
-# `rclone lsjson`. Usage: bench/list_bench.sh [build-folder] [file-count]
+# Lists a local folder of 100,000 files and an sftp folder of 20,000 (a peer on 127.0.0.1) three
+# ways each: `vantrelfs ls --json`, the "list" method of `vantrelfs serve`, and the storage
+# library's own `rclone lsjson`. Prints wall time and peak memory, the memory summed over the whole
+# process tree (the engine and its library child), and the ratios against `rclone lsjson` beside
+# their aims. Each command runs ROUNDS times (3 by default); the best time and the lowest peak count.
+# Usage: bench/list_bench.sh [build-folder] [local-files] [sftp-files] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-COUNT=${2:-100000}
+LOCAL_COUNT=${2:-100000}
+SFTP_COUNT=${3:-20000}
+ROUNDS=${4:-3}
 BIN="$PWD/$BUILD/engine/vantrelfs"
+MEASURE="$PWD/bench/treemem.py"
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/files" "$WORK/root"
-( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$COUNT" | xargs touch )
-export VANTRELFS_ROOT="$WORK/root" VANTRELFS_NO_KEYCHAIN=1
-
-# Runs a command under /usr/bin/time; prints "<seconds> <peak KiB>".
-measure() {
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" > "$WORK/out" 2>/dev/null
-    cat "$WORK/time"
+PEER_PID=
+cleanup() {
+    [ -n "$PEER_PID" ] && kill "$PEER_PID" 2>/dev/null || true
+    rm -rf "$WORK"
 }
-read -r ls_s ls_kb < <(measure "$BIN" ls --json "$WORK/files")
-read -r serve_s serve_kb < <(printf '{"id":1,"method":"list","params":{"connection":"local","path":"%s"}}\n' "$WORK/files" |
-    measure "$BIN" serve)
-entries=$(grep -o '"name"' "$WORK/out" | wc -l)
-read -r rc_s rc_kb < <(measure env -u AWS_CA_BUNDLE rclone lsjson --config /dev/null "$WORK/files")
+trap cleanup EXIT
+mkdir -p "$WORK/files" "$WORK/peer" "$WORK/root"
+( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$LOCAL_COUNT" | xargs touch )
+( cd "$WORK/peer" && seq -f "item-%06g.jpg" 1 "$SFTP_COUNT" | xargs touch )
 
-# /usr/bin/time reports the largest single process; the engine's child is counted through its own run.
-printf 'files: %d (serve listed %d entries)\n' "$COUNT" "$entries"
-printf '%-22s %8s s %10s KiB\n' "vantrelfs ls --json" "$ls_s" "$ls_kb" "serve list" "$serve_s" "$serve_kb" \
-    "rclone lsjson" "$rc_s" "$rc_kb"
-awk -v a="$ls_s" -v b="$serve_s" -v r="$rc_s" -v am="$ls_kb" -v bm="$serve_kb" -v rm="$rc_kb" 'BEGIN {
-    printf "time ratio   ls: %.2fx  serve: %.2fx (aim: at most 1.2x)\n", a / r, b / r;
-    printf "memory ratio ls: %.2fx  serve: %.2fx (of the engine process alone)\n", am / rm, bm / rm }'
+PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+env -u AWS_CA_BUNDLE rclone serve sftp "$WORK/peer" --addr "127.0.0.1:$PORT" --user bench --pass bench \
+    --config /dev/null > "$WORK/peer.log" 2>&1 &
+PEER_PID=$!
+for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
+    sleep 0.1
+done
+cat > "$WORK/rclone.conf" <<CONF
+[peer]
+type = sftp
+host = 127.0.0.1
+port = $PORT
+user = bench
+pass = $(env -u AWS_CA_BUNDLE rclone obscure bench)
+CONF
+export VANTRELFS_ROOT="$WORK/root" VANTRELFS_NO_KEYCHAIN=1 VANTRELFS_CACHE="$WORK/root/cache" \
+    VANTRELFS_RCLONE_CONFIG="$WORK/rclone.conf"
+: > "$WORK/empty"
+
+# measure LABEL ENTRIES STDIN COMMAND...: runs it ROUNDS times, checks that its output names
+# ENTRIES items, keeps the best time in SECS[LABEL] and the lowest peak in KIB[LABEL].
+declare -A SECS KIB
+measure() {
+    local label=$1 want=$2 input=$3 s kb got
+    shift 3
+    for _ in $(seq "$ROUNDS"); do
+        read -r s kb < <(python3 "$MEASURE" "$input" "$WORK/out" "$@")
+        got=$(grep -o '"[Nn]ame"' "$WORK/out" | wc -l)
+        [ "$got" -eq "$want" ] || { echo "$label listed $got entries, not $want" >&2; exit 1; }
+        if [ -z "${SECS[$label]:-}" ] || awk -v a="$s" -v b="${SECS[$label]}" 'BEGIN { exit !(a < b) }'; then
+            SECS[$label]=$s
+        fi
+        if [ -z "${KIB[$label]:-}" ] || [ "$kb" -lt "${KIB[$label]}" ]; then KIB[$label]=$kb; fi
+    done
+}
+request() { printf '{"id":1,"method":"list","params":{"connection":"%s","path":"%s"}}\n' "$1" "$2" > "$WORK/$3"; }
+
+request local "$WORK/files" local.req
+request rclone:peer "" sftp.req
+RC=(env -u AWS_CA_BUNDLE rclone --config "$WORK/rclone.conf")
+measure local-ls "$LOCAL_COUNT" "$WORK/empty" "$BIN" ls --json "$WORK/files"
+measure local-serve "$LOCAL_COUNT" "$WORK/local.req" "$BIN" serve
+measure local-rclone "$LOCAL_COUNT" "$WORK/empty" "${RC[@]}" lsjson "$WORK/files"
+measure sftp-ls "$SFTP_COUNT" "$WORK/empty" "$BIN" ls --json rclone:peer:
+measure sftp-serve "$SFTP_COUNT" "$WORK/sftp.req" "$BIN" serve
+measure sftp-rclone "$SFTP_COUNT" "$WORK/empty" "${RC[@]}" lsjson peer:
+
+printf 'best of %d; memory: peak resident set summed over the process tree\n' "$ROUNDS"
+printf '%-34s %8s %10s\n' "" "seconds" "peak KiB"
+row() { printf '%-34s %8s %10s\n' "$1" "${SECS[$2]}" "${KIB[$2]}"; }
+row "local $LOCAL_COUNT: vantrelfs ls --json" local-ls
+row "local $LOCAL_COUNT: serve \"list\"" local-serve
+row "local $LOCAL_COUNT: rclone lsjson" local-rclone
+row "sftp $SFTP_COUNT: vantrelfs ls --json" sftp-ls
+row "sftp $SFTP_COUNT: serve \"list\"" sftp-serve
+row "sftp $SFTP_COUNT: rclone lsjson" sftp-rclone
+ratio() {  # label, reference, time aim, memory aim
+    awk -v n="$1" -v t="${SECS[$1]}" -v rt="${SECS[$2]}" -v m="${KIB[$1]}" -v rm="${KIB[$2]}" -v at="$3" -v am="$4" \
+        'BEGIN { printf "%-12s time %.2fx (aim: at most %sx)  memory %.2fx (aim: at most %sx)\n", n, t / rt, at, m / rm, am }'
+}
+echo "ratios against rclone lsjson:"
+ratio local-ls local-rclone 0.5 1.0
+ratio local-serve local-rclone 0.5 1.0
+ratio sftp-ls sftp-rclone 1.1 1.2
+ratio sftp-serve sftp-rclone 1.1 1.2

@@ -133,17 +133,14 @@ Result<std::optional<Json>> statItem(const Context& ctx, const std::string& fs, 
     return std::optional<Json>(*it);
 }
 
-// Reads the library's listing straight from its reply text into entries, one call of add per
-// item: no document and no intermediate records, so a folder of 100,000 files stays small.
-Status listEntries(const Context& ctx, const Json& params, std::vector<Entry>& entries,
-                   const std::function<void(const library::ListedItem&)>& add) {
-    auto text = library::callTextChecked(ctx, "operations/list", params);
-    if (!text) return text.error();
-    // Every item has a path: room for them all up front instead of regrowing a large array.
-    size_t items = 0;
-    for (size_t at = text->find("\"Path\""); at != std::string::npos; at = text->find("\"Path\"", at + 6)) items++;
-    entries.reserve(entries.size() + items);
-    Status st = library::readListReply(*text, add);
+// Reads the library's listing from its reply as it arrives, one call of add per item: no
+// document, no intermediate records, and the reply's text is dropped as it is read, so a folder
+// of 100,000 files is never held twice.
+Status listEntries(const Context& ctx, const Json& params, const std::function<void(const library::ListedItem&)>& add) {
+    library::ListReplyReader reader(add);
+    VFS_TRY(library::callStreamChecked(ctx, "operations/list", params,
+                                       [&](std::string_view piece) { reader.feed(piece); }));
+    Status st = reader.finish();
     if (!st) return err("storage library: invalid reply: " + st.error().message);
     return Status::Ok();
 }
@@ -336,10 +333,10 @@ Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection,
         }
     };
     Json params = {{"fs", fs}, {"remote", remote}};
-    auto r = listEntries(ctx, params, listing.entries, add);
+    auto r = listEntries(ctx, params, add);
     if (!r && !bucket.empty() && !ctx.cancelled()) {
         listing.entries.clear();
-        r = listEntries(ctx, params, listing.entries, add);
+        r = listEntries(ctx, params, add);
     }
     if (!r) {
         const std::string& msg = r.error().message;

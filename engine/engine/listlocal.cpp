@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/timefmt.h"
@@ -44,6 +46,48 @@ struct Read {
     Result<std::vector<Entry>> result = std::vector<Entry>();
 };
 
+// The status of each named item, read in parallel: entries[i] is filled for names[i], or its
+// path is left empty when the item isn't listed (a link, a special file, gone meanwhile).
+Status statEach(int fd, const std::string& prefix, const std::vector<std::pair<size_t, unsigned char>>& items,
+                const std::string& names, std::vector<Entry>& entries, const std::atomic<bool>& stop) {
+    size_t n = items.size();
+    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    if (n < 2048) workers = 1;
+    std::vector<std::optional<Error>> failures(workers);
+    auto work = [&](size_t w) {
+        for (size_t i = w * n / workers, end = (w + 1) * n / workers; i < end; i++) {
+            if (i % 4096 == 0 && stop.load()) {
+                failures[w] = cancelledError();
+                return;
+            }
+            const char* name = names.c_str() + items[i].first;
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // gone since the folder was read
+                failures[w] = err("failed to read directory entry: lstat " + prefix + listedName(name) + ": " +
+                                  reason(errno));
+                return;
+            }
+            bool isDir = S_ISDIR(st.st_mode);
+            if (!isDir && !S_ISREG(st.st_mode)) continue;
+            Entry& e = entries[i];
+            e.name = listedName(name);
+            e.path = prefix + e.name;
+            e.isDir = isDir;
+            e.size = isDir ? -1 : static_cast<int64_t>(st.st_size);
+            e.modTime = listedTime(st.st_mtim);
+            if (!isDir) e.mimeType = mimeTypeOfName(e.name);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; w++) threads.emplace_back(work, w);
+    work(0);
+    for (auto& t : threads) t.join();
+    for (auto& f : failures)
+        if (f) return *f;
+    return Status::Ok();
+}
+
 Result<std::vector<Entry>> readFolder(const std::string& path, const std::atomic<bool>& stop) {
     std::string shownDir = "/" + path;
     auto raw = rawLocalPath(path);
@@ -61,9 +105,9 @@ Result<std::vector<Entry>> readFolder(const std::string& path, const std::atomic
         ::close(fd);
         return err("failed to open directory \"" + path + "\": open " + shownDir + ": " + reason(e));
     }
-    std::string prefix = path.empty() ? "/" : shownDir + "/";
-    std::vector<Entry> entries;
-    size_t seen = 0;
+    // First every name (one buffer), so that the entries are made once at their final size.
+    std::string names;
+    std::vector<std::pair<size_t, unsigned char>> items;
     for (;;) {
         errno = 0;
         dirent* d = ::readdir(dir.get());
@@ -71,26 +115,19 @@ Result<std::vector<Entry>> readFolder(const std::string& path, const std::atomic
             if (errno != 0) return err("failed to read directory entry: readdirent " + shownDir + ": " + reason(errno));
             break;
         }
-        if (++seen % 4096 == 0 && stop.load()) return cancelledError();
+        if (items.size() % 4096 == 4095 && stop.load()) return cancelledError();
         const char* n = d->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
         // Links, pipes, sockets and devices are never listed: no status needed to leave them out.
         if (d->d_type != DT_DIR && d->d_type != DT_REG && d->d_type != DT_UNKNOWN) continue;
-        struct stat st;
-        if (::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // gone since the folder was read
-            return err("failed to read directory entry: lstat " + prefix + listedName(n) + ": " + reason(errno));
-        }
-        bool isDir = S_ISDIR(st.st_mode);
-        if (!isDir && !S_ISREG(st.st_mode)) continue;
-        Entry& e = entries.emplace_back();
-        e.name = listedName(n);
-        e.path = prefix + e.name;
-        e.isDir = isDir;
-        e.size = isDir ? -1 : static_cast<int64_t>(st.st_size);
-        e.modTime = listedTime(st.st_mtim);
-        if (!isDir) e.mimeType = mimeTypeOfName(e.name);
+        items.emplace_back(names.size(), d->d_type);
+        names.append(n, std::strlen(n) + 1);
     }
+    std::vector<Entry> entries(items.size());
+    VFS_TRY(statEach(::dirfd(dir.get()), path.empty() ? "/" : shownDir + "/", items, names, entries, stop));
+    // Drop the places of items that aren't listed, keeping the file system's order.
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.path.empty(); }),
+                  entries.end());
     return entries;
 }
 

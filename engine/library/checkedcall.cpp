@@ -35,19 +35,20 @@ auto checked(Json& params, Call&& call) -> decltype(call()) {
     params["_group"] = group;
     auto r = call();
     Status counted = countedErrors(group);
-    if (!r) return r.error();
-    if (!counted) return counted.error();
+    if (!r.ok()) return r.error();
+    if (!counted.ok()) return counted.error();
     return r;
 }
 
 }  // namespace
 
-Result<Json> callChecked(const Context& ctx, const std::string& method, Json params) {
-    return checked(params, [&] { return Rclone::shared().call(ctx, method, params); });
+Status callStreamChecked(const Context& ctx, const std::string& method, Json params,
+                         const std::function<void(std::string_view)>& onData) {
+    return checked(params, [&] { return Rclone::shared().callStream(ctx, method, params, onData); });
 }
 
-Result<std::string> callTextChecked(const Context& ctx, const std::string& method, Json params) {
-    return checked(params, [&] { return Rclone::shared().callText(ctx, method, params); });
+Result<Json> callChecked(const Context& ctx, const std::string& method, Json params) {
+    return checked(params, [&] { return Rclone::shared().call(ctx, method, params); });
 }
 
 }  // namespace vfs::library

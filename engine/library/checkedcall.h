@@ -5,7 +5,9 @@
 // counted any.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/context.h"
 #include "base/json.h"
@@ -15,7 +17,8 @@ namespace vfs::library {
 
 // Like Rclone::call, failing with the library's own reason when the call counted an error.
 Result<Json> callChecked(const Context& ctx, const std::string& method, Json params);
-// The same, answering the reply's text unparsed.
-Result<std::string> callTextChecked(const Context& ctx, const std::string& method, Json params);
+// The same, handing the reply's text to onData piece by piece as it arrives.
+Status callStreamChecked(const Context& ctx, const std::string& method, Json params,
+                         const std::function<void(std::string_view)>& onData);
 
 }  // namespace vfs::library

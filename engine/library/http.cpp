@@ -97,18 +97,36 @@ Performed performAbortable(const Context& ctx, CURL* h) {
 }
 
 namespace {
+// Where a reply's body goes: to onData as it arrives when the reply is a 200, else into the reply.
+struct Sink {
+    HttpReply* reply;
+    CURL* h;
+    const std::function<void(std::string_view)>* onData;
+};
+
 size_t collect(char* data, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(data, size * n);
+    auto* sink = static_cast<Sink*>(out);
+    if (sink->onData && *sink->onData) {
+        long status = 0;
+        curl_easy_getinfo(sink->h, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 200) {
+            (*sink->onData)(std::string_view(data, size * n));
+            return size * n;
+        }
+    }
+    sink->reply->body.append(data, size * n);
     return size * n;
 }
 }  // namespace
 
 Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std::string& user,
-                           const std::string& pass, const std::string& body) {
+                           const std::string& pass, const std::string& body,
+                           const std::function<void(std::string_view)>& onData) {
     if (ctx.cancelled()) return cancelledError();
     CURL* h = takeHandle();
     if (!h) return err("http: cannot create a handle");
     HttpReply reply;
+    Sink sink{&reply, h, &onData};
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -119,7 +137,7 @@ Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std
     curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, pass.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
 

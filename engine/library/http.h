@@ -2,7 +2,9 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/context.h"
 #include "base/result.h"
@@ -26,8 +28,11 @@ struct Performed {
 };
 Performed performAbortable(const Context& ctx, CURL* h);
 
-// POSTs body to url with basic credentials; a cancelled context aborts the call at once.
+// POSTs body to url with basic credentials; a cancelled context aborts the call at once. With
+// onData, the body of a 200 reply goes to it piece by piece as it arrives (the reply's body stays
+// empty); other replies keep their body.
 Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std::string& user,
-                           const std::string& pass, const std::string& body);
+                           const std::string& pass, const std::string& body,
+                           const std::function<void(std::string_view)>& onData = {});
 
 }  // namespace vfs::library

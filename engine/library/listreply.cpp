@@ -270,4 +270,116 @@ Status readListReply(std::string_view text, const std::function<void(const Liste
     return Status::Ok();
 }
 
+ListReplyReader::ListReplyReader(std::function<void(const ListedItem&)> onItem) : onItem_(std::move(onItem)) {}
+
+namespace {
+
+size_t skipBlanks(const std::string& s, size_t i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) i++;
+    return i;
+}
+
+}  // namespace
+
+void ListReplyReader::feed(std::string_view chunk) {
+    if (!error_.empty()) return;
+    buf_.append(chunk);
+    if (state_ == State::Whole) return;
+    if (state_ == State::Head) {
+        // The reply as the library writes it: {"list": [ …; any other shape is read whole at the end.
+        size_t i = skipBlanks(buf_, 0);
+        for (std::string_view part : {std::string_view("{"), std::string_view("\"list\""), std::string_view(":"),
+                                      std::string_view("[")}) {
+            i = skipBlanks(buf_, i);
+            if (buf_.size() - i < part.size()) {
+                if (buf_.compare(i, std::string::npos, part.substr(0, buf_.size() - i)) != 0) state_ = State::Whole;
+                return;
+            }
+            if (buf_.compare(i, part.size(), part) != 0) {
+                state_ = State::Whole;
+                return;
+            }
+            i += part.size();
+        }
+        pos_ = i;
+        scan_ = i;
+        state_ = State::Items;
+    }
+    while (state_ == State::Items) {
+        if (depth_ == 0) {
+            size_t i = skipBlanks(buf_, pos_);
+            if (i >= buf_.size()) break;
+            char c = buf_[i];
+            if (afterItem_ && c == ',') {
+                afterItem_ = false;
+                pos_ = i + 1;
+                continue;
+            }
+            if (c == ']' && (afterItem_ || items_ == 0)) {
+                pos_ = i + 1;
+                state_ = State::Tail;
+                break;
+            }
+            if (afterItem_ || c == ']') {
+                error_ = "expected ',' or ']' at byte " + std::to_string(dropped_ + i + 1);
+                return;
+            }
+            if (c != '{') {
+                state_ = State::Whole;  // an item that isn't an object: the whole reader decides
+                return;
+            }
+            pos_ = i;
+            scan_ = i;
+        }
+        // Find the end of the object that starts at pos_, strings and nesting respected.
+        size_t j = scan_;
+        for (; j < buf_.size(); j++) {
+            char c = buf_[j];
+            if (inString_) {
+                if (escaped_) escaped_ = false;
+                else if (c == '\\') escaped_ = true;
+                else if (c == '"') inString_ = false;
+            } else if (c == '"') {
+                inString_ = true;
+            } else if (c == '{' || c == '[') {
+                depth_++;
+            } else if ((c == '}' || c == ']') && --depth_ == 0) {
+                break;
+            }
+        }
+        if (j >= buf_.size()) {
+            scan_ = j;
+            break;
+        }
+        Scanner s(std::string_view(buf_).substr(pos_, j + 1 - pos_));
+        Scratch sc;
+        if (!readItem(s, sc, onItem_) || !s.atEnd()) {
+            error_ = (s.error.empty() ? std::string("malformed item") : s.error) + " of the item at byte " +
+                     std::to_string(dropped_ + pos_ + 1);
+            return;
+        }
+        items_++;
+        afterItem_ = true;
+        pos_ = j + 1;
+        // Drop what was read once it is most of the buffer: the reply is never held whole.
+        if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
+            buf_.erase(0, pos_);
+            dropped_ += pos_;
+            pos_ = 0;
+        }
+        scan_ = pos_;
+    }
+}
+
+Status ListReplyReader::finish() {
+    if (!error_.empty()) return err(error_);
+    if (state_ == State::Whole || state_ == State::Head) return readListReply(buf_, onItem_);
+    auto at = [&](size_t i) { return " at byte " + std::to_string(dropped_ + i + 1); };
+    if (state_ != State::Tail) return err("the reply ends inside the list" + at(buf_.size()));
+    size_t i = skipBlanks(buf_, pos_);
+    if (i >= buf_.size() || buf_[i] != '}') return err("expected '}' after the list" + at(i));
+    if (skipBlanks(buf_, i + 1) != buf_.size()) return err("text after the reply" + at(skipBlanks(buf_, i + 1)));
+    return Status::Ok();
+}
+
 }  // namespace vfs::library

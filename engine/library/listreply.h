@@ -23,4 +23,26 @@ struct ListedItem {
 // skipped, whatever they hold. Fails on text that isn't JSON, naming the byte.
 Status readListReply(std::string_view text, const std::function<void(const ListedItem&)>& onItem);
 
+// The same reading for a reply that arrives in pieces: each item is handed over as soon as its
+// text is complete, and text already read is dropped, so the reply is never held whole. A reply
+// of another shape than the library's {"list": [...]} is kept and read whole by finish.
+class ListReplyReader {
+public:
+    explicit ListReplyReader(std::function<void(const ListedItem&)> onItem);
+    void feed(std::string_view chunk);
+    // After the last piece: fails on a reply that isn't whole, valid JSON of the right shape.
+    Status finish();
+
+private:
+    enum class State { Head, Items, Tail, Whole };
+    std::function<void(const ListedItem&)> onItem_;
+    std::string buf_;
+    State state_ = State::Head;
+    size_t pos_ = 0, scan_ = 0, items_ = 0, dropped_ = 0;
+    bool afterItem_ = false;
+    int depth_ = 0;
+    bool inString_ = false, escaped_ = false;
+    std::string error_;
+};
+
 }  // namespace vfs::library

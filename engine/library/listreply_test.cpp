@@ -20,14 +20,25 @@ std::ostream& operator<<(std::ostream& o, const Item& i) {
     return o << "{" << i.path << ", " << i.mimeType << ", " << i.modTime << ", " << i.size << ", " << i.isDir << "}";
 }
 
-Result<std::vector<Item>> read(const std::string& text) {
+// Reads the reply whole (piece 0) or as it would arrive, in pieces of that many bytes.
+Result<std::vector<Item>> read(const std::string& text, size_t piece = 0) {
     std::vector<Item> items;
-    Status st = readListReply(text, [&](const ListedItem& i) {
+    auto add = [&](const ListedItem& i) {
         items.push_back({std::string(i.path), std::string(i.mimeType), std::string(i.modTime), i.size, i.isDir});
-    });
+    };
+    Status st = Status::Ok();
+    if (piece == 0) {
+        st = readListReply(text, add);
+    } else {
+        ListReplyReader reader(add);
+        for (size_t at = 0; at < text.size(); at += piece) reader.feed(std::string_view(text).substr(at, piece));
+        st = reader.finish();
+    }
     if (!st) return st.error();
     return items;
 }
+
+const size_t kPieces[] = {0, 1, 2, 7, 64, 100000};
 
 TEST(ListReply, ReadsTheItemsTheWayTheLibraryWritesThem) {
     struct Case {
@@ -54,10 +65,34 @@ TEST(ListReply, ReadsTheItemsTheWayTheLibraryWritesThem) {
         {R"( {} )", {}},
     };
     for (const auto& c : cases) {
-        auto got = read(c.text);
-        ASSERT_TRUE(got) << got.error().message << " in " << c.text;
-        EXPECT_EQ(*got, c.want) << c.text;
+        for (size_t piece : kPieces) {
+            auto got = read(c.text, piece);
+            ASSERT_TRUE(got) << got.error().message << " in " << c.text << " in pieces of " << piece;
+            EXPECT_EQ(*got, c.want) << c.text << " in pieces of " << piece;
+        }
     }
+}
+
+TEST(ListReply, ALongReplyInPiecesIsNeverHeldWhole) {
+    std::string text = "{\n\t\"list\": [";
+    for (int i = 0; i < 20000; i++)
+        text += std::string(i ? "," : "") + "\n\t\t{\"Path\": \"dir/file-" + std::to_string(i) +
+                "\", \"Size\": " + std::to_string(i) + ", \"IsDir\": false, \"Name\": \"x\\\"}\"}";
+    text += "\n\t]\n}";
+    size_t count = 0, largestGap = 0;
+    ListReplyReader reader([&](const ListedItem& i) {
+        EXPECT_EQ(i.path, "dir/file-" + std::to_string(count));
+        EXPECT_EQ(i.size, static_cast<int64_t>(count));
+        count++;
+    });
+    for (size_t at = 0; at < text.size(); at += 16384) {
+        size_t before = count;
+        reader.feed(std::string_view(text).substr(at, 16384));
+        largestGap = std::max(largestGap, count - before);
+    }
+    ASSERT_TRUE(reader.finish());
+    EXPECT_EQ(count, 20000u);
+    EXPECT_GT(largestGap, 0u);
 }
 
 TEST(ListReply, MalformedTextFailsNamingTheByte) {
@@ -75,14 +110,20 @@ TEST(ListReply, MalformedTextFailsNamingTheByte) {
         R"({"list":[{"Path":"a"} {"Path":"b"}]})",
         R"({"list":[{"Path":"a","x":tru}]})",
         R"({"list":[{"Path":"unterminated}]})",
+        R"({"list":[{"Path":"a"},]})",
+        R"({"list":[,{"Path":"a"}]})",
+        R"({"list":[{"Path":"a"}])",
+        R"({"list":[{"Path":"a"}]}})",
     };
     for (const char* text : bad) {
-        auto got = read(text);
-        ASSERT_FALSE(got) << text;
-        EXPECT_NE(got.error().message.find(" at byte "), std::string::npos) << got.error().message;
+        for (size_t piece : kPieces) {
+            auto got = read(text, piece);
+            ASSERT_FALSE(got) << text << " in pieces of " << piece;
+            EXPECT_NE(got.error().message.find(" at byte "), std::string::npos) << got.error().message;
+        }
     }
     std::string deep = "{\"list\":[{\"x\":" + std::string(600, '[') + std::string(600, ']') + "}]}";
-    EXPECT_FALSE(read(deep));
+    for (size_t piece : kPieces) EXPECT_FALSE(read(deep, piece)) << piece;
 }
 
 }  // namespace

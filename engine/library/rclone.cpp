@@ -283,17 +283,30 @@ Status Rclone::ensureStarted() {
 }
 
 Result<std::string> Rclone::callText(const Context& ctx, const std::string& method, const Json& params) {
+    std::string text;
+    VFS_TRY(callStream(ctx, method, params, [&](std::string_view piece) { text.append(piece); }));
+    return text;
+}
+
+Status Rclone::callStream(const Context& ctx, const std::string& method, const Json& params,
+                          const std::function<void(std::string_view)>& onData) {
     std::string body = dumpCompact(params);
+    bool delivered = false;
+    auto deliver = [&](std::string_view piece) {
+        delivered = true;
+        onData(piece);
+    };
     for (int attempt = 0;; attempt++) {
         auto ep = endpoint();
         if (!ep) return ep.error();
-        auto reply = postJson(ctx, ep->url + method, ep->user, ep->pass, body);
+        auto reply = postJson(ctx, ep->url + method, ep->user, ep->pass, body, deliver);
         if (reply) {
-            if (reply->status == 200) return std::move(reply->body);
+            if (reply->status == 200) return Status::Ok();
             auto failed = decodeReply(*reply);
             return failed.error();
         }
-        if (reply.error().cancelled || attempt > 0) return reply.error();
+        // A reply cut short after some of it was handed over can't be asked again.
+        if (reply.error().cancelled || attempt > 0 || delivered) return reply.error();
         // When the child died under this call, start a new one and ask again once.
         bool died = false;
         for (int i = 0; i < 100 && !died; i++) {

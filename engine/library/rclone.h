@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
     Result<Json> call(const Context& ctx, const std::string& method, const Json& params = Json::object());
     // The same, answering the reply's JSON text unparsed (for large replies read as a stream).
     Result<std::string> callText(const Context& ctx, const std::string& method, const Json& params);
+    // The same, handing a successful reply's text to onData piece by piece as it arrives (a large
+    // reply is never held whole); a failed call's error is the library's text.
+    Status callStream(const Context& ctx, const std::string& method, const Json& params,
+                      const std::function<void(std::string_view)>& onData);
     // The library's version text ("v1.60.1-DEV"), asked once per child.
     Result<std::string> version(const Context& ctx);
     // Address and credentials of the running child (for ranged reads).

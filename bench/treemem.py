@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Runs one command and prints "<wall seconds> <peak KiB>", the peak being the largest sum of the
+resident memory of the command and every process below it (an engine and its library child), taken
+every 2 ms while the command runs, and never less than the command's own high-water mark.
+Usage: treemem.py STDIN-FILE STDOUT-FILE COMMAND [ARG...]"""
+import os
+import subprocess
+import sys
+import time
+
+
+def children(pid):
+    out = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                out += [int(c) for c in f.read().split()]
+    except OSError:
+        pass
+    return out
+
+
+def rss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/statm") as f:
+            return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
+    except (OSError, IndexError, ValueError):
+        return 0
+
+
+def hwm_kib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def main():
+    stdin_path, stdout_path, cmd = sys.argv[1], sys.argv[2], sys.argv[3:]
+    with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
+        start = time.monotonic()
+        proc = subprocess.Popen(cmd, stdin=fin, stdout=fout, stderr=subprocess.DEVNULL)
+        peak = 0
+        while proc.poll() is None:
+            tree, todo = [], [proc.pid]
+            while todo:
+                pid = todo.pop()
+                tree.append(pid)
+                todo += children(pid)
+            total = sum(rss_kib(p) for p in tree)
+            peak = max(peak, total, hwm_kib(proc.pid))
+            time.sleep(0.002)
+        elapsed = time.monotonic() - start
+    if proc.returncode != 0:
+        sys.exit(f"{' '.join(cmd)} failed with {proc.returncode}")
+    print(f"{elapsed:.3f} {peak}")
+
+
+main()
