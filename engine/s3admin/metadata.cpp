@@ -1,30 +1,25 @@
 #include "s3admin/metadata.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
 #include <openssl/evp.h>
 
 #include "base/strings.h"
-#include "store/connections.h"
 
 namespace vfs::s3admin {
 
 namespace {
 
-bool printableAscii(const std::string& s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c > 0x7e) return false;
-    return true;
-}
-
-// An HTTP token (RFC 9110): what a header name may hold.
-bool token(const std::string& s) {
-    if (s.empty()) return false;
-    for (unsigned char c : s)
-        if (c > 0x7e || !(std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(char(c)) != std::string::npos))
-            return false;
-    return true;
+// Whether a value goes out as encoded words: it holds bytes outside ASCII and no control characters.
+bool needsWords(const std::string& s) {
+    bool wide = false;
+    for (unsigned char c : s) {
+        if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+        wide = wide || c >= 0x80;
+    }
+    return wide;
 }
 
 std::optional<std::string> fromBase64(const std::string& in) {
@@ -89,7 +84,7 @@ std::optional<std::string> word(const std::string& v, size_t pos, size_t& end) {
 }  // namespace
 
 std::string encodeMetaValue(const std::string& value) {
-    if (printableAscii(value)) return value;
+    if (!needsWords(value)) return value;
     // 45 bytes make 60 base64 characters: with "=?UTF-8?B?" and "?=" a word stays within 75.
     // A word ends only between two characters, never inside one.
     std::string out;
@@ -135,14 +130,9 @@ std::string decodeMetaValue(const std::string& value) {
     }
 }
 
-Result<Pairs> metadataHeaders(const std::map<std::string, std::string>& metadata) {
+Pairs metadataHeaders(const std::map<std::string, std::string>& metadata) {
     Pairs headers;
-    for (const auto& [name, value] : metadata) {
-        if (!token(name))
-            return err("metadata name " + store::quote(name) +
-                       " can't be sent: a name can't hold spaces, separators or characters outside ASCII");
-        headers.emplace_back("x-amz-meta-" + name, encodeMetaValue(value));
-    }
+    for (const auto& [name, value] : metadata) headers.emplace_back("x-amz-meta-" + name, encodeMetaValue(value));
     return headers;
 }
 

@@ -57,9 +57,8 @@ Outcome<std::string> createMultipartUpload(const Context& ctx, const Client& c, 
     r.key = key;
     r.query = {{"uploads", ""}};
     if (!contentType.empty()) r.headers.emplace_back("Content-Type", contentType);
-    auto user = metadataHeaders(metadata);
-    if (!user) return transportFailure(user.error().message);
-    r.headers.insert(r.headers.end(), user->begin(), user->end());
+    Pairs user = metadataHeaders(metadata);
+    r.headers.insert(r.headers.end(), user.begin(), user.end());
     auto resp = c.send(ctx, r);
     S3_TRY(resp);
     pugi::xml_document doc;

@@ -117,9 +117,8 @@ Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& buc
         if (v.empty()) continue;
         r.headers.emplace_back(name, v);
     }
-    auto user = metadataHeaders(meta.metadata);
-    if (!user) return user.error();
-    r.headers.insert(r.headers.end(), user->begin(), user->end());
+    Pairs user = metadataHeaders(meta.metadata);
+    r.headers.insert(r.headers.end(), user.begin(), user.end());
     if (!head->storageClass.empty()) r.headers.emplace_back("x-amz-storage-class", head->storageClass);
     auto copied = c.send(ctx, r);
     if (!copied.ok()) {
