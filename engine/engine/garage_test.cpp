@@ -297,10 +297,12 @@ try:
 except urllib.error.HTTPError as e:
     print(json.dumps({"ok": False, "error": json.loads(e.read()).get("message", "")}))
 )");
-    writeFile(dir + "/dodezazav", "#!/bin/sh\ncase \"$1\" in\nlist) echo '[{\"id\":\"g1\",\"engine\":\"garage\",\"port\":" +
+    // The system's interpreter when there is one: a version manager's shim costs a second a start,
+    // and the listing makes several tool calls within its time limit.
+    writeFile(dir + "/dodezazav", "#!/bin/sh\nPY=/usr/bin/python3; [ -x \"$PY\" ] || PY=python3\ncase \"$1\" in\nlist) echo '[{\"id\":\"g1\",\"engine\":\"garage\",\"port\":" +
                                       moto.endpoint().substr(moto.endpoint().rfind(':') + 1) +
                                       ",\"listenAddress\":\"127.0.0.1\",\"running\":true,\"region\":\"\"}]' ;;\n"
-                                      "garage) exec python3 \"$(dirname \"$0\")/forward.py\" " + g.endpoint() + " " +
+                                      "garage) exec \"$PY\" \"$(dirname \"$0\")/forward.py\" " + g.endpoint() + " " +
                                       g.token() + " \"$@\" ;;\nesac\n",
               true);
     ScopedEnv cli("DODEZAZAV_CLI", dir + "/dodezazav");
