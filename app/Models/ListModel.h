@@ -80,7 +80,7 @@ class ListModel : public RecordModel {
 
   // Keeps this model in step with a store that reports row-level changes: one with records()
   // and the signals recordInserted(int), recordChanged(int), recordRemoved(int) and
-  // recordsReset(). The store must outlive the model or be its parent's sibling.
+  // recordsReset(). Either may go first: the connections end with the store or the model.
   template <class Store>
   void follow(const Store* store) {
     setRecords(store->records());
