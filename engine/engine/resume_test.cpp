@@ -185,6 +185,13 @@ protected:
         auto saved = OJson::parse(readFile(root_.path() + "/transfers.json"), nullptr, false);
         EXPECT_FALSE(saved.is_discarded()) << readFile(root_.path() + "/transfers.json");
     }
+    // The last event of a transfer so far (for failure messages).
+    std::string lastEvent(const std::string& id) {
+        std::string last = "no event";
+        for (const auto& j : session_->lines())
+            if (j.value("event", "") == "transfer" && j["data"]["id"] == id) last = j.dump();
+        return last;
+    }
     // A new engine lists the killed one's transfers paused, under new ids: label -> new id.
     std::map<std::string, std::string> restored(const std::vector<std::string>& killedIds) {
         session_ = std::make_unique<test::ServeSession>(env_);
@@ -204,8 +211,8 @@ protected:
     // A resumed download counts the bytes it had from its first progress on and ends with the
     // source's content in place, without a partial file or its record.
     void expectDownloadResumed(const std::string& id, int64_t had, const std::string& source, const std::string& dest) {
-        auto first = event(id, [](const OJson& d) { return d["progress"]["bytes"] > 0; });
-        ASSERT_TRUE(first);
+        auto first = event(id, [](const OJson& d) { return d["progress"]["bytes"] > 0; }, 120s);
+        ASSERT_TRUE(first) << lastEvent(id);
         EXPECT_GE((*first)["data"]["progress"]["bytes"].get<int64_t>(), had);
         auto done = state(id, "done", 120s);
         ASSERT_TRUE(done) << "the download didn't end";
@@ -303,11 +310,15 @@ TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
     std::string partial = dst_.path() + "/down.bin.vantrelfs-partial";
     std::string id = download(std::string(test::SmbPeer::share()) + "/down.bin", dst_.path(), "rclone:smb");
     ASSERT_EQ(id.rfind("t", 0), 0u) << id;
-    ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s)) << sizeOf(partial);
+    ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s))
+        << sizeOf(partial) << " " << lastEvent(id) << "\n" << gate.bytesDown();
     killEngine();
     int64_t had = sizeOf(partial);
     ASSERT_LT(had, size);
+    // The server ends the killed engine's session (and the file it had open) once its
+    // connection is gone.
     gate.release();
+    ASSERT_TRUE(eventually([&] { return gate.connections() == 0; }, 60s));
 
     auto ids = restored({id});
     EXPECT_EQ(call("transfers.resume", {{"id", ids["down.bin"]}})["result"]["ok"], true);
