@@ -45,14 +45,29 @@ Engine::Engine(QObject* parent) : QObject(parent), m_restartTimer(new QTimer(thi
   connect(m_restartTimer, &QTimer::timeout, this, &Engine::start);
 }
 
+namespace {
+// Engines let go of by a client that ended. Kept here for the life of the process so that no
+// destructor kills them and none is lost track of; each goes once it has exited.
+QList<QProcess*>& releasedEngines() {
+  static auto* engines = new QList<QProcess*>;
+  return *engines;
+}
+}  // namespace
+
 Engine::~Engine() {
   if (!m_process) return;
   // QProcess's destructor kills the child. Let it end by itself instead: its input ends, it
-  // answers what it has in hand and exits. The QProcess is left alive on purpose.
-  m_process->disconnect(this);
-  m_process->closeWriteChannel();
-  m_process->setParent(nullptr);
+  // answers what it has in hand and exits.
+  QProcess* process = m_process;
   m_process = nullptr;
+  process->disconnect(this);
+  process->setParent(nullptr);
+  releasedEngines().append(process);
+  QObject::connect(process, &QProcess::finished, process, [process] {
+    releasedEngines().removeOne(process);
+    process->deleteLater();
+  });
+  process->closeWriteChannel();
 }
 
 QString Engine::binaryPath() {
