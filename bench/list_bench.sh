@@ -24,24 +24,8 @@ mkdir -p "$WORK/files" "$WORK/peer" "$WORK/root"
 ( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$LOCAL_COUNT" | xargs touch )
 ( cd "$WORK/peer" && seq -f "item-%06g.jpg" 1 "$SFTP_COUNT" | xargs touch )
 
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-env -u AWS_CA_BUNDLE rclone serve sftp "$WORK/peer" --addr "127.0.0.1:$PORT" --user bench --pass bench \
-    --config /dev/null > "$WORK/peer.log" 2>&1 &
-PEER_PID=$!
-for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-    sleep 0.1
-done
-cat > "$WORK/rclone.conf" <<CONF
-[peer]
-type = sftp
-host = 127.0.0.1
-port = $PORT
-user = bench
-pass = $(env -u AWS_CA_BUNDLE rclone obscure bench)
-CONF
-export VANTRELFS_ROOT="$WORK/root" VANTRELFS_NO_KEYCHAIN=1 VANTRELFS_CACHE="$WORK/root/cache" \
-    VANTRELFS_RCLONE_CONFIG="$WORK/rclone.conf"
+. bench/sftp_peer.sh
+start_sftp_peer "$WORK/peer"
 : > "$WORK/empty"
 
 # measure LABEL ENTRIES STDIN COMMAND...: runs it ROUNDS times, checks that its output names

@@ -22,24 +22,8 @@ trap cleanup EXIT
 mkdir -p "$WORK/src" "$WORK/peer" "$WORK/root" "$WORK/down-vantrelfs" "$WORK/down-rclone"
 head -c "$((MIB * 1024 * 1024))" /dev/urandom > "$WORK/src/big.bin"
 
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-env -u AWS_CA_BUNDLE rclone serve sftp "$WORK/peer" --addr "127.0.0.1:$PORT" --user bench --pass bench \
-    --config /dev/null > "$WORK/peer.log" 2>&1 &
-PEER_PID=$!
-for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null && break
-    sleep 0.1
-done
-cat > "$WORK/rclone.conf" <<EOF
-[peer]
-type = sftp
-host = 127.0.0.1
-port = $PORT
-user = bench
-pass = $(env -u AWS_CA_BUNDLE rclone obscure bench)
-EOF
-export VANTRELFS_ROOT="$WORK/root" VANTRELFS_NO_KEYCHAIN=1 VANTRELFS_CACHE="$WORK/root/cache" \
-    VANTRELFS_RCLONE_CONFIG="$WORK/rclone.conf"
+. bench/sftp_peer.sh
+start_sftp_peer "$WORK/peer"
 RC=(env -u AWS_CA_BUNDLE rclone --config "$WORK/rclone.conf")
 
 # Runs one command (it must succeed) and keeps the best time of its label in BEST[label].
