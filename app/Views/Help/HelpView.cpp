@@ -102,7 +102,7 @@ HelpView::HelpView(const HelpLibrary& library, QWidget* parent) : QWidget(parent
   splitter->addWidget(sidebar);
   splitter->addWidget(m_scroll);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({224, 716});
+  splitter->setSizes({264, 676});  // room for the longest page title
   layout->addWidget(splitter, 1);
 
   connect(m_back, &QToolButton::clicked, &m_navigator, &HelpNavigator::goBack);
