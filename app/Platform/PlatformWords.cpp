@@ -24,6 +24,7 @@ constexpr Row kTable[] = {
     {"Console", "the system log"},
     {"Dock", "Dock"},
     {"a Mac administrator account", "an administrator account"},
+    {"your Mac's accent color", "your desktop's accent color"},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The accent colour the user chose ("accentColor"): one shared store for the whole run, made on
-// first use from the stored preference.
+// first use from the stored preference. The choices themselves are Appearance/AccentChoice.
 #pragma once
 
 #include <QColor>
@@ -20,10 +20,12 @@ class AccentStore : public QObject {
   static void resetShared();
   // "system", "orange", …, "graphite", in their order.
   static QStringList choices();
-  // The colour of a choice; none for "system" (and for unknown names).
+  // The colour of a choice (AccentChoice::color); none for "system" (and for unknown names).
   static std::optional<QColor> color(const QString& choice);
 
   const QString& choice() const { return m_choice; }
+  // Writes the preference on every call; choiceChanged only when the choice really changes. An
+  // unknown id picks "system".
   void setChoice(const QString& choice);
 
  Q_SIGNALS:
