@@ -49,6 +49,22 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("exclamationmark.triangle"), 0xe002},       // warning
       {QStringLiteral("hand.raised"), 0xe925},                    // pan_tool
       {QStringLiteral("info.circle"), 0xe88e},                    // info
+      // Sidebar look icons.
+      {QStringLiteral("xserve"), 0xe30d},                         // developer_board
+      {QStringLiteral("macmini"), 0xe30c},                        // desktop_windows
+      {QStringLiteral("shippingbox.and.arrow.backward"), 0xe169}, // unarchive
+      {QStringLiteral("archivebox"), 0xe149},                     // archive
+      {QStringLiteral("tray.full"), 0xe97f},                      // all_inbox
+      {QStringLiteral("externaldrive"), 0xe1c2},                  // sd_storage
+      {QStringLiteral("internaldrive"), 0xe322},                  // memory
+      {QStringLiteral("cylinder.split.1x2"), 0xe53b},             // layers
+      {QStringLiteral("photo.on.rectangle"), 0xe413},             // photo_library
+      {QStringLiteral("film"), 0xe02c},                           // movie
+      {QStringLiteral("building.2"), 0xea40},                     // apartment
+      {QStringLiteral("house"), 0xe88a},                          // home
+      {QStringLiteral("briefcase"), 0xeb3f},                      // business_center
+      {QStringLiteral("hammer"), 0xe869},                         // build
+      {QStringLiteral("questionmark.square.dashed"), 0xf1c0},     // help_center
   };
   return rows;
 }

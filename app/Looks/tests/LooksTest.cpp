@@ -1,0 +1,131 @@
+// Look names, the palette, bundled images and imported images.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include "Looks/BundledIcon.h"
+#include "Looks/CustomIcons.h"
+#include "Looks/LookIcon.h"
+#include "Looks/SidebarLook.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+
+class LooksTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir m_scratch;
+
+  // A PNG padded with trailing bytes (image readers ignore data after the end chunk) to `bytes`.
+  QString pngOfSize(const QString& name, qint64 bytes) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString path = m_scratch.filePath(name);
+    image.save(path, "PNG");
+    QFile f(path);
+    f.open(QIODevice::Append);
+    f.write(QByteArray(bytes - f.size(), '\0'));
+    f.close();
+    return path;
+  }
+  static int filesInFolder() {
+    return int(QDir(CustomIcons::folder()).entryList(QDir::Files).size());
+  }
+
+ private Q_SLOTS:
+  void initTestCase() { test::pinEnvironment(); }
+
+  void palette() {
+    QCOMPARE(SidebarLook::colors().size(), 9);
+    QCOMPARE(SidebarLook::colors().first().first, QStringLiteral("orange"));
+    QCOMPARE(SidebarLook::colors().last().first, QStringLiteral("gray"));
+    QCOMPARE(SidebarLook::color(QStringLiteral("orange")), SidebarLook::colors().first().second);
+    QVERIFY(!SidebarLook::color(QStringLiteral("Orange")));
+    QVERIFY(!SidebarLook::color(QString()));
+    QVERIFY(!SidebarLook::color(std::nullopt));
+    QCOMPARE(SidebarLook::icons().size(), 24);
+    QCOMPARE(SidebarLook::icons().first(), QStringLiteral("externaldrive.connected.to.line.below"));
+    QCOMPARE(SidebarLook::icons().last(), QStringLiteral("hammer"));
+  }
+
+  void plans_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<qreal>("frame");
+    QTest::addColumn<QString>("symbol");
+    QTest::newRow("symbol") << "folder" << int(LookIcon::Kind::Symbol) << 20.0 << "folder";
+    QTest::newRow("bundle") << "bundle:GarageMark" << int(LookIcon::Kind::Bundle) << 27.0 << "";
+    QTest::newRow("missing bundle is a symbol") << "bundle:Nope" << int(LookIcon::Kind::Symbol) << 20.0 << "bundle:Nope";
+    QTest::newRow("slash in image") << "image:../x.png" << int(LookIcon::Kind::Imported) << 24.0
+                                    << "questionmark.square.dashed";
+    QTest::newRow("missing image") << "image:NOPE.png" << int(LookIcon::Kind::Imported) << 24.0
+                                   << "questionmark.square.dashed";
+  }
+  void plans() {
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(qreal, frame);
+    QFETCH(QString, symbol);
+    const LookIcon::Plan plan = LookIcon{name, 20}.plan();
+    QCOMPARE(int(plan.kind), kind);
+    QCOMPARE(plan.frame, frame);
+    QCOMPARE(plan.symbol, symbol);
+    if (plan.kind == LookIcon::Kind::Imported) QCOMPARE(plan.corner, 4.0);
+    if (plan.kind == LookIcon::Kind::Bundle) QVERIFY(!plan.image.isNull());
+  }
+
+  void bundledHeight() {
+    QVERIFY(!BundledIcon::image(QStringLiteral("GarageMark")));
+    QVERIFY(!BundledIcon::image(QStringLiteral("bundle:Nope")));
+    auto cached = BundledIcon::image(QStringLiteral("bundle:GarageMark"));
+    QVERIFY(cached);
+    auto small = BundledIcon::image(QStringLiteral("bundle:GarageMark"), 14);
+    QVERIFY(small);
+    QCOMPARE(small->height(), 14);
+    QCOMPARE(small->width(), 14);  // the mark is square
+    QCOMPARE(BundledIcon::image(QStringLiteral("bundle:GarageMark"))->size(), cached->size());
+  }
+
+  void importBoundary() {
+    const int before = filesInFolder();
+    auto refused = CustomIcons::importFile(pngOfSize(QStringLiteral("big.png"), CustomIcons::kMaxBytes + 1));
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.error, QStringLiteral("That image is over 2 MB."));
+    QCOMPARE(filesInFolder(), before);
+
+    auto taken = CustomIcons::importFile(pngOfSize(QStringLiteral("EXACT.PNG"), CustomIcons::kMaxBytes));
+    QVERIFY2(taken.ok(), qPrintable(taken.error));
+    QVERIFY(taken.lookName->startsWith(QStringLiteral("image:")));
+    QVERIFY(taken.lookName->endsWith(QStringLiteral(".png")));
+    QCOMPARE(taken.lookName->size(), 6 + 36 + 4);
+    const QString file = QDir(CustomIcons::folder()).filePath(taken.lookName->mid(6));
+    QCOMPARE(QFileInfo(file).size(), CustomIcons::kMaxBytes);
+    QVERIFY(CustomIcons::image(*taken.lookName));
+    const LookIcon::Plan plan = LookIcon{*taken.lookName, 10}.plan();
+    QCOMPARE(plan.kind, LookIcon::Kind::Imported);
+    QVERIFY(!plan.image.isNull());
+  }
+
+  void importRefusals() {
+    const QString noExtension = pngOfSize(QStringLiteral("noext"), 100);
+    auto taken = CustomIcons::importFile(noExtension);
+    QVERIFY(taken.ok());
+    QVERIFY(taken.lookName->endsWith(QStringLiteral(".png")));
+
+    const int before = filesInFolder();
+    const QString text = m_scratch.filePath(QStringLiteral("notes.png"));
+    QFile f(text);
+    f.open(QIODevice::WriteOnly);
+    f.write("just words");
+    f.close();
+    auto refused = CustomIcons::importFile(text);
+    QCOMPARE(refused.error, QStringLiteral("That file isn't an image VantrelFS can show."));
+    QVERIFY(!CustomIcons::importFile(m_scratch.filePath(QStringLiteral("missing.png"))).ok());
+    QCOMPARE(filesInFolder(), before);
+  }
+};
+
+QTEST_GUILESS_MAIN(LooksTest)
+#include "LooksTest.moc"
