@@ -102,6 +102,11 @@ class AppState : public QObject {
   void download(const QStringList& paths, const QString& from, const QUrl& folder, Done done = {});
   void open(const Entry& entry, const QString& connection, Done done = {});
   void paste(const Location& into, Done done = {});
+  // Moves items to a folder of the same connection (a drop on a folder, a confirmed move):
+  // one "transfers.copy" of kind "move", listed once whichever of its event and reply comes
+  // first. `then` gets the transfer, or none after a failure (shown in the shared error).
+  void move(const QString& connection, const QStringList& paths, const QString& destination,
+            std::function<void(std::optional<Transfer>)> then = {});
   void resume(const Transfer& transfer, Done done = {});
   void pauseAll(Done done = {});
   void resumeAll(Done done = {});

@@ -1,0 +1,81 @@
+#include "Actions/PreviewContent.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QThreadPool>
+
+namespace vfsapp {
+
+PreviewContent PreviewContent::read(const QString& path, QSize bound) {
+  PreviewContent c;
+  c.path = path;
+  const QFileInfo info(path);
+  c.name = info.fileName();
+  c.isDir = info.isDir();
+  const QMimeDatabase db;
+  // Kinds by extension: the contents of a file aren't read to tell its type.
+  const QMimeType mime = c.isDir ? db.mimeTypeForName(QStringLiteral("inode/directory"))
+                                 : db.mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+  c.mimeType = mime.name();
+  c.kindName = mime.comment();
+  c.size = (c.isDir || !info.exists()) ? -1 : info.size();
+  if (c.isDir || !info.isReadable()) return c;
+
+  if (mime.name() == QLatin1String("application/pdf")) {
+    c.kind = Kind::Pdf;
+    return c;
+  }
+  if (mime.name().startsWith(QLatin1String("image/"))) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    if (reader.canRead()) {
+      QSize size = reader.size();
+      if (size.isValid() && bound.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
+        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
+      QImage image = reader.read();
+      if (!image.isNull()) {
+        if (bound.isValid() && (image.width() > bound.width() || image.height() > bound.height()))
+          image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        c.kind = Kind::Image;
+        c.image = std::move(image);
+        return c;
+      }
+    }
+  }
+  if (mime.inherits(QStringLiteral("text/plain")) && c.size <= kMaxTextBytes) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.read(kMaxTextBytes + 1);
+      if (bytes.size() <= kMaxTextBytes) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        c.text = utf8(bytes);
+        if (utf8.hasError()) c.text = QString::fromLatin1(bytes);  // not UTF-8: show the bytes as they are
+        c.kind = Kind::Text;
+      }
+    }
+  }
+  return c;
+}
+
+void PreviewContent::readAsync(const QString& path, QSize bound, QObject* context,
+                               std::function<void(PreviewContent)> done) {
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([path, bound, guard, done = std::move(done)] {
+    PreviewContent content = read(path, bound);
+    // Handed back through the application object, which outlives every view; the context is
+    // checked there, on its own thread.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done, content = std::move(content)]() mutable {
+          if (guard) done(std::move(content));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+}  // namespace vfsapp

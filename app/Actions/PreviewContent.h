@@ -1,0 +1,37 @@
+// What the preview panel draws for one file on this computer: an image fitted into the panel,
+// a PDF, text of at most 1 MiB, or else the file's icon, kind and size with "Open with Default
+// App". Read on a worker thread, never on the main thread: a large image or text never stalls
+// the window.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+namespace vfsapp {
+
+struct PreviewContent {
+  enum class Kind { Image, Pdf, Text, Other };
+  Kind kind = Kind::Other;
+  QString path;
+  QString name;
+  QString kindName;  // the type's description ("PNG image", "Folder")
+  QString mimeType;
+  qint64 size = -1;  // bytes; negative for folders and unreadable files
+  bool isDir = false;
+  QImage image;      // Image: scaled down to fit the bound given, never up
+  QString text;      // Text: the whole file
+
+  // Text longer than this is shown as its icon and kind instead.
+  static constexpr qint64 kMaxTextBytes = 1024 * 1024;
+
+  // Reads the file at `path`; images are scaled down to fit `bound`. Safe on any thread.
+  static PreviewContent read(const QString& path, QSize bound);
+  // Reads on the shared thread pool and hands the result to `done` on `context`'s thread, unless
+  // `context` is gone by then.
+  static void readAsync(const QString& path, QSize bound, QObject* context, std::function<void(PreviewContent)> done);
+};
+
+}  // namespace vfsapp
