@@ -116,6 +116,9 @@ class AppState : public QObject {
   void renameRemote(const ConnectionItem& item, const QString& newName, Done done = {});
   void importRemote(const ConnectionItem& item, bool remove, Done done = {});
   void setRcloneEditing(bool on, Done done = {});
+  // Fast recursive listing on or off (AppStateSettings.cpp): reads the settings afresh, then
+  // writes both, the editing switch as just read; a failure goes into error().
+  void setFastList(bool on, Done done = {});
   void runJob(const Job& job, Done done = {});
   void deleteJob(const Job& job, Done done = {});
 
