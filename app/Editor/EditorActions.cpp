@@ -1,0 +1,98 @@
+#include "Editor/EditorActions.h"
+
+#include <QPointer>
+
+#include "App/AppState.h"
+#include "Editor/EditorModel.h"
+#include "Editor/StartFolder.h"
+#include "Records/Hello.h"
+
+namespace vfsapp::EditorActions {
+
+namespace {
+
+// Selects the saved connection and ends the sheet, once the list holds it.
+void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id, const std::function<void()>& closeSheet) {
+  state.setSelection(SidebarItem::connection(id));
+  if (model) {
+    if (closeSheet) closeSheet();
+    if (model) model->setWorking(false);
+  }
+}
+
+}  // namespace
+
+void test(AppState& state, EditorModel* model) {
+  const auto request = model->testParams();
+  if (!request) return;
+  model->setWorking(true);
+  QPointer<EditorModel> guard(model);
+  // Tied to the engine client, not to the sheet: closing the sheet doesn't stop a running test.
+  state.engine().call<OK>(QStringLiteral("connections.test"), *request, &state.engine(), [guard](Reply<OK> reply) {
+    if (!guard) return;
+    if (reply.ok())
+      guard->setTestResult({true, QObject::tr("Connected.")});
+    else
+      guard->setTestResult({false, reply.error().description()});
+    guard->setWorking(false);
+  });
+}
+
+void save(AppState& state, EditorModel* model, std::function<void()> closeSheet) {
+  QPointer<EditorModel> guard(model);
+  AppState* app = &state;
+  if (model->editsRclone()) {
+    const auto request = model->rcloneParams(state.connections().rcloneVersion());
+    if (!request) return;
+    model->setWorking(true);
+    const ConnectionItem item = *model->source();
+    const QString root = model->root();
+    state.engine().call<ConnectionItem>(
+        QStringLiteral("rclone.save"), *request, &state.engine(),
+        [app, guard, item, root, closeSheet](Reply<ConnectionItem> reply) {
+          if (!reply.ok()) {
+            if (guard) {
+              guard->setError(reply.error().description());
+              guard->setWorking(false);
+            }
+            return;
+          }
+          const QString id = reply.value().id;
+          // A remote keeps its start folder in the application: it follows a rename.
+          if (id != item.id) EditorStart::remember(QString(), item.id);
+          EditorStart::remember(root, id);
+          app->refreshConnections([app, guard, id, closeSheet] { finishSave(*app, guard, id, closeSheet); });
+        });
+    return;
+  }
+  const auto request = model->saveParams();
+  if (!request) return;
+  model->setWorking(true);
+  const std::optional<QString> group = model->target().group();
+  state.engine().call<SavedConnection>(
+      QStringLiteral("connections.save"), *request, &state.engine(),
+      [app, guard, group, closeSheet](Reply<SavedConnection> reply) {
+        if (!reply.ok()) {
+          if (guard) {
+            guard->setError(reply.error().description());
+            guard->setWorking(false);
+          }
+          return;
+        }
+        const QString id = reply.value().id;
+        app->refreshConnections([app, guard, id, group, closeSheet] {
+          if (group) placeInGroup(*app, id, *group);
+          finishSave(*app, guard, id, closeSheet);
+        });
+      });
+}
+
+void placeInGroup(AppState& state, const QString& connectionId, const QString& group) {
+  // The sidebar store's arranging operations belong to the sidebar; until it offers a move, a new
+  // connection stays at the top level.
+  Q_UNUSED(state);
+  Q_UNUSED(connectionId);
+  Q_UNUSED(group);
+}
+
+}  // namespace vfsapp::EditorActions
