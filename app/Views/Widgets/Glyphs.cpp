@@ -12,6 +12,20 @@ namespace {
 
 const QHash<QString, char32_t>& table() {
   static const QHash<QString, char32_t> rows{
+      // transfers, the tray menu and the settings window
+      {QStringLiteral("pause.circle"), 0xe036},                   // pause_circle_outline
+      {QStringLiteral("pause.circle.fill"), 0xe035},              // pause_circle_filled
+      {QStringLiteral("play.circle"), 0xe039},                    // play_circle_outline
+      {QStringLiteral("play.circle.fill"), 0xe038},               // play_circle_filled
+      {QStringLiteral("arrow.clockwise.circle.fill"), 0xe5d5},    // refresh
+      {QStringLiteral("xmark.circle.fill"), 0xe5c9},              // cancel
+      {QStringLiteral("checkmark.circle.fill"), 0xe86c},          // check_circle
+      {QStringLiteral("xmark.octagon.fill"), 0xe000},             // error
+      {QStringLiteral("minus.circle"), 0xe15d},                   // remove_circle_outline
+      {QStringLiteral("arrow.right.circle"), 0xe5c8},             // arrow_forward
+      {QStringLiteral("arrow.down.circle"), 0xe5db},              // arrow_downward
+      {QStringLiteral("doc.text"), 0xe873},                       // description
+      {QStringLiteral("safari"), 0xe87a},                         // explore
       // banners and buttons
       {QStringLiteral("exclamationmark.triangle.fill"), 0xe002},  // warning
       {QStringLiteral("xmark"), 0xe5cd},                          // close
@@ -65,6 +79,9 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("briefcase"), 0xeb3f},                      // business_center
       {QStringLiteral("hammer"), 0xe869},                         // build
       {QStringLiteral("questionmark.square.dashed"), 0xf1c0},     // help_center
+      {QStringLiteral("plus.circle"), 0xe148},                    // add_circle_outline
+      {QStringLiteral("app"), 0xe5c3},                            // apps
+      {QStringLiteral("photo.badge.plus"), 0xe43e},               // add_photo_alternate
   };
   return rows;
 }
