@@ -67,7 +67,8 @@ private:
 
 }  // namespace vfs
 
-// Returns the error of a failed Result/Status from the enclosing function.
+// Returns the error of a failed Result/Status (anything with ok() and error()) from the
+// enclosing function.
 #define VFS_TRY(expr)                                  \
     do {                                               \
         auto&& vfs_try_r_ = (expr);                    \

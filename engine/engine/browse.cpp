@@ -18,6 +18,7 @@
 #include "library/checkedcall.h"
 #include "library/listreply.h"
 #include "library/rclone.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -82,27 +83,6 @@ bool in1970OrEarlier(const std::string& text) {
     auto t = parseRFC3339(text);
     if (!t) return false;
     return *t < SysTime(std::chrono::seconds(31536000));  // 1971-01-01T00:00:00Z
-}
-
-int64_t number(const Json& j, const char* key, int64_t fallback) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return fallback;
-    return it->get<int64_t>();
-}
-
-std::string text(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_string()) return "";
-    return it->get<std::string>();
-}
-
-std::map<std::string, std::string> stringMap(const Json& j, const char* key) {
-    std::map<std::string, std::string> m;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_object()) return m;
-    for (auto e = it->begin(); e != it->end(); ++e)
-        if (e.value().is_string()) m[e.key()] = e.value().get<std::string>();
-    return m;
 }
 
 Json stringMapJson(const std::map<std::string, std::string>& m) {
@@ -377,17 +357,17 @@ Result<Info> Stat(const Context& ctx, const std::string& connection, const std::
     if (!item) return item.error();
     if (!*item) return err(path + ": not found");
     const Json& it = **item;
-    std::string itemPath = joinPath(loc->bucket, text(it, "Path"));
+    std::string itemPath = joinPath(loc->bucket, jsonText(it, "Path"));
     info.entry.path = shown(connection, itemPath);
     info.entry.name = lastSegment(itemPath);
     info.entry.isDir = it.value("IsDir", false);
-    info.entry.size = number(it, "Size", -1);
-    std::string mod = text(it, "ModTime");
+    info.entry.size = jsonInt(it, "Size", -1);
+    std::string mod = jsonText(it, "ModTime");
     if (!mod.empty()) info.entry.modTime = normaliseTime(mod);
-    if (!info.entry.isDir) info.entry.mimeType = text(it, "MimeType");
-    info.hashes = stringMap(it, "Hashes");
-    info.tier = text(it, "Tier");
-    info.metadata = stringMap(it, "Metadata");
+    if (!info.entry.isDir) info.entry.mimeType = jsonText(it, "MimeType");
+    info.hashes = jsonTextMap(it, "Hashes");
+    info.tier = jsonText(it, "Tier");
+    info.metadata = jsonTextMap(it, "Metadata");
     return info;
 }
 
@@ -486,7 +466,7 @@ Result<std::string> Link(const Context& ctx, const std::string& connection, cons
     auto r = rc(ctx, "operations/publiclink", {{"fs", loc->remote.fs}, {"remote", loc->path},
                                                {"expire", std::to_string(lifetime.count()) + "s"}});
     if (!r) return r.error();
-    return text(*r, "url");
+    return jsonText(*r, "url");
 }
 
 Result<Usage> About(const Context& ctx, const std::string& connection) {
@@ -514,9 +494,9 @@ Result<FolderSize> Size(const Context& ctx, const std::string& connection, const
     auto r = library::callChecked(ctx, "operations/size", {{"fs", dir->fs}});
     if (!r) return r.error();
     FolderSize s;
-    s.objects = number(*r, "count", 0);
-    s.bytes = number(*r, "bytes", 0);
-    s.sizeless = number(*r, "sizeless", 0);
+    s.objects = jsonInt(*r, "count", 0);
+    s.bytes = jsonInt(*r, "bytes", 0);
+    s.sizeless = jsonInt(*r, "sizeless", 0);
     return s;
 }
 

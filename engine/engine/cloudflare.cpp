@@ -10,6 +10,7 @@
 #include "library/http.h"
 #include "s3admin/sigv4.h"
 #include "store/connections.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -96,12 +97,6 @@ int cloudflareTimeoutSeconds() {
     return 20;
 }
 
-std::string cfText(const Json& record, const char* key) {
-    if (!record.is_object()) return "";
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 std::string cfEscape(const std::string& segment) { return s3admin::uriEncode(segment); }
 
 namespace {
@@ -141,7 +136,7 @@ Result<Json> cfCall(const Context& ctx, const CfRequest& request, Json* out) {
         std::string messages;
         if (auto errors = env.find("errors"); errors != env.end() && errors->is_array()) {
             for (const auto& e : *errors) {
-                std::string m = cfText(e, "message");
+                std::string m = jsonText(e, "message");
                 if (m.empty()) continue;
                 if (!messages.empty()) messages += "; ";
                 messages += m;
@@ -161,19 +156,8 @@ Result<std::string> cfDo(const Context& ctx, const std::string& method, const st
                          const std::string& pathQuery, const Json* body, Json* out, const std::string& jurisdiction) {
     auto info = cfCall(ctx, CfRequest{method, token, pathQuery, body, jurisdiction}, out);
     if (!info) return info.error();
-    return cfText(*info, "cursor");
+    return jsonText(*info, "cursor");
 }
-
-namespace {
-
-// A whole number of result_info, or -1.
-long long infoNumber(const Json& info, const char* key) {
-    if (!info.is_object()) return -1;
-    auto it = info.find(key);
-    return it != info.end() && it->is_number_integer() ? it->get<long long>() : -1;
-}
-
-}  // namespace
 
 Result<std::vector<Json>> cfPagedList(const Context& ctx, const std::string& token, const std::string& path,
                                       int perPage) {
@@ -186,7 +170,7 @@ Result<std::vector<Json>> cfPagedList(const Context& ctx, const std::string& tok
         if (!result.is_array() || result.empty()) break;
         for (auto& item : result) items.push_back(std::move(item));
         // The total decides; without one, a short page is the last.
-        long long total = infoNumber(*info, "total_count");
+        long long total = jsonInt(*info, "total_count", -1);
         if (total >= 0 ? static_cast<long long>(items.size()) >= total
                        : static_cast<long long>(result.size()) < perPage)
             break;
@@ -203,9 +187,9 @@ Result<std::string> cfTokenID(const Context& ctx, const std::string& account, co
         if (verified.error().cancelled) return verified.error();
         return verified.error().wrap("verify API token");
     }
-    std::string status = cfText(result, "status");
+    std::string status = jsonText(result, "status");
     if (!status.empty() && status != "active") return err("the API token is " + status);
-    std::string id = cfText(result, "id");
+    std::string id = jsonText(result, "id");
     if (id.empty()) return err("cloudflare didn't return the token's id");
     return id;
 }
@@ -229,7 +213,7 @@ Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& acco
         size_t before = entries.size();
         if (buckets.is_array()) {
             for (const auto& b : buckets) {
-                std::string name = cfText(b, "name");
+                std::string name = jsonText(b, "name");
                 if (name.empty()) continue;
                 Entry e;
                 e.name = name;
@@ -237,7 +221,7 @@ Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& acco
                 e.isDir = true;
                 e.isBucket = true;
                 e.size = -1;
-                if (auto t = parseRFC3339(cfText(b, "creation_date"))) e.modTime = formatUTC(*t);
+                if (auto t = parseRFC3339(jsonText(b, "creation_date"))) e.modTime = formatUTC(*t);
                 entries.push_back(std::move(e));
             }
         }

@@ -60,7 +60,4 @@ Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& acco
 Status r2CreateBucket(const Context& ctx, const std::string& account, const std::string& token,
                       const std::string& name, const std::string& jurisdiction = "");
 
-// Text members of a Cloudflare record: "" when absent, null or not text.
-std::string cfText(const Json& record, const char* key);
-
 }  // namespace vfs::engine

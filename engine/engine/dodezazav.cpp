@@ -16,15 +16,11 @@
 #include "engine/siblingtool.h"
 #include "paths/paths.h"
 #include "store/connections.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
 namespace {
-
-std::string textOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::vector<DodezazAVGarage> parseInstances(const std::string& text) {
     auto parsed = parseJson(text);
@@ -38,13 +34,13 @@ std::vector<DodezazAVGarage> parseInstances(const std::string& text) {
     for (const auto& j : *list) {
         if (!j.is_object()) continue;
         DodezazAVGarage g;
-        g.id = textOf(j, "id");
-        g.label = textOf(j, "label");
-        g.engine = textOf(j, "engine");
-        g.listenAddress = textOf(j, "listenAddress");
-        g.socket = textOf(j, "socket");
-        g.region = textOf(j, "region");
-        g.version = textOf(j, "version");
+        g.id = jsonText(j, "id");
+        g.label = jsonText(j, "label");
+        g.engine = jsonText(j, "engine");
+        g.listenAddress = jsonText(j, "listenAddress");
+        g.socket = jsonText(j, "socket");
+        g.region = jsonText(j, "region");
+        g.version = jsonText(j, "version");
         if (auto p = j.find("port"); p != j.end() && p->is_number_integer()) g.port = p->get<int64_t>();
         auto flag = [&](const char* key) {
             auto it = j.find(key);
@@ -164,8 +160,8 @@ garage::RawAnswer DodezazavProxy::CallRaw(const Context& ctx, const std::string&
     if (auto parsed = parseJson(out); parsed && parsed->is_object()) {
         auto ok = parsed->find("ok");
         if (ok != parsed->end() && ok->is_boolean() && !ok->get<bool>()) {
-            garage::Failure f{trim(textOf(*parsed, "error"))};
-            f.code = textOf(*parsed, "code");
+            garage::Failure f{trim(jsonText(*parsed, "error"))};
+            f.code = jsonText(*parsed, "code");
             if (auto s = parsed->find("status"); s != parsed->end() && s->is_number_integer()) f.status = s->get<int>();
             return f;
         }

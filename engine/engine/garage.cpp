@@ -16,6 +16,7 @@
 #include "rcfg/storage.h"
 #include "store/connections.h"
 #include "store/secrets.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -24,25 +25,6 @@ namespace {
 constexpr const char* kKeyName = "VantrelFS";
 constexpr auto kSyncEvery = std::chrono::seconds(15);
 constexpr auto kBuildLimit = std::chrono::seconds(30);
-
-std::string textOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool flagOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::vector<std::string> textsOf(const Json& j, const char* key) {
-    std::vector<std::string> out;
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_array()) return out;
-    for (const auto& v : *it)
-        if (v.is_string()) out.push_back(v.get<std::string>());
-    return out;
-}
 
 // Only an answer that the key doesn't exist counts as an unknown key: an unreachable cluster or
 // a refused call must not make a new key (and replace the stored one).
@@ -57,12 +39,12 @@ bool keyNotFound(const garage::Failure& f) {
 Result<GarageKey> createKey(const Context& ctx, GarageCaller& caller) {
     auto made = caller.Call(ctx, "CreateKey", {}, Json{{"name", kKeyName}});
     if (!made) return made.error().wrap("create VantrelFS's Garage key");
-    GarageKey k{textOf(*made, "accessKeyId"), textOf(*made, "secretAccessKey")};
+    GarageKey k{jsonText(*made, "accessKeyId"), jsonText(*made, "secretAccessKey")};
     if (k.id.empty()) return err("create VantrelFS's Garage key: the answer has no accessKeyId");
     if (k.secret.empty()) {
         auto info = caller.Call(ctx, "GetKeyInfo", {{"id", {k.id}}, {"showSecretKey", {"true"}}}, Json());
         if (!info) return info.error().error();
-        k.secret = textOf(*info, "secretAccessKey");
+        k.secret = jsonText(*info, "secretAccessKey");
         if (k.secret.empty()) return err("create VantrelFS's Garage key: Garage didn't show the key's secret");
     }
     (void)caller.Call(ctx, "UpdateKey", {{"id", {k.id}}}, Json{{"allow", {{"createBucket", true}}}});
@@ -185,10 +167,10 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
     if (auto kb = key->find("buckets"); kb != key->end() && kb->is_array()) {
         for (const auto& b : *kb) {
             if (!b.is_object()) continue;
-            std::string bid = textOf(b, "id");
+            std::string bid = jsonText(b, "id");
             Json p = b.value("permissions", Json::object());
-            if (p.is_object()) perms[bid] = {flagOf(p, "read"), flagOf(p, "write"), flagOf(p, "owner")};
-            auto locals = textsOf(b, "localAliases");
+            if (p.is_object()) perms[bid] = {jsonFlag(p, "read"), jsonFlag(p, "write"), jsonFlag(p, "owner")};
+            auto locals = jsonTexts(b, "localAliases");
             if (!locals.empty()) aliasedBuckets.insert(bid);
             keyAliases.insert(locals.begin(), locals.end());
         }
@@ -196,11 +178,11 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
     Json list = buckets->is_array() ? *buckets : Json::array();
     for (const auto& b : list)
         if (b.is_object())
-            for (const auto& g : textsOf(b, "globalAliases")) globalNames.insert(g);
+            for (const auto& g : jsonTexts(b, "globalAliases")) globalNames.insert(g);
 
     for (const auto& b : list) {
         if (!b.is_object()) continue;
-        std::string bid = textOf(b, "id");
+        std::string bid = jsonText(b, "id");
         auto p = perms.find(bid);
         if (p == perms.end() || !p->second[0] || !p->second[1] || !p->second[2]) {
             Json grant = {{"bucketId", bid},
@@ -210,10 +192,10 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
             if (!granted) return granted.error().error();
         }
         auto locals = b.find("localAliases");
-        if (!textsOf(b, "globalAliases").empty() || aliasedBuckets.count(bid) || locals == b.end() ||
+        if (!jsonTexts(b, "globalAliases").empty() || aliasedBuckets.count(bid) || locals == b.end() ||
             !locals->is_array() || locals->empty() || !(*locals)[0].is_object())
             continue;
-        std::string name = textOf((*locals)[0], "alias");
+        std::string name = jsonText((*locals)[0], "alias");
         if (name.empty() || keyAliases.count(name) || globalNames.count(name)) continue;
         auto added = caller.Call(ctx, "AddBucketAlias", {},
                                  Json{{"bucketId", bid}, {"localAlias", name}, {"accessKeyId", keyId}});

@@ -9,6 +9,7 @@
 #include "engine/resolve.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -33,12 +34,6 @@ void emitJob(const std::string& id) {
 // job can't both pass the look.
 std::mutex runMu;
 
-int64_t num(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return 0;
-    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
-}
-
 struct ModTime {
     bool ok = false;
     struct timespec at {};
@@ -61,10 +56,10 @@ Status finishRun(const store::Job& job, const std::string& trigger, SysTime star
     run.endedAt = std::chrono::system_clock::now();
     run.trigger = trigger;
     Json stats = report ? *report : Json::object();
-    run.transfers = num(stats, "transfers");
-    run.deletes = num(stats, "deletes");
-    run.bytes = num(stats, "bytes");
-    run.errors = num(stats, "errors");
+    run.transfers = jsonInt(stats, "transfers");
+    run.deletes = jsonInt(stats, "deletes");
+    run.bytes = jsonInt(stats, "bytes");
+    run.errors = jsonInt(stats, "errors");
     run.ok = st.ok() && run.errors == 0;
     if (!st.ok()) {
         run.error = st.error().message;

@@ -17,7 +17,7 @@
 #include "base/result.h"
 #include "engine/resolve.h"
 #include "engine/transfers.h"
-#include "rpc/server.h"
+#include "rpc/emitter.h"
 #include "store/jobs.h"
 
 namespace vfs::engine {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "engine/presets.h"
+#include "engine/transfers.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
 #include "store/files.h"
@@ -10,29 +11,6 @@
 namespace vfs::engine {
 
 namespace {
-
-// Every method of the remote interface, in the order of its groups.
-const char* const kAllMethods[] = {
-    "hello", "presets", "settings.get", "settings.set",
-    "connections.list", "connections.save", "connections.delete", "connections.test", "connections.match",
-    "rclone.save", "rclone.delete", "rclone.import",
-    "list", "stat", "size", "mkdir", "delete", "rename", "link", "about", "fetch",
-    "transfers.list", "transfers.copy", "transfers.cancel", "transfers.pause", "transfers.resume",
-    "transfers.pauseAll", "transfers.resumeAll", "transfers.clear",
-    "jobs.list", "jobs.save", "jobs.delete", "jobs.plan", "jobs.run", "jobs.history",
-    "disk.volumes", "disk.sweep", "disk.home", "disk.trash",
-    "garage.call",
-    "bucket.get", "bucket.update", "bucket.delete", "bucket.create",
-    "r2.public", "r2.setManaged", "r2.addDomain", "r2.setDomain", "r2.removeDomain",
-    "admin.info", "keys.users", "keys.list", "keys.create", "keys.setActive", "keys.delete",
-    "object.meta", "object.setMeta",
-};
-
-rpc::Handler notYet(const std::string& name) {
-    return [name](const Context&, const rpc::RawParams&) -> Result<Json> {
-        return err(name + " is not available yet in this build");
-    };
-}
 
 Result<Json> hello(const Context& ctx, const rpc::RawParams&) {
     auto v = library::Rclone::shared().version(ctx);
@@ -68,15 +46,15 @@ Result<Json> settingsSet(const Context&, const store::Settings& s) {
 }  // namespace
 
 rpc::MethodTable Methods(std::shared_ptr<Manager> transfers) {
+    if (!transfers) transfers = Manager::New();
     rpc::MethodTable t;
-    for (const char* name : kAllMethods) t[name] = notYet(name);
     t["hello"] = hello;
     t["presets"] = presets;
     t["settings.get"] = settingsGet;
     t["settings.set"] = rpc::bind<store::Settings>(settingsSet);
     addConnectionMethods(t);
     addBrowseMethods(t);
-    if (transfers) addTransferMethods(t, transfers);
+    addTransferMethods(t, transfers);
     addJobMethods(t, transfers);
     addDiskMethods(t);
     addStorageAdminMethods(t);

@@ -1,5 +1,7 @@
 #include "engine/browse.h"
 #include "engine/methods.h"
+#include "rpc/answers.h"
+#include "rpc/params.h"
 
 namespace vfs::engine {
 
@@ -24,31 +26,18 @@ void decode(Decoder& d, LinkParams& p) {
     d.get("connection", p.connection).get("path", p.path).get("expireSeconds", p.expireSeconds);
 }
 
-struct ConnectionParams {
-    std::string connection;
-};
-void decode(Decoder& d, ConnectionParams& p) { d.get("Connection", p.connection); }
-
 struct FetchParams {
     std::string connection, path;
     int64_t maxBytes = 0;
 };
 void decode(Decoder& d, FetchParams& p) { d.get("connection", p.connection).get("path", p.path).get("maxBytes", p.maxBytes); }
 
-template <class T>
-Result<Json> json(Result<T> r) {
-    if (!r) return r.error();
-    return toJson(*r);
-}
-
-Result<Json> ok(const Status& s) {
-    if (!s) return s.error();
-    return Json{{"ok", true}};
-}
-
 }  // namespace
 
 void addBrowseMethods(rpc::MethodTable& t) {
+    using rpc::ConnectionParams;
+    using rpc::jsonOr;
+    using rpc::okOr;
     // A folder of 100,000 entries goes out as text written entry by entry, never as one document.
     t["list"] = rpc::bind<Location>([](const Context& ctx, const Location& l) -> rpc::Reply {
         auto listing = List(ctx, l.connection, l.path);
@@ -58,20 +47,20 @@ void addBrowseMethods(rpc::MethodTable& t) {
         writeJson(w, *listing);
         return raw;
     });
-    t["stat"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(Stat(ctx, l.connection, l.path)); });
-    t["size"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return json(Size(ctx, l.connection, l.path)); });
-    t["mkdir"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return ok(Mkdir(ctx, l.connection, l.path)); });
+    t["stat"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return jsonOr(Stat(ctx, l.connection, l.path)); });
+    t["size"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return jsonOr(Size(ctx, l.connection, l.path)); });
+    t["mkdir"] = rpc::bind<Location>([](const Context& ctx, const Location& l) { return okOr(Mkdir(ctx, l.connection, l.path)); });
     t["delete"] = rpc::bind<PathsParams>(
-        [](const Context& ctx, const PathsParams& p) { return ok(Delete(ctx, p.connection, p.paths)); });
+        [](const Context& ctx, const PathsParams& p) { return okOr(Delete(ctx, p.connection, p.paths)); });
     t["rename"] = rpc::bind<RenameParams>(
-        [](const Context& ctx, const RenameParams& p) { return ok(Rename(ctx, p.connection, p.from, p.to)); });
+        [](const Context& ctx, const RenameParams& p) { return okOr(Rename(ctx, p.connection, p.from, p.to)); });
     t["link"] = rpc::bind<LinkParams>([](const Context& ctx, const LinkParams& p) -> Result<Json> {
         auto url = Link(ctx, p.connection, p.path, std::chrono::seconds(p.expireSeconds));
         if (!url) return url.error();
         return Json{{"url", *url}};
     });
     t["about"] = rpc::bind<ConnectionParams>(
-        [](const Context& ctx, const ConnectionParams& p) { return json(About(ctx, p.connection)); });
+        [](const Context& ctx, const ConnectionParams& p) { return jsonOr(About(ctx, p.connection)); });
     t["fetch"] = rpc::bind<FetchParams>([](const Context& ctx, const FetchParams& p) -> Result<Json> {
         auto path = Fetch(ctx, p.connection, p.path, p.maxBytes);
         if (!path) return path.error();

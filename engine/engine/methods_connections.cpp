@@ -2,15 +2,12 @@
 #include "engine/match.h"
 #include "engine/methods.h"
 #include "engine/rcloneremotes.h"
+#include "rpc/answers.h"
+#include "rpc/params.h"
 
 namespace vfs::engine {
 
 namespace {
-
-struct IdParams {
-    std::string id;
-};
-void decode(Decoder& d, IdParams& p) { d.get("ID", p.id); }
 
 struct RcloneDeleteParams {
     std::string name, version;
@@ -24,8 +21,6 @@ struct RcloneImportParams {
 };
 void decode(Decoder& d, RcloneImportParams& p) { d.get("name", p.name).get("version", p.version).get("remove", p.remove); }
 
-Json ok() { return Json{{"ok", true}}; }
-
 Json stringList(const std::vector<std::string>& v) {
     Json j = Json::array();
     for (const auto& s : v) j.push_back(s);
@@ -35,23 +30,20 @@ Json stringList(const std::vector<std::string>& v) {
 }  // namespace
 
 void addConnectionMethods(rpc::MethodTable& t) {
+    using rpc::IdParams;
+    using rpc::jsonOr;
+    using rpc::okOr;
     t["connections.list"] = [](const Context&, const rpc::RawParams&) -> Result<Json> {
-        auto list = Connections();
-        if (!list) return list.error();
-        return toJson(*list);
+        return jsonOr(Connections());
     };
     t["connections.save"] = rpc::bind<SaveRequest>([](const Context&, const SaveRequest& req) -> Result<Json> {
-        auto c = SaveConnection(req);
-        if (!c) return c.error();
-        return store::toJson(*c);
+        return jsonOr(SaveConnection(req));
     });
     t["connections.delete"] = rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
-        VFS_TRY(DeleteConnection(p.id));
-        return ok();
+        return okOr(DeleteConnection(p.id));
     });
     t["connections.test"] = rpc::bind<TestRequest>([](const Context& ctx, const TestRequest& req) -> Result<Json> {
-        VFS_TRY(TestConnection(ctx, req));
-        return ok();
+        return okOr(TestConnection(ctx, req));
     });
     t["connections.match"] = rpc::bind<MatchRequest>([](const Context&, const MatchRequest& req) -> Result<Json> {
         auto ids = MatchConnections(req.kind, req.endpoint, req.account);
@@ -60,9 +52,7 @@ void addConnectionMethods(rpc::MethodTable& t) {
         return stringList(**ids);
     });
     t["rclone.save"] = rpc::bind<RcloneSaveRequest>([](const Context&, const RcloneSaveRequest& req) -> Result<Json> {
-        auto item = SaveRcloneRemote(req);
-        if (!item) return item.error();
-        return toJson(*item);
+        return jsonOr(SaveRcloneRemote(req));
     });
     t["rclone.delete"] = rpc::bind<RcloneDeleteParams>([](const Context&, const RcloneDeleteParams& p) -> Result<Json> {
         auto deleted = DeleteRcloneRemote(p.name, p.version, p.cascade);
@@ -72,9 +62,7 @@ void addConnectionMethods(rpc::MethodTable& t) {
         return j;
     });
     t["rclone.import"] = rpc::bind<RcloneImportParams>([](const Context&, const RcloneImportParams& p) -> Result<Json> {
-        auto c = ImportRemote(p.name, p.version, p.remove);
-        if (!c) return c.error();
-        return store::toJson(*c);
+        return jsonOr(ImportRemote(p.name, p.version, p.remove));
     });
 }
 

@@ -1,14 +1,11 @@
 #include "engine/disk.h"
 #include "engine/methods.h"
+#include "rpc/answers.h"
+#include "rpc/params.h"
 
 namespace vfs::engine {
 
 namespace {
-
-struct ConnectionParams {
-    std::string connection;
-};
-void decode(Decoder& d, ConnectionParams& p) { d.get("Connection", p.connection); }
 
 struct TrashParams {
     std::string connection;
@@ -16,34 +13,21 @@ struct TrashParams {
 };
 void decode(Decoder& d, TrashParams& p) { d.get("connection", p.connection).get("paths", p.paths); }
 
-template <class T>
-Json jsonArray(const std::vector<T>& items) {
-    Json a = Json::array();
-    for (const auto& i : items) a.push_back(toJson(i));
-    return a;
-}
-
 }  // namespace
 
 void addDiskMethods(rpc::MethodTable& t) {
+    using rpc::ConnectionParams;
     t["disk.volumes"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        auto v = Volumes(ctx, p.connection);
-        if (!v) return v.error();
-        return jsonArray(*v);
+        return rpc::jsonOr(Volumes(ctx, p.connection));
     });
     t["disk.sweep"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        auto s = RunSweep(ctx, p.connection);
-        if (!s) return s.error();
-        return toJson(*s);
+        return rpc::jsonOr(RunSweep(ctx, p.connection));
     });
     t["disk.home"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        auto items = HomeUsage(ctx, p.connection);
-        if (!items) return items.error();
-        return jsonArray(*items);
+        return rpc::jsonOr(HomeUsage(ctx, p.connection));
     });
     t["disk.trash"] = rpc::bind<TrashParams>([](const Context& ctx, const TrashParams& p) -> Result<Json> {
-        VFS_TRY(TrashRemote(ctx, p.connection, p.paths));
-        return Json{{"ok", true}};
+        return rpc::okOr(TrashRemote(ctx, p.connection, p.paths));
     });
 }
 

@@ -1,48 +1,28 @@
 #include "engine/jobs.h"
 #include "engine/methods.h"
 #include "store/jobs.h"
+#include "rpc/answers.h"
+#include "rpc/params.h"
 
 namespace vfs::engine {
 
-namespace {
-
-struct IdParams {
-    std::string id;
-};
-void decode(Decoder& d, IdParams& p) { d.get("id", p.id); }
-
-}  // namespace
-
 void addJobMethods(rpc::MethodTable& t, const std::shared_ptr<Manager>& m) {
+    using rpc::IdParams;
     t["jobs.list"] = [](const Context&, const rpc::RawParams&) -> Result<Json> {
-        auto jobs = store::Jobs();
-        if (!jobs) return jobs.error();
-        Json out = Json::array();
-        for (const auto& j : *jobs) out.push_back(store::toJson(j));
-        return out;
+        return rpc::jsonOr(store::Jobs());
     };
     t["jobs.save"] = rpc::bind<store::Job>([](const Context&, const store::Job& job) -> Result<Json> {
-        auto saved = store::SaveJob(job);
-        if (!saved) return saved.error();
-        return store::toJson(*saved);
+        return rpc::jsonOr(store::SaveJob(job));
     });
     t["jobs.delete"] = rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
-        VFS_TRY(store::DeleteJob(p.id));
-        return Json{{"ok", true}};
+        return rpc::okOr(store::DeleteJob(p.id));
     });
     t["jobs.history"] = rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
-        auto runs = store::History(p.id);
-        if (!runs) return runs.error();
-        Json out = Json::array();
-        for (const auto& r : *runs) out.push_back(store::toJson(r));
-        return out;
+        return rpc::jsonOr(store::History(p.id));
     });
     t["jobs.plan"] = rpc::bind<store::Job>([](const Context& ctx, const store::Job& job) -> Result<Json> {
-        auto plan = PlanJob(ctx, job);
-        if (!plan) return plan.error();
-        return toJson(*plan);
+        return rpc::jsonOr(PlanJob(ctx, job));
     });
-    if (!m) return;
     t["jobs.run"] = rpc::bind<IdParams>([m](const Context& ctx, const IdParams& p) -> Result<Json> {
         auto job = store::GetJob(p.id);
         if (!job) return job.error();

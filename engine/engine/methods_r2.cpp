@@ -1,5 +1,6 @@
 #include "engine/methods.h"
 #include "engine/r2domains.h"
+#include "rpc/answers.h"
 
 namespace vfs::engine {
 
@@ -13,18 +14,12 @@ void decode(Decoder& d, R2Params& p) {
     d.get("connection", p.connection).get("bucket", p.bucket).get("domain", p.domain).get("enabled", p.enabled);
 }
 
-Result<Json> okOr(const Status& s) {
-    if (!s) return s.error();
-    return Json{{"ok", true}};
-}
-
 }  // namespace
 
 void addR2Methods(rpc::MethodTable& t) {
+    using rpc::okOr;
     t["r2.public"] = rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
-        auto r = R2PublicAccess(ctx, p.connection, p.bucket);
-        if (!r) return r.error();
-        return toJson(*r);
+        return rpc::jsonOr(R2PublicAccess(ctx, p.connection, p.bucket));
     });
     t["r2.setManaged"] = rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
         return okOr(R2SetManaged(ctx, p.connection, p.bucket, p.enabled));

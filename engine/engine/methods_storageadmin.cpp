@@ -1,16 +1,18 @@
 #include "engine/admin.h"
 #include "engine/browse.h"
 #include "engine/methods.h"
+#include "rpc/answers.h"
+#include "rpc/params.h"
 
 namespace vfs::engine {
 
 namespace {
 
-struct ConnectionParams {
+struct UserParams {
     std::string connection;
-    std::string user;  // keys.list
+    std::string user;
 };
-void decode(Decoder& d, ConnectionParams& p) { d.get("connection", p.connection).get("user", p.user); }
+void decode(Decoder& d, UserParams& p) { d.get("connection", p.connection).get("user", p.user); }
 
 struct BucketParams {
     std::string connection;
@@ -22,24 +24,14 @@ void decode(Decoder& d, BucketParams& p) {
     d.get("connection", p.connection).get("bucket", p.bucket).get("region", p.region).get("force", p.force);
 }
 
-const Json kOK = Json{{"ok", true}};
-
-Result<Json> okOr(const Status& s) {
-    if (!s) return s.error();
-    return kOK;
-}
-
-template <class T>
-Result<Json> jsonOr(const Result<T>& r) {
-    if (!r) return r.error();
-    return toJson(*r);
-}
-
 }  // namespace
 
 void addStorageAdminMethods(rpc::MethodTable& t) {
     using s3admin::BucketUpdate;
     using s3admin::MetaUpdate;
+    using rpc::ConnectionParams;
+    using rpc::jsonOr;
+    using rpc::okOr;
     t["bucket.get"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
         return jsonOr(GetBucket(ctx, p.connection, p.path));
     });
@@ -66,12 +58,8 @@ void addStorageAdminMethods(rpc::MethodTable& t) {
         if (!users) return users.error();
         return Json(*users);
     });
-    t["keys.list"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        auto keys = ListKeys(ctx, p.connection, p.user);
-        if (!keys) return keys.error();
-        Json a = Json::array();
-        for (const auto& k : *keys) a.push_back(toJson(k));
-        return a;
+    t["keys.list"] = rpc::bind<UserParams>([](const Context& ctx, const UserParams& p) -> Result<Json> {
+        return jsonOr(ListKeys(ctx, p.connection, p.user));
     });
     t["keys.create"] = rpc::bind<KeyRequest>([](const Context& ctx, const KeyRequest& p) -> Result<Json> {
         return jsonOr(CreateKey(ctx, p));

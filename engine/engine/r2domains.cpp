@@ -3,6 +3,7 @@
 #include "base/strings.h"
 #include "engine/cloudflare.h"
 #include "engine/r2.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -10,12 +11,6 @@ namespace {
 
 std::string bucketPath(const R2Access& a, const std::string& bucket) {
     return "/accounts/" + cfEscape(a.account) + "/r2/buckets/" + cfEscape(bucket);
-}
-
-bool boolOf(const Json& j, const char* key) {
-    if (!j.is_object()) return false;
-    auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
 }
 
 }  // namespace
@@ -45,19 +40,19 @@ Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connectio
     auto c = cfDo(ctx, "GET", admin->token, base + "/domains/custom", nullptr, &custom, admin->jurisdiction);
     if (!c) return r2TokenHint(c.error());
     R2Public p;
-    p.managedDomain = cfText(managed, "domain");
-    p.managedEnabled = boolOf(managed, "enabled");
+    p.managedDomain = jsonText(managed, "domain");
+    p.managedEnabled = jsonFlag(managed, "enabled");
     auto domains = custom.is_object() ? custom.find("domains") : custom.end();
     if (domains != custom.end() && domains->is_array()) {
         for (const auto& d : *domains) {
             R2Domain r;
-            r.domain = cfText(d, "domain");
-            r.enabled = boolOf(d, "enabled");
-            r.zoneName = cfText(d, "zoneName");
-            r.minTLS = cfText(d, "minTLS");
+            r.domain = jsonText(d, "domain");
+            r.enabled = jsonFlag(d, "enabled");
+            r.zoneName = jsonText(d, "zoneName");
+            r.minTLS = jsonText(d, "minTLS");
             if (auto s = d.find("status"); s != d.end()) {
-                r.ownership = cfText(*s, "ownership");
-                r.ssl = cfText(*s, "ssl");
+                r.ownership = jsonText(*s, "ownership");
+                r.ssl = jsonText(*s, "ssl");
             }
             p.custom.push_back(std::move(r));
         }
@@ -135,7 +130,7 @@ Result<std::string> cfZoneFor(const Context& ctx, const std::string& account, co
         }
         if (!zones.is_array()) continue;
         for (const auto& z : zones)
-            if (cfText(z, "name") == candidate && !cfText(z, "id").empty()) return cfText(z, "id");
+            if (jsonText(z, "name") == candidate && !jsonText(z, "id").empty()) return jsonText(z, "id");
     }
     return err(domain + " isn't in a zone of this Cloudflare account; R2 custom domains must be (add the zone to "
                         "Cloudflare first)");

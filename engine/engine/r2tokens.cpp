@@ -9,6 +9,7 @@
 #include "engine/cloudflare.h"
 #include "engine/r2.h"
 #include "store/connections.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -30,10 +31,10 @@ const Group kItemWrite{"2efd5506f9c8494dacb1fa10a3e7d5b6", "Workers R2 Storage B
 
 // The name a listed group stands for: the documented name of its id, else the name it carries.
 std::string groupName(const Json& g) {
-    std::string id = cfText(g, "id");
+    std::string id = jsonText(g, "id");
     for (const Group* known : {&kRead, &kWrite, &kItemRead, &kItemWrite})
         if (id == known->id) return known->name;
-    return cfText(g, "name");
+    return jsonText(g, "name");
 }
 
 struct Place {
@@ -46,7 +47,7 @@ std::vector<Place> placesOf(const std::string& account) {
 }
 
 SysTime timeOf(const Json& token, const char* key) {
-    auto t = parseRFC3339(cfText(token, key));
+    auto t = parseRFC3339(jsonText(token, key));
     return t ? *t : SysTime{};
 }
 
@@ -62,9 +63,9 @@ std::vector<Group> groupsFor(const std::string& access) {
 std::string groupId(const Json& groups, const Group& want) {
     if (!groups.is_array()) return "";
     for (const auto& g : groups)
-        if (cfText(g, "id") == want.id) return want.id;
+        if (jsonText(g, "id") == want.id) return want.id;
     for (const auto& g : groups)
-        if (cfText(g, "name") == want.name) return cfText(g, "id");
+        if (jsonText(g, "name") == want.name) return jsonText(g, "id");
     return "";
 }
 
@@ -103,7 +104,7 @@ R2Scope r2Scope(const Json& token) {
     auto policies = token.is_object() ? token.find("policies") : token.end();
     if (policies != token.end() && policies->is_array()) {
         for (const auto& p : *policies) {
-            std::string effect = cfText(p, "effect");
+            std::string effect = jsonText(p, "effect");
             if (!effect.empty() && effect != "allow") continue;
             bool r2 = false;
             if (auto pg = p.find("permission_groups"); pg != p.end() && pg->is_array()) {
@@ -144,9 +145,9 @@ R2Scope r2Scope(const Json& token) {
 
 AccessKey r2Key(const Json& token, const std::string& owner) {
     AccessKey k;
-    k.id = cfText(token, "id");
-    k.name = cfText(token, "name");
-    k.status = cfText(token, "status");
+    k.id = jsonText(token, "id");
+    k.name = jsonText(token, "name");
+    k.status = jsonText(token, "status");
     k.created = timeOf(token, "issued_on");
     k.lastUsed = timeOf(token, "last_used_on");
     k.expires = timeOf(token, "expires_on");
@@ -227,7 +228,7 @@ Result<NewKey> r2CreateToken(const Context& ctx, const std::string& connection, 
         }
         NewKey k;
         k.key = r2Key(made, place.name);
-        k.token = cfText(made, "value");
+        k.token = jsonText(made, "value");
         if (k.token.empty()) return err("cloudflare created the token " + store::quote(k.key.id) + " but didn't return its value");
         k.secret = r2Secret(k.token);
         return k;

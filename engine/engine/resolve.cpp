@@ -9,6 +9,7 @@
 #include "paths/paths.h"
 #include "rcfg/storage.h"
 #include "store/connections.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -19,11 +20,6 @@ constexpr const char* kIsFile = "is a file not a directory";  // the library's a
 constexpr size_t kMaxOpened = 2000;
 
 bool hasPrefix(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-bool flag(const Json& o, const char* key) {
-    auto it = o.find(key);
-    return it != o.end() && it->is_boolean() && it->get<bool>();
-}
 
 // What fsinfo told about each fs string, while the child keeps the remotes it opened.
 struct Opened {
@@ -92,18 +88,18 @@ bool isFileAnswer(const Error& e) { return e.message == kIsFile; }
 
 Features featuresFromJson(const Json& f) {
     Features x;
-    x.bucketBased = flag(f, "BucketBased");
-    x.bucketBasedRootOK = flag(f, "BucketBasedRootOK");
-    x.isLocal = flag(f, "IsLocal");
-    x.publicLink = flag(f, "PublicLink");
-    x.copy = flag(f, "Copy");
-    x.move = flag(f, "Move");
-    x.dirMove = flag(f, "DirMove");
-    x.about = flag(f, "About");
-    x.purge = flag(f, "Purge");
-    x.putStream = flag(f, "PutStream");
-    x.canHaveEmptyDirectories = flag(f, "CanHaveEmptyDirectories");
-    x.caseInsensitive = flag(f, "CaseInsensitive");
+    x.bucketBased = jsonFlag(f, "BucketBased");
+    x.bucketBasedRootOK = jsonFlag(f, "BucketBasedRootOK");
+    x.isLocal = jsonFlag(f, "IsLocal");
+    x.publicLink = jsonFlag(f, "PublicLink");
+    x.copy = jsonFlag(f, "Copy");
+    x.move = jsonFlag(f, "Move");
+    x.dirMove = jsonFlag(f, "DirMove");
+    x.about = jsonFlag(f, "About");
+    x.purge = jsonFlag(f, "Purge");
+    x.putStream = jsonFlag(f, "PutStream");
+    x.canHaveEmptyDirectories = jsonFlag(f, "CanHaveEmptyDirectories");
+    x.caseInsensitive = jsonFlag(f, "CaseInsensitive");
     return x;
 }
 

@@ -21,6 +21,7 @@
 #include "paths/paths.h"
 #include "s3admin/multipart.h"
 #include "store/files.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -45,16 +46,6 @@ Json readRecord(const std::string& path) {
 Status writeRecord(const std::string& path, const Json& j) {
     VFS_TRY(paths::mkdirAll(path.substr(0, path.rfind('/')), 0700));
     return store::writeFileAtomic(path, j.dump());
-}
-
-int64_t num(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return 0;
-    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
-}
-std::string text(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
 // Two runs writing one partial file or one upload at the same time would spoil it: the second
@@ -114,7 +105,7 @@ Result<bool> destinationMatches(const CopyRun& run, const FileEnd& src, const Fi
     (void)rc.call(Context::background(), "core/stats-delete", {{"group", scratch}});
     if (!r) return r.error();
     if (!stats) return stats.error();
-    return num(*stats, "transfers") == 0 && num(*stats, "checks") >= 1;
+    return jsonInt(*stats, "transfers") == 0 && jsonInt(*stats, "checks") >= 1;
 }
 
 // The ranged read of one file from the library child into an open partial file.
@@ -202,7 +193,7 @@ Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd
     if (done.code != CURLE_OK) return err(std::string("reading the source: ") + curl_easy_strerror(done.code));
     if (sink.failedStatus || (status != 200 && status != 206)) {
         auto j = Json::parse(sink.errorBody, nullptr, false);
-        std::string msg = j.is_object() ? text(j, "error") : "";
+        std::string msg = j.is_object() ? jsonText(j, "error") : "";
         if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
         return err(library::stripWrapper(msg));
     }
@@ -221,8 +212,8 @@ Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFil
     struct stat ps {};
     bool havePartial = ::stat(p.c_str(), &ps) == 0;
     Json rec = readRecord(r);
-    if (havePartial && rec.is_object() && text(rec, "source") == identity && num(rec, "size") == f.size &&
-        num(rec, "modTime") == f.modTimeNs && ps.st_size <= f.size) {
+    if (havePartial && rec.is_object() && jsonText(rec, "source") == identity && jsonInt(rec, "size") == f.size &&
+        jsonInt(rec, "modTime") == f.modTimeNs && ps.st_size <= f.size) {
         offset = ps.st_size;
     } else if (havePartial) {
         ::unlink(p.c_str());
@@ -290,8 +281,8 @@ Result<std::optional<SourceFile>> statFile(const Context& ctx, const FileEnd& f)
     if (it == r->end() || !it->is_object()) return std::optional<SourceFile>();
     if (auto d = it->find("IsDir"); d != it->end() && d->is_boolean() && d->get<bool>()) return std::optional<SourceFile>();
     SourceFile s;
-    s.size = num(*it, "Size");
-    if (auto t = parseRFC3339(text(*it, "ModTime")))
+    s.size = jsonInt(*it, "Size");
+    if (auto t = parseRFC3339(jsonText(*it, "ModTime")))
         s.modTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
     return std::optional<SourceFile>(s);
 }
@@ -331,13 +322,13 @@ Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::str
     std::vector<std::string> dirs;
     if (auto list = listed->find("list"); list != listed->end() && list->is_array()) {
         for (const auto& e : *list) {
-            std::string path = text(e, "Path");
+            std::string path = jsonText(e, "Path");
             if (e.value("IsDir", false)) {
                 dirs.push_back(path);
                 continue;
             }
-            Item it{path, {num(e, "Size"), 0}};
-            if (auto t = parseRFC3339(text(e, "ModTime")))
+            Item it{path, {jsonInt(e, "Size"), 0}};
+            if (auto t = parseRFC3339(jsonText(e, "ModTime")))
                 it.f.modTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
             files.push_back(std::move(it));
         }

@@ -22,19 +22,11 @@
 #include "paths/paths.h"
 #include "s3admin/multipart.h"
 #include "store/files.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
 namespace {
-
-std::string text(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
-}
-int64_t num(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-}
 
 std::mutex busyMu;
 std::set<std::string> busy;
@@ -52,7 +44,7 @@ Json toJson(const Record& r) {
 std::optional<Record> readRecord(const std::string& path) {
     Json j;
     if (!store::readJSON(path, j).ok() || !j.is_object()) return std::nullopt;
-    return Record{text(j, "uploadId"), text(j, "source"), num(j, "size"), num(j, "modTime"), num(j, "partSize")};
+    return Record{jsonText(j, "uploadId"), jsonText(j, "source"), jsonInt(j, "size"), jsonInt(j, "modTime"), jsonInt(j, "partSize")};
 }
 
 // The MD5 of a whole file as base64 of its 16 bytes, the form the library keeps in "md5chksum".

@@ -12,6 +12,7 @@
 #include "engine/transfers_stats.h"
 #include "library/rclone.h"
 #include "store/files.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -28,16 +29,6 @@ std::string baseName(const std::string& cleaned) {
 }
 
 std::string joinPath(const std::string& dir, const std::string& name) { return dir.empty() ? name : dir + "/" + name; }
-
-int64_t num(const Json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return 0;
-    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
-}
-double real(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : 0.0;
-}
 
 Result<Json> stats(const std::string& group) {
     return library::Rclone::shared().call(Context::background(), "core/stats", {{"group", group}});
@@ -124,24 +115,24 @@ Json toJson(const Progress& p) {
 Progress progressFromStats(const Json& s) {
     Progress p;
     if (!s.is_object()) return p;
-    p.bytes = num(s, "bytes");
-    p.totalBytes = num(s, "totalBytes");
-    p.speed = real(s, "speed");
+    p.bytes = jsonInt(s, "bytes");
+    p.totalBytes = jsonInt(s, "totalBytes");
+    p.speed = jsonReal(s, "speed");
     if (auto it = s.find("eta"); it != s.end() && it->is_number()) p.eta = it->get<double>();
-    p.transfers = num(s, "transfers");
-    p.totalTransfers = num(s, "totalTransfers");
-    p.deletes = num(s, "deletes");
-    p.checks = num(s, "checks");
-    p.errors = num(s, "errors");
+    p.transfers = jsonInt(s, "transfers");
+    p.totalTransfers = jsonInt(s, "totalTransfers");
+    p.deletes = jsonInt(s, "deletes");
+    p.checks = jsonInt(s, "checks");
+    p.errors = jsonInt(s, "errors");
     if (auto it = s.find("transferring"); it != s.end() && it->is_array()) {
         for (const auto& f : *it) {
             if (!f.is_object()) continue;
             Current c;
             if (auto n = f.find("name"); n != f.end() && n->is_string()) c.name = n->get<std::string>();
-            c.size = num(f, "size");
-            c.bytes = num(f, "bytes");
-            c.percentage = num(f, "percentage");
-            c.speed = real(f, "speed");
+            c.size = jsonInt(f, "size");
+            c.bytes = jsonInt(f, "bytes");
+            c.percentage = jsonInt(f, "percentage");
+            c.speed = jsonReal(f, "speed");
             p.current.push_back(std::move(c));
         }
         std::sort(p.current.begin(), p.current.end(), [](const Current& a, const Current& b) { return a.name < b.name; });
@@ -328,10 +319,10 @@ void Manager::execute(const std::string& id, Context ctx) {
     auto report = stats(id);
     Progress progress = report ? progressFromStats(*report) : Progress{};
     EngineStats::merge(id, progress);
-    if (st.ok() && report && num(*report, "errors") > 0) {
+    if (st.ok() && report && jsonInt(*report, "errors") > 0) {
         std::string last;
         if (auto it = report->find("lastError"); it != report->end() && it->is_string()) last = it->get<std::string>();
-        st = err(last.empty() ? std::to_string(num(*report, "errors")) + " errors" : library::stripWrapper(last));
+        st = err(last.empty() ? std::to_string(jsonInt(*report, "errors")) + " errors" : library::stripWrapper(last));
     }
     Transfer snap;
     {
@@ -528,7 +519,7 @@ Status runLibraryJob(const Context& ctx, const std::string& method, Json params,
     params["_group"] = group;
     auto started = rc.call(ctx, method, params);
     if (!started) return started.error();
-    int64_t job = num(*started, "jobid");
+    int64_t job = jsonInt(*started, "jobid");
     bool stopped = false;
     for (;;) {
         auto st = rc.call(Context::background(), "job/status", {{"jobid", job}});

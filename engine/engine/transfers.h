@@ -25,7 +25,7 @@
 #include "base/result.h"
 #include "base/timefmt.h"
 #include "engine/browse.h"
-#include "rpc/server.h"
+#include "rpc/emitter.h"
 
 namespace vfs::engine {
 

@@ -12,6 +12,7 @@
 #include "engine/siblingtool.h"
 #include "paths/paths.h"
 #include "store/connections.h"
+#include "base/jsonread.h"
 
 namespace vfs::engine {
 
@@ -22,21 +23,6 @@ constexpr size_t kMaxTomlLine = 64 * 1024;
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-std::string textOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-int64_t intOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-}
-
-bool boolOf(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
 }
 
 std::vector<VantrelService> parseServices(const std::string& out) {
@@ -51,16 +37,16 @@ std::vector<VantrelService> parseServices(const std::string& out) {
     for (const auto& j : *list) {
         if (!j.is_object()) continue;
         VantrelService s;
-        s.name = textOf(j, "name");
-        s.type = textOf(j, "type");
-        s.state = textOf(j, "state");
-        s.version = textOf(j, "version");
-        s.displayName = textOf(j, "displayName");
-        s.port = intOf(j, "port");
-        s.socket = textOf(j, "socket");
-        s.secure = boolOf(j, "secure");
-        s.webURL = textOf(j, "webURL");
-        s.category = textOf(j, "category");
+        s.name = jsonText(j, "name");
+        s.type = jsonText(j, "type");
+        s.state = jsonText(j, "state");
+        s.version = jsonText(j, "version");
+        s.displayName = jsonText(j, "displayName");
+        s.port = jsonInt(j, "port");
+        s.socket = jsonText(j, "socket");
+        s.secure = jsonFlag(j, "secure");
+        s.webURL = jsonText(j, "webURL");
+        s.category = jsonText(j, "category");
         if (s.type == "garage" || s.type == "rustfs") services.push_back(s);
     }
     return services;

@@ -5,6 +5,7 @@
 
 #include "base/strings.h"
 #include "library/http.h"
+#include "base/jsonread.h"
 
 namespace vfs::garage {
 
@@ -49,11 +50,6 @@ std::string escape(CURL* h, const std::string& s) {
 }
 
 Failure transport(const std::string& why) { return Failure{"garage admin: " + why}; }
-
-std::string text(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 }  // namespace
 
@@ -190,8 +186,8 @@ RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const
     f.status = static_cast<int>(status);
     std::string message;
     if (auto parsed = parseJson(answer.data); parsed && parsed->is_object()) {
-        f.code = text(*parsed, "code");
-        message = text(*parsed, "message");
+        f.code = jsonText(*parsed, "code");
+        message = jsonText(*parsed, "message");
     }
     if (message.empty()) message = trim(answer.data);
     f.message = message.empty() ? "garage: HTTP " + std::to_string(status) : "garage: " + message;

@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "base/jsonread.h"
 
 namespace vfs::library {
 
@@ -13,22 +14,18 @@ std::string libraryLogLine(const std::string& record) {
     Json j = Json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("msg") || !j["msg"].is_string())
         return escapeControls(text) + "\n";  // not a record (a crash report): escaped as it is
-    auto str = [&](const char* key) {
-        auto it = j.find(key);
-        return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
     // "2026-12-17T09:35:42.169344+00:00" -> "2026/12/17 09:35:42", the time as the child wrote it.
-    std::string time = str("time").substr(0, 19);
+    std::string time = jsonText(j, "time").substr(0, 19);
     if (time.size() == 19) {
         time[4] = time[7] = '/';
         time[10] = ' ';
     }
-    std::string level = str("level");
+    std::string level = jsonText(j, "level");
     if (level == "warning") level = "notice";  // the library's NOTICE level
     for (auto& c : level) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (level.size() < 6) level.resize(6, ' ');
-    std::string object = str("object");
-    std::string msg = (object.empty() ? "" : object + ": ") + str("msg");
+    std::string object = jsonText(j, "object");
+    std::string msg = (object.empty() ? "" : object + ": ") + jsonText(j, "msg");
     return escapeControls(time) + " " + escapeControls(level) + ": " + escapeControls(msg) + "\n";
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "library/rclone.h"
+#include "base/jsonread.h"
 
 namespace vfs::rcfg {
 
@@ -10,10 +11,6 @@ namespace {
 std::mutex cacheMu;
 std::optional<Json> cached;
 
-std::string text(const Json& o, const char* key) {
-    auto it = o.find(key);
-    return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 }  // namespace
 
 Result<Json> Providers(const Context& ctx) {
@@ -34,16 +31,16 @@ Result<BackendMeta> Backend(const Context& ctx, const std::string& name) {
     auto reply = Providers(ctx);
     if (!reply) return reply.error();
     for (const Json& b : (*reply)["providers"]) {
-        if (!b.is_object() || text(b, "Name") != name) continue;
+        if (!b.is_object() || jsonText(b, "Name") != name) continue;
         BackendMeta m;
         m.name = name;
-        m.prefix = text(b, "Prefix");
+        m.prefix = jsonText(b, "Prefix");
         if (m.prefix.empty()) m.prefix = name;
         auto opts = b.find("Options");
         if (opts != b.end() && opts->is_array()) {
             for (const Json& o : *opts) {
                 if (!o.is_object()) continue;
-                std::string key = text(o, "Name");
+                std::string key = jsonText(o, "Name");
                 m.options.insert(key);
                 auto pw = o.find("IsPassword");
                 if (pw != o.end() && pw->is_boolean() && pw->get<bool>()) m.passwords.insert(key);

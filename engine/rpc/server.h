@@ -19,6 +19,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "base/taskpool.h"
+#include "rpc/emitter.h"
 
 namespace vfs::rpc {
 
@@ -63,8 +64,6 @@ private:
 
 using Handler = std::function<Reply(const Context&, const RawParams&)>;
 using MethodTable = std::map<std::string, Handler>;
-// The engine's event callback: an event name and optional data.
-using Emitter = std::function<void(const std::string& name, const std::optional<Json>& data)>;
 
 // Binds a handler whose params decode into T through `void decode(Decoder&, T&)`.
 template <class T>

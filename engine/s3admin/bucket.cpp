@@ -24,7 +24,7 @@ Request bucketRequest(const std::string& method, const std::string& bucket, cons
 Done getXml(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource,
             pugi::xml_document& doc) {
     auto resp = c.send(ctx, bucketRequest("GET", bucket, subresource));
-    S3_TRY(resp);
+    VFS_TRY(resp);
     if (!doc.load_buffer(resp->body.data(), resp->body.size())) return transportFailure("s3: unreadable XML answer");
     return done();
 }
@@ -50,12 +50,12 @@ Done putXml(const Context& ctx, const Client& c, const std::string& bucket, cons
     Request r = bucketRequest("PUT", bucket, subresource);
     r.body = body;
     r.headers = {{"Content-Type", "application/xml"}, {"Content-MD5", md5Base64(body)}};
-    S3_TRY(c.send(ctx, r));
+    VFS_TRY(c.send(ctx, r));
     return done();
 }
 
 Done deleteSub(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource) {
-    S3_TRY(c.send(ctx, bucketRequest("DELETE", bucket, subresource)));
+    VFS_TRY(c.send(ctx, bucketRequest("DELETE", bucket, subresource)));
     return done();
 }
 
@@ -203,7 +203,7 @@ std::string listed(const std::vector<std::string>& words) {
 
 Outcome<std::string> headBucket(const Context& ctx, const Client& c, const std::string& bucket) {
     auto resp = c.send(ctx, bucketRequest("HEAD", bucket, ""));
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return resp->header("x-amz-bucket-region");
 }
 
@@ -220,24 +220,24 @@ Done createBucket(const Context& ctx, const Client& c, const std::string& bucket
         r.headers = {{"Content-Type", "application/xml"}};
     }
     r.body = body;
-    S3_TRY(c.send(ctx, r));
+    VFS_TRY(c.send(ctx, r));
     return done();
 }
 
 Done deleteBucket(const Context& ctx, const Client& c, const std::string& bucket) {
-    S3_TRY(c.send(ctx, bucketRequest("DELETE", bucket, "")));
+    VFS_TRY(c.send(ctx, bucketRequest("DELETE", bucket, "")));
     return done();
 }
 
 Outcome<std::string> bucketLocation(const Context& ctx, const Client& c, const std::string& bucket) {
     pugi::xml_document doc;
-    S3_TRY(getXml(ctx, c, bucket, "location", doc));
+    VFS_TRY(getXml(ctx, c, bucket, "location", doc));
     return std::string(doc.document_element().text().get());
 }
 
 Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c, const std::string& bucket) {
     pugi::xml_document doc;
-    S3_TRY(getXml(ctx, c, bucket, "cors", doc));
+    VFS_TRY(getXml(ctx, c, bucket, "cors", doc));
     std::vector<CORSRule> rules;
     for (pugi::xml_node n : doc.document_element().children("CORSRule")) {
         CORSRule r;
@@ -273,7 +273,7 @@ Done deleteCORS(const Context& ctx, const Client& c, const std::string& bucket) 
 
 Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c, const std::string& bucket) {
     pugi::xml_document doc;
-    S3_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
+    VFS_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
     std::vector<LifecycleRule> rules;
     for (pugi::xml_node n : doc.document_element().children("Rule")) rules.push_back(ruleOf(n));
     return rules;
@@ -293,7 +293,7 @@ Done deleteLifecycle(const Context& ctx, const Client& c, const std::string& buc
 
 Outcome<std::string> getPolicy(const Context& ctx, const Client& c, const std::string& bucket) {
     auto resp = c.send(ctx, bucketRequest("GET", bucket, "policy"));
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return std::move(resp->body);
 }
 
@@ -301,7 +301,7 @@ Done putPolicy(const Context& ctx, const Client& c, const std::string& bucket, c
     Request r = bucketRequest("PUT", bucket, "policy");
     r.body = policy;
     r.headers = {{"Content-Type", "application/json"}};
-    S3_TRY(c.send(ctx, r));
+    VFS_TRY(c.send(ctx, r));
     return done();
 }
 
@@ -311,7 +311,7 @@ Done deletePolicy(const Context& ctx, const Client& c, const std::string& bucket
 
 Outcome<std::string> getVersioning(const Context& ctx, const Client& c, const std::string& bucket) {
     pugi::xml_document doc;
-    S3_TRY(getXml(ctx, c, bucket, "versioning", doc));
+    VFS_TRY(getXml(ctx, c, bucket, "versioning", doc));
     // The root is VersioningConfiguration; some services name it otherwise, so take whatever it is.
     return std::string(doc.document_element().child_value("Status"));
 }

@@ -50,10 +50,3 @@ Error awsErr(const std::string& operation, const Failure& f);
 bool parseErrorBody(const std::string& body, Failure& f);
 
 }  // namespace vfs::s3admin
-
-// Returns the Failure of a failed Outcome from the enclosing function.
-#define S3_TRY(expr)                                   \
-    do {                                               \
-        auto&& s3_try_r_ = (expr);                     \
-        if (!s3_try_r_.ok()) return s3_try_r_.error(); \
-    } while (0)

@@ -70,16 +70,16 @@ Outcome<std::string> IamClient::call(const Context& ctx, const std::string& acti
     r.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
     r.body = body;
     auto resp = client_.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return std::move(resp->body);
 }
 
 Outcome<std::string> IamClient::getUser(const Context& ctx) const {
     auto body = call(ctx, "GetUser", {});
-    S3_TRY(body);
+    VFS_TRY(body);
     pugi::xml_document doc;
     auto res = resultOf(doc, *body, "GetUser");
-    S3_TRY(res);
+    VFS_TRY(res);
     return std::string(res->child("User").child_value("UserName"));
 }
 
@@ -87,10 +87,10 @@ Outcome<IamUsersPage> IamClient::listUsers(const Context& ctx, const std::string
     Pairs p;
     if (!marker.empty()) p.emplace_back("Marker", marker);
     auto body = call(ctx, "ListUsers", p);
-    S3_TRY(body);
+    VFS_TRY(body);
     pugi::xml_document doc;
     auto res = resultOf(doc, *body, "ListUsers");
-    S3_TRY(res);
+    VFS_TRY(res);
     IamUsersPage page;
     for (pugi::xml_node m : res->child("Users").children("member")) page.names.push_back(m.child_value("UserName"));
     page.truncated = std::string(res->child_value("IsTruncated")) == "true";
@@ -101,10 +101,10 @@ Outcome<IamUsersPage> IamClient::listUsers(const Context& ctx, const std::string
 
 Outcome<std::vector<IamAccessKey>> IamClient::listAccessKeys(const Context& ctx, const std::string& user) const {
     auto body = call(ctx, "ListAccessKeys", withUser({}, user));
-    S3_TRY(body);
+    VFS_TRY(body);
     pugi::xml_document doc;
     auto res = resultOf(doc, *body, "ListAccessKeys");
-    S3_TRY(res);
+    VFS_TRY(res);
     std::vector<IamAccessKey> keys;
     for (pugi::xml_node m : res->child("AccessKeyMetadata").children("member")) keys.push_back(keyOf(m));
     return keys;
@@ -112,10 +112,10 @@ Outcome<std::vector<IamAccessKey>> IamClient::listAccessKeys(const Context& ctx,
 
 Outcome<IamNewKey> IamClient::createAccessKey(const Context& ctx, const std::string& user) const {
     auto body = call(ctx, "CreateAccessKey", withUser({}, user));
-    S3_TRY(body);
+    VFS_TRY(body);
     pugi::xml_document doc;
     auto res = resultOf(doc, *body, "CreateAccessKey");
-    S3_TRY(res);
+    VFS_TRY(res);
     pugi::xml_node k = res->child("AccessKey");
     IamNewKey out;
     out.key = keyOf(k);
@@ -125,21 +125,21 @@ Outcome<IamNewKey> IamClient::createAccessKey(const Context& ctx, const std::str
 
 Done IamClient::updateAccessKey(const Context& ctx, const std::string& id, const std::string& status,
                                 const std::string& user) const {
-    S3_TRY(call(ctx, "UpdateAccessKey", withUser({{"AccessKeyId", id}, {"Status", status}}, user)));
+    VFS_TRY(call(ctx, "UpdateAccessKey", withUser({{"AccessKeyId", id}, {"Status", status}}, user)));
     return done();
 }
 
 Done IamClient::deleteAccessKey(const Context& ctx, const std::string& id, const std::string& user) const {
-    S3_TRY(call(ctx, "DeleteAccessKey", withUser({{"AccessKeyId", id}}, user)));
+    VFS_TRY(call(ctx, "DeleteAccessKey", withUser({{"AccessKeyId", id}}, user)));
     return done();
 }
 
 Outcome<SysTime> IamClient::accessKeyLastUsed(const Context& ctx, const std::string& id) const {
     auto body = call(ctx, "GetAccessKeyLastUsed", {{"AccessKeyId", id}});
-    S3_TRY(body);
+    VFS_TRY(body);
     pugi::xml_document doc;
     auto res = resultOf(doc, *body, "GetAccessKeyLastUsed");
-    S3_TRY(res);
+    VFS_TRY(res);
     return timeOf(res->child("AccessKeyLastUsed"), "LastUsedDate");
 }
 

@@ -30,7 +30,7 @@ Done getListing(const Context& ctx, const Client& c, const std::string& bucket, 
     r.bucket = bucket;
     r.query = std::move(query);
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return parse(*resp, doc);
 }
 
@@ -60,9 +60,9 @@ Outcome<std::string> createMultipartUpload(const Context& ctx, const Client& c, 
     Pairs user = metadataHeaders(metadata);
     r.headers.insert(r.headers.end(), user.begin(), user.end());
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     pugi::xml_document doc;
-    S3_TRY(parse(*resp, doc));
+    VFS_TRY(parse(*resp, doc));
     std::string id = doc.document_element().child_value("UploadId");
     if (id.empty()) return transportFailure("s3: the service gave no upload id");
     return id;
@@ -75,7 +75,7 @@ Outcome<std::string> uploadPart(const Context& ctx, const Client& c, const std::
     r.query.emplace_back("partNumber", std::to_string(partNumber));
     r.body = body;
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return resp->header("etag");
 }
 
@@ -85,9 +85,9 @@ Outcome<PartsPage> listParts(const Context& ctx, const Client& c, const std::str
     if (marker > 0) r.query.emplace_back("part-number-marker", std::to_string(marker));
     if (maxParts > 0) r.query.emplace_back("max-parts", std::to_string(maxParts));
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     pugi::xml_document doc;
-    S3_TRY(parse(*resp, doc));
+    VFS_TRY(parse(*resp, doc));
     pugi::xml_node root = doc.document_element();
     PartsPage page;
     for (pugi::xml_node p : root.children("Part"))
@@ -104,7 +104,7 @@ Outcome<std::vector<UploadedPart>> listAllParts(const Context& ctx, const Client
     int marker = 0;
     for (;;) {
         auto page = listParts(ctx, c, bucket, key, uploadId, marker, pageSize);
-        S3_TRY(page);
+        VFS_TRY(page);
         all.insert(all.end(), page->parts.begin(), page->parts.end());
         // A truncated page whose marker doesn't advance would repeat forever: stop there.
         if (!page->truncated || page->nextMarker <= marker) break;
@@ -131,7 +131,7 @@ Outcome<std::string> completeMultipartUpload(const Context& ctx, const Client& c
     r.headers = {{"Content-Type", "application/xml"}};
     r.errorIn200 = true;
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     pugi::xml_document answer;
     if (!answer.load_buffer(resp->body.data(), resp->body.size())) return std::string();
     return std::string(answer.document_element().child_value("ETag"));
@@ -139,7 +139,7 @@ Outcome<std::string> completeMultipartUpload(const Context& ctx, const Client& c
 
 Done abortMultipartUpload(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key,
                           const std::string& uploadId) {
-    S3_TRY(c.send(ctx, uploadRequest("DELETE", bucket, key, uploadId)));
+    VFS_TRY(c.send(ctx, uploadRequest("DELETE", bucket, key, uploadId)));
     return done();
 }
 
@@ -150,7 +150,7 @@ Outcome<ObjectsPage> listObjectsV2(const Context& ctx, const Client& c, const st
     addIf(query, "continuation-token", token);
     addIf(query, "max-keys", maxKeys);
     pugi::xml_document doc;
-    S3_TRY(getListing(ctx, c, bucket, std::move(query), doc));
+    VFS_TRY(getListing(ctx, c, bucket, std::move(query), doc));
     pugi::xml_node root = doc.document_element();
     ObjectsPage page;
     for (pugi::xml_node n : root.children("Contents")) {
@@ -194,9 +194,9 @@ Outcome<std::vector<std::string>> deleteVersions(const Context& ctx, const Clien
     r.body = body;
     r.headers = {{"Content-Type", "application/xml"}, {"Content-MD5", md5Base64(body)}};
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     pugi::xml_document answer;
-    S3_TRY(parse(*resp, answer));
+    VFS_TRY(parse(*resp, answer));
     std::vector<std::string> failed;
     for (pugi::xml_node e : answer.document_element().children("Error")) failed.emplace_back(e.child_value("Key"));
     return failed;
@@ -210,7 +210,7 @@ Outcome<VersionsPage> listObjectVersions(const Context& ctx, const Client& c, co
     addIf(query, "version-id-marker", versionIdMarker);
     addIf(query, "max-keys", maxKeys);
     pugi::xml_document doc;
-    S3_TRY(getListing(ctx, c, bucket, std::move(query), doc));
+    VFS_TRY(getListing(ctx, c, bucket, std::move(query), doc));
     pugi::xml_node root = doc.document_element();
     VersionsPage page;
     for (pugi::xml_node n : root.children()) {
@@ -232,7 +232,7 @@ Outcome<UploadsPage> listMultipartUploads(const Context& ctx, const Client& c, c
     addIf(query, "upload-id-marker", uploadIdMarker);
     addIf(query, "max-uploads", maxUploads);
     pugi::xml_document doc;
-    S3_TRY(getListing(ctx, c, bucket, std::move(query), doc));
+    VFS_TRY(getListing(ctx, c, bucket, std::move(query), doc));
     pugi::xml_node root = doc.document_element();
     UploadsPage page;
     for (pugi::xml_node n : root.children("Upload")) page.uploads.push_back({n.child_value("Key"), n.child_value("UploadId")});

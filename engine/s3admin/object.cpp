@@ -40,26 +40,26 @@ Outcome<std::string> putObject(const Context& ctx, const Client& c, const std::s
     r.body = body;
     r.headers = headers;
     auto resp = c.send(ctx, r);
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return resp->header("etag");
 }
 
 Outcome<std::string> getObject(const Context& ctx, const Client& c, const std::string& bucket,
                                const std::string& key) {
     auto resp = c.send(ctx, objectRequest("GET", bucket, key));
-    S3_TRY(resp);
+    VFS_TRY(resp);
     return std::move(resp->body);
 }
 
 Done deleteObject(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key) {
-    S3_TRY(c.send(ctx, objectRequest("DELETE", bucket, key)));
+    VFS_TRY(c.send(ctx, objectRequest("DELETE", bucket, key)));
     return done();
 }
 
 Outcome<ObjectMeta> headObject(const Context& ctx, const Client& c, const std::string& bucket,
                                const std::string& key) {
     auto resp = c.send(ctx, objectRequest("HEAD", bucket, key));
-    S3_TRY(resp);
+    VFS_TRY(resp);
     ObjectMeta m;
     m.contentType = resp->header("content-type");
     m.cacheControl = resp->header("cache-control");

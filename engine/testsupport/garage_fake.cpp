@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "testsupport/run.h"
+#include "base/jsonread.h"
 
 namespace vfs::test {
 
@@ -72,11 +73,6 @@ std::string hexOf(int n, size_t width, char fill) {
     std::snprintf(buf, sizeof buf, "%x", n);
     std::string h = buf;
     return std::string(width > h.size() ? width - h.size() : 0, fill) + h;
-}
-
-std::string str(const Json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 void writeAll(int fd, const std::string& out) {
@@ -432,19 +428,19 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         return noBucket(q("id").empty() ? q("globalAlias") : q("id"));
     }
     if (e == "CreateBucket") {
-        std::string g = str(body, "globalAlias");
+        std::string g = jsonText(body, "globalAlias");
         if (!g.empty() && aliasTaken(g)) return error(409, "BucketAlreadyExists", "Bucket already exists", e);
         Bucket b;
         b.id = hexOf(++serial_, 64, 'b');
         b.created = kCreated;
         if (!g.empty()) b.globalAliases.push_back(g);
         if (auto l = body.find("localAlias"); l != body.end() && l->is_object()) {
-            std::string kid = str(*l, "accessKeyId");
+            std::string kid = jsonText(*l, "accessKeyId");
             if (!key(kid)) return noKey(kid);
             for (const auto& other : buckets_)
                 for (const auto& [k2, a2] : other.localAliases)
-                    if (k2 == kid && a2 == str(*l, "alias")) return bad("Local alias already exists");
-            b.localAliases.emplace_back(kid, str(*l, "alias"));
+                    if (k2 == kid && a2 == jsonText(*l, "alias")) return bad("Local alias already exists");
+            b.localAliases.emplace_back(kid, jsonText(*l, "alias"));
             auto allow = l->value("allow", Json::object());
             b.perms[kid] = {allow.value("read", false), allow.value("write", false), allow.value("owner", false)};
         }
@@ -473,13 +469,13 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         return eraseId(buckets_, q("id")) ? Canned{200, "", ""} : noBucket(q("id"));
     }
     if (e == "AddBucketAlias" || e == "RemoveBucketAlias") {
-        Bucket* b = bucket(str(body, "bucketId"));
-        if (!b) return noBucket(str(body, "bucketId"));
-        if (body.contains("localAlias") && !key(str(body, "accessKeyId"))) return noKey(str(body, "accessKeyId"));
+        Bucket* b = bucket(jsonText(body, "bucketId"));
+        if (!b) return noBucket(jsonText(body, "bucketId"));
+        if (body.contains("localAlias") && !key(jsonText(body, "accessKeyId"))) return noKey(jsonText(body, "accessKeyId"));
         return e == "AddBucketAlias" ? aliasAdded(*b, body, e) : aliasRemoved(*b, body, e);
     }
     if (e == "CleanupIncompleteUploads") {
-        if (!bucket(str(body, "bucketId"))) return noBucket(str(body, "bucketId"));
+        if (!bucket(jsonText(body, "bucketId"))) return noBucket(jsonText(body, "bucketId"));
         return ok({{"uploadsDeleted", 0}});
     }
     if (e == "ListKeys") {
@@ -498,7 +494,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         int n = ++serial_;
         k.id = "GK" + hexOf(n, 24, 'c');
         k.secret = hexOf(n, 64, 'd');
-        k.name = str(body, "name");
+        k.name = jsonText(body, "name");
         k.created = kCreated;
         keys_.push_back(k);
         return ok(keyInfoOf(k, !noSecret_));
@@ -515,9 +511,9 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
         return eraseId(keys_, q("id")) ? Canned{200, "", ""} : noKey(q("id"));
     }
     if (e == "AllowBucketKey" || e == "DenyBucketKey") {
-        Bucket* b = bucket(str(body, "bucketId"));
-        if (!b) return noBucket(str(body, "bucketId"));
-        std::string kid = str(body, "accessKeyId");
+        Bucket* b = bucket(jsonText(body, "bucketId"));
+        if (!b) return noBucket(jsonText(body, "bucketId"));
+        std::string kid = jsonText(body, "accessKeyId");
         if (!key(kid)) return noKey(kid);
         Json p = body.value("permissions", Json::object());
         auto& f = b->perms[kid];
@@ -534,7 +530,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
 // bucket it already names changes nothing.
 FakeGarage::Canned FakeGarage::aliasAdded(Bucket& b, const Json& body, const std::string& e) {
     auto bad = [&](const std::string& why) { return error(400, "InvalidRequest", "Bad request: " + why, e); };
-    std::string g = str(body, "globalAlias"), l = str(body, "localAlias"), kid = str(body, "accessKeyId");
+    std::string g = jsonText(body, "globalAlias"), l = jsonText(body, "localAlias"), kid = jsonText(body, "accessKeyId");
     for (const auto& other : buckets_) {
         bool named = body.contains("globalAlias")
                          ? std::find(other.globalAliases.begin(), other.globalAliases.end(), g) != other.globalAliases.end()
@@ -555,7 +551,7 @@ FakeGarage::Canned FakeGarage::aliasAdded(Bucket& b, const Json& body, const std
 // Garage keeps every bucket reachable by some alias: the last one can't go.
 FakeGarage::Canned FakeGarage::aliasRemoved(Bucket& b, const Json& body, const std::string& e) {
     bool global = body.contains("globalAlias");
-    std::string name = global ? str(body, "globalAlias") : str(body, "localAlias"), kid = str(body, "accessKeyId");
+    std::string name = global ? jsonText(body, "globalAlias") : jsonText(body, "localAlias"), kid = jsonText(body, "accessKeyId");
     auto& globals = b.globalAliases;
     auto& locals = b.localAliases;
     bool has = global ? std::find(globals.begin(), globals.end(), name) != globals.end()

@@ -1,0 +1,22 @@
+// Params records several methods share.
+#pragma once
+
+#include <string>
+
+#include "base/json.h"
+
+namespace vfs::rpc {
+
+// {"id"}: a saved transfer, job or connection.
+struct IdParams {
+    std::string id;
+};
+void decode(Decoder& d, IdParams& p);
+
+// {"connection"}: a connection as a whole.
+struct ConnectionParams {
+    std::string connection;
+};
+void decode(Decoder& d, ConnectionParams& p);
+
+}  // namespace vfs::rpc
