@@ -80,6 +80,12 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("hammer"), 0xe869},                         // build
       {QStringLiteral("questionmark.square.dashed"), 0xf1c0},     // help_center
       {QStringLiteral("plus.circle"), 0xe148},                    // add_circle_outline
+      // Jobs: run, planned changes, an up-to-date preview.
+      {QStringLiteral("play.fill"), 0xe037},                      // play_arrow
+      {QStringLiteral("plus.circle.fill"), 0xe147},               // add_circle
+      {QStringLiteral("pencil.circle.fill"), 0xe3c9},             // edit
+      {QStringLiteral("minus.circle.fill"), 0xe15c},              // remove_circle
+      {QStringLiteral("checkmark.circle"), 0xe92d},               // check_circle_outline
       {QStringLiteral("app"), 0xe5c3},                            // apps
       {QStringLiteral("photo.badge.plus"), 0xe43e},               // add_photo_alternate
   };
