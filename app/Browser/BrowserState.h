@@ -120,6 +120,13 @@ class BrowserState : public QObject {
   QString subtitle() const;
   // The status line under the list.
   QString statusText() const;
+  // The texts of subtitle() and statusText() for given values.
+  static QString subtitleFor(const QList<Entry>& listed, bool showHidden);
+  static QString statusLine(qsizetype shown, const std::optional<qint64>& available,
+                            const std::optional<FolderSize>& size);
+  // The delete confirmation's title and message.
+  static QString deleteTitle(const QList<Entry>& entries);
+  static QString deleteMessage(const QList<Entry>& entries);
   QList<Crumb> crumbs() const;
   std::optional<QString> parentOf(const QString& path) const;
   std::optional<QString> currentBucket() const;

@@ -107,30 +107,44 @@ void BrowserState::setFetchingPreview(bool fetching) {
 
 // ---- derived texts ----------------------------------------------------------------------------
 
-QString BrowserState::subtitle() const {
-  if (!m_listing) return {};
-  const qsizetype n = m_listing->entries.size();
+QString BrowserState::subtitle() const { return m_listing ? subtitleFor(m_listing->entries, showHidden()) : QString(); }
+
+QString BrowserState::subtitleFor(const QList<Entry>& listed, bool showHidden) {
   qsizetype hidden = 0;
-  if (!showHidden())
-    for (const Entry& e : m_listing->entries)
+  if (!showHidden)
+    for (const Entry& e : listed)
       if (isHiddenName(e.name)) ++hidden;
-  const qsizetype shown = n - hidden;
+  const qsizetype shown = listed.size() - hidden;
   QString text = shown == 1 ? QStringLiteral("1 item") : QString::number(shown) + QStringLiteral(" items");
   if (hidden > 0) text += QStringLiteral(", ") + QString::number(hidden) + QStringLiteral(" hidden");
   return text;
 }
 
 QString BrowserState::statusText() const {
-  if (!m_listing) return {};
-  const qsizetype n = entries().size();
+  return m_listing ? statusLine(entries().size(), m_available, m_folderSize) : QString();
+}
+
+QString BrowserState::statusLine(qsizetype n, const std::optional<qint64>& available,
+                                 const std::optional<FolderSize>& size) {
   QString text = n == 1 ? QStringLiteral("1 item") : Fmt::count(n) + QStringLiteral(" items");
-  if (m_available) return text + QStringLiteral(", ") + Fmt::bytes(*m_available) + QStringLiteral(" available");
-  if (m_folderSize) {
-    text += QStringLiteral(", ") + Fmt::bytes(m_folderSize->bytes) + QStringLiteral(" in ") +
-            Fmt::count(m_folderSize->objects) + QStringLiteral(" file");
-    if (m_folderSize->objects != 1) text += QLatin1Char('s');
+  if (available) return text + QStringLiteral(", ") + Fmt::bytes(*available) + QStringLiteral(" available");
+  if (size) {
+    text += QStringLiteral(", ") + Fmt::bytes(size->bytes) + QStringLiteral(" in ") + Fmt::count(size->objects) +
+            QStringLiteral(" file");
+    if (size->objects != 1) text += QLatin1Char('s');
   }
   return text;
+}
+
+QString BrowserState::deleteTitle(const QList<Entry>& entries) {
+  if (entries.size() == 1) return QStringLiteral("Delete \u201C") + entries.first().name + QStringLiteral("\u201D?");
+  return QStringLiteral("Delete %1 items?").arg(entries.size());
+}
+
+QString BrowserState::deleteMessage(const QList<Entry>& entries) {
+  for (const Entry& e : entries)
+    if (e.isDir) return QStringLiteral("Folders are deleted with everything in them. This can't be undone.");
+  return QStringLiteral("This can't be undone.");
 }
 
 QList<Crumb> BrowserState::crumbs() const {

@@ -106,12 +106,12 @@ QString GoToFolder::chosenPath() const {
 }
 
 QString GoToFolder::commitPath(const QString& path, bool local) {
-  QString p = local ? PathRules::expandTilde(path) : path;
-  qsizetype b = 0, e = p.size();
+  qsizetype b = 0, e = path.size();
   auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-  while (b < e && blank(p[b])) ++b;
-  while (e > b && blank(p[e - 1])) --e;
-  return p.mid(b, e - b);
+  while (b < e && blank(path[b])) ++b;
+  while (e > b && blank(path[e - 1])) --e;
+  const QString trimmed = path.mid(b, e - b);
+  return local ? PathRules::expandTilde(trimmed) : trimmed;
 }
 
 QStringList GoToFolder::crumbParts(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
