@@ -1,16 +1,20 @@
-// The settings window: a general tab (where the application shows itself, the update switches)
-// and an about tab (version, the update check). Remembers its tab under "settingsTab".
+// The settings window: three tabs, General (where the application shows itself, its icon, the
+// accent colour, updates), "rclone" (the engine settings) and About. It opens on the tab the
+// preference "settingsTab" names ("general" when it names none) and writes the tab's tag there
+// whenever another tab is selected. A fixed 560 × 560 content area.
 #pragma once
 
 #include <QWidget>
 
-class QComboBox;
 class QPushButton;
 class QTabWidget;
 
 namespace vfsapp {
 
+class AboutTab;
 class AppState;
+class GeneralTab;
+class RcloneTab;
 class Updater;
 
 class SettingsWindow : public QWidget {
@@ -20,19 +24,26 @@ class SettingsWindow : public QWidget {
   SettingsWindow(AppState& state, Updater& updater, QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return m_tabs; }
-  QComboBox* presence() const { return m_presence; }
-  QPushButton* checkButton() const { return m_check; }
+  GeneralTab* general() const { return m_general; }
+  RcloneTab* rclone() const { return m_rclone; }
+  AboutTab* about() const { return m_about; }
+  // The About tab's "Check for Updates…".
+  QPushButton* checkButton() const;
+  // Selects the tab of a tag ("general", "rclone", "about"); an unknown tag selects General.
+  void selectTab(const QString& tag);
 
  Q_SIGNALS:
   // The presence preference was written with a new value.
   void presenceChanged();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  QWidget* general(Updater& updater);
-  QWidget* about(AppState& state, Updater& updater);
   QTabWidget* m_tabs;
-  QComboBox* m_presence = nullptr;
-  QPushButton* m_check = nullptr;
+  GeneralTab* m_general;
+  RcloneTab* m_rclone;
+  AboutTab* m_about;
 };
 
 }  // namespace vfsapp

@@ -1,8 +1,13 @@
-// The tray icon's menu (the menu-bar extra's content) and its icon, which takes its attention
-// form while a job's last run or a transfer failed.
+// The tray icon's menu and its icon. The menu's content comes from TrayModel (app/Transfers):
+// transfers in progress and failed ones, the sync jobs, the connections to open, and the
+// application's commands; it is rebuilt from AppState each time it opens, and while it is open
+// whenever the transfers, jobs or connections change. Section headers are disabled actions.
+// The icon takes its attention form while a job's last run or a transfer failed.
 #pragma once
 
 #include <QMenu>
+
+#include "Transfers/TrayModel.h"
 
 namespace vfsapp {
 
@@ -16,18 +21,33 @@ class TrayMenu : public QMenu {
  public:
   TrayMenu(AppState& state, Commands& commands, Updater& updater, QWidget* parent = nullptr);
 
-  QAction* openWindow() const { return m_open; }
-  QAction* checkForUpdates() const { return m_check; }  // nullptr without an update feed
+  // The first action titled "Open VantrelFS" and "Check for Updates…" (nullptr without an
+  // update feed) of the current content.
+  QAction* openWindow() const;
+  QAction* checkForUpdates() const;
+  // The content as it stands (what the menu shows).
+  const QList<TrayItem>& items() const { return m_items; }
+  // Builds the content again from AppState.
+  void rebuild();
+  // Carries out an item's action.
+  void perform(const TrayAction& action);
+
   // A job's last run or a transfer failed.
   static bool needsAttention(const AppState& state);
   static QIcon icon(bool attention);
 
  Q_SIGNALS:
+  // The main window is wanted in front (opened when none is open).
   void openWindowRequested();
 
  private:
-  QAction* m_open;
-  QAction* m_check = nullptr;
+  void fill(QMenu* menu, const QList<TrayItem>& items);
+  QAction* find(const QString& text) const;
+
+  AppState& m_state;
+  Commands& m_commands;
+  Updater& m_updater;
+  QList<TrayItem> m_items;
 };
 
 }  // namespace vfsapp

@@ -1,14 +1,25 @@
 // The transfers screen: every transfer the application knows of, newest first, with its state,
 // route, progress, speed and remaining time; a row pauses, resumes, retries or cancels its
 // transfer, the toolbar pauses, resumes or clears them all. Rows follow the transfers store row
-// by row (a progress event redraws one row).
+// by row (a progress event redraws one row); the screen keeps no data of its own.
+//
+// Keys on the list: Space pauses or resumes the current row, R retries it, Delete cancels it;
+// the context menu (right click or the menu key) offers the row's commands by name.
 #pragma once
 
 #include <QWidget>
 
+#include "Transfers/TransferTexts.h"
+
+class QListView;
+class QStackedWidget;
+class QToolButton;
+
 namespace vfsapp {
 
 class AppState;
+class TransferRows;
+class TransferRowDelegate;
 
 class TransfersView : public QWidget {
   Q_OBJECT
@@ -17,8 +28,33 @@ class TransfersView : public QWidget {
   explicit TransfersView(AppState& state, QWidget* parent = nullptr);
   ~TransfersView() override;
 
+  TransferRows* rows() const { return m_rows; }
+  QListView* list() const { return m_list; }
+  QToolButton* pauseAllButton() const { return m_pauseAll; }
+  QToolButton* resumeAllButton() const { return m_resumeAll; }
+  QToolButton* clearFinishedButton() const { return m_clear; }
+  // Whether the empty-state panel shows instead of the list.
+  bool showsEmptyState() const;
+
+  // Carries out a row's command (as its button does); a command the row doesn't offer does
+  // nothing.
+  void run(int row, TransferText::Command command);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void updateCommands();
+  void showMenu(const QPoint& at);
+
   AppState& m_state;
+  TransferRows* m_rows;
+  TransferRowDelegate* m_delegate;
+  QListView* m_list;
+  QStackedWidget* m_stack;
+  QToolButton* m_pauseAll;
+  QToolButton* m_resumeAll;
+  QToolButton* m_clear;
 };
 
 }  // namespace vfsapp

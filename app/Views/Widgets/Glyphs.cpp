@@ -80,6 +80,24 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("hammer"), 0xe869},                         // build
       {QStringLiteral("questionmark.square.dashed"), 0xf1c0},     // help_center
       {QStringLiteral("plus.circle"), 0xe148},                    // add_circle_outline
+      // The file browser: toolbar, view modes, entries and the bucket picker.
+      {QStringLiteral("arrow.up"), 0xe5d8},                       // arrow_upward
+      {QStringLiteral("arrow.clockwise"), 0xe5d5},                // refresh
+      {QStringLiteral("folder.badge.plus"), 0xe2cc},              // create_new_folder
+      {QStringLiteral("square.and.arrow.up"), 0xe2c6},            // file_upload
+      {QStringLiteral("square.and.arrow.down"), 0xe2c4},          // file_download
+      {QStringLiteral("slider.horizontal.3"), 0xe429},            // tune
+      {QStringLiteral("key.viewfinder"), 0xe0da},                 // vpn_key
+      {QStringLiteral("sparkles"), 0xe3e4},                       // flare
+      {QStringLiteral("square.grid.2x2"), 0xe8f0},                // view_module
+      {QStringLiteral("list.bullet"), 0xe8ef},                    // view_list
+      {QStringLiteral("rectangle.split.3x1"), 0xe8ec},            // view_column
+      {QStringLiteral("rectangle.bottomthird.inset.filled"), 0xe8eb},  // view_carousel
+      {QStringLiteral("lock.rectangle.stack"), 0xe897},           // lock
+      {QStringLiteral("photo"), 0xe3f4},                          // image
+      {QStringLiteral("music.note"), 0xe405},                     // music_note
+      {QStringLiteral("doc.zipper"), 0xe149},                     // archive
+      {QStringLiteral("doc.richtext"), 0xe415},                   // picture_as_pdf
       // Jobs: run, planned changes, an up-to-date preview.
       {QStringLiteral("play.fill"), 0xe037},                      // play_arrow
       {QStringLiteral("plus.circle.fill"), 0xe147},               // add_circle

@@ -17,6 +17,8 @@
 #include "Platform/Updater.h"
 #include "Stores/AccentStore.h"
 #include "Views/Help/HelpWindow.h"
+#include "Views/Settings/GeneralTab.h"
+#include "Views/Settings/PresenceCard.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Shell/MainWindow.h"
@@ -277,11 +279,11 @@ class ShellTest : public QObject {
     Preferences::setText(QString::fromLatin1(Preferences::kSettingsTab), QStringLiteral("about"));
     app.commands().settings->trigger();
     SettingsWindow* settings = app.settingsWindow();
-    QCOMPARE(settings->tabs()->currentIndex(), 1);
+    QCOMPARE(settings->tabs()->currentWidget()->objectName(), QStringLiteral("about"));
     settings->tabs()->setCurrentIndex(0);
     QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kSettingsTab)), QStringLiteral("general"));
     // The presence chosen there applies at once.
-    settings->presence()->setCurrentIndex(settings->presence()->findData(QStringLiteral("dock")));
+    settings->general()->card(QStringLiteral("dock"))->click();
     QCOMPARE(Preferences::appPresence(), QStringLiteral("dock"));
     QVERIFY(!app.trayInserted());
     setPresence({});
