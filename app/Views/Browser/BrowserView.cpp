@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -49,6 +50,20 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWid
 }
 
 BrowserView::~BrowserView() = default;
+
+void BrowserView::setInspector(QWidget* panel) {
+  auto* column = layout();
+  const int at = column->indexOf(m_content);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setChildrenCollapsible(false);
+  column->removeWidget(m_content);
+  splitter->addWidget(m_content);
+  splitter->addWidget(panel);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({width() - 300, 300});
+  static_cast<QBoxLayout*>(column)->insertWidget(at, splitter, 1);
+}
 
 QAbstractItemView* BrowserView::contentView() const { return qobject_cast<QAbstractItemView*>(m_content->widget(0)); }
 QToolBar* BrowserView::toolbar() const { return nullptr; }

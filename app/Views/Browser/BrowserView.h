@@ -60,6 +60,10 @@ class BrowserView : public QWidget {
   // The window subtitle ("3 items, 2 hidden"); the main window shows it beside the title.
   QString subtitle() const;
 
+  // Places the inspector column (the item actions' info panel) at the trailing edge beside the
+  // content; the panel shows and hides itself.
+  void setInspector(QWidget* panel);
+
   // Called with every new BrowserView, at the end of its construction.
   static void addAttachment(std::function<void(BrowserView&)> attach);
 

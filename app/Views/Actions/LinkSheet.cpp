@@ -1,0 +1,99 @@
+#include "Views/Actions/LinkSheet.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vfsapp {
+
+LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link(link) {
+  m_link->setParent(this);
+  setWindowTitle(m_link->title());
+  setAccessibleName(m_link->title());
+  setFixedWidth(520);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 20);
+  layout->setSpacing(12);
+
+  auto* title = new QLabel(m_link->title(), this);
+  QFont headline = title->font();
+  headline.setBold(true);
+  headline.setPointSizeF(headline.pointSizeF() * 1.15);
+  title->setFont(headline);
+  layout->addWidget(title);
+
+  auto* form = new QFormLayout;
+  m_expiry = new QComboBox(this);
+  for (const ShareLink::Choice& c : ShareLink::choices()) m_expiry->addItem(c.label, c.seconds);
+  m_expiry->setCurrentIndex(m_expiry->findData(m_link->expiry()));
+  m_expiry->setMaximumWidth(300);
+  m_expiry->setAccessibleName(QStringLiteral("Link works for"));
+  form->addRow(QStringLiteral("Link works for"), m_expiry);
+  layout->addLayout(form);
+  connect(m_expiry, &QComboBox::currentIndexChanged, this,
+          [this](int index) { m_link->setExpiry(m_expiry->itemData(index).toLongLong()); });
+
+  m_box = new QFrame(this);
+  m_box->setObjectName(QStringLiteral("linkBox"));
+  m_box->setStyleSheet(QStringLiteral("#linkBox { background: palette(alternate-base); border-radius: 6px; }"));
+  auto* box = new QHBoxLayout(m_box);
+  box->setContentsMargins(8, 8, 8, 8);
+  m_url = new QLabel(m_box);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(m_url->font().pointSizeF() * 0.85);
+  m_url->setFont(mono);
+  m_url->setWordWrap(true);
+  m_url->setTextFormat(Qt::PlainText);
+  m_url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  m_url->setMaximumHeight(m_url->fontMetrics().lineSpacing() * 4 + 4);
+  m_url->setAccessibleName(QStringLiteral("Link"));
+  // A link is one long word: let it break anywhere.
+  m_url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_copy = new QPushButton(QStringLiteral("Copy"), m_box);
+  m_copy->setAutoDefault(false);
+  box->addWidget(m_url, 1);
+  box->addWidget(m_copy);
+  layout->addWidget(m_box);
+  connect(m_copy, &QPushButton::clicked, m_link, &ShareLink::copy);
+
+  m_error = new QLabel(this);
+  m_error->setWordWrap(true);
+  m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette red = m_error->palette();
+  red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
+  m_error->setPalette(red);
+  m_error->setAccessibleName(QStringLiteral("Error"));
+  layout->addWidget(m_error);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  m_done = new QPushButton(QStringLiteral("Done"), this);
+  m_done->setAutoDefault(false);
+  m_create = new QPushButton(this);
+  m_create->setDefault(true);
+  buttons->addWidget(m_done);
+  buttons->addWidget(m_create);
+  layout->addLayout(buttons);
+  // Escape rejects the dialog, which is "Done"; Return presses the default button.
+  connect(m_done, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_create, &QPushButton::clicked, m_link, &ShareLink::make);
+  connect(m_link, &ShareLink::changed, this, &LinkSheet::refresh);
+  refresh();
+}
+
+void LinkSheet::refresh() {
+  m_box->setVisible(m_link->url().has_value());
+  m_url->setText(m_link->url().value_or(QString()));
+  m_error->setVisible(m_link->error().has_value());
+  m_error->setText(m_link->error().value_or(QString()));
+  m_create->setText(m_link->createTitle());
+  m_create->setEnabled(!m_link->working());
+  adjustSize();
+}
+
+}  // namespace vfsapp
