@@ -1,0 +1,11 @@
+# libFuzzer over the .DS_Store reader and the property-list decoder (clang; scripts/fuzz runs it).
+if(VANTRELFS_FUZZ)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core)
+  set(DSSTORE_DIR ${CMAKE_CURRENT_LIST_DIR})
+  set(DSSTORE_FUZZ_SANITIZERS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_executable(dsstore_fuzz ${DSSTORE_DIR}/tests/dsstore_fuzz.cpp ${DSSTORE_DIR}/DsStore.cpp ${DSSTORE_DIR}/PropertyList.cpp)
+  target_include_directories(dsstore_fuzz PRIVATE ${DSSTORE_DIR}/..)
+  target_compile_options(dsstore_fuzz PRIVATE ${DSSTORE_FUZZ_SANITIZERS} -g)
+  target_link_options(dsstore_fuzz PRIVATE ${DSSTORE_FUZZ_SANITIZERS})
+  target_link_libraries(dsstore_fuzz PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+endif()
