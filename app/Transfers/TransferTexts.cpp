@@ -105,7 +105,8 @@ QString status(const Transfer& t) {
     const QString why = t.error && !t.error->isEmpty() ? *t.error : QStringLiteral("Paused");
     return why + QStringLiteral("; resume to continue where it stopped");
   }
-  return t.error ? *t.error : QStringLiteral("Failed");
+  // An empty error text says nothing: the row still says that it failed.
+  return t.error && !t.error->isEmpty() ? *t.error : QStringLiteral("Failed");
 }
 
 QList<Command> commands(const Transfer& t) {

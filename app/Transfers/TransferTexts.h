@@ -46,7 +46,8 @@ Tone tone(const Transfer& transfer);
 // "<source name> → <destination name>:<path>"; nameOf gives a connection's display name (the
 // id itself when no connection with that id is listed).
 QString route(const Transfer& transfer, const std::function<QString(const QString&)>& nameOf);
-// The status line by state (see the top of this file).
+// The status line by state (see the top of this file). A failed transfer (or one in a state
+// this application doesn't know) reads its error, or "Failed" when it has none or an empty one.
 QString status(const Transfer& transfer);
 // The commands the row offers in its state.
 QList<Command> commands(const Transfer& transfer);

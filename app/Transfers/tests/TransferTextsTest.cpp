@@ -121,7 +121,7 @@ class TransferTextsTest : public QObject {
     QTest::newRow("failed without an error") << make("failed") << "Failed";
     QTest::newRow("failed with an error") << withError(make("failed"), QStringLiteral("in/photos: permission denied"))
                                           << "in/photos: permission denied";
-    QTest::newRow("failed with an empty error") << withError(make("failed"), QString()) << "";
+    QTest::newRow("failed with an empty error") << withError(make("failed"), QString()) << "Failed";
     QTest::newRow("unknown state") << make("stalled") << "Failed";
   }
   void statusLines() {
