@@ -407,7 +407,11 @@ void EditorForm::addR2Sections() {
     account->setObjectName(QStringLiteral("accountID"));
     account->setAccessibleName(tr("Account ID"));
     account->setPlaceholderText(tr("32 characters, on the R2 overview page"));
-    connect(account, &QLineEdit::textEdited, &m_model, &EditorModel::setAccountText);
+    connect(account, &QLineEdit::textEdited, this, [this, account](const QString& text) {
+      m_model.setAccountText(text);
+      // Text typed after a whole ID is dropped: the field keeps showing the ID.
+      if (account->text() != m_model.account()) account->setText(m_model.account());
+    });
     m_syncers.append([this, account] {
       if (account->text() != m_model.account()) account->setText(m_model.account());
     });

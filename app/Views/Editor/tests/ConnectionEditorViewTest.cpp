@@ -1,0 +1,197 @@
+// The connection editor sheet against the real engine and an `rclone serve sftp` peer: a new SFTP
+// connection is tested (a wrong password shows the library's own words, the right one
+// "Connected."), saved, listed and selected; editing it again without retyping the password keeps
+// the stored one. A save finishes after its sheet is gone. The picker, Escape, and the R2 account
+// field that takes a pasted endpoint.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "App/AppState.h"
+#include "Client/Empty.h"
+#include "Editor/EditorModel.h"
+#include "Editor/EditorRequests.h"
+#include "Records/Hello.h"
+#include "Views/Editor/ConnectionEditorView.h"
+#include "Views/Editor/EditorForm.h"
+#include "Views/Editor/PresetCard.h"
+#include "Views/Editor/tests/SftpPeer.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+using namespace vfsapp::test;
+
+namespace {
+
+QLineEdit* lineEdit(ConnectionEditorView& view, const QString& name) {
+  return view.findChild<QLineEdit*>(name);
+}
+
+// Types into a field as a user would: select what is there, then type (or erase).
+void retype(QLineEdit* edit, const QString& text) {
+  QVERIFY(edit);
+  edit->setFocus();
+  edit->selectAll();
+  if (text.isEmpty())
+    QTest::keyClick(edit, Qt::Key_Backspace);
+  else
+    QTest::keyClicks(edit, text);
+}
+
+std::optional<ConnectionItem> named(AppState& s, const QString& name) {
+  for (const ConnectionItem& c : s.connections().records())
+    if (c.name == name) return c;
+  return std::nullopt;
+}
+
+// Whether the saved connection itself (its stored options and secrets) connects.
+bool storedConnects(AppState& s, const QString& id) {
+  EditorRequest r;
+  r.connection = id;
+  Capture<OK> capture;
+  s.engine().call<OK>(QStringLiteral("connections.test"), r, &s.engine(), capture.sink());
+  return capture.wait(60000) && capture.reply().ok();
+}
+
+void fillSftp(ConnectionEditorView& view, quint16 port, const QString& pass) {
+  QTRY_VERIFY_WITH_TIMEOUT(lineEdit(view, "field:host"), 10000);
+  retype(lineEdit(view, "name"), QStringLiteral("Peer"));
+  retype(lineEdit(view, "field:host"), QStringLiteral("127.0.0.1"));
+  retype(lineEdit(view, "field:port"), QString::number(port));
+  retype(lineEdit(view, "field:user"), QStringLiteral("alice"));
+  retype(lineEdit(view, "field:known_hosts_file"), QString());  // the peer's host key is new
+  retype(lineEdit(view, "field:pass"), pass);
+}
+
+}  // namespace
+
+class ConnectionEditorViewTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { pinEnvironment(); }
+
+  void createTestSaveAndEditAnSftpConnection() {
+    RealEngine engine;
+    SftpPeer peer(QStringLiteral("alice"), QStringLiteral("s3cret"));
+    QVERIFY(peer.ready());
+    TestState t;
+    AppState& s = *t.state;
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
+
+    ConnectionEditorView view(s, EditorTarget::newConnection());
+    QSignalSpy closed(&view, &ConnectionEditorView::closed);
+    view.show();
+    auto* card = view.findChild<PresetCard*>(QStringLiteral("card:sftp"));
+    QVERIFY(card);
+    QTest::mouseClick(card, Qt::LeftButton);
+    fillSftp(view, peer.port(), QStringLiteral("wrong"));
+    auto* primary = view.findChild<QPushButton*>(QStringLiteral("primary"));
+    QCOMPARE(primary->text(), QStringLiteral("Add Connection"));
+
+    // A wrong password: the library's own words.
+    view.test();
+    QTRY_VERIFY_WITH_TIMEOUT(view.model().testResult().has_value(), 60000);
+    QVERIFY(!view.model().testResult()->ok);
+    auto* result = view.findChild<QLabel*>(QStringLiteral("testResult"));
+    QVERIFY(result->text().contains(QStringLiteral("unable to authenticate")));
+    QCOMPARE(result->text(), view.model().testResult()->message);
+
+    // The right one.
+    retype(lineEdit(view, "field:pass"), QStringLiteral("s3cret"));
+    view.test();
+    QTRY_COMPARE_WITH_TIMEOUT(result->text(), QStringLiteral("Connected."), 60000);
+    QTRY_VERIFY(!view.model().working());
+
+    // Save: listed, selected, the sheet closed.
+    QTest::mouseClick(primary, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 60000);
+    const auto saved = named(s, QStringLiteral("Peer"));
+    QVERIFY(saved);
+    QCOMPARE(saved->secrets.value_or(QStringList{}), QStringList{"pass"});
+    QCOMPARE(saved->options->value("host"), QStringLiteral("127.0.0.1"));
+    QVERIFY(!saved->options->contains("pass"));
+    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved->id)));
+    QVERIFY(storedConnects(s, saved->id));
+
+    // Edit without retyping the password: shown only as stored; test and save keep it.
+    ConnectionEditorView edit(s, EditorTarget::edit(*saved));
+    QSignalSpy editClosed(&edit, &ConnectionEditorView::closed);
+    edit.show();
+    QTRY_VERIFY(lineEdit(edit, "field:pass"));
+    QLineEdit* pass = lineEdit(edit, "field:pass");
+    QVERIFY(pass->text().isEmpty());
+    QCOMPARE(pass->echoMode(), QLineEdit::Password);
+    QCOMPARE(pass->placeholderText(), QStringLiteral("Saved in keyring"));
+    QVERIFY(edit.findChild<QPushButton*>(QStringLiteral("clear:pass")));
+    QCOMPARE(edit.findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Edit Peer"));
+    retype(lineEdit(edit, "name"), QStringLiteral("Peer 2"));
+    edit.test();
+    QTRY_VERIFY_WITH_TIMEOUT(edit.model().testResult().has_value(), 60000);
+    QCOMPARE(edit.model().testResult()->message, QStringLiteral("Connected."));
+    QTest::mouseClick(edit.findChild<QPushButton*>(QStringLiteral("primary")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(editClosed.count(), 1, 60000);
+    const auto again = s.connections().connection(saved->id);
+    QVERIFY(again);
+    QCOMPARE(again->name, QStringLiteral("Peer 2"));
+    QCOMPARE(again->secrets.value_or(QStringList{}), QStringList{"pass"});
+    QVERIFY(storedConnects(s, saved->id));
+  }
+
+  void aSaveFinishesAfterItsSheetIsGone() {
+    RealEngine engine;
+    SftpPeer peer(QStringLiteral("alice"), QStringLiteral("pw"));
+    QVERIFY(peer.ready());
+    TestState t;
+    AppState& s = *t.state;
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
+    auto* view = new ConnectionEditorView(s, EditorTarget::newConnection());
+    view->show();
+    QTest::mouseClick(view->findChild<PresetCard*>(QStringLiteral("card:sftp")), Qt::LeftButton);
+    fillSftp(*view, peer.port(), QStringLiteral("pw"));
+    view->save();
+    QVERIFY(view->model().working());
+    delete view;
+    QTRY_VERIFY_WITH_TIMEOUT(named(s, QStringLiteral("Peer")).has_value(), 60000);
+    const QString id = named(s, QStringLiteral("Peer"))->id;
+    QTRY_COMPARE_WITH_TIMEOUT(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(id)), 60000);
+    QVERIFY(storedConnects(s, id));
+  }
+
+  void pickerEscapeAndR2Account() {
+    RealEngine engine;
+    TestState t;
+    AppState& s = *t.state;
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
+    ConnectionEditorView view(s, EditorTarget::newConnection());
+    QSignalSpy closed(&view, &ConnectionEditorView::closed);
+    view.show();
+    const auto cards = view.findChildren<PresetCard*>();
+    QCOMPARE(cards.size(), s.connections().presets()->presets.size() + 1);
+    QVERIFY(view.findChild<PresetCard*>(QStringLiteral("card:other")));
+    QCOMPARE(view.findChild<PresetCard*>(QStringLiteral("card:r2"))->accessibleName(), QStringLiteral("Cloudflare R2"));
+
+    QTest::mouseClick(view.findChild<PresetCard*>(QStringLiteral("card:r2")), Qt::LeftButton);
+    QTRY_VERIFY(lineEdit(view, "accountID"));
+    QVERIFY(lineEdit(view, "field:cloudflare_api_token"));
+    QVERIFY(!lineEdit(view, "field:access_key_id"));
+    retype(lineEdit(view, "accountID"), QStringLiteral("https://0123456789ABCDEF0123456789ABCDEF.r2.cloudflarestorage.com"));
+    QCOMPARE(lineEdit(view, "accountID")->text(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    // The keys sign-in shows the key fields instead.
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("r2mode:keys")), Qt::LeftButton);
+    QTRY_VERIFY(lineEdit(view, "field:access_key_id"));
+    QVERIFY(!lineEdit(view, "accountID"));
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!view.isVisible());
+  }
+};
+
+QTEST_MAIN(ConnectionEditorViewTest)
+#include "ConnectionEditorViewTest.moc"
