@@ -4,7 +4,7 @@
 
 #include "App/AppState.h"
 #include "Editor/EditorModel.h"
-#include "Editor/StartFolder.h"
+#include "Browser/Places.h"
 #include "Records/Hello.h"
 
 namespace vfsapp::EditorActions {
@@ -59,8 +59,8 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
           }
           const QString id = reply.value().id;
           // A remote keeps its start folder in the application: it follows a rename.
-          if (id != item.id) EditorStart::remember(QString(), item.id);
-          EditorStart::remember(root, id);
+          if (id != item.id) Places::setStart(QString(), item.id);
+          Places::setStart(root, id);
           app->refreshConnections([app, guard, id, closeSheet] { finishSave(*app, guard, id, closeSheet); });
         });
     return;
@@ -88,11 +88,8 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
 }
 
 void placeInGroup(AppState& state, const QString& connectionId, const QString& group) {
-  // The sidebar store's arranging operations belong to the sidebar; until it offers a move, a new
-  // connection stays at the top level.
-  Q_UNUSED(state);
-  Q_UNUSED(connectionId);
-  Q_UNUSED(group);
+  // A group deleted while the sheet was open: the connection stays at the top level.
+  if (state.sidebar().groups().contains(group)) state.sidebar().move(connectionId, group);
 }
 
 }  // namespace vfsapp::EditorActions

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "Editor/StartFolder.h"
+#include "Browser/Places.h"
 #include "Platform/PlatformWords.h"
 
 namespace vfsapp {
@@ -91,7 +91,7 @@ void EditorModel::load() {
   } else if (const auto item = source()) {
     m_preset = presetFor(*item);
     m_name = editsExisting() ? item->name : item->name + QStringLiteral(" copy");
-    m_root = isRclone(*item) ? EditorStart::remembered(item->id) : item->root.value_or(QString());
+    m_root = isRclone(*item) ? Places::start(item->id).value_or(QString()) : item->root.value_or(QString());
     m_values = item->options.value_or(StringMap{});
     if (m_preset && m_preset->id == QLatin1String("r2")) {
       m_accountID = accountID(m_values.value(QStringLiteral("endpoint"))).value_or(QString());

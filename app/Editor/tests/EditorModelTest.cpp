@@ -6,9 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Editor/EditorGroups.h"
 #include "Editor/EditorModel.h"
-#include "Editor/StartFolder.h"
+#include "Browser/Places.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -172,7 +171,7 @@ class EditorModelTest : public QObject {
     ConnectionItem cf = item("rclone:cf", "cf", "r2", "s3",
                              {{"endpoint", "https://" + kAccount.toUpper() + ".r2.cloudflarestorage.com"}}, {},
                              "rclone");
-    EditorStart::remember(QStringLiteral(" bucket/in\t"), cf.id);
+    Places::setStart(QStringLiteral(" bucket/in\t"), cf.id);
     ConnectionPrefill p;
     p.id = QUuid::createUuid();
     p.preset = QStringLiteral("r2");

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
-#include "Editor/EditorGroups.h"
 #include "Editor/EditorModel.h"
 #include "Platform/PlatformWords.h"
 #include "Views/Editor/EditorGlyphs.h"
@@ -189,7 +188,7 @@ void EditorForm::addHeader() {
   column->addWidget(title);
   column->addWidget(captionLabel(preset.description, top));
   if (const auto group = m_model.target().group()) {
-    const auto note = m_model.groupNote(EditorGroups::path(m_state.sidebar(), *group));
+    const auto note = m_model.groupNote(m_state.sidebar().groupPath(*group));
     auto* noteRow = new QHBoxLayout();
     auto* folder = new QLabel(top);
     folder->setPixmap(EditorGlyphs::pixmap(QStringLiteral("folder"), 12, devicePixelRatioF()));

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp::EditorGlyphs {
@@ -20,7 +21,6 @@ char32_t codepoint(const QString& symbol) {
       {QStringLiteral("doc.text"), 0xe873},                 // description
       {QStringLiteral("square.stack.3d.up"), 0xe53b},       // layers
       {QStringLiteral("shippingbox.and.arrow.backward"), 0xe169},
-      {QStringLiteral("bundle:GarageMark"), 0xe169},
   };
   if (const auto shared = Glyphs::codepoint(symbol)) return *shared;
   return own.value(symbol, 0xe8fd);  // help_outline
@@ -53,6 +53,9 @@ QIcon icon(const QString& symbol, QColor color) {
 }
 
 QPixmap look(const QString& lookName, int size, qreal devicePixelRatio, QColor color) {
+  // Bundled images through the looks' painter; symbols through this table, which also knows the
+  // editor's own.
+  if (lookName.startsWith(QLatin1String("bundle:"))) return lookPixmap(LookIcon{lookName, qreal(size)}, color, devicePixelRatio);
   return pixmap(lookName, size, devicePixelRatio, color);
 }
 
