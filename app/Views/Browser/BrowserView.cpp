@@ -1,18 +1,26 @@
 #include "Views/Browser/BrowserView.h"
 
 #include <QDragEnterEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
+#include "Browser/MovePayload.h"
+#include "Views/Browser/BrowserPanels.h"
+#include "Views/Browser/BrowserToolbar.h"
+#include "Views/Browser/FileTableView.h"
+#include "Views/Browser/PathBar.h"
 #include "Views/Widgets/ErrorBanner.h"
 
 namespace vfsapp {
@@ -29,44 +37,89 @@ void BrowserView::addAttachment(std::function<void(BrowserView&)> attach) { atta
 BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWidget* parent)
     : QWidget(parent), m_state(new BrowserState(state, connection, this)) {
   setAccessibleName(connection.name);
+  setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+
+  m_toolbar = new BrowserToolbar(*m_state, this);
+  m_pathBar = new PathBar(*m_state, this);
+  m_status = m_pathBar->statusLabel();
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Sunken);
   m_banner = new ErrorBanner(this);
   m_banner->setOnDismiss([this] { m_state->setError(std::nullopt); });
   m_content = new QStackedWidget(this);
-  auto* table = new QTableView(m_content);
-  table->setModel(&m_state->files());
-  table->setSelectionModel(&m_state->selectionModel());
-  m_content->addWidget(table);
-  m_status = new QLabel(this);
+  m_table = new FileTableView(*m_state, m_content);
+  m_picker = new BucketPickerView(
+      connection.id, [this](const QString& bucket) { m_state->navigate(bucket, true); }, m_content);
+  m_content->addWidget(m_table);
+  m_content->addWidget(m_picker);
+
+  layout->addWidget(m_toolbar);
+  layout->addWidget(m_pathBar);
+  layout->addWidget(divider);
   layout->addWidget(m_banner);
   layout->addWidget(m_content, 1);
-  layout->addWidget(m_status);
-  connect(m_state, &BrowserState::errorChanged, this, &BrowserView::updateBanner);
-  connect(m_state, &BrowserState::loaded, this, &BrowserView::updateStatus);
+
+  connect(m_table, &FileTableView::contextMenuRequested, this, &BrowserView::contextMenuRequested);
+  connect(m_table, &FileTableView::filesDropped, this, [this](const QList<QUrl>& urls, const QString& folder) {
+    if (!forwardOr("filesDropped", {})) m_state->upload(urls);
+    else Q_EMIT filesDropped(urls, folder);
+  });
+  connect(m_table, &FileTableView::previewKeyPressed, this, [this] {
+    if (forwardOr("previewRequested", QStringLiteral("Quick Look"))) Q_EMIT previewRequested(m_state->selectedEntries());
+  });
+  connect(m_toolbar, &BrowserToolbar::uploadTriggered, this, [this] {
+    if (forwardOr("uploadRequested", QStringLiteral("Upload"))) Q_EMIT uploadRequested();
+  });
+  connect(m_toolbar, &BrowserToolbar::downloadTriggered, this, [this] {
+    if (forwardOr("downloadRequested", QStringLiteral("Download"))) Q_EMIT downloadRequested(m_state->selectedEntries());
+  });
+
+  connect(m_state, &BrowserState::errorChanged, this, [this] {
+    updateBanner();
+    updateContent();
+  });
+  connect(m_state, &BrowserState::pathChanged, this, &BrowserView::updateContent);
+  connect(m_state, &BrowserState::sheetsChanged, this, &BrowserView::updateSheets);
+  connect(m_state, &BrowserState::dropTargetedChanged, this, [this] { update(); });
+  connect(m_state, &BrowserState::inspectorChanged, this, [this] {
+    // Without an info panel attached the column can't show yet.
+    if (m_state->showInspector() && !findChild<QSplitter*>(QStringLiteral("inspectorSplitter"))) {
+      m_state->setShowInspector(false);
+      placeholder(QStringLiteral("Info"));
+    }
+  });
+  for (auto signal : {&BrowserState::listingChanged, &BrowserState::viewChanged})
+    connect(m_state, signal, this, &BrowserView::titleChanged);
   updateBanner();
+  updateContent();
   for (const auto& attach : attachments()) attach(*this);
 }
 
 BrowserView::~BrowserView() = default;
 
 void BrowserView::setInspector(QWidget* panel) {
-  auto* column = layout();
+  auto* column = static_cast<QBoxLayout*>(layout());
   const int at = column->indexOf(m_content);
   auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("inspectorSplitter"));
   splitter->setChildrenCollapsible(false);
   column->removeWidget(m_content);
   splitter->addWidget(m_content);
   splitter->addWidget(panel);
+  panel->setMinimumWidth(260);
+  panel->setMaximumWidth(420);
   splitter->setStretchFactor(0, 1);
   splitter->setStretchFactor(1, 0);
-  splitter->setSizes({width() - 300, 300});
-  static_cast<QBoxLayout*>(column)->insertWidget(at, splitter, 1);
+  splitter->setSizes({qMax(200, width() - 300), 300});
+  column->insertWidget(at, splitter, 1);
 }
 
-QAbstractItemView* BrowserView::contentView() const { return qobject_cast<QAbstractItemView*>(m_content->widget(0)); }
-QToolBar* BrowserView::toolbar() const { return nullptr; }
+QAbstractItemView* BrowserView::contentView() const { return m_table; }
+QToolBar* BrowserView::toolbar() const { return m_toolbar; }
 QString BrowserView::subtitle() const { return m_state->subtitle(); }
 
 void BrowserView::showEvent(QShowEvent* event) {
@@ -74,25 +127,80 @@ void BrowserView::showEvent(QShowEvent* event) {
   m_state->start();
 }
 
-void BrowserView::dragEnterEvent(QDragEnterEvent* event) { QWidget::dragEnterEvent(event); }
-void BrowserView::dragLeaveEvent(QDragLeaveEvent* event) { QWidget::dragLeaveEvent(event); }
-void BrowserView::dropEvent(QDropEvent* event) { QWidget::dropEvent(event); }
-void BrowserView::paintEvent(QPaintEvent* event) { QWidget::paintEvent(event); }
+// ---- content, banner and status ---------------------------------------------------------------
 
-void BrowserView::updateContent() {}
+void BrowserView::updateContent() {
+  // The bucket picker while the keys can't list buckets; else the list (the other view modes
+  // show the list until they are built).
+  m_content->setCurrentWidget(m_state->bucketsDenied() ? static_cast<QWidget*>(m_picker) : m_table);
+}
+
 void BrowserView::updateBanner() {
   const bool show = m_state->error() && !m_state->bucketsDenied();
   m_banner->setVisible(show);
   if (show) m_banner->setMessage(*m_state->error());
 }
-void BrowserView::updateStatus() { m_status->setText(m_state->statusText()); }
-void BrowserView::updateSheets() {}
-bool BrowserView::forwardOr(const char*, const QString& what) {
-  placeholder(what);
+
+void BrowserView::updateStatus() {}
+
+// ---- drops of local files on the whole browser -----------------------------------------------
+
+void BrowserView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && !MovePayload::decode(event->mimeData()->text())) {
+    m_state->setDropTargeted(true);
+    event->acceptProposedAction();
+    return;
+  }
+  event->ignore();
+}
+
+void BrowserView::dragLeaveEvent(QDragLeaveEvent* event) {
+  m_state->setDropTargeted(false);
+  QWidget::dragLeaveEvent(event);
+}
+
+void BrowserView::dropEvent(QDropEvent* event) {
+  m_state->setDropTargeted(false);
+  if (!event->mimeData()->hasUrls()) return event->ignore();
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (forwardOr("filesDropped", {}))
+    Q_EMIT filesDropped(urls, m_state->path());
+  else
+    m_state->upload(urls);
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void BrowserView::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!m_state->dropTargeted()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPen pen(palette().color(QPalette::Highlight), 3);
+  p.setPen(pen);
+  p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 8, 8);
+}
+
+// ---- sheets -----------------------------------------------------------------------------------
+
+bool BrowserView::forwardOr(const char* signal, const QString& what) {
+  const QMetaObject* meta = metaObject();
+  for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    const QMetaMethod m = meta->method(i);
+    if (m.methodType() == QMetaMethod::Signal && m.name() == signal) {
+      if (isSignalConnected(m)) return true;
+      break;
+    }
+  }
+  if (!what.isEmpty()) placeholder(what);
   return false;
 }
+
 void BrowserView::placeholder(const QString& what) {
-  QMessageBox::information(this, what, tr("%1 isn't available yet.").arg(what));
+  auto* box = new QMessageBox(QMessageBox::Information, what, what + QStringLiteral(" isn't available yet."),
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 }  // namespace vfsapp

@@ -19,6 +19,7 @@
 // construction, so an area can plug its pieces into every browser.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -90,7 +91,6 @@ class BrowserView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  friend class BrowserViewSheets;
   void updateContent();
   void updateBanner();
   void updateStatus();
@@ -98,6 +98,8 @@ class BrowserView : public QWidget {
   // Runs the signal when something listens, else a placeholder naming what will come there.
   bool forwardOr(const char* signal, const QString& what);
   void placeholder(const QString& what);
+  // Opens the sheet of one modal field unless it is open; closes it when the field is cleared.
+  void presentSheet(const QString& key, bool wanted, const std::function<QWidget*()>& make);
 
   BrowserState* m_state;
   PathBar* m_pathBar = nullptr;
@@ -109,7 +111,7 @@ class BrowserView : public QWidget {
   QLabel* m_status = nullptr;
   BrowserToolbar* m_toolbar = nullptr;
   bool m_started = false;
-  QList<QPointer<QWidget>> m_sheets;
+  QHash<QString, QPointer<QWidget>> m_sheets;  // the open sheet of each modal field
 };
 
 }  // namespace vfsapp

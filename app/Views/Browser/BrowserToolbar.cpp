@@ -1,0 +1,193 @@
+#include "Views/Browser/BrowserToolbar.h"
+
+#include <QActionGroup>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "Browser/BrowserState.h"
+#include "Views/Widgets/Glyphs.h"
+
+namespace vfsapp {
+
+BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent) : QToolBar(parent), m_state(state) {
+  setAccessibleName(QStringLiteral("Browser toolbar"));
+  setIconSize(QSize(18, 18));
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+  setMovable(false);
+
+  m_back = action(QStringLiteral("Back"), QStringLiteral("chevron.left"), QStringLiteral("Back (Ctrl+[)"),
+                  QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+  m_back->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence::Back});
+  m_forward = action(QStringLiteral("Forward"), QStringLiteral("chevron.right"), QStringLiteral("Forward (Ctrl+])"),
+                     QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+  m_forward->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BracketRight), QKeySequence::Forward});
+  m_up = action(QStringLiteral("Enclosing Folder"), QStringLiteral("arrow.up"),
+                QStringLiteral("Enclosing Folder (Ctrl+Up)"), QKeySequence(Qt::CTRL | Qt::Key_Up));
+  m_up->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Up), QKeySequence(Qt::ALT | Qt::Key_Up)});
+  connect(m_back, &QAction::triggered, &state, &BrowserState::goBack);
+  connect(m_forward, &QAction::triggered, &state, &BrowserState::goForward);
+  connect(m_up, &QAction::triggered, &state, &BrowserState::goUp);
+  addSeparator();
+
+  // The view-mode picker.
+  m_modes = new QActionGroup(this);
+  const struct {
+    ViewMode mode;
+    const char* label;
+    const char* symbol;
+  } modes[] = {{ViewMode::Icons, "Icons", "square.grid.2x2"},
+               {ViewMode::List, "List", "list.bullet"},
+               {ViewMode::Columns, "Columns", "rectangle.split.3x1"},
+               {ViewMode::Gallery, "Gallery", "rectangle.bottomthird.inset.filled"}};
+  for (const auto& m : modes) {
+    QAction* a = action(QString::fromLatin1(m.label), QString::fromLatin1(m.symbol),
+                        QStringLiteral("View as ") + QString::fromLatin1(m.label));
+    a->setCheckable(true);
+    a->setData(int(m.mode));
+    m_modes->addAction(a);
+    const ViewMode mode = m.mode;
+    connect(a, &QAction::triggered, &state, [&state, mode] { state.setViewMode(mode); });
+  }
+
+  // The sort menu.
+  m_sortMenu = new QMenu(QStringLiteral("Sort By"), this);
+  m_showHidden = m_sortMenu->addAction(QStringLiteral("Show Hidden Files"));
+  m_showHidden->setCheckable(true);
+  connect(m_showHidden, &QAction::triggered, &state, &BrowserState::setShowHidden);
+  m_sortMenu->addSeparator();
+  m_sortMenu->addSection(QStringLiteral("Sort By"));
+  m_sortKeys = new QActionGroup(this);
+  const struct {
+    SortKey key;
+    const char* label;
+  } keys[] = {{SortKey::None, "None"}, {SortKey::Name, "Name"}, {SortKey::Kind, "Kind"},
+              {SortKey::Modified, "Date Modified"}, {SortKey::Size, "Size"}};
+  for (const auto& k : keys) {
+    QAction* a = m_sortMenu->addAction(QString::fromLatin1(k.label));
+    a->setCheckable(true);
+    a->setData(int(k.key));
+    m_sortKeys->addAction(a);
+    const SortKey key = k.key;
+    connect(a, &QAction::triggered, &state, [&state, key] { state.setSortKey(key); });
+    if (key == SortKey::None) m_sortMenu->addSeparator();
+  }
+  m_sortMenu->addSection(QStringLiteral("Order"));
+  m_orders = new QActionGroup(this);
+  for (bool ascending : {true, false}) {
+    QAction* a = m_sortMenu->addAction(ascending ? QStringLiteral("Ascending") : QStringLiteral("Descending"));
+    a->setCheckable(true);
+    a->setData(ascending);
+    m_orders->addAction(a);
+    connect(a, &QAction::triggered, &state, [&state, ascending] { state.setAscending(ascending); });
+  }
+  auto* sortButton = new QToolButton(this);
+  sortButton->setIcon(Glyphs::icon(QStringLiteral("arrow.up.arrow.down")));
+  sortButton->setText(QStringLiteral("Sort By"));
+  sortButton->setToolTip(QStringLiteral("Sort items"));
+  sortButton->setAccessibleName(QStringLiteral("Sort By"));
+  sortButton->setMenu(m_sortMenu);
+  sortButton->setPopupMode(QToolButton::InstantPopup);
+  addWidget(sortButton);
+  addSeparator();
+
+  // The action group.
+  m_reload = action(QStringLiteral("Reload"), QStringLiteral("arrow.clockwise"), QStringLiteral("Reload (Ctrl+R)"),
+                    QKeySequence(Qt::CTRL | Qt::Key_R));
+  m_reload->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence::Refresh});
+  m_goTo = action(QStringLiteral("Go to Folder"), QStringLiteral("arrow.right.circle"),
+                  QStringLiteral("Go to Folder\u2026 (Shift+Ctrl+G)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+  m_newFolder = action(QStringLiteral("New Folder"), QStringLiteral("folder.badge.plus"),
+                       QStringLiteral("New Folder (Alt+Ctrl+N)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+  m_upload = action(QStringLiteral("Upload"), QStringLiteral("square.and.arrow.up"), QStringLiteral("Upload files here"));
+  m_download = action(QStringLiteral("Download"), QStringLiteral("square.and.arrow.down"),
+                      QStringLiteral("Download the selected items"));
+  m_bucketSettings = action(QStringLiteral("Bucket Settings"), QStringLiteral("slider.horizontal.3"),
+                            QStringLiteral("Bucket Settings: CORS, lifecycle, policy and versioning"));
+  m_garage = action(QStringLiteral("Garage"), QStringLiteral("server.rack"),
+                    QStringLiteral("Manage this Garage: buckets, keys and cluster"));
+  m_storageAdmin = action(QStringLiteral("Buckets & Keys"), QStringLiteral("key.viewfinder"),
+                          QStringLiteral("Buckets & Keys: create and delete buckets, and manage access keys"));
+  m_disk = action(QStringLiteral("Disk"), QStringLiteral("sparkles"), QStringLiteral("Disk usage and cleanup"));
+  m_info = action(QStringLiteral("Info"), QStringLiteral("info.circle"), QStringLiteral("Show Info (Ctrl+I)"),
+                  QKeySequence(Qt::CTRL | Qt::Key_I));
+  m_info->setCheckable(true);
+  connect(m_reload, &QAction::triggered, &state, &BrowserState::reload);
+  connect(m_goTo, &QAction::triggered, &state, [&state] { state.setGoTo(state.path()); });
+  connect(m_newFolder, &QAction::triggered, &state, [&state] { state.setNewFolder(QString()); });
+  connect(m_upload, &QAction::triggered, this, &BrowserToolbar::uploadTriggered);
+  connect(m_download, &QAction::triggered, this, &BrowserToolbar::downloadTriggered);
+  connect(m_bucketSettings, &QAction::triggered, &state, [&state] { state.setBucketSettings(state.currentBucket()); });
+  connect(m_garage, &QAction::triggered, &state, [&state] { state.setShowGarage(true); });
+  connect(m_storageAdmin, &QAction::triggered, &state, [&state] { state.setShowStorageAdmin(true); });
+  connect(m_disk, &QAction::triggered, &state, [&state] { state.setShowDisk(true); });
+  connect(m_info, &QAction::triggered, &state, [&state] { state.setShowInspector(!state.showInspector()); });
+
+  m_filter = new QLineEdit(this);
+  m_filter->setPlaceholderText(QStringLiteral("Filter"));
+  m_filter->setAccessibleName(QStringLiteral("Filter"));
+  m_filter->setClearButtonEnabled(true);
+  m_filter->setMaximumWidth(220);
+  auto* spacer = new QWidget(this);
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  addWidget(spacer);
+  addWidget(m_filter);
+  connect(m_filter, &QLineEdit::textChanged, &state, &BrowserState::setFilter);
+
+  for (auto signal : {&BrowserState::historyChanged, &BrowserState::pathChanged, &BrowserState::listingChanged,
+                      &BrowserState::selectionChanged, &BrowserState::viewChanged, &BrowserState::inspectorChanged})
+    connect(&state, signal, this, &BrowserToolbar::refresh);
+  refresh();
+}
+
+QAction* BrowserToolbar::action(const QString& label, const QString& symbol, const QString& help,
+                                const QKeySequence& key) {
+  QAction* a = addAction(Glyphs::icon(symbol), label);
+  a->setToolTip(help);
+  if (!key.isEmpty()) a->setShortcut(key);
+  a->setShortcutContext(Qt::WindowShortcut);
+  return a;
+}
+
+QAction* BrowserToolbar::viewModeAction(int mode) const {
+  for (QAction* a : m_modes->actions())
+    if (a->data().toInt() == mode) return a;
+  return nullptr;
+}
+QAction* BrowserToolbar::sortAction(int key) const {
+  for (QAction* a : m_sortKeys->actions())
+    if (a->data().toInt() == key) return a;
+  return nullptr;
+}
+QAction* BrowserToolbar::orderAction(bool ascending) const {
+  for (QAction* a : m_orders->actions())
+    if (a->data().toBool() == ascending) return a;
+  return nullptr;
+}
+
+void BrowserToolbar::refresh() {
+  const BrowserState& s = m_state;
+  m_back->setEnabled(!s.back().isEmpty());
+  m_forward->setEnabled(!s.forward().isEmpty());
+  m_up->setEnabled(s.parentOf(s.path()).has_value());
+  if (QAction* a = viewModeAction(int(s.viewMode()))) a->setChecked(true);
+  m_showHidden->setChecked(s.showHidden());
+  if (QAction* a = sortAction(int(s.sortKey()))) a->setChecked(true);
+  if (QAction* a = orderAction(s.ascending())) a->setChecked(true);
+  for (QAction* a : m_orders->actions()) a->setEnabled(s.sortKey() != SortKey::None);
+  const bool bucketRoot = s.atBucketRoot();
+  m_newFolder->setText(bucketRoot ? QStringLiteral("New Bucket") : QStringLiteral("New Folder"));
+  m_newFolder->setToolTip(bucketRoot ? QStringLiteral("New Bucket (Alt+Ctrl+N)") : QStringLiteral("New Folder (Alt+Ctrl+N)"));
+  m_upload->setEnabled(!bucketRoot);
+  m_download->setEnabled(!s.selection().isEmpty() && !s.isLocal());
+  const bool s3 = s.listing() && s.listing()->features.s3;
+  const QString admin = s.connection().admin.value_or(QString());
+  m_bucketSettings->setVisible(s3 && s.currentBucket().has_value());
+  m_garage->setVisible(admin == QLatin1String("garage"));
+  m_storageAdmin->setVisible(admin != QLatin1String("garage") && s3);
+  m_disk->setVisible(s.isLocal() || s.connection().backend == QLatin1String("sftp"));
+  m_info->setChecked(s.showInspector());
+  m_info->setToolTip(s.showInspector() ? QStringLiteral("Hide Info (Ctrl+I)") : QStringLiteral("Show Info (Ctrl+I)"));
+}
+
+}  // namespace vfsapp

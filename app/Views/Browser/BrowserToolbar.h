@@ -1,0 +1,74 @@
+// The browser's toolbar: Back, Forward and Enclosing Folder; the view-mode picker; the sort
+// menu (Show Hidden Files, Sort By, Order); Reload, Go to Folder, New Folder (New Bucket at a
+// bucket list), Upload, Download, Bucket Settings, Garage, Buckets & Keys, Disk and Info; and
+// the filter field. Actions that belong to the browser's state change it; the others are
+// signals the browser forwards.
+#pragma once
+
+#include <QAction>
+#include <QToolBar>
+
+class QActionGroup;
+class QLineEdit;
+class QMenu;
+
+namespace vfsapp {
+
+class BrowserState;
+
+class BrowserToolbar : public QToolBar {
+  Q_OBJECT
+
+ public:
+  BrowserToolbar(BrowserState& state, QWidget* parent = nullptr);
+
+  QAction* back() const { return m_back; }
+  QAction* forward() const { return m_forward; }
+  QAction* up() const { return m_up; }
+  QAction* reload() const { return m_reload; }
+  QAction* goTo() const { return m_goTo; }
+  QAction* newFolder() const { return m_newFolder; }
+  QAction* upload() const { return m_upload; }
+  QAction* download() const { return m_download; }
+  QAction* bucketSettings() const { return m_bucketSettings; }
+  QAction* garage() const { return m_garage; }
+  QAction* storageAdmin() const { return m_storageAdmin; }
+  QAction* disk() const { return m_disk; }
+  QAction* info() const { return m_info; }
+  QAction* showHidden() const { return m_showHidden; }
+  QAction* viewModeAction(int mode) const;
+  QAction* sortAction(int key) const;
+  QAction* orderAction(bool ascending) const;
+  QLineEdit* filterField() const { return m_filter; }
+
+ Q_SIGNALS:
+  void uploadTriggered();
+  void downloadTriggered();
+
+ private:
+  void refresh();
+  QAction* action(const QString& label, const QString& symbol, const QString& help, const QKeySequence& key = {});
+
+  BrowserState& m_state;
+  QAction* m_back;
+  QAction* m_forward;
+  QAction* m_up;
+  QActionGroup* m_modes;
+  QMenu* m_sortMenu;
+  QAction* m_showHidden;
+  QActionGroup* m_sortKeys;
+  QActionGroup* m_orders;
+  QAction* m_reload;
+  QAction* m_goTo;
+  QAction* m_newFolder;
+  QAction* m_upload;
+  QAction* m_download;
+  QAction* m_bucketSettings;
+  QAction* m_garage;
+  QAction* m_storageAdmin;
+  QAction* m_disk;
+  QAction* m_info;
+  QLineEdit* m_filter;
+};
+
+}  // namespace vfsapp

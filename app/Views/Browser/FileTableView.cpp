@@ -1,0 +1,277 @@
+#include "Views/Browser/FileTableView.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "Browser/BrowserState.h"
+#include "Browser/MovePayload.h"
+#include "Views/Browser/BrowserPanels.h"
+#include "Views/Widgets/Icons.h"
+
+namespace vfsapp {
+
+// ---- the name cell ----------------------------------------------------------------------------
+
+void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const Entry entry = index.data(BrowserState::EntryRole).value<Entry>();
+  // The row's background and selection as the style draws them, without text or icon.
+  opt.text.clear();
+  opt.icon = QIcon();
+  QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+  painter->save();
+  const QRect r = option.rect.adjusted(4, 0, -4, 0);
+  const int iconSize = 16;
+  const QRect iconRect(r.left(), r.center().y() - iconSize / 2 + 1, iconSize, iconSize);
+  painter->setOpacity(entry.name.startsWith(QLatin1Char('.')) ? 0.45 : 1.0);
+  Icons::icon(entry).paint(painter, iconRect);
+  painter->setOpacity(1.0);
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette::ColorRole textRole = selected ? QPalette::HighlightedText : QPalette::Text;
+  painter->setPen(option.palette.color(QPalette::Active, textRole));
+  QRect textRect = r.adjusted(iconSize + 6, 0, 0, 0);
+  const bool bucket = entry.isBucket.value_or(false);
+  QString tag = QStringLiteral("bucket");
+  QFont small = option.font;
+  small.setPointSizeF(option.font.pointSizeF() * 0.8);
+  const int tagWidth = bucket ? QFontMetrics(small).horizontalAdvance(tag) + 8 : 0;
+  const QString name =
+      option.fontMetrics.elidedText(entry.name, Qt::ElideMiddle, textRect.width() - (bucket ? tagWidth + 6 : 0));
+  painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, name);
+  if (bucket) {
+    const int x = textRect.left() + option.fontMetrics.horizontalAdvance(name) + 6;
+    const QFontMetrics fm(small);
+    const QRect pill(x, r.center().y() - fm.height() / 2, tagWidth, fm.height());
+    QPainterPath path;
+    path.addRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
+    QColor fill = option.palette.color(QPalette::Text);
+    fill.setAlphaF(0.12);
+    painter->fillPath(path, fill);
+    painter->setFont(small);
+    painter->setPen(option.palette.color(QPalette::PlaceholderText));
+    painter->drawText(pill, Qt::AlignCenter, tag);
+  }
+  painter->restore();
+}
+
+QSize NameCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QSize s = QStyledItemDelegate::sizeHint(option, index);
+  s.setHeight(qMax(s.height(), 22));
+  return s;
+}
+
+// ---- the table --------------------------------------------------------------------------------
+
+FileTableView::FileTableView(BrowserState& state, QWidget* parent)
+    : QTableView(parent), m_state(state), m_empty(new EmptyFolderPanel(state, viewport())) {
+  setModel(&state.files());
+  setSelectionModel(&state.selectionModel());
+  setAccessibleName(tr("Files"));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(false);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(false);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::MoveAction);
+  setItemDelegateForColumn(BrowserState::NameColumn, new NameCellDelegate(this));
+  // Fixed row heights: 100,000 rows paint without measuring any of them.
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(qMax(22, fontMetrics().height() + 6));
+  QHeaderView* header = horizontalHeader();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(true);
+  header->setMinimumSectionSize(60);
+  header->resizeSection(BrowserState::NameColumn, 360);
+  header->resizeSection(BrowserState::SizeColumn, 90);
+  header->resizeSection(BrowserState::ModifiedColumn, 180);
+  header->resizeSection(BrowserState::KindColumn, 120);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(header, &QHeaderView::sectionClicked, this, &FileTableView::headerClicked);
+  connect(this, &QAbstractItemView::doubleClicked, this, [this] { openSelection(); });
+  connect(&state, &BrowserState::viewChanged, this, &FileTableView::showSortIndicator);
+  for (auto signal : {&BrowserState::listingChanged, &BrowserState::loadingChanged, &BrowserState::errorChanged})
+    connect(&state, signal, this, &FileTableView::updateEmpty);
+  connect(&state.files(), &QAbstractItemModel::rowsInserted, this, &FileTableView::updateEmpty);
+  connect(&state.files(), &QAbstractItemModel::rowsRemoved, this, &FileTableView::updateEmpty);
+  showSortIndicator();
+  updateEmpty();
+}
+
+std::optional<Entry> FileTableView::entryAt(const QPoint& pos) const {
+  const QModelIndex index = indexAt(pos);
+  if (!index.isValid()) return std::nullopt;
+  return m_state.files().at(index.row());
+}
+
+void FileTableView::openSelection() {
+  // The first selected entry in the listing's own order.
+  const QList<Entry> selected = m_state.selectedEntries();
+  if (!selected.isEmpty()) m_state.open(selected.first());
+}
+
+void FileTableView::showSortIndicator() {
+  int column = BrowserState::NameColumn;
+  switch (m_state.sortKey()) {
+    case SortKey::Size: column = BrowserState::SizeColumn; break;
+    case SortKey::Modified: column = BrowserState::ModifiedColumn; break;
+    case SortKey::Kind: column = BrowserState::KindColumn; break;
+    default: break;
+  }
+  const Qt::SortOrder order = m_state.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder;
+  QHeaderView* header = horizontalHeader();
+  const QSignalBlocker block(header);
+  header->setSortIndicator(column, order);
+}
+
+void FileTableView::headerClicked(int column) {
+  // The header toggled its indicator already: it holds the order of the click.
+  const bool ascending = horizontalHeader()->sortIndicatorOrder() == Qt::AscendingOrder;
+  SortKey key = SortKey::Name;
+  if (column == BrowserState::SizeColumn) key = SortKey::Size;
+  if (column == BrowserState::ModifiedColumn) key = SortKey::Modified;
+  if (column == BrowserState::KindColumn) key = SortKey::Kind;
+  m_state.setTableSort(key, ascending);
+}
+
+void FileTableView::updateEmpty() {
+  m_empty->refresh();
+  m_empty->setGeometry(viewport()->rect());
+  setAlternatingRowColors(!m_state.entries().isEmpty());
+}
+
+void FileTableView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  m_empty->setGeometry(viewport()->rect());
+}
+
+void FileTableView::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    openSelection();
+    return;
+  }
+  if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+      !(event->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
+    // Asks first; the key is taken whatever is selected.
+    const QList<Entry> selected = m_state.selectedEntries();
+    if (!selected.isEmpty()) m_state.setConfirmDelete(selected);
+    return;
+  }
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+    Q_EMIT previewKeyPressed();
+    return;
+  }
+  if (event->matches(QKeySequence::Open) ||
+      (event->key() == Qt::Key_Down && event->modifiers() == Qt::ControlModifier)) {
+    openSelection();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+void FileTableView::contextMenuEvent(QContextMenuEvent* event) {
+  const QModelIndex index = indexAt(event->pos());
+  QList<Entry> entries;
+  if (index.isValid()) {
+    const QString path = m_state.files().at(index.row()).path;
+    if (!m_state.selection().contains(path)) m_state.setSelection({path});
+    entries = m_state.selectedEntries();
+  }
+  Q_EMIT contextMenuRequested(entries, event->globalPos());
+}
+
+void FileTableView::startDrag(Qt::DropActions) {
+  const QList<Entry> selected = m_state.selectedEntries();
+  if (selected.isEmpty()) return;
+  QStringList paths;
+  for (const Entry& e : selected) paths << e.path;
+  auto* mime = new QMimeData;
+  mime->setText(MovePayload::encode(m_state.connectionId(), paths));
+  auto* drag = new QDrag(this);
+  drag->setMimeData(mime);
+  drag->setPixmap(Icons::icon(selected.first()).pixmap(32, 32));
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+std::optional<QString> FileTableView::dropFolderAt(const QPoint& pos) const {
+  const auto entry = entryAt(pos);
+  if (entry && entry->isDir) return entry->path;
+  return std::nullopt;
+}
+
+void FileTableView::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasText() || event->mimeData()->hasUrls())
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void FileTableView::dragMoveEvent(QDragMoveEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  const QModelIndex index = indexAt(pos);
+  const auto folder = dropFolderAt(pos);
+  const QMimeData* mime = event->mimeData();
+  bool accept = false;
+  if (mime->hasUrls() && !mime->hasText()) {
+    accept = true;  // local files: into the folder under the pointer, or the folder shown
+  } else if (mime->hasText() && folder) {
+    accept = m_state.movablePaths({mime->text()}, *folder).has_value();
+  }
+  if (m_dropRow != index) {
+    m_dropRow = folder ? index : QModelIndex();
+    viewport()->update();
+  }
+  if (accept)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void FileTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+  m_dropRow = QModelIndex();
+  viewport()->update();
+  QTableView::dragLeaveEvent(event);
+}
+
+void FileTableView::dropEvent(QDropEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  const auto folder = dropFolderAt(pos);
+  const QMimeData* mime = event->mimeData();
+  m_dropRow = QModelIndex();
+  viewport()->update();
+  if (mime->hasText() && MovePayload::decode(mime->text())) {
+    // Items of a browser: moved into a folder row; anything else is refused.
+    if (folder && m_state.handleDrop({mime->text()}, *folder)) {
+      event->setDropAction(Qt::MoveAction);
+      event->accept();
+    } else {
+      event->ignore();
+    }
+    return;
+  }
+  if (mime->hasUrls()) {
+    Q_EMIT filesDropped(mime->urls(), m_state.path());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+}  // namespace vfsapp
