@@ -209,6 +209,7 @@ void ConnectionEditorView::updateButtons() {
 void ConnectionEditorView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   m_model->load();
+  if (!m_model->preset() && m_cards->count() > 0 && !focusWidget()) m_cards->itemAt(0)->widget()->setFocus();
 }
 
 void ConnectionEditorView::test() {

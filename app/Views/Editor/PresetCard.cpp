@@ -1,5 +1,6 @@
 #include "Views/Editor/PresetCard.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
@@ -43,6 +44,15 @@ QSize PresetCard::sizeHint() const {
   const QFontMetrics cap(caption(font()));
   const int height = kMargin * 2 + head.height() + 2 + cap.lineSpacing() * kDescriptionLines;
   return {240, qMax(height, kMargin * 2 + kIconFrame)};
+}
+
+void PresetCard::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void PresetCard::paintEvent(QPaintEvent*) {

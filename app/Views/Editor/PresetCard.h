@@ -19,6 +19,8 @@ class PresetCard : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Return and Enter choose the card, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Preset m_preset;

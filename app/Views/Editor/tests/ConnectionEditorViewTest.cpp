@@ -176,8 +176,12 @@ class ConnectionEditorViewTest : public QObject {
     QVERIFY(view.findChild<PresetCard*>(QStringLiteral("card:other")));
     QCOMPARE(view.findChild<PresetCard*>(QStringLiteral("card:r2"))->accessibleName(), QStringLiteral("Cloudflare R2"));
 
-    QTest::mouseClick(view.findChild<PresetCard*>(QStringLiteral("card:r2")), Qt::LeftButton);
+    // The keyboard reaches the cards: Return chooses one.
+    auto* r2 = view.findChild<PresetCard*>(QStringLiteral("card:r2"));
+    r2->setFocus();
+    QTest::keyClick(r2, Qt::Key_Return);
     QTRY_VERIFY(lineEdit(view, "accountID"));
+    QCOMPARE(view.model().preset()->id, QStringLiteral("r2"));
     QVERIFY(lineEdit(view, "field:cloudflare_api_token"));
     QVERIFY(!lineEdit(view, "field:access_key_id"));
     retype(lineEdit(view, "accountID"), QStringLiteral("https://0123456789ABCDEF0123456789ABCDEF.r2.cloudflarestorage.com"));
