@@ -77,6 +77,20 @@ void InfoModel::setSelection(const std::optional<Entry>& entry, const std::optio
   load();
 }
 
+void InfoModel::restart() {
+  m_load.cancel();
+  ++m_loads;
+  m_selected = false;
+  m_info.reset();
+  m_meta.reset();
+  m_edited.reset();
+  m_error.reset();
+  m_usage.reset();
+  m_newKey.clear();
+  m_newValue.clear();
+  Q_EMIT changed();
+}
+
 bool InfoModel::wantsObjectMeta() const { return m_features && m_features->s3 && m_entry && !m_entry->isDir; }
 
 void InfoModel::load() {

@@ -49,6 +49,9 @@ class InfoModel : public QObject {
   // The browser's inputs: the selected entry when exactly one is selected, and the capabilities
   // of its listing. A change of the entry's path (or of its presence) starts a new load.
   void setSelection(const std::optional<Entry>& entry, const std::optional<Features>& features);
+  // The panel is put on screen again: its own state starts afresh (a save under way still ends
+  // as usual) and the next setSelection loads.
+  void restart();
   // Runs the load again for the current selection.
   void load();
 

@@ -12,7 +12,7 @@ MenuItem separator() { return MenuItem{QString(), MenuItem::Role::Separator, tru
 
 }  // namespace
 
-QList<MenuItem> itemMenu(const MenuContext& c) {
+QList<MenuItem> itemMenu(const ItemMenuContext& c) {
   QList<MenuItem> menu;
   if (c.entries.isEmpty()) {
     menu << item(c.atBucketRoot ? QStringLiteral("New Bucket\u2026") : QStringLiteral("New Folder\u2026"), ItemAction::NewFolder);

@@ -42,7 +42,7 @@ struct MenuItem {
 };
 
 // What the menu depends on.
-struct MenuContext {
+struct ItemMenuContext {
   QString connection;                 // the browser's connection id ("local": this computer)
   QList<Entry> entries;               // the items right-clicked, in the listing's order; none: background
   bool atBucketRoot = false;          // the root of a bucket-based listing
@@ -50,6 +50,6 @@ struct MenuContext {
   std::optional<Clipboard> clipboard; // the application's clipboard
 };
 
-QList<MenuItem> itemMenu(const MenuContext& context);
+QList<MenuItem> itemMenu(const ItemMenuContext& context);
 
 }  // namespace vfsapp

@@ -52,7 +52,7 @@ QString line(const QList<MenuItem>& menu) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(MenuContext)
+Q_DECLARE_METATYPE(ItemMenuContext)
 
 class ItemMenuTest : public QObject {
   Q_OBJECT
@@ -61,47 +61,47 @@ class ItemMenuTest : public QObject {
   void initTestCase() { test::pinEnvironment(); }
 
   void menus_data() {
-    QTest::addColumn<MenuContext>("context");
+    QTest::addColumn<ItemMenuContext>("context");
     QTest::addColumn<QString>("menu");
     const Clipboard cutTwo{QStringLiteral("local"), {QStringLiteral("/x/a"), QStringLiteral("/x/b")}, true};
     const Clipboard copyOne{QStringLiteral("cloud"), {QStringLiteral("docs/a.txt")}, false};
     QTest::newRow("one remote file, links, no clipboard")
-        << MenuContext{QStringLiteral("cloud"), {file(QStringLiteral("docs/a.txt"))}, false, features(true, false, false), {}}
+        << ItemMenuContext{QStringLiteral("cloud"), {file(QStringLiteral("docs/a.txt"))}, false, features(true, false, false), {}}
         << "Open with Default App | Download… | --- | Copy | Cut | --- | Rename… | Share Link… | Copy Path | Quick Look | "
            "Get Info | --- | !Delete…";
     QTest::newRow("one local folder, a cut of two")
-        << MenuContext{QStringLiteral("local"), {folder(QStringLiteral("/home/me/Archive"))}, false, features(false, false, false), cutTwo}
+        << ItemMenuContext{QStringLiteral("local"), {folder(QStringLiteral("/home/me/Archive"))}, false, features(false, false, false), cutTwo}
         << "Open | Download… | --- | Copy | Cut | Move 2 Items into \u201cArchive\u201d | --- | Rename… | Copy Path | "
            "Show in File Manager | Quick Look | Get Info | --- | !Delete…";
     QTest::newRow("a bucket of an S3 connection")
-        << MenuContext{QStringLiteral("aws"), {bucket(QStringLiteral("photos"))}, true, features(true, true, true), copyOne}
+        << ItemMenuContext{QStringLiteral("aws"), {bucket(QStringLiteral("photos"))}, true, features(true, true, true), copyOne}
         << "Open | Download… | --- | Copy | Cut | Paste \u201ca.txt\u201d into \u201cphotos\u201d | --- | Rename… | Copy Path | "
            "Bucket Settings… | Quick Look | Get Info | --- | !Delete…";
     QTest::newRow("a bucket of a bucket-based connection that isn't S3")
-        << MenuContext{QStringLiteral("b2"), {bucket(QStringLiteral("photos"))}, true, features(true, false, true), {}}
+        << ItemMenuContext{QStringLiteral("b2"), {bucket(QStringLiteral("photos"))}, true, features(true, false, true), {}}
         << "Open | Download… | --- | Copy | Cut | --- | Rename… | Copy Path | Quick Look | Get Info | --- | !Delete…";
     QTest::newRow("a file before the first listing")
-        << MenuContext{QStringLiteral("cloud"), {file(QStringLiteral("a.txt"))}, false, std::nullopt, {}}
+        << ItemMenuContext{QStringLiteral("cloud"), {file(QStringLiteral("a.txt"))}, false, std::nullopt, {}}
         << "Open with Default App | Download… | --- | Copy | Cut | --- | Rename… | Copy Path | Quick Look | Get Info | --- | !Delete…";
     QTest::newRow("three entries")
-        << MenuContext{QStringLiteral("local"), {file(QStringLiteral("/a")), folder(QStringLiteral("/b")), file(QStringLiteral("/c"))},
+        << ItemMenuContext{QStringLiteral("local"), {file(QStringLiteral("/a")), folder(QStringLiteral("/b")), file(QStringLiteral("/c"))},
                        false, features(true, true, false), cutTwo}
         << "Download… | --- | Copy | Cut | --- | Quick Look | Get Info | --- | !Delete 3 Items…";
     QTest::newRow("background at a bucket root")
-        << MenuContext{QStringLiteral("aws"), {}, true, features(true, true, true), {}} << "New Bucket… | Upload…";
+        << ItemMenuContext{QStringLiteral("aws"), {}, true, features(true, true, true), {}} << "New Bucket… | Upload…";
     QTest::newRow("background of a folder, a copy of one")
-        << MenuContext{QStringLiteral("aws"), {}, false, features(true, true, true), copyOne}
+        << ItemMenuContext{QStringLiteral("aws"), {}, false, features(true, true, true), copyOne}
         << "New Folder… | Upload… | Paste \u201ca.txt\u201d";
   }
   void menus() {
-    QFETCH(MenuContext, context);
+    QFETCH(ItemMenuContext, context);
     QFETCH(QString, menu);
     QCOMPARE(line(itemMenu(context)), menu);
   }
 
   void menuActions() {
     const QList<MenuItem> menu =
-        itemMenu(MenuContext{QStringLiteral("local"), {file(QStringLiteral("/a"))}, false, features(true, true, false), {}});
+        itemMenu(ItemMenuContext{QStringLiteral("local"), {file(QStringLiteral("/a"))}, false, features(true, true, false), {}});
     QList<ItemAction> actions;
     for (const MenuItem& i : menu) actions << i.action;
     QCOMPARE(actions, (QList<ItemAction>{ItemAction::Open, ItemAction::Download, ItemAction::None, ItemAction::Copy,

@@ -80,6 +80,11 @@ ItemActions::ItemActions(BrowserView& view)
   command(QKeySequence::Copy, QStringLiteral("Copy"), [this] { copy(false); });
   command(QKeySequence::Cut, QStringLiteral("Cut"), [this] { copy(true); });
   command(QKeySequence::Paste, QStringLiteral("Paste"), [this] { paste(); });
+  // The inspector column is in place from the start and shows while the browser asks for it.
+  m_infoPanel = new InfoPanel(*m_info, &m_view);
+  m_infoPanel->setVisible(false);
+  m_view.setInspector(m_infoPanel);
+  followInspector();
   followSelection();
 }
 
@@ -88,7 +93,7 @@ InfoPanel* ItemActions::infoPanel() const { return m_infoPanel; }
 LinkSheet* ItemActions::linkSheet() const { return m_linkSheet; }
 
 QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
-  MenuContext context{m_state.connectionId(), entries, m_state.atBucketRoot(),
+  ItemMenuContext context{m_state.connectionId(), entries, m_state.atBucketRoot(),
                       m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt,
                       m_app.clipboard()};
   auto* m = new QMenu(parent);
@@ -187,6 +192,8 @@ void ItemActions::chooseDownload(const QList<Entry>& entries) {
 void ItemActions::followSelection() {
   const QList<Entry> selected = m_state.selectedEntries();
   m_preview->selectionChanged(selected);
+  // The info panel loads only while it is on screen.
+  if (!m_state.showInspector()) return;
   m_info->setSelection(selected.size() == 1 ? std::optional<Entry>(selected.first()) : std::nullopt,
                        m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt);
 }
@@ -204,11 +211,14 @@ void ItemActions::followSheets() {
 }
 
 void ItemActions::followInspector() {
-  if (m_state.showInspector() && !m_infoPanel) {
-    m_infoPanel = new InfoPanel(*m_info, &m_view);
-    m_view.setInspector(m_infoPanel);
+  const bool show = m_state.showInspector();
+  if (!m_infoPanel || m_infoPanel->isVisibleTo(&m_view) == show) return;
+  if (show) {
+    // Put on screen: the panel starts afresh with the selection of now.
+    m_info->restart();
+    followSelection();
   }
-  if (m_infoPanel) m_infoPanel->setVisible(m_state.showInspector());
+  m_infoPanel->setVisible(show);
 }
 
 }  // namespace vfsapp
