@@ -1,5 +1,7 @@
 #include "Views/Transfers/TransfersView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -124,6 +126,15 @@ TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent)
   connect(m_resumeAll, &QToolButton::clicked, this, [this] { m_state.resumeAll(); });
   connect(m_clear, &QToolButton::clicked, this, [this] { m_state.clearFinished(); });
   connect(m_rows, &TransferRows::commandsChanged, this, &TransfersView::updateCommands);
+  // A row that starts or stops running gains or loses its bar and file lines: the list lays
+  // its rows out again only when a changed row's height really changed.
+  connect(m_rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+    for (int row = from.row(); row <= to.row(); ++row) {
+      const QModelIndex index = m_rows->index(row, 0);
+      if (m_list->visualRect(index).height() != m_list->sizeHintForIndex(index).height())
+        Q_EMIT m_delegate->sizeHintChanged(index);
+    }
+  });
   setTabOrder(m_pauseAll, m_resumeAll);
   setTabOrder(m_resumeAll, m_clear);
   setTabOrder(m_clear, m_list);
@@ -168,9 +179,16 @@ void TransfersView::showMenu(const QPoint& at) {
   for (Command command : TransferText::commands(m_rows->at(index.row()))) {
     QAction* action = menu.addAction(Glyphs::icon(TransferRowDelegate::symbol(command)), commandName(command));
     action->setToolTip(TransferText::help(command));
-    connect(action, &QAction::triggered, this, [this, row = index.row(), command] { run(row, command); });
+    // Rows may move while the menu is open (a new transfer goes to the top): find it by id.
+    connect(action, &QAction::triggered, this, [this, id = m_rows->at(index.row()).id, command] {
+      if (const std::optional<int> row = m_rows->rowOf(id)) run(*row, command);
+    });
   }
-  if (!menu.isEmpty()) menu.exec(m_list->viewport()->mapToGlobal(at));
+  // The status line (an error text above all) can be taken elsewhere.
+  if (!menu.isEmpty()) menu.addSeparator();
+  connect(menu.addAction(QStringLiteral("Copy Status")), &QAction::triggered, this,
+          [status = index.data(TransferRows::StatusRole).toString()] { QGuiApplication::clipboard()->setText(status); });
+  menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
 bool TransfersView::eventFilter(QObject* watched, QEvent* event) {

@@ -4,7 +4,8 @@
 // by row (a progress event redraws one row); the screen keeps no data of its own.
 //
 // Keys on the list: Space pauses or resumes the current row, R retries it, Delete cancels it;
-// the context menu (right click or the menu key) offers the row's commands by name.
+// the context menu (right click or the menu key) offers the row's commands by name and copies
+// its status line (an error text, say).
 #pragma once
 
 #include <QWidget>

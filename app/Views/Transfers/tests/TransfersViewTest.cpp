@@ -122,7 +122,14 @@ class TransfersViewTest : public QObject {
     test::TestState ts;
     AppState& s = *ts.state;
     TransfersView view(s);
+    view.resize(800, 500);
+    view.show();
     TransferRows* rows = view.rows();
+    // The row's laid-out height follows what its state draws (a bar and files only while running).
+    auto laidOut = [&] {
+      const QModelIndex index = rows->index(0, 0);
+      return view.list()->visualRect(index).height() == view.list()->sizeHintForIndex(index).height();
+    };
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(), 60000);
 
     s.download({QStringLiteral("big.bin")}, QStringLiteral("rclone:peer"), QUrl::fromLocalFile(into.path()));
@@ -137,13 +144,15 @@ class TransfersViewTest : public QObject {
              qPrintable(roleText(rows, TransferRows::StatusRole)));
     QVERIFY(rows->index(0, 0).data(TransferRows::FractionRole).isValid());
     QCOMPARE(TransferText::commands(rows->at(0)), (QList<Command>{Command::Pause, Command::Cancel}));
-    QVERIFY(view.pauseAllButton()->isVisible() || !view.pauseAllButton()->isHidden());
+    QVERIFY(view.pauseAllButton()->isVisible());
+    QTRY_VERIFY(laidOut());
     QVERIFY(!view.clearFinishedButton()->isEnabled());
 
     // Pause: the row turns paused when the engine says so, and the engine lists it paused.
     view.run(0, Command::Pause);
     QTRY_COMPARE_WITH_TIMEOUT(rows->at(0).state, QStringLiteral("paused"), 60000);
     QCOMPARE(roleText(rows, TransferRows::StatusRole), QStringLiteral("Paused; resume to continue where it stopped"));
+    QTRY_VERIFY(laidOut());
     QCOMPARE(roleText(rows, TransferRows::IconRole), QStringLiteral("pause.circle"));
     QVERIFY(!rows->index(0, 0).data(TransferRows::FractionRole).isValid());
     QCOMPARE(TransferText::commands(rows->at(0)), (QList<Command>{Command::Resume, Command::Cancel}));
@@ -164,6 +173,7 @@ class TransfersViewTest : public QObject {
     const QString done = roleText(rows, TransferRows::StatusRole);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ files, .+ in .+$")).match(done).hasMatch(), qPrintable(done));
     QCOMPARE(roleText(rows, TransferRows::IconRole), QStringLiteral("checkmark.circle.fill"));
+    QTRY_VERIFY(laidOut());
     QVERIFY(TransferText::commands(rows->at(0)).isEmpty());
     listed = engineList(s, this);
     QCOMPARE(listed.size(), 1);
