@@ -8,7 +8,6 @@
 #include "App/AppState.h"
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserPreferences.h"
-#include "Browser/DisplayOrder.h"
 #include "Browser/FolderSettings.h"
 #include "Browser/PathRules.h"
 #include "Browser/Places.h"
@@ -136,14 +135,20 @@ void BrowserState::setFinderView(std::optional<FinderView> view) {
 void BrowserState::rearrange() {
   QList<Entry> shown;
   if (m_listing) {
-    shown = visible(m_listing->entries, showHidden());
-    if (!m_filter.isEmpty()) {
-      QList<Entry> kept;
-      for (Entry& e : shown)
-        if (e.name.contains(m_filter, Qt::CaseInsensitive)) kept.append(std::move(e));
-      shown = std::move(kept);
+    // Hidden names and the filter pick indices; the order comes from keys made once per listing.
+    const QList<Entry>& listed = m_listing->entries;
+    const bool hidden = showHidden();
+    QList<qsizetype> picked;
+    picked.reserve(listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+      const Entry& e = listed[i];
+      if (!hidden && isHiddenName(e.name)) continue;
+      if (!m_filter.isEmpty() && !e.name.contains(m_filter, Qt::CaseInsensitive)) continue;
+      picked.append(i);
     }
-    shown = sortedForDisplay(shown, sortKey(), ascending());
+    if (m_keys.size() != listed.size()) m_keys = EntrySortKeys(listed);
+    shown.reserve(picked.size());
+    for (qsizetype i : m_keys.displayOrder(picked, sortKey(), ascending())) shown.append(listed[i]);
   }
   m_applyingRows = true;
   m_files->setRecords(std::move(shown));
@@ -341,6 +346,7 @@ void BrowserState::reload() {
 
 void BrowserState::applyListing(Listing listing, const QString& listedPath) {
   m_listing = std::move(listing);
+  m_keys = EntrySortKeys(m_listing->entries);
   setError(std::nullopt);
   loadAvailable(m_listing->features);
   loadFinderView(*m_listing);

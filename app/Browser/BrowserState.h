@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "Browser/BrowserTypes.h"
+#include "Browser/NameOrder.h"
 #include "Client/CallHandle.h"
 #include "Models/ListModel.h"
 #include "Records/ConnectionItem.h"
@@ -260,6 +261,7 @@ class BrowserState : public QObject {
   CallHandle m_sizeTask;
   bool m_sizing = false;
 
+  EntrySortKeys m_keys;  // of m_listing's entries, made once per listing
   ListModel<Entry>* m_files;
   QItemSelectionModel* m_selectionModel;
   bool m_applyingRows = false;  // rows or selection are being set by this object

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "Browser/DsStore.h"
 #include "Browser/PathRules.h"
 
 namespace vfsapp::FolderSettings {
@@ -21,9 +22,7 @@ std::optional<QByteArray> readSmall(const QString& file) {
 }  // namespace
 
 std::optional<FinderView> decode(const QByteArray& bytes, const QString& name) {
-  Q_UNUSED(bytes);
-  Q_UNUSED(name);
-  return std::nullopt;
+  return DsStore::folderView(bytes, name);
 }
 
 std::optional<FinderView> readLocal(const QString& folder) {

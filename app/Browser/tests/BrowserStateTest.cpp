@@ -130,6 +130,7 @@ class BrowserStateTest : public QObject {
   Q_OBJECT
 
   static void setListing(BrowserState& b, Listing listing) {
+    b.m_keys = EntrySortKeys(listing.entries);
     b.m_listing = std::move(listing);
     b.rearrange();
   }
