@@ -3,6 +3,9 @@
 #include <QHash>
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "Helpers/Formats.h"
 
@@ -44,17 +47,37 @@ void sort(QStringList& names) {
 }
 
 QList<int> ranks(const QStringList& texts) {
-  const QCollator& c = collator();
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(size_t(texts.size()));
-  for (const QString& t : texts) keys.push_back(c.sortKey(t));
-  std::vector<int> order(keys.size());
+  // Collation keys are the costly part: large lists are keyed and sorted in up to four slices
+  // at once (each thread with its own collator), then the slices are merged.
+  const size_t n = size_t(texts.size());
+  const size_t slices = n < 8192 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<std::optional<QCollatorSortKey>> keys(n);
+  std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int x, int y) { return keys[size_t(x)].compare(keys[size_t(y)]) < 0; });
+  auto before = [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) < 0; };
+  std::vector<size_t> bounds;
+  for (size_t s = 0; s <= slices; ++s) bounds.push_back(n * s / slices);
+  auto work = [&](size_t s) {
+    const QCollator& c = collator();
+    for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) keys[i] = c.sortKey(texts[qsizetype(i)]);
+    std::sort(order.begin() + qsizetype(bounds[s]), order.begin() + qsizetype(bounds[s + 1]), before);
+  };
+  if (slices == 1) {
+    work(0);
+  } else {
+    std::vector<std::thread> threads;
+    for (size_t s = 1; s < slices; ++s) threads.emplace_back(work, s);
+    work(0);
+    for (std::thread& t : threads) t.join();
+    for (size_t width = 1; width < slices; width *= 2)
+      for (size_t s = 0; s + width < slices; s += 2 * width)
+        std::inplace_merge(order.begin() + qsizetype(bounds[s]), order.begin() + qsizetype(bounds[s + width]),
+                           order.begin() + qsizetype(bounds[std::min(s + 2 * width, slices)]), before);
+  }
   QList<int> out(texts.size(), 0);
   int rank = 0;
   for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0) ++rank;
+    if (i > 0 && keys[size_t(order[i - 1])]->compare(*keys[size_t(order[i])]) != 0) ++rank;
     out[order[i]] = rank;
   }
   return out;

@@ -70,6 +70,20 @@ class NameOrderTest : public QObject {
     QCOMPARE(names, sorted);
   }
 
+  // Large lists are ranked in slices at once: the same ranks as one comparison at a time.
+  void largeListsRankAsPairsCompare() {
+    QStringList names;
+    for (int i = 0; i < 20000; ++i)
+      names << QStringLiteral("%1file%2.%3").arg(QLatin1Char("aAbB_"[i % 5])).arg((i * 7919) % 3001).arg(i % 3);
+    const QList<int> r = NameOrder::ranks(names);
+    // Pairs far apart, so most lie in different slices.
+    for (int i = 0; i < names.size(); i += 3) {
+      const int j = int((qint64(i) * 4099 + 10007) % names.size());
+      const int c = NameOrder::compare(names[i], names[j]);
+      QVERIFY2((c < 0) == (r[i] < r[j]) && (c == 0) == (r[i] == r[j]), qPrintable(names[i] + " / " + names[j]));
+    }
+  }
+
   // CI runs without LANG: the C locale still sorts as en_US does.
   void cLocaleSortsLikeADesktop() {
     QLocale::setDefault(QLocale::c());

@@ -1,0 +1,362 @@
+// The file browser over big folders, through the real engine and the real widgets (offscreen):
+//
+// 1. Sort keys alone: 100,000 synthetic entries, the time to build the keys once
+//    (EntrySortKeys) and to order them by each key, beside the browser's own display order.
+// 2. For a local folder (default 100,000 files) and an sftp folder (default 20,000, a peer on
+//    127.0.0.1): `rclone lsjson` of the folder alone, then, in a BrowserView, the time from
+//    navigation to the first painted rows (best of the rounds, and the first one), and the
+//    ratio (aim: at most 1.3x).
+// 3. The longest main-thread stall while loading, while sorting (every column both ways) and
+//    while scrolling from top to bottom (aim: under 100 ms); the time of one re-sort of the
+//    whole folder (aim: under 200 ms).
+// 4. Memory: the peak resident memory summed over this process, the engine and its rclone
+//    child while the local listing loads and is shown, and the sum after it is shown.
+//
+// bench/browser_bench.sh makes the folders, starts the peer and runs this; by hand:
+//   browser_bench --local DIR [--sftp REMOTE:PATH --rclone-config FILE] [--rounds N]
+// (the sftp remote also serves an empty folder "empty" at its root).
+#include <unistd.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "App/AppState.h"
+#include "Browser/BrowserState.h"
+#include "Browser/DisplayOrder.h"
+#include "Browser/NameOrder.h"
+#include "Client/Engine.h"
+#include "Helpers/Formats.h"
+#include "Views/Browser/BrowserView.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+
+namespace {
+
+double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// ---- memory of the process tree ----
+
+qint64 rssKiB(pid_t pid) {
+  QFile f(QStringLiteral("/proc/%1/statm").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> parts = f.readAll().split(' ');
+  return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) / 1024 : 0;
+}
+
+qint64 treeKiB(pid_t pid) {
+  qint64 sum = rssKiB(pid);
+  const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile f(tasks.filePath(task + QStringLiteral("/children")));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& child : f.readAll().simplified().split(' '))
+      if (!child.isEmpty()) sum += treeKiB(pid_t(child.toLong()));
+  }
+  return sum;
+}
+
+// Samples the tree every 5 ms on its own thread and keeps the peak.
+class MemorySampler {
+ public:
+  MemorySampler() : m_thread([this] {
+      while (!m_stop) {
+        const qint64 now = treeKiB(getpid());
+        qint64 peak = m_peak;
+        while (now > peak && !m_peak.compare_exchange_weak(peak, now)) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }) {}
+  ~MemorySampler() {
+    m_stop = true;
+    m_thread.join();
+  }
+  void reset() { m_peak = 0; }
+  qint64 peak() const { return m_peak; }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::atomic<qint64> m_peak{0};
+  std::thread m_thread;
+};
+
+// ---- main-thread stalls: the longest gap between ticks of a 1 ms timer ----
+
+class StallMeter {
+ public:
+  StallMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      m_longest = std::max(m_longest, ms(m_since));
+      m_since.restart();
+    });
+    m_since.start();
+    m_timer.start();
+  }
+  void reset() {
+    m_longest = 0;
+    m_since.restart();
+  }
+  double longest() const { return std::max(m_longest, ms(m_since)); }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_since;
+  double m_longest = 0;
+};
+
+bool waitUntil(const std::function<bool()>& done, int limitMs = 600000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > limitMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+// Counts paints of the table's viewport that show rows.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QAbstractItemView* view) : m_view(view) { view->viewport()->installEventFilter(this); }
+  int rowPaints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && m_view->model() && m_view->model()->rowCount() > 0) {
+      // Counted once the paint is done: a zero timer runs after this event.
+      QTimer::singleShot(0, this, [this] { ++rowPaints; });
+    }
+    return false;
+  }
+
+ private:
+  QAbstractItemView* m_view;
+};
+
+// `rclone lsjson` of a folder: the best wall time of `rounds` runs and the entries it listed.
+std::pair<double, qsizetype> lsjson(const QString& config, const QString& target, int rounds) {
+  double best = 1e18;
+  qsizetype count = 0;
+  for (int r = 0; r < rounds; ++r) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("AWS_CA_BUNDLE"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("rclone"), {QStringLiteral("--config"), config, QStringLiteral("lsjson"), target});
+    p.waitForFinished(-1);
+    best = std::min(best, ms(t));
+    count = p.readAllStandardOutput().count("\"Name\"");
+  }
+  return {best, count};
+}
+
+struct Figures {
+  double firstPaint = 0, bestPaint = 1e18, loadStall = 0, sortStall = 0, scrollStall = 0, resort = 0;
+  qsizetype rows = 0;
+  qint64 peakKiB = 0, shownKiB = 0;
+};
+
+Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty, const QString& folder,
+               qsizetype expected, int rounds, MemorySampler& memory) {
+  Figures f;
+  BrowserView view(app, connection);
+  view.resize(1100, 800);
+  view.show();
+  BrowserState& state = view.state();
+  PaintWatch watch(view.contentView());
+  StallMeter stall;
+  waitUntil([&] { return state.listing().has_value() || state.error().has_value(); });
+  for (int r = 0; r < rounds; ++r) {
+    state.navigate(empty, true);
+    waitUntil([&] { return !state.loading() && state.listing().has_value(); });
+    QCoreApplication::processEvents();
+    memory.reset();
+    stall.reset();
+    const int before = watch.rowPaints;
+    QElapsedTimer t;
+    t.start();
+    state.navigate(folder, true);
+    if (!waitUntil([&] { return watch.rowPaints > before && state.files().rowCount() >= expected; })) {
+      std::fprintf(stderr, "the folder didn't show: %s\n", qPrintable(state.error().value_or(QString())));
+      std::exit(1);
+    }
+    const double paint = ms(t);
+    if (r == 0) f.firstPaint = paint;
+    f.bestPaint = std::min(f.bestPaint, paint);
+    waitUntil([&] { return !state.loading(); });
+    // Let the follow-up loads (free space, folder settings) land.
+    QElapsedTimer settle;
+    settle.start();
+    waitUntil([&] { return settle.elapsed() > 300; });
+    f.loadStall = std::max(f.loadStall, stall.longest());
+    f.rows = state.files().rowCount();
+    f.peakKiB = std::max(f.peakKiB, memory.peak());
+    f.shownKiB = treeKiB(getpid());
+  }
+
+  // Sorting: every column both ways, each a re-sort of the whole folder until painted.
+  stall.reset();
+  for (SortKey key : {SortKey::Size, SortKey::Modified, SortKey::Kind, SortKey::Name}) {
+    for (bool ascending : {false, true}) {
+      const int before = watch.rowPaints;
+      QElapsedTimer t;
+      t.start();
+      state.setTableSort(key, ascending);
+      waitUntil([&] { return watch.rowPaints > before; });
+      f.resort = std::max(f.resort, ms(t));
+    }
+  }
+  f.sortStall = stall.longest();
+
+  // Scrolling from top to bottom in 60 steps, each painted.
+  QScrollBar* bar = view.contentView()->verticalScrollBar();
+  stall.reset();
+  for (int step = 0; step <= 60; ++step) {
+    const int before = watch.rowPaints;
+    bar->setValue(bar->maximum() * step / 60);
+    waitUntil([&] { return watch.rowPaints > before; }, 5000);
+  }
+  f.scrollStall = stall.longest();
+  return f;
+}
+
+void sortKeyFigures() {
+  constexpr int n = 100000;
+  QList<Entry> entries;
+  entries.reserve(n);
+  static const char* const ext[] = {"txt", "jpg", "pdf", "", "mp4", "xyz", "json", "tar.gz"};
+  for (int i = 0; i < n; ++i) {
+    Entry e;
+    e.name = QStringLiteral("File %1 copy %2%3%4")
+                 .arg((i * 7919) % n)
+                 .arg(i % 13)
+                 .arg(*ext[i % 8] ? QStringLiteral(".") : QString(), QLatin1String(ext[i % 8]));
+    e.path = QStringLiteral("dir/") + e.name;
+    e.isDir = i % 50 == 0;
+    e.size = (qint64(i) * 104729) % 10000000;
+    if (i % 10) e.modTime = Timestamp{1700000000 + (i * 37) % 5000000, 0, 0};
+    entries.append(e);
+  }
+  QElapsedTimer t;
+  QStringList names;
+  for (const Entry& e : entries) names.append(e.name);
+  t.start();
+  (void)NameOrder::ranks(names);
+  const double nameRanks = ms(t);
+  t.restart();
+  const EntrySortKeys keys(entries);
+  const double build = ms(t);
+  double longest = 0;
+  for (SortKey key : {SortKey::Name, SortKey::Kind, SortKey::Modified, SortKey::Size})
+    for (bool ascending : {true, false}) {
+      t.restart();
+      const auto order = keys.displayOrder(key, ascending);
+      longest = std::max(longest, ms(t));
+      Q_UNUSED(order);
+    }
+  double browser = 0;
+  for (SortKey key : {SortKey::Name, SortKey::Kind, SortKey::Size}) {
+    t.restart();
+    const auto sorted = sortedForDisplay(entries, key, true);
+    browser = std::max(browser, ms(t));
+    Q_UNUSED(sorted);
+  }
+  std::printf("sort keys, %d synthetic entries:\n", n);
+  std::printf("  rank the names alone                         %8.1f ms\n", nameRanks);
+  std::printf("  build keys once (names and kinds ranked)     %8.1f ms\n", build);
+  std::printf("  order by a key from the keys (slowest key)   %8.1f ms\n", longest);
+  std::printf("  the browser's sortedForDisplay (slowest key) %8.1f ms\n", browser);
+}
+
+void report(const char* label, const Figures& f, double lsjsonMs, qsizetype lsjsonCount, bool memoryToo) {
+  std::printf("%s: %lld rows shown (rclone lsjson listed %lld)\n", label, (long long)f.rows, (long long)lsjsonCount);
+  std::printf("  rclone lsjson alone                          %8.1f ms\n", lsjsonMs);
+  std::printf("  navigation to first painted rows, best       %8.1f ms  ratio %.2fx (aim: at most 1.3x)\n",
+              f.bestPaint, f.bestPaint / lsjsonMs);
+  std::printf("  navigation to first painted rows, first run  %8.1f ms  ratio %.2fx\n", f.firstPaint,
+              f.firstPaint / lsjsonMs);
+  std::printf("  longest main-thread stall: loading           %8.1f ms  (aim: under 100 ms)\n", f.loadStall);
+  std::printf("  longest main-thread stall: sorting           %8.1f ms\n", f.sortStall);
+  std::printf("  longest main-thread stall: scrolling         %8.1f ms\n", f.scrollStall);
+  std::printf("  re-sort of all rows until painted, slowest   %8.1f ms  (aim: under 200 ms)\n", f.resort);
+  if (memoryToo) {
+    std::printf("  memory, process tree, peak while loading     %8.1f MiB\n", double(f.peakKiB) / 1024.0);
+    std::printf("  memory, process tree, listing shown          %8.1f MiB\n", double(f.shownKiB) / 1024.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform says so for every window it can't size; keep the figures readable.
+  static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.contains(QLatin1String("propagateSizeHints"))) standard(type, context, text);
+  });
+  if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BIN);
+  QApplication application(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QString local, sftp, config = qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG");
+  int rounds = 3;
+  const QStringList args = application.arguments();
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == QLatin1String("--local")) local = args[i + 1];
+    else if (args[i] == QLatin1String("--sftp")) sftp = args[i + 1];
+    else if (args[i] == QLatin1String("--rclone-config")) config = args[i + 1];
+    else if (args[i] == QLatin1String("--rounds")) rounds = std::max(1, args[i + 1].toInt());
+  }
+
+  sortKeyFigures();
+  if (local.isEmpty()) return 0;
+  if (config.isEmpty()) config = QStringLiteral("/dev/null");
+
+  AppState::Options options;
+  options.loginAgent = std::make_unique<test::ScriptedLoginAgent>();
+  AppState app(std::move(options));
+  if (!waitUntil([&] { return app.engine().hello().has_value(); }, 30000)) {
+    std::fprintf(stderr, "the engine didn't start\n");
+    return 1;
+  }
+  MemorySampler memory;
+  QTemporaryDir emptyDir;
+
+  {
+    const auto [lsMs, lsCount] = lsjson(config, local, rounds);
+    ConnectionItem here;
+    here.id = QStringLiteral("local");
+    here.name = QStringLiteral("This Computer");
+    here.source = QStringLiteral("local");
+    here.backend = QStringLiteral("local");
+    here.supported = true;
+    const Figures f = browse(app, here, emptyDir.path(), local, lsCount, rounds, memory);
+    report("local folder", f, lsMs, lsCount, true);
+  }
+  if (!sftp.isEmpty()) {
+    const qsizetype colon = sftp.indexOf(QLatin1Char(':'));
+    const QString remote = sftp.left(colon), path = sftp.mid(colon + 1);
+    const auto [lsMs, lsCount] = lsjson(config, sftp, rounds);
+    ConnectionItem peer;
+    peer.id = QStringLiteral("rclone:") + remote;
+    peer.name = remote;
+    peer.source = QStringLiteral("rclone");
+    peer.backend = QStringLiteral("sftp");
+    peer.supported = true;
+    // The peer serves an empty folder "empty" beside the measured one.
+    const Figures f = browse(app, peer, QStringLiteral("empty"), path, lsCount, rounds, memory);
+    report("sftp folder", f, lsMs, lsCount, false);
+  }
+  return 0;
+}
