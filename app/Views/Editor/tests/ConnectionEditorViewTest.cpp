@@ -1,8 +1,8 @@
 // The connection editor sheet against the real engine and an `rclone serve sftp` peer: a new SFTP
 // connection is tested (a wrong password shows the library's own words, the right one
 // "Connected."), saved, listed and selected; editing it again without retyping the password keeps
-// the stored one. A save finishes after its sheet is gone. The picker, Escape, and the R2 account
-// field that takes a pasted endpoint.
+// the stored one, and a duplicate takes it over. A save finishes after its sheet is gone. The
+// picker and its keys, Escape, and the R2 account field that takes a pasted endpoint.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -141,6 +141,24 @@ class ConnectionEditorViewTest : public QObject {
     QCOMPARE(again->name, QStringLiteral("Peer 2"));
     QCOMPARE(again->secrets.value_or(QStringList{}), QStringList{"pass"});
     QVERIFY(storedConnects(s, saved->id));
+
+    // Duplicate: the copy is tested with the original's stored password and takes it over.
+    ConnectionEditorView dup(s, EditorTarget::duplicate(*again));
+    QSignalSpy dupClosed(&dup, &ConnectionEditorView::closed);
+    dup.show();
+    QTRY_VERIFY(lineEdit(dup, "field:pass"));
+    QCOMPARE(lineEdit(dup, "name")->text(), QStringLiteral("Peer 2 copy"));
+    QVERIFY(lineEdit(dup, "field:pass")->placeholderText().isEmpty());
+    QVERIFY(!dup.findChild<QPushButton*>(QStringLiteral("clear:pass")));
+    dup.test();
+    QTRY_VERIFY_WITH_TIMEOUT(dup.model().testResult().has_value(), 60000);
+    QCOMPARE(dup.model().testResult()->message, QStringLiteral("Connected."));
+    dup.save();
+    QTRY_COMPARE_WITH_TIMEOUT(dupClosed.count(), 1, 60000);
+    const auto copy = named(s, QStringLiteral("Peer 2 copy"));
+    QVERIFY(copy && copy->id != saved->id);
+    QCOMPARE(copy->secrets.value_or(QStringList{}), QStringList{"pass"});
+    QVERIFY(storedConnects(s, copy->id));
   }
 
   void aSaveFinishesAfterItsSheetIsGone() {
