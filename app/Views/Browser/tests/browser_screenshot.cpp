@@ -1,0 +1,154 @@
+// browser_screenshot <folder>: saves the browser's pictures, each a grab of the window as the
+// user sees it once the engine has answered. The scenes come from the environment:
+//   BROWSER_LOCAL_DIR    a folder of this computer with five entries, two of them hidden
+//                        → browser-local.png, and browser-goto.png (the go-to sheet over it,
+//                        typed "<folder>/")
+//   BROWSER_EMPTY_DIR    an empty folder → browser-empty.png
+//   BROWSER_MISSING_DIR  a folder that doesn't exist → browser-error.png (the banner)
+//   BROWSER_DENIED       a connection id whose keys can't list buckets; its two remembered
+//                        buckets are BROWSER_BUCKETS (comma-separated) → browser-bucket-picker.png
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/AppState.h"
+#include "Browser/BrowserState.h"
+#include "Browser/GoToFolder.h"
+#include "Browser/Places.h"
+#include "Views/Browser/BrowserView.h"
+#include "Views/Browser/GoToFolderView.h"
+
+using namespace vfsapp;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int limitMs = 60000) {
+  QEventLoop loop;
+  QTimer poll;
+  QTimer limit;
+  bool ok = done();
+  if (ok) return true;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) {
+      ok = true;
+      loop.quit();
+    }
+  });
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  poll.start(50);
+  limit.start(limitMs);
+  loop.exec();
+  return ok;
+}
+
+void settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool save(const QPixmap& picture, const QString& file) {
+  const bool ok = !picture.isNull() && picture.save(file);
+  std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "saved" : "couldn't save", qPrintable(file));
+  return ok;
+}
+
+ConnectionItem connection(const QString& id, const QString& name, const QString& backend) {
+  ConnectionItem c;
+  c.id = id;
+  c.name = name;
+  c.source = id == QLatin1String("local") ? QStringLiteral("local") : QStringLiteral("rclone");
+  c.backend = backend;
+  c.supported = true;
+  return c;
+}
+
+// One browser in a window of the application's size, started in `start`.
+struct Scene {
+  Scene(AppState& state, const ConnectionItem& conn, const QString& start) {
+    Places::setStart(start, conn.id);
+    window.setWindowTitle(QStringLiteral("VantrelFS"));
+    window.resize(980, 600);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view = new BrowserView(state, conn, &window);
+    layout->addWidget(view);
+    window.show();
+  }
+  bool loaded() {
+    return waitFor([this] { return !view->state().loading() && (view->state().listing() || view->state().error()); });
+  }
+  QWidget window;
+  BrowserView* view = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: browser_screenshot <folder>\n");
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BUILD_ENGINE);
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  AppState state;
+  bool ok = true;
+
+  if (const QString dir = qEnvironmentVariable("BROWSER_LOCAL_DIR"); !dir.isEmpty()) {
+    Scene scene(state, connection(QStringLiteral("local"), QStringLiteral("This Computer"), QStringLiteral("local")), dir);
+    ok &= scene.loaded() && waitFor([&] { return scene.view->state().available().has_value(); });
+    settle(300);
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-local.png")));
+
+    // The go-to sheet over the browser, as a sheet hangs from the top of its window.
+    scene.view->state().setGoTo(QString());
+    GoToFolderView* sheet = nullptr;
+    ok &= waitFor([&] { return (sheet = scene.view->findChild<GoToFolderView*>()) && sheet->isVisible(); });
+    if (sheet) {
+      sheet->field()->setText(dir + QStringLiteral("/"));
+      sheet->model().setText(dir + QStringLiteral("/"));
+      ok &= waitFor([&] { return !sheet->model().suggestions().isEmpty(); });
+      settle(300);
+      QPixmap picture = scene.window.grab();
+      const QPixmap top = sheet->grab();
+      QPainter p(&picture);
+      const QPoint at((picture.width() - top.width()) / 2, 0);
+      p.fillRect(picture.rect(), QColor(0, 0, 0, 40));
+      p.drawPixmap(at, top);
+      p.setPen(QColor(0, 0, 0, 60));
+      p.drawRect(QRect(at, top.size()).adjusted(0, -1, -1, -1));
+      p.end();
+      ok &= save(picture, out.filePath(QStringLiteral("browser-goto.png")));
+      sheet->reject();
+    }
+  }
+
+  if (const QString dir = qEnvironmentVariable("BROWSER_EMPTY_DIR"); !dir.isEmpty()) {
+    Scene scene(state, connection(QStringLiteral("local"), QStringLiteral("This Computer"), QStringLiteral("local")), dir);
+    ok &= scene.loaded();
+    settle(300);
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-empty.png")));
+  }
+
+  if (const QString dir = qEnvironmentVariable("BROWSER_MISSING_DIR"); !dir.isEmpty()) {
+    Scene scene(state, connection(QStringLiteral("local"), QStringLiteral("This Computer"), QStringLiteral("local")), dir);
+    ok &= scene.loaded() && scene.view->state().error().has_value();
+    settle(300);
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-error.png")));
+  }
+
+  if (const QString id = qEnvironmentVariable("BROWSER_DENIED"); !id.isEmpty()) {
+    const QStringList buckets = qEnvironmentVariable("BROWSER_BUCKETS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) Places::remember(*it, id);
+    Scene scene(state, connection(id, id.mid(id.indexOf(QLatin1Char(':')) + 1), QStringLiteral("s3")), QString());
+    ok &= scene.loaded() && waitFor([&] { return scene.view->state().bucketsDenied(); });
+    settle(300);
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-bucket-picker.png")));
+  }
+  return ok ? 0 : 1;
+}
