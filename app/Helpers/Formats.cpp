@@ -59,7 +59,9 @@ QString abbreviatedDateFormat(const QLocale& locale) {
 }  // namespace
 
 QString date(const std::optional<Timestamp>& when, const QLocale& locale, const QTimeZone& zone) {
-  if (!when) return QString(kNone);
+  // No date, or one no calendar can show (the distant past of sortDate()).
+  constexpr qint64 limit = 9'000'000'000'000'000;
+  if (!when || when->seconds < -limit / 1000 || when->seconds > limit / 1000) return QString(kNone);
   const QDateTime local = when->toDateTime().toTimeZone(zone);
   const QString separator = locale.language() == QLocale::English ? QStringLiteral(", ") : QStringLiteral(" ");
   return locale.toString(local.date(), abbreviatedDateFormat(locale)) + separator +

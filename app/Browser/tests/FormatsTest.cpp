@@ -99,6 +99,7 @@ class FormatsTest : public QObject {
     const QLocale de(QLocale::German, QLocale::Germany);
     const Timestamp t{1797506460, 500000000, 0};  // 2026-12-17T11:21:00.5Z
     QTest::newRow("none") << std::optional<Timestamp>() << us << "UTC" << dash;
+    QTest::newRow("distant past") << std::optional(kDistantPast) << us << "UTC" << dash;
     QTest::newRow("en_US, UTC") << std::optional(t) << us << "UTC" << "Dec 17, 2026, 11:21 AM";
     QTest::newRow("user's zone") << std::optional(t) << us << "Asia/Tokyo" << "Dec 17, 2026, 8:21 PM";
     QTest::newRow("day changes with the zone") << std::optional(t) << us << "Pacific/Kiritimati"
