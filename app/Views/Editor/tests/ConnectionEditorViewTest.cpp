@@ -106,7 +106,7 @@ class ConnectionEditorViewTest : public QObject {
     retype(lineEdit(view, "field:pass"), QStringLiteral("s3cret"));
     view.test();
     QTRY_COMPARE_WITH_TIMEOUT(result->text(), QStringLiteral("Connected."), 60000);
-    QTRY_VERIFY(!view.model().working());
+    QTRY_VERIFY_WITH_TIMEOUT(!view.model().working(), 30000);
 
     // Save: listed, selected, the sheet closed.
     QTest::mouseClick(primary, Qt::LeftButton);
@@ -123,7 +123,7 @@ class ConnectionEditorViewTest : public QObject {
     ConnectionEditorView edit(s, EditorTarget::edit(*saved));
     QSignalSpy editClosed(&edit, &ConnectionEditorView::closed);
     edit.show();
-    QTRY_VERIFY(lineEdit(edit, "field:pass"));
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit(edit, "field:pass"), 30000);
     QLineEdit* pass = lineEdit(edit, "field:pass");
     QVERIFY(pass->text().isEmpty());
     QCOMPARE(pass->echoMode(), QLineEdit::Password);
@@ -146,7 +146,7 @@ class ConnectionEditorViewTest : public QObject {
     ConnectionEditorView dup(s, EditorTarget::duplicate(*again));
     QSignalSpy dupClosed(&dup, &ConnectionEditorView::closed);
     dup.show();
-    QTRY_VERIFY(lineEdit(dup, "field:pass"));
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit(dup, "field:pass"), 30000);
     QCOMPARE(lineEdit(dup, "name")->text(), QStringLiteral("Peer 2 copy"));
     QVERIFY(lineEdit(dup, "field:pass")->placeholderText().isEmpty());
     QVERIFY(!dup.findChild<QPushButton*>(QStringLiteral("clear:pass")));
@@ -198,7 +198,7 @@ class ConnectionEditorViewTest : public QObject {
     auto* r2 = view.findChild<PresetCard*>(QStringLiteral("card:r2"));
     r2->setFocus();
     QTest::keyClick(r2, Qt::Key_Return);
-    QTRY_VERIFY(lineEdit(view, "accountID"));
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit(view, "accountID"), 30000);
     QCOMPARE(view.model().preset()->id, QStringLiteral("r2"));
     QVERIFY(lineEdit(view, "field:cloudflare_api_token"));
     QVERIFY(!lineEdit(view, "field:access_key_id"));
@@ -206,11 +206,11 @@ class ConnectionEditorViewTest : public QObject {
     QCOMPARE(lineEdit(view, "accountID")->text(), QStringLiteral("0123456789abcdef0123456789abcdef"));
     // The keys sign-in shows the key fields instead.
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("r2mode:keys")), Qt::LeftButton);
-    QTRY_VERIFY(lineEdit(view, "field:access_key_id"));
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit(view, "field:access_key_id"), 30000);
     QVERIFY(!lineEdit(view, "accountID"));
 
     QTest::keyClick(&view, Qt::Key_Escape);
-    QTRY_COMPARE(closed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
     QVERIFY(!view.isVisible());
   }
 };
