@@ -84,6 +84,7 @@ InfoPanel::InfoPanel(InfoModel& model, QWidget* parent) : QScrollArea(parent), m
   editor->setContentsMargins(0, 0, 0, 0);
   auto* headersBox = new QGroupBox(QStringLiteral("HTTP headers"), m_editor);
   auto* headersForm = new QFormLayout(headersBox);
+  headersForm->setRowWrapPolicy(QFormLayout::WrapAllRows);  // labels above: the values get the whole width
   for (InfoModel::Header h : InfoModel::headers()) {
     auto* field = new QLineEdit(headersBox);
     field->setAccessibleName(InfoModel::headerLabel(h));
