@@ -1,0 +1,190 @@
+// A folder's view settings from real .DS_Store files: on this computer the folder's own file,
+// else its entry in the enclosing folder's file; on an sftp peer the listed file fetched through
+// the real engine (1,048,575 bytes is the largest fetched); the browser shows the folder in the
+// mode and order they give while it stays there.
+#include <QtTest>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "Browser/BrowserState.h"
+#include "Browser/FolderSettings.h"
+#include "DsStoreWriter.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+using namespace vfsapp::dstest;
+
+namespace {
+
+QString describe(const std::optional<FinderView>& v) {
+  if (!v) return QStringLiteral("none");
+  return QStringLiteral("mode=%1 sort=%2 ascending=%3")
+      .arg(v->mode ? rawValue(*v->mode) : QStringLiteral("-"), v->sort ? rawValue(*v->sort) : QStringLiteral("-"),
+           v->ascending ? (*v->ascending ? QStringLiteral("yes") : QStringLiteral("no")) : QStringLiteral("-"));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A file whose records give `name` the view style and the list sort (by size, descending).
+QByteArray settingsFile(const QString& name, const QByteArray& style, qsizetype padTo = 0) {
+  const QVariantMap list{{"sortColumn", "size"}, {"columns", QVariantMap{{"size", QVariantMap{{"ascending", false}}}}}};
+  QByteArray file = simpleFile({record(name, "lsvp", blobV(bplist(list))), record(name, "vstl", typeV(style))});
+  if (padTo > file.size()) file.append(QByteArray(padTo - file.size(), '\0'));  // unread space after the blocks
+  return file;
+}
+
+int freePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+bool accepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(quint16(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(s);
+  return ok;
+}
+
+QStringList names(const QList<Entry>& entries) {
+  QStringList out;
+  for (const Entry& e : entries) out << e.name;
+  return out;
+}
+
+}  // namespace
+
+class FinderViewTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { test::pinEnvironment(); }
+
+  void localFolders_data() {
+    QTest::addColumn<QByteArray>("own");        // the folder's own .DS_Store (empty: none)
+    QTest::addColumn<QByteArray>("enclosing");  // the enclosing folder's (empty: none)
+    QTest::addColumn<QString>("view");
+    const QByteArray own = settingsFile(".", "clmv");
+    const QByteArray parent = settingsFile("Photos", "icnv");
+    QTest::newRow("its own file") << own << parent << "mode=columns sort=size ascending=no";
+    QTest::newRow("no own file: the enclosing folder's entry") << QByteArray() << parent
+                                                               << "mode=icons sort=size ascending=no";
+    QTest::newRow("own file without settings") << simpleFile({record("x.txt", "Iloc", longV(1))}) << parent
+                                               << "mode=icons sort=size ascending=no";
+    QTest::newRow("own file damaged") << QByteArray("\0\0\0\1Bud1 damaged", 17) << parent
+                                      << "mode=icons sort=size ascending=no";
+    QTest::newRow("own file of 1,048,575 bytes") << settingsFile(".", "Nlsv", 1048575) << parent
+                                                 << "mode=list sort=size ascending=no";
+    QTest::newRow("own file of 1,048,576 bytes is not read") << settingsFile(".", "Nlsv", 1048576) << parent
+                                                             << "mode=icons sort=size ascending=no";
+    QTest::newRow("enclosing file without an entry") << QByteArray() << settingsFile("Other", "icnv") << "none";
+    QTest::newRow("nothing") << QByteArray() << QByteArray() << "none";
+  }
+  void localFolders() {
+    QFETCH(QByteArray, own);
+    QFETCH(QByteArray, enclosing);
+    QFETCH(QString, view);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Photos"));
+    QVERIFY(QDir().mkpath(folder));
+    if (!own.isEmpty()) writeFile(folder + QStringLiteral("/.DS_Store"), own);
+    if (!enclosing.isEmpty()) writeFile(dir.filePath(QStringLiteral(".DS_Store")), enclosing);
+    QCOMPARE(describe(FolderSettings::readLocal(folder)), view);
+  }
+
+  // The browser on this computer: the folder's settings override the stored mode and sort
+  // while it is shown; the next folder starts from the stored ones again.
+  void browserOnThisComputer() {
+    test::RealEngine engine;
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("sorted/.DS_Store")), settingsFile(".", "clmv"));
+    writeFile(dir.filePath(QStringLiteral("sorted/small.txt")), "1");
+    writeFile(dir.filePath(QStringLiteral("sorted/big.txt")), "12345");
+    writeFile(dir.filePath(QStringLiteral("plain/a.txt")), "");
+    test::TestState t;
+    ConnectionItem here;
+    here.id = QStringLiteral("local");
+    here.source = QStringLiteral("local");
+    here.supported = true;
+    BrowserState b(*t.state, here);
+    b.setViewMode(ViewMode::List);
+    b.setSortKey(SortKey::Name);
+    b.setAscending(true);
+    b.navigate(dir.filePath(QStringLiteral("sorted")), true);
+    QTRY_VERIFY_WITH_TIMEOUT(b.finderView().has_value(), 60000);
+    QCOMPARE(b.viewMode(), ViewMode::Columns);
+    QCOMPARE(b.sortKey(), SortKey::Size);
+    QCOMPARE(b.ascending(), false);
+    QCOMPARE(names(b.entries()), QStringList({"big.txt", "small.txt"}));
+    b.navigate(dir.filePath(QStringLiteral("plain")), true);
+    QVERIFY(!b.finderView());
+    QCOMPARE(b.viewMode(), ViewMode::List);
+    QCOMPARE(b.sortKey(), SortKey::Name);
+  }
+
+  // An sftp peer: the listed .DS_Store of 1,048,575 bytes is fetched through the engine (into
+  // its preview cache) and applied.
+  void browserOnAnSftpPeer() {
+    test::RealEngine engine;
+    QTemporaryDir served;
+    writeFile(served.filePath(QStringLiteral("shots/.DS_Store")), settingsFile(".", "glyv", 1048575));
+    writeFile(served.filePath(QStringLiteral("shots/a.jpg")), "1");
+    writeFile(served.filePath(QStringLiteral("shots/b.jpg")), "123");
+    const int port = freePort();
+    QProcess peer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("AWS_CA_BUNDLE"));
+    peer.setProcessEnvironment(env);
+    peer.start(QStringLiteral("rclone"), {"serve", "sftp", served.path(), "--addr", QStringLiteral("127.0.0.1:%1").arg(port),
+                                          "--user", "u", "--pass", "p", "--config", "/dev/null"});
+    QVERIFY(peer.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 30000);
+    QProcess obscure;
+    obscure.setProcessEnvironment(env);
+    obscure.start(QStringLiteral("rclone"), {"obscure", "p"});
+    QVERIFY(obscure.waitForFinished(30000));
+    {
+      QFile conf(qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG"));
+      QVERIFY(conf.open(QIODevice::Append));
+      conf.write(QStringLiteral("[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = u\npass = %2\n\n")
+                     .arg(port)
+                     .arg(QString::fromLatin1(obscure.readAllStandardOutput().trimmed()))
+                     .toUtf8());
+    }
+    test::TestState t;
+    ConnectionItem item;
+    item.id = QStringLiteral("rclone:peer");
+    item.source = QStringLiteral("rclone");
+    item.backend = QStringLiteral("sftp");
+    item.supported = true;
+    BrowserState b(*t.state, item);
+    QVERIFY(b.macStorage());
+    b.navigate(QStringLiteral("shots"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(b.finderView().has_value(), 60000);
+    QCOMPARE(describe(b.finderView()), QStringLiteral("mode=gallery sort=size ascending=no"));
+    QCOMPARE(names(b.entries()), QStringList({"b.jpg", "a.jpg"}));
+    peer.kill();
+    peer.waitForFinished();
+  }
+};
+
+QTEST_GUILESS_MAIN(FinderViewTest)
+
+#include "FinderViewTest.moc"
