@@ -1,31 +1,69 @@
 #include "Views/Shell/RootView.h"
 
 #include <QLabel>
-#include <QListWidget>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
+#include "Appearance/AppIconOption.h"
 #include "Platform/Notifications.h"
+#include "Views/Browser/BrowserView.h"
+#include "Views/Editor/ConnectionEditorView.h"
+// JobsView.h holds guarded pointers to its sheets, which need their full types.
+#include "Views/Jobs/HistorySheet.h"
+#include "Views/Jobs/JobEditorSheet.h"
+#include "Views/Jobs/PlanSheet.h"
+#include "Views/Jobs/JobsView.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "Views/Transfers/TransfersView.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp {
 
+namespace {
+
+QWidget* makePlaceholder(QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("placeholder"));
+  auto* column = new QVBoxLayout(w);
+  column->addStretch(1);
+  auto* image = new QLabel(w);
+  image->setAlignment(Qt::AlignCenter);
+  QColor gray = w->palette().color(QPalette::WindowText);
+  gray.setAlphaF(0.45);
+  image->setPixmap(Glyphs::icon(QStringLiteral("externaldrive"), gray).pixmap(QSize(48, 48), w->devicePixelRatioF()));
+  column->addWidget(image);
+  auto* title = new QLabel(QStringLiteral("Choose a connection"), w);
+  title->setObjectName(QStringLiteral("placeholderTitle"));
+  title->setAlignment(Qt::AlignCenter);
+  QFont f = title->font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  title->setFont(f);
+  column->addWidget(title);
+  column->addStretch(1);
+  return w;
+}
+
+}  // namespace
+
 RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* split = new QSplitter(Qt::Horizontal, this);
-  layout->addWidget(split);
+  m_split = new QSplitter(Qt::Horizontal, this);
+  m_split->setChildrenCollapsible(false);
+  layout->addWidget(m_split);
 
-  m_sidebar = new QListWidget(split);
-  m_sidebar->setObjectName(QStringLiteral("sidebar"));
+  m_sidebar = new SidebarView(state, m_split);
   m_sidebar->setMinimumWidth(200);
-  split->addWidget(m_sidebar);
+  m_split->addWidget(m_sidebar);
 
-  auto* detailArea = new QWidget(split);
+  auto* detailArea = new QWidget(m_split);
   auto* column = new QVBoxLayout(detailArea);
   column->setContentsMargins(0, 0, 0, 0);  // the banners keep their own insets
+  column->setSpacing(0);
   m_engineBanner = new ErrorBanner(detailArea);
   m_engineBanner->setObjectName(QStringLiteral("engineBanner"));
   // Starting again does nothing while a child runs.
@@ -33,36 +71,40 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
   m_errorBanner = new ErrorBanner(detailArea);
   m_errorBanner->setObjectName(QStringLiteral("sharedErrorBanner"));
   m_errorBanner->setOnDismiss([this] { m_state.setError(std::nullopt); });
-  m_detail = new QLabel(detailArea);
-  m_detail->setObjectName(QStringLiteral("detail"));
-  m_detail->setAlignment(Qt::AlignCenter);
-  m_detail->setWordWrap(true);
-  m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  m_stack = new QStackedWidget(detailArea);
+  m_stack->setObjectName(QStringLiteral("detail"));
+  m_placeholder = makePlaceholder(m_stack);
+  m_stack->addWidget(m_placeholder);
   column->addWidget(m_engineBanner);
   column->addWidget(m_errorBanner);
-  column->addWidget(m_detail, 1);
-  split->addWidget(detailArea);
-  split->setStretchFactor(1, 1);
-  split->setSizes({220, 680});
+  column->addWidget(m_stack, 1);
+  m_split->addWidget(detailArea);
+  m_split->setStretchFactor(1, 1);
+  m_split->setSizes({230, 670});
+  setTabOrder(m_sidebar, m_stack);
 
-  connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-    if (m_filling || !item) return;
-    m_state.setSelection(SidebarItem::connection(item->data(Qt::UserRole).toString()));
-  });
+  connect(m_sidebar, &SidebarView::editRequested, this, &RootView::openEditor);
   connect(&m_state.engine(), &Engine::statusChanged, this, &RootView::showStatus);
   connect(&m_state, &AppState::errorChanged, this, &RootView::showError);
-  connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this, &RootView::showConnections);
-  connect(&m_state, &AppState::selectionChanged, this, &RootView::showConnections);
+  connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this, &RootView::showDetail);
   connect(&m_state, &AppState::selectionChanged, this, &RootView::showDetail);
-  connect(&m_state, &AppState::browserRequestChanged, this, &RootView::showDetail);
+  // A prefill present before this view existed isn't taken until it changes.
   connect(&m_state, &AppState::prefillChanged, this, &RootView::takePrefill);
-  connect(&m_state.notifications(), &Notifications::newConnection, this, [this] { openEditor(QStringLiteral("new")); });
+  connect(&m_state.notifications(), &Notifications::newConnection, this,
+          [this] { openEditor(EditorTarget::newConnection()); });
 
   showStatus();
   showError();
-  showConnections();
   showDetail();
-  takePrefill();
+}
+
+QWidget* RootView::detail() const { return m_stack->currentWidget(); }
+
+void RootView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_shownOnce) return;
+  m_shownOnce = true;
+  AppIconOption::current().apply();
 }
 
 void RootView::showStatus() {
@@ -76,45 +118,72 @@ void RootView::showError() {
   m_errorBanner->setMessage(m_state.error().value_or(QString()));
 }
 
-void RootView::showConnections() {
-  m_filling = true;
-  m_sidebar->clear();
-  for (const ConnectionItem& c : m_state.connections().records()) {
-    auto* item = new QListWidgetItem(Glyphs::icon(c.symbol()), c.name, m_sidebar);
-    item->setData(Qt::UserRole, c.id);
-    if (m_state.selection() && m_state.selection()->isConnection(c.id)) m_sidebar->setCurrentItem(item);
-  }
-  m_filling = false;
-}
-
 void RootView::showDetail() {
-  QStringList text;
   const auto& selection = m_state.selection();
-  if (!selection) {
-    text << tr("Select a connection.");
-  } else if (selection->kind == SidebarItem::Kind::Connection) {
-    auto c = m_state.connections().connection(selection->connectionId);
-    text << (c ? c->name : selection->connectionId);
+  QWidget* show = m_placeholder;
+  std::optional<ConnectionItem> item;
+  if (selection && selection->kind == SidebarItem::Kind::Connection)
+    item = m_state.connections().connection(selection->connectionId);
+  // One browser per selected connection: another connection gets a fresh browser, a new record
+  // of the same connection keeps it.
+  if (m_browser && (!item || item->id != m_browserId)) {
+    m_stack->removeWidget(m_browser);
+    m_browser->deleteLater();
+    m_browser = nullptr;
+    m_browserId.clear();
   }
-  if (const auto& request = m_state.browserRequest()) {
-    text << tr("Waiting for the browser of %1: %2")
-                .arg(request->connection, QLatin1Char('/') + request->path.value_or(QString()));
+  if (selection && selection->kind == SidebarItem::Kind::Jobs) {
+    if (!m_jobs) {
+      m_jobs = new JobsView(m_state, m_stack);
+      m_stack->addWidget(m_jobs);
+    }
+    show = m_jobs;
+  } else if (selection && selection->kind == SidebarItem::Kind::Transfers) {
+    if (!m_transfers) {
+      m_transfers = new TransfersView(m_state, m_stack);
+      m_stack->addWidget(m_transfers);
+    }
+    show = m_transfers;
+  } else if (item) {
+    if (!m_browser) {
+      m_browser = new BrowserView(m_state, *item, m_stack);
+      m_browserId = item->id;
+      m_stack->addWidget(m_browser);
+    }
+    show = m_browser;
   }
-  if (!m_editorRequest.isEmpty()) text << tr("Connection editor: %1").arg(m_editorRequest);
-  m_detail->setText(text.join(QLatin1Char('\n')));
+  m_stack->setCurrentWidget(show);
 }
 
 void RootView::takePrefill() {
   const auto& prefill = m_state.prefill();
   if (!prefill) return;
-  const QString name = prefill->name;
+  const ConnectionPrefill taken = *prefill;
   m_state.setPrefill(std::nullopt);
-  openEditor(name);
+  openEditor(EditorTarget::prefilled(taken));
 }
 
-void RootView::openEditor(const QString& what) {
-  m_editorRequest = what;
-  showDetail();
+void RootView::openEditor(const EditorTarget& target) {
+  if (m_editor) {
+    if (m_editing && *m_editing == target) {
+      m_editor->raise();
+      return;
+    }
+    QPointer<ConnectionEditorView> old = m_editor;
+    m_editor = nullptr;
+    old->close();
+  }
+  m_editing = target;
+  auto* editor = new ConnectionEditorView(m_state, target, window());
+  m_editor = editor;
+  connect(editor, &ConnectionEditorView::closed, this, [this, editor] {
+    if (m_editor == editor) {
+      m_editor = nullptr;
+      m_editing.reset();
+    }
+    editor->deleteLater();
+  });
+  editor->open();
 }
 
 }  // namespace vfsapp

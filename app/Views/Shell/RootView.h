@@ -1,17 +1,29 @@
-// The main window's content: the sidebar (the connections of AppState), and the detail area with
-// the engine's failure banner, the shared error banner and, until the browser exists, a
-// placeholder that shows the selection and the pending browser request.
+// The main window's content: the sidebar beside the detail that the application's selection
+// chooses (the browser of a connection, the jobs, the transfers, or the placeholder "Choose a
+// connection"), with the engine's failure banner and the shared error banner above the detail.
+// It owns the connection editor sheet: the sidebar, the "New Connection…" command and links that
+// prefill a new connection open it. When it first shows it applies the chosen application icon.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <optional>
+
+#include "Editor/EditorTarget.h"
+#include "Views/Browser/BrowserView.h"
+#include "Views/Editor/ConnectionEditorView.h"
 
 class QLabel;
-class QListWidget;
+class QSplitter;
+class QStackedWidget;
 
 namespace vfsapp {
 
 class AppState;
 class ErrorBanner;
+class JobsView;
+class SidebarView;
+class TransfersView;
 
 class RootView : public QWidget {
   Q_OBJECT
@@ -21,26 +33,40 @@ class RootView : public QWidget {
 
   ErrorBanner* engineBanner() const { return m_engineBanner; }
   ErrorBanner* errorBanner() const { return m_errorBanner; }
-  QListWidget* sidebar() const { return m_sidebar; }
-  QLabel* detail() const { return m_detail; }
-  // What the connection editor would open on (until it exists): "new", or a prefill's name.
-  const QString& editorRequest() const { return m_editorRequest; }
+  SidebarView* sidebar() const { return m_sidebar; }
+  // The detail on screen: a BrowserView, the JobsView, the TransfersView or the placeholder.
+  QWidget* detail() const;
+  QWidget* placeholder() const { return m_placeholder; }
+  BrowserView* browser() const { return m_browser; }
+  // The editor sheet's target while it shows.
+  const std::optional<EditorTarget>& editing() const { return m_editing; }
+  ConnectionEditorView* editor() const { return m_editor; }
+  // Opens the editor for `target` (replacing an open editor with another target).
+  void openEditor(const EditorTarget& target);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void showStatus();
   void showError();
-  void showConnections();
   void showDetail();
   void takePrefill();
-  void openEditor(const QString& what);
 
   AppState& m_state;
-  QListWidget* m_sidebar;
+  QSplitter* m_split;
+  SidebarView* m_sidebar;
   ErrorBanner* m_engineBanner;
   ErrorBanner* m_errorBanner;
-  QLabel* m_detail;
-  QString m_editorRequest;
-  bool m_filling = false;
+  QStackedWidget* m_stack;
+  QWidget* m_placeholder;
+  QPointer<BrowserView> m_browser;
+  QString m_browserId;
+  JobsView* m_jobs = nullptr;
+  TransfersView* m_transfers = nullptr;
+  std::optional<EditorTarget> m_editing;
+  QPointer<ConnectionEditorView> m_editor;
+  bool m_shownOnce = false;
 };
 
 }  // namespace vfsapp

@@ -25,6 +25,10 @@
 #include "Views/Shell/RootView.h"
 #include "Views/Shell/TrayMenu.h"
 #include "Views/Shell/VantrelFSApp.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "Views/Browser/BrowserView.h"
+#include "Browser/BrowserState.h"
+#include "Models/RecordModel.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "testsupport/TestSupport.h"
 
@@ -142,7 +146,8 @@ class ShellTest : public QObject {
     QCOMPARE(posted.size(), 1);
     MainWindow* window = app.openMainWindow();
     app.commands().newConnection->trigger();
-    QCOMPARE(window->rootView()->editorRequest(), QStringLiteral("new"));
+    QVERIFY(window->rootView()->editing());
+    QCOMPARE(window->rootView()->editing()->id(), QStringLiteral("new"));
   }
 
   void presenceAndTray_data() {
@@ -240,19 +245,20 @@ class ShellTest : public QObject {
     QVERIFY(!root->errorBanner()->isVisible());
   }
 
-  void linkSelectsTheConnectionAndHoldsTheRequest() {
+  void linkSelectsTheConnectionAndItsBrowserTakesTheRequest() {
     test::RealEngine engine;
     VantrelFSApp app;
     QVERIFY(engineReady(app));
     app.handleLink(QStringLiteral("vantrelfs://open?connection=local&path=/tmp"));
     QCOMPARE(app.mainWindows().size(), 1);  // no window was open: one opens
-    QVERIFY(QTest::qWaitFor([&] { return app.state().browserRequest().has_value(); }, 30000));
-    QVERIFY(app.state().selection() && app.state().selection()->isConnection(QStringLiteral("local")));
-    QCOMPARE(app.state().browserRequest()->path, std::optional<QString>(QStringLiteral("tmp")));
     RootView* root = app.mainWindows().first()->rootView();
-    QVERIFY(QTest::qWaitFor([&] { return root->sidebar()->currentItem() != nullptr; }, 30000));
-    QCOMPARE(root->sidebar()->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("local"));
-    QVERIFY2(root->detail()->text().contains(QStringLiteral("local: /tmp")), qPrintable(root->detail()->text()));
+    QVERIFY(QTest::qWaitFor([&] { return root->browser() && root->browser()->state().path() == QLatin1String("/tmp"); }, 30000));
+    QVERIFY(app.state().selection() && app.state().selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(!app.state().browserRequest());  // taken by the browser of "local"
+    QCOMPARE(root->detail(), root->browser());
+    QListView* list = root->sidebar()->list();
+    QVERIFY(QTest::qWaitFor([&] { return list->selectionModel()->hasSelection(); }, 30000));
+    QCOMPARE(list->selectionModel()->selectedIndexes().first().data(RecordModel::IdentityRole).toString(), QStringLiteral("c:local"));
   }
 
   void accentTintsTheHighlight() {

@@ -1,0 +1,173 @@
+// The sidebar and the main window's content against the real engine: connections listed as
+// rows, a connection dropped onto a group row stays in that group after the application starts
+// again, the detail follows the selection, and the sheets the menus open change the store.
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "App/AppState.h"
+#include "Models/SidebarModel.h"
+#include "Platform/Preferences.h"
+#include "Views/Browser/BrowserView.h"
+#include "Views/Shell/RootView.h"
+#include "Views/Sidebar/LookSheets.h"
+#include "Views/Sidebar/SidebarView.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+
+namespace {
+
+// Saves a connection through the engine's command line (a client of its own), as another run of
+// the application would have.
+QString saveConnection(const QString& name) {
+  QProcess p;
+  p.start(QStringLiteral(VANTRELFS_ENGINE_BIN),
+          {QStringLiteral("--json"), QStringLiteral("call"), QStringLiteral("connections.save"),
+           QString::fromStdString(Json{{"name", name.toStdString()},
+                                       {"preset", "webdav"},
+                                       {"values", {{"url", "http://127.0.0.1:9/"}}}}
+                                      .dump())});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+  return QString::fromStdString(Json::parse(p.readAllStandardOutput().toStdString()).value("id", std::string()));
+}
+
+bool noSibling(SiblingApps::App) { return false; }
+
+bool listed(const SidebarView& view, const QString& key) { return view.rowOf(key) >= 0; }
+
+// Sends a drag of `text` over `pos` of the list and drops it there, as a pointer would.
+void dragAndDrop(SidebarList* list, const QString& text, const QPoint& pos) {
+  QMimeData mime;
+  mime.setText(text);
+  QDragEnterEvent enter(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  QDragMoveEvent move(pos, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
+  QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &drop);
+}
+
+}  // namespace
+
+class SidebarViewTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { test::pinEnvironment(); }
+  void init() { Preferences::open()->remove(QString::fromLatin1(Preferences::kSidebar)); }
+
+  void droppedIntoAGroupSurvivesARestart() {
+    test::RealEngine engine;
+    const QString shop = saveConnection(QStringLiteral("Shop"));
+    const QString blog = saveConnection(QStringLiteral("Blog"));
+    QVERIFY(!shop.isEmpty() && !blog.isEmpty());
+    {
+      test::TestState t;
+      SidebarView view(*t.state, noSibling);
+      view.resize(260, 700);
+      view.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&view));
+      QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop) && listed(view, "c:" + blog) && listed(view, "c:rclone:disk"), 60000);
+      QVERIFY(listed(view, QStringLiteral("c:local")));
+      t.state->sidebar().createGroup(QStringLiteral("Clients"));
+      const int groupRow = view.rowOf(QStringLiteral("g:Clients"));
+      QVERIFY(groupRow >= 0);
+      SidebarList* list = view.list();
+      const QPoint centre = list->visualRect(view.model().index(groupRow, 0)).center();
+      // Text of another form changes nothing; a remote of rclone.conf can't join a group.
+      dragAndDrop(list, QStringLiteral("hello"), centre);
+      dragAndDrop(list, QStringLiteral("conn:rclone:disk"), centre);
+      QVERIFY(t.state->sidebar().groupOf().isEmpty());
+      dragAndDrop(list, QStringLiteral("conn:") + shop, centre);
+      QCOMPARE(t.state->sidebar().groupOf().value(shop), QStringLiteral("Clients"));
+      QCOMPARE(view.model().at(view.rowOf("c:" + shop)).inset, 36);
+    }
+    // The application starts again: the same engine data, the saved sidebar.
+    test::TestState t;
+    SidebarView view(*t.state, noSibling);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop), 60000);
+    const SidebarRow row = view.model().at(view.rowOf("c:" + shop));
+    QCOMPARE(row.parent, std::optional<QString>(QStringLiteral("Clients")));
+    QCOMPARE(row.depth, 1);
+    QCOMPARE(view.model().at(view.rowOf("c:" + blog)).parent, std::optional<QString>());
+  }
+
+  void detailFollowsTheSelection() {
+    test::RealEngine engine;
+    const QString shop = saveConnection(QStringLiteral("Shop"));
+    test::TestState t;
+    RootView root(*t.state);
+    root.resize(1000, 600);
+    root.show();
+    QTRY_VERIFY_WITH_TIMEOUT(t.state->connections().connection(shop).has_value(), 60000);
+    t.state->setSelection(std::nullopt);
+    QCOMPARE(root.detail(), root.placeholder());
+    t.state->setSelection(SidebarItem::connection(QStringLiteral("nobody")));
+    QCOMPARE(root.detail(), root.placeholder());
+    t.state->setSelection(SidebarItem::connection(shop));
+    QPointer<BrowserView> first = root.browser();
+    QVERIFY(first && root.detail() == first);
+    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    QVERIFY(root.browser() && root.browser() != first);
+    t.state->refreshConnections();  // a new listing with the same id keeps the browser
+    QPointer<BrowserView> local = root.browser();
+    QTRY_VERIFY_WITH_TIMEOUT(!t.state->connections().records().isEmpty(), 60000);
+    QCOMPARE(root.browser(), local.data());
+    t.state->setSelection(SidebarItem::transfers());
+    QCOMPARE(root.detail()->metaObject()->className(), "vfsapp::TransfersView");
+    // The sidebar's selection is the application's.
+    QTRY_VERIFY(root.sidebar()->list()->selectionModel()->hasSelection());
+    QCOMPARE(root.sidebar()->list()->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("a:transfers"));
+    // The New Connection button opens the editor sheet, once.
+    root.sidebar()->newConnectionButton()->click();
+    QVERIFY(root.editing() && root.editor());
+    QCOMPARE(root.editing()->id(), QStringLiteral("new"));
+    root.editor()->reject();
+    QTRY_VERIFY(!root.editing());
+  }
+
+  void sheetsChangeTheStore() {
+    test::RealEngine engine;
+    const QString shop = saveConnection(QStringLiteral("Shop"));
+    test::TestState t;
+    SidebarView view(*t.state, noSibling);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop), 60000);
+    t.state->sidebar().createGroup(QStringLiteral("Clients"));
+
+    // Change Icon & Color… on the connection: group, colour, save.
+    MenuEntry look = MenuEntry::action(QStringLiteral("Change Icon & Color…"), MenuEntry::Act::ChangeLook);
+    look.subject = shop;
+    view.perform(look);
+    auto* sheet = qobject_cast<ConnectionLookSheet*>(view.openSheet());
+    QVERIFY(sheet);
+    sheet->groupPicker()->setCurrentIndex(sheet->groupPicker()->findData(QStringLiteral("Clients")));
+    sheet->colorPicker()->swatches().first()->click();  // orange
+    sheet->iconPicker()->cells().at(1)->click();
+    sheet->saveButton()->click();
+    QCOMPARE(t.state->sidebar().groupOf().value(shop), QStringLiteral("Clients"));
+    QCOMPARE(t.state->sidebar().looks().value(shop).color, std::optional<QString>(QStringLiteral("orange")));
+    QVERIFY(t.state->sidebar().looks().value(shop).icon.has_value());
+
+    // New Group Inside… makes a subgroup; a taken name can't be confirmed.
+    view.perform(MenuEntry::action(QStringLiteral("New Group Inside…"), MenuEntry::Act::NewGroupInside, QStringLiteral("Clients")));
+    auto* group = qobject_cast<GroupSheet*>(view.openSheet());
+    QVERIFY(group);
+    QCOMPARE(group->parentPicker()->currentData().toString(), QStringLiteral("Clients"));
+    group->nameField()->setText(QStringLiteral(" Clients "));
+    QVERIFY(!group->confirmButton()->isEnabled());
+    group->nameField()->setText(QStringLiteral("EU"));
+    QVERIFY(group->confirmButton()->isEnabled());
+    group->confirmButton()->click();
+    QCOMPARE(t.state->sidebar().groupParents().value(QStringLiteral("EU")), QStringLiteral("Clients"));
+    QVERIFY(listed(view, QStringLiteral("g:EU")));
+  }
+};
+
+QTEST_MAIN(SidebarViewTest)
+#include "SidebarViewTest.moc"
