@@ -22,6 +22,7 @@
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MoveMeasure.h"
+#include "Views/Browser/MoveConfirmSheet.h"
 #include "Browser/MovePayload.h"
 #include "Views/Actions/InfoPanel.h"
 #include "Views/Actions/ItemActions.h"
@@ -137,15 +138,16 @@ class ItemActionsTest : public QObject {
     QVERIFY(state.pendingMove());
     QVERIFY(QFile::exists(disk.filePath(QStringLiteral("report.txt"))));  // nothing moves before the confirmation
 
-    MoveMeasure measure(*t.state, state.connectionId(), *state.pendingMove());
-    measure.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!measure.calculating(), 60000);
-    QCOMPARE(measure.bytes(), 5);
-    QCOMPARE(measure.files(), 1);
-    QCOMPARE(measure.headline(QStringLiteral("disk")), QStringLiteral("Move \u201creport.txt\u201d to \u201carchive\u201d?"));
-    const PendingMove confirmed = *state.pendingMove();
-    state.setPendingMove(std::nullopt);
-    state.move(confirmed.paths, confirmed.destination);
+    // The browser asks first; its confirmation measures what moves, then "Move" starts it.
+    MoveConfirmSheet* sheet = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = view.findChild<MoveConfirmSheet*>()) && sheet->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->measure().calculating(), 60000);
+    QCOMPARE(sheet->measure().bytes(), 5);
+    QCOMPARE(sheet->measure().files(), 1);
+    QCOMPARE(sheet->measure().headline(QStringLiteral("disk")), QStringLiteral("Move \u201creport.txt\u201d to \u201carchive\u201d?"));
+    QVERIFY(QFile::exists(disk.filePath(QStringLiteral("report.txt"))));
+    QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!state.pendingMove());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(disk.filePath(QStringLiteral("archive/report.txt"))), 60000);
     QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("report.txt"))));
     QTRY_VERIFY_WITH_TIMEOUT(!listed(state, QStringLiteral("report.txt")), 60000);
