@@ -104,7 +104,8 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
       QStringLiteral("The key is limited to particular buckets, so the service won't say which ones exist. Open one "
                      "by name."),
       this);
-  explanation->setMaximumWidth(420);
+  explanation->setFixedWidth(420);
+  explanation->setMinimumHeight(explanation->heightForWidth(420));
   m_name->setPlaceholderText(QStringLiteral("Bucket name"));
   m_name->setAccessibleName(QStringLiteral("Bucket name"));
   m_name->setFixedWidth(260);
@@ -131,7 +132,8 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
                                             "For Cloudflare R2, add a Cloudflare API token with Admin Read to the "
                                             "connection to list every bucket."),
                              this, 0.85);
-  tip->setMaximumWidth(420);
+  tip->setFixedWidth(420);
+  tip->setMinimumHeight(tip->heightForWidth(420));
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(30, 30, 30, 30);

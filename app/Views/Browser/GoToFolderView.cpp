@@ -19,12 +19,12 @@ namespace {
 // "Users  ›  me  ›  Documents" with the typed part of the last segment in bold.
 QString crumbHtml(const QString& path, const QString& leaf, bool highlighted, const QPalette& palette) {
   const QStringList parts = GoToFolder::crumbParts(path);
-  QColor separator = highlighted ? QColor(255, 255, 255, 204) : palette.color(QPalette::PlaceholderText);
+  QColor separator = highlighted ? QColor(235, 235, 235) : palette.color(QPalette::PlaceholderText);
   QString html;
   for (qsizetype i = 0; i < parts.size(); ++i) {
     if (i > 0)
       html += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;\u203A&nbsp;&nbsp;</span>")
-                  .arg(separator.name(QColor::HexArgb));
+                  .arg(separator.name(QColor::HexRgb));
     const QString& part = parts[i];
     if (i == parts.size() - 1 && !leaf.isEmpty() && part.toLower().startsWith(leaf.toLower()))
       html += QStringLiteral("<b>") + part.left(leaf.size()).toHtmlEscaped() + QStringLiteral("</b>") +
@@ -48,7 +48,6 @@ GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, con
       m_list(new QListWidget(m_suggestionsBox)) {
   setWindowTitle(QStringLiteral("Go to Folder"));
   setModal(true);
-  setFixedWidth(640);
   m_field->setFrame(false);
   QFont big = m_field->font();
   big.setPointSizeF(big.pointSizeF() * 1.35);
@@ -62,7 +61,10 @@ GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, con
   m_clear->setAccessibleName(QStringLiteral("Clear"));
   m_clear->setFocusPolicy(Qt::NoFocus);
 
-  auto* input = new QHBoxLayout;
+  auto* inputRow = new QWidget(this);
+  inputRow->setFixedWidth(640);
+  m_suggestionsBox->setFixedWidth(640);
+  auto* input = new QHBoxLayout(inputRow);
   input->setContentsMargins(14, 14, 14, 14);
   input->addWidget(m_field, 1);
   input->addWidget(m_clear);
@@ -81,6 +83,8 @@ GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, con
   m_list->setMouseTracking(true);
   m_list->setAccessibleName(QStringLiteral("Suggestions"));
   m_list->setUniformItemSizes(true);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_list->setTextElideMode(Qt::ElideLeft);
   auto* box = new QVBoxLayout(m_suggestionsBox);
   box->setContentsMargins(0, 0, 0, 8);
   box->setSpacing(2);
@@ -91,7 +95,7 @@ GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, con
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addLayout(input);
+  layout->addWidget(inputRow);
   layout->addWidget(m_suggestionsBox);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -128,7 +132,7 @@ void GoToFolderView::showSuggestions() {
     label->setTextFormat(Qt::RichText);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     item->setData(Qt::AccessibleTextRole, s[i]);
-    item->setSizeHint(label->sizeHint());
+    item->setSizeHint(QSize(600, label->sizeHint().height()));
     m_list->setItemWidget(item, label);
   }
   m_suggestionsBox->setVisible(!s.isEmpty());
@@ -147,13 +151,15 @@ void GoToFolderView::showHighlight() {
     if (!label) continue;
     const bool on = i == row;
     label->setText(crumbHtml(m_model->suggestions().value(i), leaf, on, palette()));
-    label->setAutoFillBackground(on);
     QPalette p = label->palette();
-    p.setColor(QPalette::Window, palette().color(QPalette::Highlight));
     p.setColor(QPalette::WindowText, on ? QColor(Qt::white) : palette().color(QPalette::WindowText));
     label->setPalette(p);
   }
-  if (row >= 0 && row < m_list->count()) m_list->scrollToItem(m_list->item(row));
+  // The list's own selection draws the highlight under the row's text.
+  if (row >= 0 && row < m_list->count()) {
+    m_list->setCurrentRow(row);
+    m_list->scrollToItem(m_list->item(row));
+  }
 }
 
 void GoToFolderView::commit(const QString& path) {

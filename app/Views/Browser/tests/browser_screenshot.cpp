@@ -2,7 +2,7 @@
 // user sees it once the engine has answered. The scenes come from the environment:
 //   BROWSER_LOCAL_DIR    a folder of this computer with five entries, two of them hidden
 //                        → browser-local.png, and browser-goto.png (the go-to sheet over it,
-//                        typed "<folder>/")
+//                        typed "<folder>/Designs/")
 //   BROWSER_EMPTY_DIR    an empty folder → browser-empty.png
 //   BROWSER_MISSING_DIR  a folder that doesn't exist → browser-error.png (the banner)
 //   BROWSER_DENIED       a connection id whose keys can't list buckets; its two remembered
@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
     GoToFolderView* sheet = nullptr;
     ok &= waitFor([&] { return (sheet = scene.view->findChild<GoToFolderView*>()) && sheet->isVisible(); });
     if (sheet) {
-      sheet->field()->setText(dir + QStringLiteral("/"));
-      sheet->model().setText(dir + QStringLiteral("/"));
+      const QString typed = dir + QStringLiteral("/Designs/");
+      sheet->field()->setText(typed);
+      sheet->model().setText(typed);
       ok &= waitFor([&] { return !sheet->model().suggestions().isEmpty(); });
       settle(300);
       QPixmap picture = scene.window.grab();
