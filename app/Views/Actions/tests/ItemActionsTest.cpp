@@ -4,6 +4,9 @@
 // and a metadata key on moto (read back with boto3); the item menu of a file; the preview panel
 // on an image; the share-link sheet.
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLabel>
 #include <QFile>
@@ -100,8 +103,33 @@ class ItemActionsTest : public QObject {
                                  t.state->transfers().records().first().state == QLatin1String("done"),
                              60000);
     QCOMPARE(t.state->transfers().records().size(), 1);
+    t.state->setClipboard(std::nullopt);
+
+    // Paste with nothing copied inside the application uploads the files on the system clipboard
+    // into the folder shown; once items are copied inside the application, those are pasted
+    // instead, whatever the system clipboard holds.
+    write(local.filePath(QStringLiteral("pasted.txt")), "p");
+    auto* system = new QMimeData;
+    system->setUrls({QUrl::fromLocalFile(local.filePath(QStringLiteral("pasted.txt")))});
+    QGuiApplication::clipboard()->setMimeData(system);
+    actions->paste();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath(QStringLiteral("pasted.txt"))), 60000);
+    QFile::remove(served.filePath(QStringLiteral("pasted.txt")));
+    view.state().navigate(QStringLiteral("in"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("one.txt")), 60000);
+    view.state().setSelection({QStringLiteral("in/one.txt")});
+    actions->copy(false);
+    QCOMPARE(t.state->clipboard(), std::optional<Clipboard>(Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("in/one.txt")}, false}));
+    view.state().goBack();
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("in")), 60000);
+    actions->paste();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath(QStringLiteral("one.txt"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.state->transfers().activeCount() == 0, 60000);
+    QVERIFY(!QFile::exists(served.filePath(QStringLiteral("pasted.txt"))));
+    QVERIFY(t.state->clipboard());  // a copy stays for the next paste
 
     // The menu of one file of this SFTP folder (no links here, no clipboard).
+    t.state->setClipboard(std::nullopt);
     Entry file;
     file.name = file.path = QStringLiteral("a.txt");
     file.size = 1;
