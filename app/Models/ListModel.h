@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -112,7 +113,7 @@ class ListModel : public RecordModel {
   }
   // Steps 1 to 3 of setRecords: afterwards the rows have the identities of `next`, in its order.
   void arrange(const QList<T>& next);
-  void reorder(const QList<Key>& current, const QList<Key>& target);
+  void reorder(const QList<Key>& current, const QList<qsizetype>& oldRowOf);
   // Marks the members of one longest strictly increasing subsequence of `values`.
   static QList<bool> longestIncreasing(const QList<qsizetype>& values) {
     QList<qsizetype> tails;  // tails[l]: index of the smallest end of an increasing run of length l+1
@@ -205,10 +206,15 @@ void ListModel<T>::arrange(const QList<T>& next) {
   const QList<bool> inPlace = longestIncreasing(order);
   const qsizetype moves = inPlace.count(false);
   if (moves > kMaxMoves) {
-    QList<Key> target = keys;
-    std::sort(target.begin(), target.end(), [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
-    reorder(keys, target);
-    keys = target;
+    // Sorted by the new row numbers worked out above: integers, never a key lookup per comparison.
+    QList<qsizetype> byNewRow(keys.size());
+    std::iota(byNewRow.begin(), byNewRow.end(), qsizetype(0));
+    std::sort(byNewRow.begin(), byNewRow.end(), [&](qsizetype x, qsizetype y) { return order[x] < order[y]; });
+    reorder(keys, byNewRow);
+    QList<Key> target;
+    target.reserve(keys.size());
+    for (qsizetype i : byNewRow) target.append(keys[i]);
+    keys = std::move(target);
   } else if (moves > 0) {
     // Rows that move, in their new order: each goes right after the row that precedes it in
     // the new list, which is in place already (or has just been moved there).
@@ -252,20 +258,20 @@ void ListModel<T>::arrange(const QList<T>& next) {
 }
 
 template <class T>
-void ListModel<T>::reorder(const QList<Key>& before, const QList<Key>& target) {
-  // Only rows that stay are reordered here; their count doesn't change.
+void ListModel<T>::reorder(const QList<Key>& before, const QList<qsizetype>& oldRowOf) {
+  // Only rows that stay are reordered here; their count doesn't change. oldRowOf[new row] is
+  // the row the record comes from.
+  Q_UNUSED(before);
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  QHash<Key, qsizetype> oldRow;
-  for (qsizetype i = 0; i < before.size(); ++i) oldRow.insert(before[i], i);
-  QHash<Key, qsizetype> newRow;
-  for (qsizetype i = 0; i < target.size(); ++i) newRow.insert(target[i], i);
+  QList<qsizetype> newRow(oldRowOf.size());
+  for (qsizetype i = 0; i < oldRowOf.size(); ++i) newRow[oldRowOf[i]] = i;
   QList<T> records;
-  records.reserve(target.size());
-  for (const Key& k : target) records.append(std::move(m_records[oldRow[k]]));
+  records.reserve(oldRowOf.size());
+  for (qsizetype old : oldRowOf) records.append(std::move(m_records[old]));
   const QModelIndexList from = persistentIndexList();
   QModelIndexList to;
   to.reserve(from.size());
-  for (const QModelIndex& i : from) to.append(index(int(newRow[before[i.row()]]), i.column()));
+  for (const QModelIndex& i : from) to.append(index(int(newRow[i.row()]), i.column()));
   m_records = std::move(records);
   changePersistentIndexList(from, to);
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
