@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 
+#include "Browser/BrowserPreferences.h"
 #include "Platform/Notifications.h"
 #include "Platform/Preferences.h"
 #include "Platform/Updater.h"
@@ -42,7 +43,10 @@ Commands::Commands(Updater& updater, Notifications& notifications, QObject* pare
   connect(newConnection, &QAction::triggered, this, [&notifications] { notifications.postNewConnection(); });
   connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   connect(settings, &QAction::triggered, this, &Commands::settingsRequested);
-  connect(showHidden, &QAction::toggled, this, [](bool on) { Preferences::setBoolean(Preferences::kShowHidden, on); });
+  // One setting with every browser: they arrange their lists again, and follow one another.
+  connect(showHidden, &QAction::toggled, this, [](bool on) { BrowserPreferences::setShowHidden(on); });
+  connect(&BrowserPreferences::instance(), &BrowserPreferences::changed, showHidden,
+          [this] { showHidden->setChecked(BrowserPreferences::showHidden()); });
   connect(help, &QAction::triggered, this, &Commands::helpRequested);
   connect(whatsNew, &QAction::triggered, this, [this] { Q_EMIT addressRequested(releaseNotesAddress()); });
   connect(website, &QAction::triggered, this, [this] { Q_EMIT addressRequested(websiteAddress()); });
