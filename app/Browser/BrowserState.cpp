@@ -354,10 +354,13 @@ void BrowserState::applyListing(Listing listing, const QString& listedPath) {
     const QStringList segments = listedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!segments.isEmpty()) Places::remember(segments.first(), connectionId());
   }
-  QSet<QString> listed;
-  listed.reserve(m_listing->entries.size());
-  for (const Entry& e : m_listing->entries) listed.insert(e.path);
-  const bool narrowed = m_selection.removeIf([&](const QString& p) { return !listed.contains(p); }) > 0;
+  bool narrowed = false;
+  if (!m_selection.isEmpty()) {
+    QSet<QString> listed;
+    listed.reserve(m_listing->entries.size());
+    for (const Entry& e : m_listing->entries) listed.insert(e.path);
+    narrowed = m_selection.removeIf([&](const QString& p) { return !listed.contains(p); }) > 0;
+  }
   rearrange();
   Q_EMIT listingChanged();
   if (narrowed) Q_EMIT selectionChanged();

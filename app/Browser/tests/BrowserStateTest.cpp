@@ -268,6 +268,36 @@ class BrowserStateTest : public QObject {
     QCOMPARE(loads.size(), 1);
   }
 
+  // Browser requests: one for this connection with a path replaces the start folder and is
+  // consumed; one without a path opens its sheet and leaves the folder; another connection's
+  // request stays for its own browser.
+  void browserRequests() {
+    const Json empty = Json::array({{{"result", listingJson("rclone:x", QString(), Json::array())}}});
+    FakeEngine fake({{"methods", {{"list", empty}}}});
+    TestState t;
+    AppState& app = *t.state;
+    BrowserState b(app, connection(QStringLiteral("rclone:x")));
+    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("/media/photos/"), std::nullopt});
+    b.start();
+    QCOMPARE(b.path(), QStringLiteral("media/photos"));
+    QVERIFY(!app.browserRequest());
+    QCOMPARE(b.back(), QStringList({QString()}));
+    QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
+    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
+    QVERIFY(b.showGarage());
+    QCOMPARE(b.path(), QStringLiteral("media/photos"));
+    QCOMPARE(b.back(), QStringList({QString()}));
+    QVERIFY(!app.browserRequest());
+    const BrowserRequest other{QStringLiteral("rclone:y"), QStringLiteral("a"), std::nullopt};
+    app.setBrowserRequest(other);
+    QCOMPARE(app.browserRequest(), std::optional<BrowserRequest>(other));
+    QCOMPARE(b.path(), QStringLiteral("media/photos"));
+    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("docs"), BrowserRequest::Window::Storage});
+    QCOMPARE(b.path(), QStringLiteral("docs"));
+    QCOMPARE(b.back(), QStringList({QString(), QStringLiteral("media/photos")}));
+    QVERIFY(b.showStorageAdmin());
+  }
+
   void statusTexts_data() {
     QTest::addColumn<qsizetype>("shown");
     QTest::addColumn<std::optional<qint64>>("available");
