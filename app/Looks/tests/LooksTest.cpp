@@ -7,6 +7,7 @@
 #include "Looks/BundledIcon.h"
 #include "Looks/CustomIcons.h"
 #include "Looks/LookIcon.h"
+#include "Looks/SiblingApps.h"
 #include "Looks/SidebarLook.h"
 #include "testsupport/TestSupport.h"
 
@@ -124,6 +125,39 @@ class LooksTest : public QObject {
     QCOMPARE(refused.error, QStringLiteral("That file isn't an image VantrelFS can show."));
     QVERIFY(!CustomIcons::importFile(m_scratch.filePath(QStringLiteral("missing.png"))).ok());
     QCOMPARE(filesInFolder(), before);
+  }
+
+  void siblingApplications() {
+    test::ScopedEnv env;
+    env.set("XDG_DATA_HOME", m_scratch.filePath(QStringLiteral("data")));
+    env.set("XDG_DATA_DIRS", m_scratch.filePath(QStringLiteral("system")));
+    QVERIFY(!SiblingApps::installed(SiblingApps::App::Vantrel));
+    QVERIFY(!SiblingApps::installed(SiblingApps::App::DodezazAV));
+    QVERIFY(!SiblingApps::open(SiblingApps::App::Vantrel));  // nothing happens
+
+    // A desktop entry in the system's folder; its Exec= words are run without a shell.
+    const QString marker = m_scratch.filePath(QStringLiteral("opened; rm -rf x"));
+    QDir().mkpath(m_scratch.filePath(QStringLiteral("system/applications")));
+    QFile entry(m_scratch.filePath(QStringLiteral("system/applications/") + SiblingApps::desktopId(SiblingApps::App::Vantrel)));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Vantrel\nIcon=vantrel\nExec=touch \"" + marker.toUtf8() +
+                "\" %U\n[Desktop Action New]\nExec=false\n");
+    entry.close();
+    const auto found = SiblingApps::find(SiblingApps::App::Vantrel);
+    QVERIFY(found);
+    QCOMPARE(found->icon, QStringLiteral("vantrel"));
+    QCOMPARE(found->exec, (QStringList{QStringLiteral("touch"), marker}));
+    QVERIFY(SiblingApps::open(SiblingApps::App::Vantrel));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
+    QVERIFY(!SiblingApps::installed(SiblingApps::App::DodezazAV));
+
+    // The user's own entry of that id wins, and Hidden=true removes the application.
+    QDir().mkpath(m_scratch.filePath(QStringLiteral("data/applications")));
+    QFile hidden(m_scratch.filePath(QStringLiteral("data/applications/") + SiblingApps::desktopId(SiblingApps::App::Vantrel)));
+    QVERIFY(hidden.open(QIODevice::WriteOnly));
+    hidden.write("[Desktop Entry]\nType=Application\nName=Vantrel\nExec=true\nHidden=true\n");
+    hidden.close();
+    QVERIFY(!SiblingApps::installed(SiblingApps::App::Vantrel));
   }
 };
 

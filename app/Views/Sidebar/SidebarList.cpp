@@ -50,6 +50,11 @@ void SidebarList::toggle(const SidebarRow& row) {
   if (auto again = m_model.rowOf(rowKey)) setCurrentIndex(m_model.index(*again, 0));
 }
 
+QItemSelectionModel::SelectionFlags SidebarList::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+  if (!index.isValid() || !(m_model.flags(index) & Qt::ItemIsSelectable)) return QItemSelectionModel::NoUpdate;
+  return QListView::selectionCommand(index, event);
+}
+
 void SidebarList::mousePressEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   m_pressRow = index.isValid() ? index.row() : -1;
@@ -61,7 +66,7 @@ void SidebarList::mousePressEvent(QMouseEvent* event) {
   }
   const SidebarRow& row = m_model.at(index.row());
   const QRect rect = visualRect(index);
-  setCurrentIndex(index);
+  selectionModel()->setCurrentIndex(index, selectionCommand(index, event));
   if (row.kind == SidebarRow::Kind::Section && m_delegate->hoverRow() == index.row() &&
       SidebarDelegate::actionRect(row, rect, font()).contains(m_pressPos)) {
     Q_EMIT actionClicked(index.row());

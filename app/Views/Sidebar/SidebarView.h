@@ -64,6 +64,8 @@ class SidebarList : public QListView {
   void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  // Moving onto a row that can't be selected (a header, a group) keeps the selection.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
 
  private:
   void setHover(int row);

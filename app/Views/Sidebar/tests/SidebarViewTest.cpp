@@ -17,6 +17,7 @@
 #include "Views/Shell/RootView.h"
 #include "Views/Sidebar/LookSheets.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "Models/RecordModel.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -96,6 +97,39 @@ class SidebarViewTest : public QObject {
     QCOMPARE(row.parent, std::optional<QString>(QStringLiteral("Clients")));
     QCOMPARE(row.depth, 1);
     QCOMPARE(view.model().at(view.rowOf("c:" + blog)).parent, std::optional<QString>());
+  }
+
+  void keyboardKeepsTheSelectionOffHeaders() {
+    test::RealEngine engine;
+    const QString shop = saveConnection(QStringLiteral("Shop"));
+    test::TestState t;
+    SidebarView view(*t.state, noSibling);
+    view.resize(260, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop) && listed(view, QStringLiteral("c:local")), 60000);
+    t.state->sidebar().createGroup(QStringLiteral("Work"));
+    t.state->sidebar().move(shop, QStringLiteral("Work"));
+    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    SidebarList* list = view.list();
+    list->setFocus();
+    QTRY_COMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("c:local"));
+    // Down onto the Connections header: the selection (and the detail) stays with local.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("s:connections"));
+    QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(list->selectionModel()->isSelected(view.model().index(view.rowOf(QStringLiteral("c:local")), 0)));
+    // Down onto the group, Left collapses it and hides its connection, Right brings it back.
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("g:Work"));
+    QTest::keyClick(list, Qt::Key_Left);
+    QVERIFY(!t.state->sidebar().isExpanded(QStringLiteral("g:Work")));
+    QVERIFY(!listed(view, "c:" + shop));
+    QTest::keyClick(list, Qt::Key_Right);
+    QVERIFY(listed(view, "c:" + shop));
+    // Down onto the connection selects it.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTRY_VERIFY(t.state->selection()->isConnection(shop));
   }
 
   void detailFollowsTheSelection() {
