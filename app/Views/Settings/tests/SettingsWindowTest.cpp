@@ -106,6 +106,36 @@ class SettingsWindowTest : public QObject {
     Preferences::open()->remove(QString::fromLatin1(Preferences::kAppPresence));
   }
 
+  // A build with an update feed: the two switches (the second only while the first is on) and
+  // "Check Now", enabled while a check can start.
+  void updatesWithAFeed() {
+    test::FakeEngine engine(Json::object());
+    test::TestState ts;
+    Updater updater(QStringLiteral("https://example.com/feed.xml"));
+    SettingsWindow window(*ts.state, updater);
+    QVERIFY(!window.findChild<QLabel*>("updateNote"));
+    QCheckBox* automatic = nullptr;
+    QCheckBox* download = nullptr;
+    for (QCheckBox* box : window.general()->findChildren<QCheckBox*>()) {
+      if (box->text() == QLatin1String("Check for updates automatically")) automatic = box;
+      if (box->text() == QLatin1String("Download and install them")) download = box;
+    }
+    QVERIFY(automatic && download);
+    QVERIFY(!download->isEnabled());
+    automatic->click();
+    QVERIFY(download->isEnabled());
+    QPushButton* now = window.general()->checkNow();
+    QVERIFY(now && !now->isEnabled());
+    QVERIFY(!window.checkButton()->isEnabled());
+    updater.setCanCheckForUpdates(true);
+    QVERIFY(now->isEnabled());
+    QVERIFY(window.checkButton()->isEnabled());
+    QCOMPARE(window.checkButton()->toolTip(), QStringLiteral("Check for a newer VantrelFS"));
+    QSignalSpy checks(&updater, &Updater::checkRequested);
+    now->click();
+    QCOMPARE(checks.size(), 1);
+  }
+
   // The About tab asks the engine nothing; its notices file lists every shipped library.
   void aboutTabMakesNoEngineRequest() {
     test::FakeEngine engine(Json::object());
