@@ -4,6 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 
 #include "App/AppState.h"
 #include "Browser/BrowserColumns.h"
@@ -132,23 +135,28 @@ void BrowserState::setFinderView(std::optional<FinderView> view) {
 
 // ---- the file list ----------------------------------------------------------------------------
 
+QList<Entry> BrowserState::arranged(const QList<Entry>& listed, const EntrySortKeys& keys, bool showHidden,
+                                   const QString& filter, SortKey key, bool ascending) {
+  // Hidden names and the filter pick indices; the order comes from keys made once per listing.
+  QList<qsizetype> picked;
+  picked.reserve(listed.size());
+  for (qsizetype i = 0; i < listed.size(); ++i) {
+    const Entry& e = listed[i];
+    if (!showHidden && isHiddenName(e.name)) continue;
+    if (!filter.isEmpty() && !e.name.contains(filter, Qt::CaseInsensitive)) continue;
+    picked.append(i);
+  }
+  QList<Entry> shown;
+  shown.reserve(picked.size());
+  for (qsizetype i : keys.displayOrder(picked, key, ascending)) shown.append(listed[i]);
+  return shown;
+}
+
 void BrowserState::rearrange() {
   QList<Entry> shown;
   if (m_listing) {
-    // Hidden names and the filter pick indices; the order comes from keys made once per listing.
-    const QList<Entry>& listed = m_listing->entries;
-    const bool hidden = showHidden();
-    QList<qsizetype> picked;
-    picked.reserve(listed.size());
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-      const Entry& e = listed[i];
-      if (!hidden && isHiddenName(e.name)) continue;
-      if (!m_filter.isEmpty() && !e.name.contains(m_filter, Qt::CaseInsensitive)) continue;
-      picked.append(i);
-    }
-    if (m_keys.size() != listed.size()) m_keys = EntrySortKeys(listed);
-    shown.reserve(picked.size());
-    for (qsizetype i : m_keys.displayOrder(picked, sortKey(), ascending())) shown.append(listed[i]);
+    if (m_keys.size() != m_listing->entries.size()) m_keys = EntrySortKeys(m_listing->entries);
+    shown = arranged(m_listing->entries, m_keys, showHidden(), m_filter, sortKey(), ascending());
   }
   m_applyingRows = true;
   m_files->setRecords(std::move(shown));
@@ -345,11 +353,52 @@ void BrowserState::reload() {
 }
 
 void BrowserState::applyListing(Listing listing, const QString& listedPath) {
+  if (listing.entries.size() < kBackgroundArrange) {
+    EntrySortKeys keys(listing.entries);
+    finishListing(std::move(listing), std::move(keys), listedPath, std::nullopt);
+    return;
+  }
+  // A large folder: its sort keys (a collation key per name) and its rows are made on a worker
+  // thread, so the window keeps answering; the folder shows when they are ready. `loading`
+  // stays on meanwhile, and a newer load makes the result stale.
+  struct Arranged {
+    Listing listing;
+    EntrySortKeys keys;
+    QList<Entry> rows;
+  };
+  auto promise = std::make_shared<QPromise<Arranged>>();
+  auto* watcher = new QFutureWatcher<Arranged>(this);
+  const quint64 generation = m_loadGeneration;
+  const bool hidden = showHidden();
+  const QString filter = m_filter;
+  // The folder's own settings are read after the listing: these are the ones in force until then.
+  const SortKey key = sortKeyFromRaw(sortKeyRaw()).value_or(SortKey::Name);
+  const bool up = sortAscending();
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, listedPath, hidden, filter, key, up] {
+    watcher->deleteLater();
+    if (generation != m_loadGeneration || watcher->future().resultCount() == 0) return;
+    Arranged done = watcher->future().takeResult();
+    m_finderView.reset();
+    const bool same = hidden == showHidden() && filter == m_filter && key == sortKey() && up == ascending();
+    finishListing(std::move(done.listing), std::move(done.keys), listedPath,
+                  same ? std::optional<QList<Entry>>(std::move(done.rows)) : std::nullopt);
+  });
+  watcher->setFuture(promise->future());
+  QThreadPool::globalInstance()->start([promise, listing = std::move(listing), hidden, filter, key, up]() {
+    promise->start();
+    EntrySortKeys keys(listing.entries);
+    QList<Entry> rows = arranged(listing.entries, keys, hidden, filter, key, up);
+    promise->addResult(Arranged{listing, std::move(keys), std::move(rows)});
+    promise->finish();
+  });
+}
+
+void BrowserState::finishListing(Listing listing, EntrySortKeys keys, const QString& listedPath,
+                                 std::optional<QList<Entry>> rows) {
   m_listing = std::move(listing);
-  m_keys = EntrySortKeys(m_listing->entries);
+  m_keys = std::move(keys);
   setError(std::nullopt);
   loadAvailable(m_listing->features);
-  loadFinderView(*m_listing);
   if (m_listing->features.bucketBased) {
     const QStringList segments = listedPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!segments.isEmpty()) Places::remember(segments.first(), connectionId());
@@ -361,10 +410,19 @@ void BrowserState::applyListing(Listing listing, const QString& listedPath) {
     for (const Entry& e : m_listing->entries) listed.insert(e.path);
     narrowed = m_selection.removeIf([&](const QString& p) { return !listed.contains(p); }) > 0;
   }
-  rearrange();
+  if (rows) {
+    m_applyingRows = true;
+    m_files->setRecords(std::move(*rows));
+    syncSelectionModel();
+    m_applyingRows = false;
+  } else {
+    rearrange();
+  }
   Q_EMIT listingChanged();
   if (narrowed) Q_EMIT selectionChanged();
   setLoading(false);
+  // The folder's own view settings (they may arrange the rows again).
+  loadFinderView(*m_listing);
   Q_EMIT loaded();
 }
 

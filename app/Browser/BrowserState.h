@@ -215,10 +215,20 @@ class BrowserState : public QObject {
   // A listing was applied (after listingChanged and loadingChanged).
   void loaded();
 
+ public:
+  // Listings of at least this many entries get their sort keys and rows off the main thread.
+  static constexpr qsizetype kBackgroundArrange = 5000;
+
  private:
   friend class BrowserStateTest;
   void applyListing(Listing listing, const QString& listedPath);
+  // The listing with its keys (and its rows, when `rows` was arranged with the settings in force
+  // now) becomes the one shown.
+  void finishListing(Listing listing, EntrySortKeys keys, const QString& listedPath, std::optional<QList<Entry>> rows);
   void rearrange();
+  // The rows shown of `listed`: hidden names and the filter dropped, in display order.
+  static QList<Entry> arranged(const QList<Entry>& listed, const EntrySortKeys& keys, bool showHidden,
+                               const QString& filter, SortKey key, bool ascending);
   void syncSelectionModel();
   void takeSelectionFrom(const QItemSelection& selected, const QItemSelection& deselected);
   void loadAvailable(const Features& features);

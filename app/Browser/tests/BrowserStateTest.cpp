@@ -298,6 +298,32 @@ class BrowserStateTest : public QObject {
     QVERIFY(b.showStorageAdmin());
   }
 
+  // A large folder is arranged on a worker thread: it shows whole and in order once ready,
+  // with loading on until then; sorting it again afterwards uses the same keys.
+  void aLargeFolderArrangesOffTheMainThread() {
+    Json entries = Json::array();
+    for (int i = 6000; i-- > 0;) entries.push_back(entryJson(QStringLiteral("big/f%1").arg(i), false, i));
+    entries.push_back(entryJson(QStringLiteral("big/.hidden"), false));
+    FakeEngine fake({{"methods", {{"list", Json::array({{{"result", listingJson("rclone:x", "big", entries)}}})}}}});
+    TestState t;
+    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    b.setShowHidden(false);
+    b.setSortKey(SortKey::Name);
+    b.setAscending(true);
+    QSignalSpy loads(&b, &BrowserState::loaded);
+    b.navigate(QStringLiteral("big"), false);
+    QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 60000);
+    QVERIFY(!b.loading());
+    QCOMPARE(b.listing()->entries.size(), 6001);
+    QCOMPARE(b.entries().size(), 6000);
+    QCOMPARE(b.entries()[9].name, QStringLiteral("f9"));
+    QCOMPARE(b.entries()[10].name, QStringLiteral("f10"));
+    QCOMPARE(b.files().rowCount(), 6000);
+    b.setTableSort(SortKey::Size, false);
+    QCOMPARE(b.entries().first().name, QStringLiteral("f5999"));
+    b.setTableSort(SortKey::Name, true);
+  }
+
   void statusTexts_data() {
     QTest::addColumn<qsizetype>("shown");
     QTest::addColumn<std::optional<qint64>>("available");
