@@ -186,7 +186,12 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
       QColor band = pal.color(QPalette::Highlight);
       band.setAlpha(110);
       painter->setBrush(band);
-      painter->drawRoundedRect(QRect(bar.left(), bar.top(), bar.width() / 3, bar.height()), 3, 3);
+      // A band a third of the bar wide that travels along it.
+      const int width = bar.width() / 3;
+      const int left = bar.left() + int((bar.width() + width) * m_phase) - width;
+      painter->setClipRect(bar);
+      painter->drawRoundedRect(QRect(left, bar.top(), width, bar.height()), 3, 3);
+      painter->setClipping(false);
     }
     y += kBarHeight;
   }
@@ -219,9 +224,10 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString name = line.section(u'\t', 0, 0);
     const QString percent = line.section(u'\t', 1);
     const int pw = fm.horizontalAdvance(QStringLiteral("100%"));
-    painter->drawText(QRect(r.right() - kMargin - pw, y, pw, fm.height()), Qt::AlignRight, percent);
+    painter->drawText(QRect(r.right() - kMargin - pw, y, pw, fm.height()), Qt::AlignRight | Qt::TextDontClip, percent);
     painter->drawText(QRect(r.left() + kMargin + kIcon + 8, y, r.width() - 2 * kMargin - pw - kIcon - 16, fm.height()),
-                      Qt::AlignLeft, fm.elidedText(name, Qt::ElideMiddle, r.width() - 2 * kMargin - pw - kIcon - 16));
+                      Qt::AlignLeft | Qt::TextDontClip,
+                      fm.elidedText(name, Qt::ElideMiddle, r.width() - 2 * kMargin - pw - kIcon - 16));
     y += fm.height() + 1;
   }
   painter->restore();

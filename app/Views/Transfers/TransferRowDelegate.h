@@ -28,6 +28,8 @@ class TransferRowDelegate : public QStyledItemDelegate {
   // Where the row's buttons are inside its rectangle, right to left from the row's end.
   static QList<QPair<TransferText::Command, QRect>> buttons(const QRect& row, const QModelIndex& index);
   static QString symbol(TransferText::Command command);
+  // Where the band of an indeterminate bar is, 0…1 (the view moves it while one shows).
+  void setPhase(qreal phase) { m_phase = phase; }
 
  Q_SIGNALS:
   void commandRequested(const QModelIndex& index, vfsapp::TransferText::Command command);
@@ -35,6 +37,7 @@ class TransferRowDelegate : public QStyledItemDelegate {
  private:
   int width(const QStyleOptionViewItem& option) const;
   QWidget* m_view;
+  qreal m_phase = 0;
 };
 
 }  // namespace vfsapp

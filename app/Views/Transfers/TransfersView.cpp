@@ -1,5 +1,7 @@
 #include "Views/Transfers/TransfersView.h"
 
+#include <algorithm>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -135,6 +138,13 @@ TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent)
         Q_EMIT m_delegate->sizeHintChanged(index);
     }
   });
+  m_motion = new QTimer(this);
+  m_motion->setInterval(40);
+  connect(m_motion, &QTimer::timeout, this, [this, phase = 0.0]() mutable {
+    phase = phase >= 1.0 ? 0.0 : phase + 0.02;
+    m_delegate->setPhase(phase);
+    m_list->viewport()->update();
+  });
   setTabOrder(m_pauseAll, m_resumeAll);
   setTabOrder(m_resumeAll, m_clear);
   setTabOrder(m_clear, m_list);
@@ -150,6 +160,13 @@ void TransfersView::updateCommands() {
   m_resumeAll->setVisible(m_rows->canResumeAll());
   m_clear->setEnabled(m_rows->canClearFinished());
   m_stack->setCurrentIndex(m_rows->rowCount() == 0 ? 0 : 1);
+  // Only while some running row has no total to measure against.
+  const bool moving = std::any_of(m_rows->records().begin(), m_rows->records().end(), [](const Transfer& t) {
+    return t.state == QLatin1String("running") && !TransferText::fraction(t.progress);
+  });
+  if (!m_motion) return;
+  if (moving && !m_motion->isActive()) m_motion->start();
+  if (!moving) m_motion->stop();
 }
 
 void TransfersView::run(int row, Command command) {

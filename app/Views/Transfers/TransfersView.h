@@ -14,6 +14,7 @@
 
 class QListView;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace vfsapp {
@@ -56,6 +57,7 @@ class TransfersView : public QWidget {
   QToolButton* m_pauseAll;
   QToolButton* m_resumeAll;
   QToolButton* m_clear;
+  QTimer* m_motion = nullptr;  // moves the indeterminate bars while any shows
 };
 
 }  // namespace vfsapp
