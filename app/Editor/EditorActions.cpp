@@ -15,6 +15,7 @@ namespace {
 void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id, const std::function<void()>& closeSheet) {
   state.setSelection(SidebarItem::connection(id));
   if (model) {
+    model->forgetTypedSecrets();
     if (closeSheet) closeSheet();
     if (model) model->setWorking(false);
   }

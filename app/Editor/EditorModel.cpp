@@ -279,6 +279,12 @@ void EditorModel::typeSecret(const QString& key, const QString& text) {
   if (wasCleared) Q_EMIT shapeChanged();
 }
 
+void EditorModel::forgetTypedSecrets() {
+  for (const QString& key : std::as_const(m_typedSecrets)) m_values.remove(key);
+  m_typedSecrets.clear();
+  Q_EMIT valuesChanged();
+}
+
 void EditorModel::clearSecret(const QString& key) {
   m_clearSecrets.insert(key);
   m_values.insert(key, QString());

@@ -126,6 +126,8 @@ class EditorModel : public QObject {
   bool offersClear(const QString& key) const;
   QString secretPrompt(const QString& key) const;
   const QSet<QString>& typedSecrets() const { return m_typedSecrets; }
+  // After a save: the typed secrets are the engine's now; the form keeps none of their text.
+  void forgetTypedSecrets();
   const QSet<QString>& clearedSecrets() const { return m_clearSecrets; }
 
   // ---- R2 sign-in ----

@@ -1,7 +1,8 @@
 // Saving from the connection editor against the real engine: a new connection goes into the
-// group it was made in (and stays outside when that group has gone meanwhile) and is selected; a
-// refused save leaves the form open with the engine's words; a remote of rclone.conf is renamed
-// in the file (read back with rclone itself) and takes its remembered start folder along.
+// group it was made in (and stays outside when that group has gone meanwhile) and is selected,
+// its typed password gone from the form; a refused save leaves the form open with the engine's
+// words; a remote of rclone.conf is renamed in the file (read back with rclone itself) and takes
+// its remembered start folder along.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -69,10 +70,14 @@ class EditorActionsTest : public QObject {
     m.choose(presetOf(s, QStringLiteral("sftp")));
     m.setName(QStringLiteral("In work"));
     m.setValue(QStringLiteral("host"), QStringLiteral("example.invalid"));
+    m.typeSecret(QStringLiteral("pass"), QStringLiteral("pw"));
     QVERIFY(saveAndWait(s, m, closed));
     QVERIFY(closed);
     const auto saved = named(s, QStringLiteral("In work"));
     QVERIFY(saved);
+    // The password went to the engine; the form keeps none of it.
+    QCOMPARE(saved->secrets.value_or(QStringList{}), QStringList{"pass"});
+    QVERIFY(m.typedSecrets().isEmpty() && !m.hasValue(QStringLiteral("pass")));
     QCOMPARE(s.sidebar().groupOf().value(saved->id), QStringLiteral("Work"));
     QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved->id)));
 

@@ -239,8 +239,19 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
   const QString shown = markRequired && field.required.value_or(false) ? label + QStringLiteral(" *") : label;
   const QString help = field.help.value_or(QString());
   const QString kind = EditorModel::rowKind(field);
-  if (kind == QLatin1String("secret")) return addSecretRow(form, field, shown);
-  if (kind == QLatin1String("choice")) return addChoiceRow(form, field, shown);
+  // The whole row carries the field's help, its label included.
+  auto labelHelp = [form, help] {
+    if (QLayoutItem* item = form->itemAt(form->rowCount() - 1, QFormLayout::LabelRole))
+      if (item->widget()) item->widget()->setToolTip(help);
+  };
+  if (kind == QLatin1String("secret")) {
+    addSecretRow(form, field, shown);
+    return labelHelp();
+  }
+  if (kind == QLatin1String("choice")) {
+    addChoiceRow(form, field, shown);
+    return labelHelp();
+  }
   if (kind == QLatin1String("bool")) {
     auto* box = new QCheckBox(shown, m_rows);
     box->setObjectName(QStringLiteral("field:") + field.key);
@@ -275,8 +286,7 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
   } else {
     form->addRow(shown, edit);
   }
-  if (auto* l = form->labelForField(form->itemAt(form->rowCount() - 1, QFormLayout::FieldRole)->widget()))
-    l->setToolTip(help);
+  labelHelp();
 }
 
 void EditorForm::addSecretRow(QFormLayout* form, const Field& field, const QString& label) {
