@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -266,6 +268,26 @@ class ItemActionsTest : public QObject {
     QTest::keyClick(&panel, Qt::Key_Escape);
     QVERIFY(!session.current());
     QTRY_VERIFY(!panel.isVisible());
+
+#ifdef VANTRELFS_HAVE_QTPDF
+    // A PDF draws its pages; a file of no known kind its icon, kind and size.
+    {
+      QPdfWriter pdf(dir.filePath(QStringLiteral("doc.pdf")));
+      QPainter p(&pdf);
+      p.drawText(QPointF(100, 100), QStringLiteral("page one"));
+    }
+    Entry doc;
+    doc.name = QStringLiteral("doc.pdf");
+    doc.path = dir.filePath(doc.name);
+    session.show({doc});
+    QTRY_COMPARE(panel.shownKind(), QStringLiteral("pdf"));
+#endif
+    write(dir.filePath(QStringLiteral("blob.vfsx")), QByteArray(2000, '\0'));
+    Entry blob;
+    blob.name = QStringLiteral("blob.vfsx");
+    blob.path = dir.filePath(blob.name);
+    session.show({blob});
+    QTRY_COMPARE(panel.shownKind(), QStringLiteral("other"));
   }
 };
 
