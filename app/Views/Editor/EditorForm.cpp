@@ -332,10 +332,11 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
     auto select = [this, box, key] {
       const QString value = m_model.value(key);
       int index = box->findData(value);
-      if (index < 0) {  // a value the list doesn't offer is shown as it is, not lost
+      if (index < 0 && !value.isEmpty()) {  // a value the list doesn't offer is shown as it is, not lost
         box->addItem(value, value);
         index = box->count() - 1;
       }
+      // An empty value in a list without an empty entry: nothing is selected yet.
       if (box->currentIndex() != index) box->setCurrentIndex(index);
     };
     select();

@@ -2,12 +2,15 @@
 // connection is tested (a wrong password shows the library's own words, the right one
 // "Connected."), saved, listed and selected; editing it again without retyping the password keeps
 // the stored one, and a duplicate takes it over. A save finishes after its sheet is gone. The
-// picker and its keys, Escape, and the R2 account field that takes a pasted endpoint.
+// picker and its keys, Escape, the R2 account field that takes a pasted endpoint, and the rows of
+// suggestions, pickers and switches.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -208,6 +211,33 @@ class ConnectionEditorViewTest : public QObject {
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("r2mode:keys")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(lineEdit(view, "field:access_key_id"), 30000);
     QVERIFY(!lineEdit(view, "accountID"));
+
+    // The rows of a form: a 75-choice field suggests its first 60, a required exclusive choice has
+    // no empty entry, a switch starts from its default.
+    Preset form;
+    form.id = QStringLiteral("fixture");
+    form.label = QStringLiteral("Fixture");
+    Field region{QStringLiteral("region"), QStringLiteral("Region"), {}, QStringLiteral("choice")};
+    region.choices = QList<Choice>{};
+    for (int i = 0; i < 75; ++i) region.choices->append({QStringLiteral("r%1").arg(i), {}, {}});
+    Field tier{QStringLiteral("tier"), QStringLiteral("Tier"), {}, QStringLiteral("choice"), true};
+    tier.exclusive = true;
+    tier.choices = QList<Choice>{{QStringLiteral("hot"), {}, {}}, {QStringLiteral("cold"), {}, {}}};
+    Field flag{QStringLiteral("flag"), QStringLiteral("Flag"), {}, QStringLiteral("bool")};
+    flag.defaultValue = QStringLiteral("true");
+    form.fields = {region, tier, flag};
+    view.model().back();
+    view.model().choose(form);
+    QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QToolButton*>(QStringLiteral("suggestions:region")), 30000);
+    QMenu* menu = view.findChild<QToolButton*>(QStringLiteral("suggestions:region"))->menu();
+    QCOMPARE(menu->actions().size(), 60);
+    menu->actions().at(59)->trigger();
+    QCOMPARE(lineEdit(view, "field:region")->text(), QStringLiteral("r59"));
+    auto* tiers = view.findChild<QComboBox*>(QStringLiteral("field:tier"));
+    QCOMPARE(tiers->count(), 2);
+    QCOMPARE(tiers->itemText(0), QStringLiteral("hot"));
+    QCOMPARE(tiers->currentIndex(), -1);  // nothing chosen yet
+    QVERIFY(view.findChild<QCheckBox*>(QStringLiteral("field:flag"))->isChecked());
 
     QTest::keyClick(&view, Qt::Key_Escape);
     QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
