@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "Browser/BrowserState.h"
+#include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp {
@@ -39,7 +40,8 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 6, 12, 6);
   layout->setSpacing(2);
-  m_icon->setPixmap(Glyphs::icon(state.connection().symbol(), palette().color(QPalette::PlaceholderText)).pixmap(16, 16));
+  // The connection's look (a symbol, or a bundled image such as the Garage mark), sharp on HiDPI.
+  m_icon->setPixmap(lookIcon(state.connection().symbol(), palette().color(QPalette::PlaceholderText)).pixmap(16, 16));
   layout->addWidget(m_icon);
   m_root = crumbButton(state.connection().name, state.isLocal() ? QStringLiteral("/") : QString(), false);
   m_root->setAccessibleName(state.connection().name);
