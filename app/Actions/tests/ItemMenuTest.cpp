@@ -2,6 +2,7 @@
 // does with the application's clipboard beside the system's.
 #include <QTest>
 
+#include "Actions/FileManager.h"
 #include "Actions/ItemMenu.h"
 #include "Actions/ItemTransfer.h"
 #include "Browser/MovePayload.h"
@@ -144,6 +145,15 @@ class ItemMenuTest : public QObject {
     QVERIFY(!clipboardFor(QStringLiteral("cloud"), {}, true));
     QCOMPARE(clipboardFor(QStringLiteral("cloud"), {file(QStringLiteral("b")), file(QStringLiteral("a"))}, true),
              std::optional<Clipboard>(Clipboard{QStringLiteral("cloud"), {QStringLiteral("b"), QStringLiteral("a")}, true}));
+  }
+
+  // Show in File Manager: where no desktop file manager answers on the session bus (as here),
+  // the item's folder is opened instead.
+  void showInFileManagerFallsBackToTheFolder() {
+    std::optional<QUrl> opened;
+    FileManager::showItem(QStringLiteral("/tmp/some folder/a b.txt"), [&](const QUrl& folder) { opened = folder; });
+    QTRY_VERIFY_WITH_TIMEOUT(opened.has_value(), 60000);
+    QCOMPARE(*opened, QUrl::fromLocalFile(QStringLiteral("/tmp/some folder")));
   }
 };
 
