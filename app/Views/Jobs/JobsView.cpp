@@ -102,6 +102,18 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   m_table->setAccessibleName(QStringLiteral("Jobs"));
   auto* proxy = new JobsLookProxy(this);
   proxy->setSourceModel(m_model);
+  // When the selected job goes (deleted here or elsewhere), nothing is selected until the user
+  // picks another row. Connected before the view's own handlers, which would otherwise move the
+  // selection to a neighbour first.
+  connect(proxy, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    m_selectionGoing = !rows.isEmpty() && rows.first().row() >= first && rows.first().row() <= last;
+  });
+  connect(proxy, &QAbstractItemModel::rowsRemoved, this, [this] {
+    if (!m_selectionGoing) return;
+    m_selectionGoing = false;
+    m_table->selectionModel()->clearSelection();
+  });
   m_table->setModel(proxy);
   m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -14,6 +14,9 @@
 #include <optional>
 
 #include "Records/Job.h"
+#include "Views/Jobs/HistorySheet.h"
+#include "Views/Jobs/JobEditorSheet.h"
+#include "Views/Jobs/PlanSheet.h"
 
 class QAction;
 class QLabel;
@@ -27,10 +30,7 @@ class QToolBar;
 namespace vfsapp {
 
 class AppState;
-class HistorySheet;
-class JobEditorSheet;
 class JobsListModel;
-class PlanSheet;
 class RunningDelegate;
 
 class JobsView : public QWidget {
@@ -91,6 +91,7 @@ class JobsView : public QWidget {
   QPointer<PlanSheet> m_plan;
   QPointer<HistorySheet> m_history;
   QPointer<QMessageBox> m_confirm;
+  bool m_selectionGoing = false;
 };
 
 }  // namespace vfsapp

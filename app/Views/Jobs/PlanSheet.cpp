@@ -204,6 +204,7 @@ void PlanSheet::showPlan() {
   m_note->setVisible(plan.truncated);
   m_body->setCurrentIndex(ChangesPage);
   m_run->setEnabled(true);
+  m_run->setFocus();
 }
 
 bool PlanSheet::showsUpToDate() const { return m_plan && m_pages->currentIndex() == 1; }
