@@ -161,6 +161,17 @@ void FileTableView::resizeEvent(QResizeEvent* event) {
   m_empty->setGeometry(viewport()->rect());
 }
 
+void FileTableView::paintEvent(QPaintEvent* event) {
+  QTableView::paintEvent(event);
+  if (!m_dropRow.isValid()) return;
+  // The folder row a drag hovers over.
+  QPainter p(viewport());
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+  const QRect name = visualRect(m_state.files().index(m_dropRow.row(), BrowserState::NameColumn));
+  p.drawRoundedRect(QRectF(name).adjusted(1, 1, -1, -1), 4, 4);
+}
+
 void FileTableView::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
     openSelection();

@@ -32,6 +32,7 @@ QString crumbHtml(const QString& path, const QString& leaf, bool highlighted, co
     else
       html += part.toHtmlEscaped();
   }
+  if (highlighted) return QStringLiteral("<span style=\"color:#ffffff\">") + html + QStringLiteral("</span>");
   return html;
 }
 
