@@ -19,6 +19,7 @@
 #include "Views/Actions/PreviewPanel.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Widgets/FilePickers.h"
+#include "Views/Widgets/Glyphs.h"
 
 namespace vfsapp {
 
@@ -106,8 +107,8 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
     QAction* a = m->addAction(item.title);
     a->setEnabled(item.enabled);
     if (item.role == MenuItem::Role::Destructive) {
-      QFont f = a->font();
-      a->setFont(f);
+      // Menus draw no coloured text: a red glyph marks what destroys.
+      a->setIcon(Glyphs::icon(QStringLiteral("trash"), QColor(0xd7, 0x26, 0x1e)));
       a->setProperty("destructive", true);
     }
     connect(a, &QAction::triggered, this, [this, action = item.action, entries] { run(action, entries); });

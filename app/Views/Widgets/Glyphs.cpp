@@ -29,6 +29,7 @@ const QHash<QString, char32_t>& table() {
       // banners and buttons
       {QStringLiteral("exclamationmark.triangle.fill"), 0xe002},  // warning
       {QStringLiteral("xmark"), 0xe5cd},                          // close
+      {QStringLiteral("trash"), 0xe872},                          // delete
       {QStringLiteral("plus"), 0xe145},                           // add
       {QStringLiteral("questionmark.circle"), 0xe8fd},            // help_outline
       {QStringLiteral("gearshape"), 0xe8b8},                      // settings
