@@ -117,7 +117,10 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   m_pages->addWidget(m_other);
 #ifdef VANTRELFS_HAVE_QTPDF
   auto* pdf = new QPdfView(m_pages);
-  pdf->setDocument(new QPdfDocument(pdf));
+  // The document is the panel's, not the view's: a view that deletes its own document while it
+  // is being destroyed hears that document's last signals half gone.
+  m_pdfDocument = new QPdfDocument(this);
+  pdf->setDocument(static_cast<QPdfDocument*>(m_pdfDocument));
   pdf->setPageMode(QPdfView::PageMode::MultiPage);
   pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
   pdf->setAccessibleName(QStringLiteral("PDF"));
@@ -142,7 +145,11 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   follow();
 }
 
-PreviewPanel::~PreviewPanel() = default;
+PreviewPanel::~PreviewPanel() {
+  // The view goes before its document.
+  delete m_pdf;
+  m_pdf = nullptr;
+}
 
 void PreviewPanel::follow() {
   updateCounter();

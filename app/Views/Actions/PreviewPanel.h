@@ -55,6 +55,7 @@ class PreviewPanel : public QWidget {
   class FittedImage* m_image;
   QPlainTextEdit* m_text;
   QWidget* m_pdf = nullptr;
+  QObject* m_pdfDocument = nullptr;  // the PDF view's document
   QWidget* m_other;
   QLabel* m_otherIcon;
   QLabel* m_otherName;
