@@ -19,7 +19,7 @@
 namespace vfsapp {
 namespace {
 
-enum Page { ComparingPage, ChangesPage, UpToDatePage, FailedPage };
+enum Page { ComparingPage, ChangesPage, FailedPage };  // "Already up to date" is a page of the changes
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);

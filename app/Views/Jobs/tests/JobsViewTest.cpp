@@ -263,6 +263,23 @@ class JobsViewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!view.footer()->isVisible(), kLimit);
   }
 
+  void failedPreviewShowsTheEnginesMessage() {
+    test::TestState ts;
+    AppState& state = *ts.state;
+    Job job = Job::blank();
+    job.name = QStringLiteral("Missing source");
+    job.source = {QStringLiteral("local"), m_source.filePath(QStringLiteral("no such folder"))};
+    job.destination = {QStringLiteral("rclone:peer"), QStringLiteral("x")};
+    PlanSheet sheet(state, job);
+    sheet.show();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet.plan().has_value() || sheet.error().has_value(), kLimit);
+    QVERIFY(!sheet.plan());
+    QVERIFY2(sheet.error()->startsWith(QStringLiteral("source: ")), qPrintable(*sheet.error()));
+    QCOMPARE(sheet.errorLabel()->text(), *sheet.error());
+    QVERIFY(sheet.errorLabel()->isVisible());
+    QVERIFY(!sheet.runButton()->isEnabled());
+  }
+
   void failedSaveShowsTheEnginesMessage() {
     test::TestState ts;
     AppState& state = *ts.state;
