@@ -202,6 +202,16 @@ class JobsViewTest : public QObject {
     QCOMPARE(model->index(0, JobsListModel::LastRunColumn).data(Qt::ToolTipRole).toString(),
              QStringLiteral("2 transferred, 1 deleted, 11 bytes"));
 
+    // A second preview finds nothing to do.
+    view.previewAction()->trigger();
+    QVERIFY(view.planSheet());
+    QTRY_VERIFY_WITH_TIMEOUT(view.planSheet()->plan().has_value() || view.planSheet()->error().has_value(), kLimit);
+    QVERIFY(view.planSheet()->showsUpToDate());
+    QCOMPARE(view.planSheet()->counterTexts(),
+             QStringList({"0 to add", "0 to update", "0 to delete", QStringLiteral("0 bytes to send")}));
+    QTest::mouseClick(view.planSheet()->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(!view.planSheet());
+
     // History, from the context menu.
     std::unique_ptr<QMenu> menu(view.contextMenu({saved.id}, &view));
     QStringList items;
