@@ -41,6 +41,11 @@ SidebarInputs SidebarModel::inputs() const {
   in.store = &m_state.sidebar();
   in.vantrelInstalled = m_installed(SiblingApps::App::Vantrel);
   in.dodezazAVInstalled = m_installed(SiblingApps::App::DodezazAV);
+  // Read once per rebuild, never while drawing.
+  if (in.vantrelInstalled)
+    if (auto entry = SiblingApps::find(SiblingApps::App::Vantrel)) in.vantrelIcon = entry->icon;
+  if (in.dodezazAVInstalled)
+    if (auto entry = SiblingApps::find(SiblingApps::App::DodezazAV)) in.dodezazAVIcon = entry->icon;
   in.activeTransfers = m_state.transfers().activeCount();
   return in;
 }

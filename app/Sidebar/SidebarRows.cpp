@@ -158,6 +158,7 @@ QList<SidebarRow> build(const SidebarInputs& in) {
         r.showsChevron = !items.isEmpty();
         r.trailing = countText(items.size(), SiblingApps::noun(app));
         r.app = app;
+        r.icon = app == SiblingApps::App::Vantrel ? in.vantrelIcon : in.dodezazAVIcon;
         out.append(r);
         if (r.expanded)
           for (const ConnectionItem& c : items) out.append(connectionRow(c, 1, store));

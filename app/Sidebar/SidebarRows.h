@@ -25,7 +25,7 @@ struct SidebarRow {
   QString title;
   int depth = 0;
   int inset = 0;  // points from the leading edge to the row's content
-  QString icon;   // a look name; empty: none
+  QString icon;   // a look name (a sibling folder: its desktop entry's Icon=); empty: none
   std::optional<QString> color;  // a palette name
   Tint tint = Tint::Accent;
   QString tooltip;
@@ -54,6 +54,8 @@ struct SidebarInputs {
   const SidebarStore* store = nullptr;
   bool vantrelInstalled = false;
   bool dodezazAVInstalled = false;
+  QString vantrelIcon;    // the desktop entries' Icon= (a path or a theme name); empty: none
+  QString dodezazAVIcon;
   qint64 activeTransfers = 0;
 };
 

@@ -52,6 +52,7 @@ struct Fixture {
     in.connections = connections;
     in.store = store.get();
     in.vantrelInstalled = true;
+    in.vantrelIcon = QStringLiteral("io.vantrel.Vantrel");
     in.activeTransfers = 2;
     return in;
   }
@@ -115,6 +116,7 @@ class SidebarRowsTest : public QObject {
     QCOMPARE(rows[6].dragText, QStringLiteral("conn:c1"));
     QCOMPARE(rows[8].dragText, QStringLiteral("group:EU"));
     QVERIFY(!rows[2].showsChevron);  // no services: the chevron keeps its place, unseen
+    QCOMPARE(rows[2].icon, QStringLiteral("io.vantrel.Vantrel"));
 
     // Collapsing EU keeps its count and hides its rows; hiding the local row and a missing
     // sibling application remove the whole This Computer section.

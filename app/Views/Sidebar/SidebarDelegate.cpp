@@ -45,12 +45,11 @@ void drawChevron(QPainter* p, const QRect& box, bool expanded, const QColor& col
   p->restore();
 }
 
+// The desktop entry's Icon=: an absolute path, or a name the icon theme knows.
 QIcon appIcon(const SidebarRow& row) {
-  if (!row.app) return {};
-  const auto entry = SiblingApps::find(*row.app);
-  if (!entry || entry->icon.isEmpty()) return {};
-  if (QFileInfo(entry->icon).isAbsolute()) return QIcon(entry->icon);
-  return QIcon::fromTheme(entry->icon);
+  if (row.icon.isEmpty()) return {};
+  if (QFileInfo(row.icon).isAbsolute()) return QIcon(row.icon);
+  return QIcon::fromTheme(row.icon);
 }
 
 }  // namespace
