@@ -11,24 +11,28 @@
 #include <cstring>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
 #include "base/textout.h"
 #include "base/timefmt.h"
 #include "cli/duration.h"
+#include "cli/interrupt.h"
 #include "cli/jobscmd.h"
 #include "cli/location.h"
 #include "cli/transfercmd.h"
-#include "engine/browse.h"
-#include "engine/connections.h"
-#include "engine/previews.h"
+#include "engine/browse/browse.h"
+#include "engine/browse/listingjson.h"
+#include "engine/browse/previews.h"
+#include "engine/connections/registry.h"
 #include "engine/init.h"
-#include "engine/jobs.h"
-#include "engine/methods.h"
+#include "engine/methods/table.h"
+#include "engine/transfers/jobs.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
 #include "rpc/server.h"
+#include "store/connections.h"
 
 namespace vfs::cli {
 
@@ -38,13 +42,6 @@ struct Flags {
     bool json = false;
     bool verbose = false;
 };
-
-// The self-pipe that carries an interrupt from the signal handler to the context's watcher.
-int interruptPipe[2] = {-1, -1};
-void onInterrupt(int) {
-    char c = 1;
-    (void)!::write(interruptPipe[1], &c, 1);
-}
 
 std::string joinNames(const std::vector<std::string>& names) {
     std::string out;
@@ -220,32 +217,6 @@ Status call(const std::string& method, const std::vector<std::string>& rest) {
 
 }  // namespace
 
-InterruptContext::InterruptContext() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (::pipe2(interruptPipe, O_CLOEXEC) != 0) interruptPipe[0] = -1;
-    });
-    if (interruptPipe[0] < 0) return;
-    struct sigaction sa {};
-    sa.sa_handler = onInterrupt;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    Context ctx = ctx_;
-    std::thread([ctx] {
-        char c;
-        while (::read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {
-        }
-        // A second Ctrl-C, while what the first one cancelled is cleaned up, ends the process.
-        ::signal(SIGINT, SIG_DFL);
-        ctx.cancel();
-    }).detach();
-}
-
-InterruptContext::~InterruptContext() {
-    // Releases the signal: a later Ctrl-C ends the process as usual.
-    ::signal(SIGINT, SIG_DFL);
-}
-
 int Run(const std::vector<std::string>& args) {
     Flags flags;
     CLI::App app{"VantrelFS: browse, copy and sync S3, R2, SFTP, FTP and every rclone remote", "vantrelfs"};
@@ -373,6 +344,10 @@ int Run(const std::vector<std::string>& args) {
     engine::Init(flags.verbose);
 
     Status st;
+    // A command reads the saved connections once; serve's requests and the scheduler's runs read
+    // them each on their own.
+    std::optional<store::ConnectionsScope> once;
+    if (cmd != serveCmd && cmd != schedulerCmd) once.emplace();
     if (cmd == serveCmd) {
         st = serve();
     } else if (cmd == versionCmd) {

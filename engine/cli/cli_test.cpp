@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "base/json.h"
-#include "engine/methods.h"
+#include "engine/methods/table.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 

@@ -5,9 +5,10 @@
 
 #include "base/strings.h"
 #include "base/textout.h"
-#include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/transfercmd.h"
-#include "engine/jobs.h"
+#include "engine/transfers/jobs.h"
+#include "engine/transfers/jobsplan.h"
 #include "store/connections.h"
 
 namespace vfs::cli {

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "base/strings.h"
-#include "engine/ids.h"
+#include "engine/connections/ids.h"
 #include "paths/paths.h"
 #include "store/connections.h"
 

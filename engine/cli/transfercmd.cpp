@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "base/textout.h"
-#include "cli/cli.h"
+#include "cli/interrupt.h"
 #include "cli/location.h"
 
 namespace vfs::cli {

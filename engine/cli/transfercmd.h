@@ -7,7 +7,7 @@
 
 #include "base/context.h"
 #include "base/result.h"
-#include "engine/transfers.h"
+#include "engine/transfers/transfers.h"
 
 namespace vfs::cli {
 

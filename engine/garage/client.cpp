@@ -3,9 +3,9 @@
 #include <atomic>
 #include <curl/curl.h>
 
+#include "base/jsonread.h"
 #include "base/strings.h"
 #include "library/http.h"
-#include "base/jsonread.h"
 
 namespace vfs::garage {
 

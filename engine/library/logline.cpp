@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "base/json.h"
-#include "base/log.h"
 #include "base/jsonread.h"
+#include "base/log.h"
 
 namespace vfs::library {
 

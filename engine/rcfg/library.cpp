@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "library/rclone.h"
 #include "base/jsonread.h"
+#include "library/rclone.h"
 
 namespace vfs::rcfg {
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "base/log.h"
-#include "rcfg/edit.h"
 #include "rcfg/internal.h"
 #include "rcfg/library.h"
 #include "rcfg/obscure.h"

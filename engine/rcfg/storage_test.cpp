@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/resolve.h"
+#include "engine/connections/resolve.h"
 #include "library/rclone.h"
 #include "rcfg/conffile.h"
 #include "rcfg/obscure.h"

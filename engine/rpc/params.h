@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/json.h"
 
@@ -18,5 +19,12 @@ struct ConnectionParams {
     std::string connection;
 };
 void decode(Decoder& d, ConnectionParams& p);
+
+// {"connection", "paths"}: several items of one connection.
+struct PathsParams {
+    std::string connection;
+    std::vector<std::string> paths;
+};
+void decode(Decoder& d, PathsParams& p);
 
 }  // namespace vfs::rpc

@@ -207,7 +207,9 @@ std::string quote(const std::string& s) {
 std::string lowerName(const std::string& s) { return lower(s); }
 bool blankName(const std::string& s) { return blank(s); }
 
-Result<std::vector<Connection>> Connections() {
+namespace {
+
+Result<std::vector<Connection>> readConnections() {
     File f;
     auto s = readFile(f);
     if (!s) return s.error().wrap("read connections");
@@ -221,6 +223,36 @@ Result<std::vector<Connection>> Connections() {
     return out;
 }
 
+// The reading of this thread's scope.
+struct ScopedReading {
+    int depth = 0;
+    std::optional<std::vector<Connection>> list;
+};
+thread_local ScopedReading scoped;
+
+// Ends with a change saved (or tried): the scope reads afresh.
+struct Changing {
+    ~Changing() { scoped.list.reset(); }
+};
+
+}  // namespace
+
+ConnectionsScope::ConnectionsScope() { scoped.depth++; }
+
+ConnectionsScope::~ConnectionsScope() {
+    if (--scoped.depth == 0) scoped.list.reset();
+}
+
+Result<std::vector<Connection>> Connections() {
+    if (scoped.depth == 0) return readConnections();
+    if (!scoped.list) {
+        auto list = readConnections();
+        if (!list) return list.error();
+        scoped.list = std::move(*list);
+    }
+    return *scoped.list;
+}
+
 Result<Connection> GetConnection(const std::string& id) {
     auto list = Connections();
     if (!list) return list.error();
@@ -230,6 +262,7 @@ Result<Connection> GetConnection(const std::string& id) {
 }
 
 Result<Connection> SaveConnection(Connection c, const std::map<std::string, std::string>& secrets) {
+    Changing changing;
     Status s = withLock([&]() -> Status {
         File f;
         VFS_TRY(readFile(f));
@@ -280,6 +313,7 @@ Result<Connection> SaveConnection(Connection c, const std::map<std::string, std:
 }
 
 Status DeleteConnection(const std::string& id) {
+    Changing changing;
     return withLock([&]() -> Status {
         File f;
         VFS_TRY(readFile(f));
@@ -302,6 +336,7 @@ Status DeleteConnection(const std::string& id) {
 }
 
 Status SetOption(const std::string& id, const std::string& key, const std::string& value) {
+    Changing changing;
     return withLock([&]() -> Status {
         File f;
         VFS_TRY(readFile(f));

@@ -37,6 +37,17 @@ std::string newID();
 // Sorted stably by lower-cased name; a missing file is an empty list.
 // Error: "read connections: <cause>".
 Result<std::vector<Connection>> Connections();
+
+// While one lives on a thread (one request, one command), the saved connections are read once:
+// Connections and GetConnection answer from that reading. A change saved through this store on
+// the thread is read afresh. Scopes nest; the outermost one ends the reading.
+class ConnectionsScope {
+public:
+    ConnectionsScope();
+    ~ConnectionsScope();
+    ConnectionsScope(const ConnectionsScope&) = delete;
+    ConnectionsScope& operator=(const ConnectionsScope&) = delete;
+};
 // "no connection \"<id>\"" when unknown.
 Result<Connection> GetConnection(const std::string& id);
 // Saves c (new when its id is empty) with the given secret values (empty value: delete).

@@ -99,6 +99,37 @@ TEST_F(StoreTest, DataFolderLocation) {
     EXPECT_EQ(paths::Settings(), "/srv/vfs/state/settings.json");
 }
 
+TEST_F(StoreTest, AScopeReadsTheFileOnceAndAfreshAfterItsOwnChanges) {
+    Connection a = save(make("A"));
+    std::string file = dir_ + "/connections.json";
+    std::string before = readAll(file);
+    {
+        ConnectionsScope scope;
+        ASSERT_TRUE(GetConnection(a.id));
+        // Another process empties the file: lookups within the scope keep the first reading.
+        std::ofstream(file, std::ios::trunc) << "{\"connections\":[]}";
+        ASSERT_TRUE(GetConnection(a.id));
+        EXPECT_EQ(Connections()->size(), 1u);
+        {
+            ConnectionsScope inner;
+            EXPECT_TRUE(GetConnection(a.id));
+        }
+        EXPECT_TRUE(GetConnection(a.id));  // an inner scope's end keeps the reading
+        // A change saved through the store is read afresh (the emptied file, and the new one).
+        Connection b = save(make("B"));
+        auto list = Connections();
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ((*list)[0].id, b.id);
+        EXPECT_FALSE(GetConnection(a.id));
+    }
+    // Without a scope every lookup reads the file.
+    std::ofstream(file, std::ios::trunc) << before;
+    EXPECT_TRUE(GetConnection(a.id));
+    std::ofstream(file, std::ios::trunc) << "{\"connections\":[]}";
+    EXPECT_FALSE(GetConnection(a.id));
+}
+
 TEST_F(StoreTest, FirstSaveCreatesPrivateFolderAndCleanFile) {
     ASSERT_FALSE(fs::exists(dir_));
     Settings none = LoadSettings();

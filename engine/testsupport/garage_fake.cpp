@@ -19,8 +19,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "testsupport/run.h"
 #include "base/jsonread.h"
+#include "testsupport/run.h"
 
 namespace vfs::test {
 

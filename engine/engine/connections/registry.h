@@ -1,0 +1,46 @@
+// The connection registry: every connection the user can browse (this computer, the sibling
+// applications' services and instances, saved connections, rclone.conf remotes) in one list, and
+// the gate through which saved connections are created, changed, deleted and tried out.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/context.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "engine/connections/ids.h"
+#include "engine/connections/presets.h"
+#include "store/connections.h"
+
+namespace vfs::engine {
+
+// Params of "connections.save".
+struct SaveRequest {
+    std::string id;       // empty: a new connection
+    std::string name;
+    std::string preset;   // a built-in preset id, or "custom"
+    std::string backend;  // read only for "custom"
+    std::string root;
+    std::map<std::string, std::string> values;  // the form's values, secret or not
+    std::vector<std::string> clearSecrets;
+    std::string copySecretsFrom;  // a new connection takes over this saved connection's secrets
+};
+void decode(Decoder& d, SaveRequest& r);
+
+// Params of "connections.test".
+struct TestRequest : SaveRequest {
+    std::string connection;    // an existing connection to test as it is (the form is ignored)
+    std::string rcloneRemote;  // an rclone.conf remote whose values the form starts from
+};
+void decode(Decoder& d, TestRequest& r);
+
+Result<ConnectionList> Connections();
+Result<store::Connection> SaveConnection(const SaveRequest& req);
+Status DeleteConnection(const std::string& id);
+// Success means the connection (or the form) can be listed.
+Status TestConnection(const Context& ctx, const TestRequest& req);
+
+}  // namespace vfs::engine
