@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "Actions/ItemTransfer.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MovePayload.h"
 #include "Views/Browser/BrowserPanels.h"
@@ -208,15 +209,18 @@ void FileTableView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void FileTableView::startDrag(Qt::DropActions) {
+  // The pressed row drags with the selection it belongs to, or alone; buckets never travel.
+  const QModelIndex pressed = currentIndex();
+  if (!pressed.isValid()) return;
+  const Entry& dragged = m_state.files().at(pressed.row());
   const QList<Entry> selected = m_state.selectedEntries();
-  if (selected.isEmpty()) return;
-  QStringList paths;
-  for (const Entry& e : selected) paths << e.path;
+  const QString payload = dragPayload(m_state.connectionId(), dragged, m_state.selection(), selected);
+  if (payload.isEmpty()) return;
   auto* mime = new QMimeData;
-  mime->setText(MovePayload::encode(m_state.connectionId(), paths));
+  mime->setText(payload);
   auto* drag = new QDrag(this);
   drag->setMimeData(mime);
-  drag->setPixmap(Icons::icon(selected.first()).pixmap(32, 32));
+  drag->setPixmap(Icons::icon(dragged).pixmap(32, 32));
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
