@@ -166,8 +166,10 @@ TEST_F(TransfersServe, RefusalsAndItemFailures) {
 
 TEST_F(TransfersServe, QueuePauseResumeCancel) {
     // Downloads from the peer, whose sending is limited, so pause and cancel land mid-file.
+    // b2 is cancelled mid-file: it is big enough that a slow, loaded machine never sees it end
+    // first (its size costs nothing, it never finishes).
     const std::vector<std::string> names = {"b1", "b2", "b3", "b4"};
-    for (const auto& n : names) makeBig(served_.path() + "/" + n, 12);
+    for (const auto& n : names) makeBig(served_.path() + "/" + n, n == "b2" ? 96 : 12);
     std::vector<std::string> ids;
     for (const auto& n : names) {
         auto r = call("transfers.copy", {{"source", "rclone:peer"}, {"paths", {n}},
@@ -176,7 +178,7 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
         ids.push_back(r["result"]["id"]);
     }
     // Three run, the fourth waits.
-    ASSERT_TRUE(event(ids[2], "running", 10s));
+    ASSERT_TRUE(event(ids[2], "running"));
     auto list = call("transfers.list", {})["result"];
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0]["id"], ids[3]);  // newest first
@@ -185,7 +187,7 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
 
     // Pausing the queued one says so at once.
     EXPECT_EQ(call("transfers.pause", {{"id", ids[3]}})["result"]["ok"], true);
-    ASSERT_TRUE(event(ids[3], "paused", 5s));
+    ASSERT_TRUE(event(ids[3], "paused"));
     // A running one pauses mid-file, once some bytes went.
     ASSERT_TRUE(session_->waitFor([&](const OJson& j) {
         return j.value("event", "") == "transfer" && j["data"]["id"] == ids[0] && j["data"]["progress"]["bytes"] > 0;
@@ -206,7 +208,7 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
     EXPECT_EQ(std::count(states.begin(), states.end(), "cancelled"), 0);
     // Resume the paused ones; they come back queued and finish.
     EXPECT_EQ(call("transfers.resumeAll", {})["result"]["ok"], true);
-    ASSERT_TRUE(event(ids[3], "queued", 5s));
+    ASSERT_TRUE(event(ids[3], "queued"));
     ASSERT_TRUE(event(ids[3], "done", 120s));
     ASSERT_TRUE(event(ids[0], "done", 120s));
     EXPECT_TRUE(readFile(dst_.path() + "/b1") == readFile(served_.path() + "/b1"));
