@@ -1,5 +1,7 @@
 #include "Platform/Updater.h"
 
+#include "Platform/Preferences.h"
+
 #ifndef VANTRELFS_UPDATE_FEED
 #define VANTRELFS_UPDATE_FEED ""
 #endif
@@ -28,6 +30,25 @@ void Updater::setCanCheckForUpdates(bool can) {
 
 void Updater::checkForUpdates() {
   if (checkEnabled()) Q_EMIT checkRequested();
+}
+
+namespace {
+constexpr const char* kAutomaticChecks = "updates.automaticChecks";
+constexpr const char* kAutomaticDownloads = "updates.automaticDownloads";
+}  // namespace
+
+bool Updater::automaticChecks() const { return Preferences::boolean(kAutomaticChecks, false); }
+
+void Updater::setAutomaticChecks(bool on) {
+  Preferences::setBoolean(kAutomaticChecks, on);
+  Q_EMIT settingsChanged();
+}
+
+bool Updater::automaticDownloads() const { return Preferences::boolean(kAutomaticDownloads, false); }
+
+void Updater::setAutomaticDownloads(bool on) {
+  Preferences::setBoolean(kAutomaticDownloads, on);
+  Q_EMIT settingsChanged();
 }
 
 }  // namespace vfsapp

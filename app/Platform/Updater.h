@@ -28,10 +28,18 @@ class Updater : public QObject {
   void setCanCheckForUpdates(bool can);
   // Starts a check; does nothing unless checkEnabled().
   void checkForUpdates();
+  // The two automatic settings, kept in the preferences ("updates.automaticChecks",
+  // "updates.automaticDownloads"; both off until the user turns them on). Setting one writes it,
+  // then tells settingsChanged, so whoever listens reads the new value.
+  bool automaticChecks() const;
+  void setAutomaticChecks(bool on);
+  bool automaticDownloads() const;
+  void setAutomaticDownloads(bool on);
 
  Q_SIGNALS:
   void canCheckForUpdatesChanged();
   void checkRequested();
+  void settingsChanged();
 
  private:
   void configure(const QString& feed);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "Platform/PlatformWords.h"
 #include "Platform/Preferences.h"
@@ -72,11 +73,21 @@ GeneralTab::GeneralTab(Updater& updater, QWidget* parent) : QScrollArea(parent) 
                      "update."),
       page);
   if (updater.isConfigured()) {
-    // The update framework keeps these two settings itself.
+    // The updater keeps these two settings; the boxes show and write them.
     auto* automatic = new QCheckBox(QStringLiteral("Check for updates automatically"), page);
+    automatic->setObjectName(QStringLiteral("automaticChecks"));
     auto* download = new QCheckBox(QStringLiteral("Download and install them"), page);
-    download->setEnabled(false);
-    connect(automatic, &QCheckBox::toggled, download, &QWidget::setEnabled);
+    download->setObjectName(QStringLiteral("automaticDownloads"));
+    auto show = [&updater, automatic, download] {
+      const QSignalBlocker a(automatic), d(download);
+      automatic->setChecked(updater.automaticChecks());
+      download->setChecked(updater.automaticDownloads());
+      download->setEnabled(updater.automaticChecks());
+    };
+    show();
+    connect(&updater, &Updater::settingsChanged, this, show);
+    connect(automatic, &QCheckBox::toggled, &updater, &Updater::setAutomaticChecks);
+    connect(download, &QCheckBox::toggled, &updater, &Updater::setAutomaticDownloads);
     updates->addWidget(automatic);
     updates->addWidget(download);
     m_checkNow = new QPushButton(QStringLiteral("Check Now"), page);

@@ -134,6 +134,20 @@ class SettingsWindowTest : public QObject {
     QSignalSpy checks(&updater, &Updater::checkRequested);
     now->click();
     QCOMPARE(checks.size(), 1);
+
+    // Both switches are kept: a window opened later shows them as they were left.
+    download->click();
+    QVERIFY(updater.automaticChecks() && updater.automaticDownloads());
+    SettingsWindow again(*ts.state, updater);
+    auto* automatic2 = again.general()->findChild<QCheckBox*>("automaticChecks");
+    auto* download2 = again.general()->findChild<QCheckBox*>("automaticDownloads");
+    QVERIFY(automatic2 && download2);
+    QVERIFY(automatic2->isChecked() && download2->isChecked() && download2->isEnabled());
+    // Turning checks off in one window greys the other's second switch.
+    automatic->click();
+    QVERIFY(!automatic2->isChecked() && !download2->isEnabled());
+    Preferences::open()->remove(QStringLiteral("updates.automaticChecks"));
+    Preferences::open()->remove(QStringLiteral("updates.automaticDownloads"));
   }
 
   // The About tab asks the engine nothing; its notices file lists every shipped library.
