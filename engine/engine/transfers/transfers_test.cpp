@@ -166,19 +166,22 @@ TEST_F(TransfersServe, RefusalsAndItemFailures) {
 
 TEST_F(TransfersServe, QueuePauseResumeCancel) {
     // Downloads from the peer, whose sending is limited, so pause and cancel land mid-file.
-    // b2 is cancelled mid-file: it is big enough that a slow, loaded machine never sees it end
-    // first (its size costs nothing, it never finishes).
+    // b2 is cancelled mid-file and b3 is never waited for: both are big enough that a slow,
+    // loaded machine never sees them end first (their size costs nothing).
     const std::vector<std::string> names = {"b1", "b2", "b3", "b4"};
-    for (const auto& n : names) makeBig(served_.path() + "/" + n, n == "b2" ? 96 : 12);
+    for (const auto& n : names) makeBig(served_.path() + "/" + n, n == "b2" || n == "b3" ? 96 : 12);
     std::vector<std::string> ids;
-    for (const auto& n : names) {
+    auto start = [&](const std::string& n) {
         auto r = call("transfers.copy", {{"source", "rclone:peer"}, {"paths", {n}},
                                          {"destination", {{"connection", "local"}, {"path", dst_.path()}}}});
-        ASSERT_TRUE(r.contains("result")) << r.dump();
-        ids.push_back(r["result"]["id"]);
-    }
-    // Three run, the fourth waits.
-    ASSERT_TRUE(event(ids[2], "running"));
+        EXPECT_TRUE(r.contains("result")) << r.dump();
+        ids.push_back(r.contains("result") ? r["result"]["id"].get<std::string>() : "");
+    };
+    // Three run; a fourth started then waits.
+    for (size_t i = 0; i < 3; i++) start(names[i]);
+    for (size_t i = 0; i < 3; i++) ASSERT_TRUE(event(ids[i], "running")) << i;
+    start(names[3]);
+    ASSERT_TRUE(event(ids[3], "queued"));
     auto list = call("transfers.list", {})["result"];
     ASSERT_EQ(list.size(), 4u);
     EXPECT_EQ(list[0]["id"], ids[3]);  // newest first
