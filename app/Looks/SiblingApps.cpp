@@ -45,7 +45,7 @@ std::optional<SiblingApps::Entry> readEntry(const QString& path) {
     else if (k == QLatin1String("Exec")) exec = v;
     else if (k == QLatin1String("Hidden") && v == QLatin1String("true")) hidden = true;
   }
-  if (hidden) return std::nullopt;  // a deleted entry, by the specification of desktop entries
+  if (hidden) return std::nullopt;  // Hidden=true: the user deleted this entry
   entry.exec = SiblingApps::splitExec(exec);
   if (entry.exec.isEmpty()) return std::nullopt;
   return entry;
