@@ -47,6 +47,23 @@ void run(const std::function<void()>& done) {
   if (done) done();
 }
 
+// Sends a change of the folder (new folder, rename) that outlives the browser; when it is done
+// a browser still open lists the folder again, or shows why the change failed.
+template <class Params>
+void changeThenReload(Engine& engine, BrowserState* state, const QString& method, const Params& params,
+                      std::function<void()> done) {
+  QPointer<BrowserState> self(state);
+  engine.call<OK>(method, params, &engine, [self, done](Reply<OK> reply) {
+    if (self) {
+      if (reply.ok())
+        self->reload();
+      else if (!reply.cancelled())
+        self->setError(reply.error().description());
+    }
+    run(done);
+  });
+}
+
 }  // namespace
 
 // ---- setters ----------------------------------------------------------------------------------
@@ -181,16 +198,7 @@ void BrowserState::mkdir(const QString& name, std::function<void()> done) {
   const QString trimmed = trimBlanks(name);
   if (trimmed.isEmpty()) return run(done);
   const Location target{connectionId(), PathRules::join(m_path, trimmed)};
-  QPointer<BrowserState> self(this);
-  m_app.engine().call<OK>(QStringLiteral("mkdir"), target, &m_app.engine(), [self, done](Reply<OK> reply) {
-    if (self) {
-      if (reply.ok())
-        self->reload();
-      else if (!reply.cancelled())
-        self->setError(reply.error().description());
-    }
-    run(done);
-  });
+  changeThenReload(m_app.engine(), this, QStringLiteral("mkdir"), target, std::move(done));
 }
 
 void BrowserState::rename(const Entry& entry, const QString& newName, std::function<void()> done) {
@@ -199,16 +207,7 @@ void BrowserState::rename(const Entry& entry, const QString& newName, std::funct
   QString to = trimmed;
   if (auto parent = PathRules::parentOf(entry.path, isLocal())) to = PathRules::join(*parent, trimmed);
   const RenameParams params{connectionId(), entry.path, to};
-  QPointer<BrowserState> self(this);
-  m_app.engine().call<OK>(QStringLiteral("rename"), params, &m_app.engine(), [self, done](Reply<OK> reply) {
-    if (self) {
-      if (reply.ok())
-        self->reload();
-      else if (!reply.cancelled())
-        self->setError(reply.error().description());
-    }
-    run(done);
-  });
+  changeThenReload(m_app.engine(), this, QStringLiteral("rename"), params, std::move(done));
 }
 
 void BrowserState::remove(const QList<Entry>& entries, std::function<void()> done) {
