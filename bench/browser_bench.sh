@@ -11,18 +11,12 @@ LOCAL_COUNT=${2:-100000}
 SFTP_COUNT=${3:-20000}
 ROUNDS=${4:-3}
 BENCH="$PWD/$BUILD/bench/browser_bench"
-WORK=$(mktemp -d)
-PEER_PID=
-cleanup() {
-    [ -n "$PEER_PID" ] && kill "$PEER_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# A scratch folder $WORK, removed at the end with the peer.
+. bench/sftp_peer.sh
 mkdir -p "$WORK/files" "$WORK/peer/big" "$WORK/peer/empty" "$WORK/root" "$WORK/home"
 ( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$LOCAL_COUNT" | xargs touch )
 ( cd "$WORK/peer/big" && seq -f "item-%06g.jpg" 1 "$SFTP_COUNT" | xargs touch )
 
-. bench/sftp_peer.sh
 start_sftp_peer "$WORK/peer"
 # The application's preferences and caches go to the throw-away folder too.
 export XDG_CONFIG_HOME="$WORK/home/config" XDG_DATA_HOME="$WORK/home/data" XDG_CACHE_HOME="$WORK/home/cache"

@@ -13,18 +13,12 @@ SFTP_COUNT=${3:-20000}
 ROUNDS=${4:-3}
 BIN="$PWD/$BUILD/engine/vantrelfs"
 MEASURE="$PWD/bench/treemem.py"
-WORK=$(mktemp -d)
-PEER_PID=
-cleanup() {
-    [ -n "$PEER_PID" ] && kill "$PEER_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# A scratch folder $WORK, removed at the end with the peer.
+. bench/sftp_peer.sh
 mkdir -p "$WORK/files" "$WORK/peer" "$WORK/root"
 ( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$LOCAL_COUNT" | xargs touch )
 ( cd "$WORK/peer" && seq -f "item-%06g.jpg" 1 "$SFTP_COUNT" | xargs touch )
 
-. bench/sftp_peer.sh
 start_sftp_peer "$WORK/peer"
 : > "$WORK/empty"
 

@@ -12,17 +12,11 @@ BUILD=${1:-build}
 MIB=${2:-1024}
 ROUNDS=${3:-3}
 BIN="$PWD/$BUILD/engine/vantrelfs"
-WORK=$(mktemp -d)
-PEER_PID=
-cleanup() {
-    [ -n "$PEER_PID" ] && kill "$PEER_PID" 2>/dev/null || true
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# A scratch folder $WORK, removed at the end with the peer.
+. bench/sftp_peer.sh
 mkdir -p "$WORK/src" "$WORK/peer" "$WORK/root" "$WORK/down-vantrelfs" "$WORK/down-rclone"
 head -c "$((MIB * 1024 * 1024))" /dev/urandom > "$WORK/src/big.bin"
 
-. bench/sftp_peer.sh
 start_sftp_peer "$WORK/peer"
 RC=(env -u AWS_CA_BUNDLE rclone --config "$WORK/rclone.conf")
 
