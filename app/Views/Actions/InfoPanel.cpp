@@ -14,6 +14,7 @@
 #include "Helpers/Formats.h"
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/Icons.h"
+#include "Views/Widgets/ErrorText.h"
 
 namespace vfsapp {
 
@@ -148,12 +149,7 @@ InfoPanel::InfoPanel(InfoModel& model, QWidget* parent) : QScrollArea(parent), m
   connect(m_save, &QPushButton::clicked, &m_model, &InfoModel::save);
   m_layout->addWidget(m_editor);
 
-  m_error = new QLabel(body);
-  m_error->setWordWrap(true);
-  m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QPalette red = m_error->palette();
-  red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-  m_error->setPalette(red);
+  m_error = ErrorText::label(body);
   m_error->setAccessibleName(QStringLiteral("Error"));
   m_layout->addWidget(m_error);
   m_layout->addStretch();

@@ -20,6 +20,7 @@
 #include "Views/Browser/BrowserView.h"
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/ErrorText.h"
 
 namespace vfsapp {
 
@@ -108,7 +109,7 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
     a->setEnabled(item.enabled);
     if (item.role == MenuItem::Role::Destructive) {
       // Menus draw no coloured text: a red glyph marks what destroys.
-      a->setIcon(Glyphs::icon(QStringLiteral("trash"), QColor(0xd7, 0x26, 0x1e)));
+      a->setIcon(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()));
       a->setProperty("destructive", true);
     }
     connect(a, &QAction::triggered, this, [this, action = item.action, entries] { run(action, entries); });

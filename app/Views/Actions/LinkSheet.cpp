@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Views/Widgets/ErrorText.h"
+
 namespace vfsapp {
 
 LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link(link) {
@@ -61,12 +63,7 @@ LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link
   layout->addWidget(m_box);
   connect(m_copy, &QPushButton::clicked, m_link, &ShareLink::copy);
 
-  m_error = new QLabel(this);
-  m_error->setWordWrap(true);
-  m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QPalette red = m_error->palette();
-  red.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-  m_error->setPalette(red);
+  m_error = ErrorText::label(this);
   m_error->setAccessibleName(QStringLiteral("Error"));
   layout->addWidget(m_error);
 

@@ -20,6 +20,7 @@
 #include "Platform/PlatformWords.h"
 #include "Views/Editor/EditorGlyphs.h"
 #include "Views/Widgets/FilePickers.h"
+#include "Views/Widgets/ErrorText.h"
 
 namespace vfsapp {
 
@@ -65,13 +66,9 @@ EditorForm::EditorForm(AppState& state, EditorModel& model, QWidget* parent)
   resultRow->addWidget(m_resultText, 1);
   outer->addWidget(m_result);
 
-  m_error = new QLabel(this);
+  m_error = ErrorText::label(this);
   m_error->setObjectName(QStringLiteral("saveError"));
-  m_error->setWordWrap(true);
   m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  QPalette pal = m_error->palette();
-  pal.setColor(QPalette::WindowText, QColor(0xd7, 0x26, 0x1e));
-  m_error->setPalette(pal);
   outer->addWidget(m_error);
   outer->addStretch(1);
 
@@ -140,7 +137,7 @@ void EditorForm::showStatus() {
   m_result->setVisible(result.has_value());
   if (result) {
     const QString symbol = result->ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.octagon.fill");
-    const QColor color = result->ok ? QColor(0x2e, 0xa0, 0x43) : QColor(0xd7, 0x26, 0x1e);
+    const QColor color = result->ok ? QColor(0x2e, 0xa0, 0x43) : ErrorText::color();
     m_resultIcon->setPixmap(EditorGlyphs::pixmap(symbol, 18, devicePixelRatioF(), color));
     m_resultText->setText(result->message);
     m_resultText->setAccessibleName(result->ok ? tr("Test passed") : tr("Test failed"));
