@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   findEngine();
   vfsapp::ItemActions::install();
   vfsapp::VantrelFSApp shell;
-  QObject::connect(&instance, &vfsapp::SingleInstance::linkReceived, &shell, &vfsapp::VantrelFSApp::handleLink);
+  QObject::connect(&instance, &vfsapp::SingleInstance::linkReceived, &shell,
+                   &vfsapp::VantrelFSApp::handleLink);
   shell.openMainWindow();
   for (const QString& link : links) shell.handleLink(link);
   return app.exec();

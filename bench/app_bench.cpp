@@ -35,7 +35,7 @@ double threadCpuSeconds() {
 
 constexpr int kTransfers = 200;
 constexpr int kRunning = 3;
-constexpr int kTicks = 120;           // a minute of 500 ms ticks
+constexpr int kTicks = 120;            // a minute of 500 ms ticks
 constexpr int kTicksPerTransfer = 40;  // a running transfer ends after 20 s
 
 Json transferRecord(int n, const char* state, int tick) {
@@ -44,12 +44,15 @@ Json transferRecord(int n, const char* state, int tick) {
   Json current = Json::array();
   if (std::string(state) == "running")
     for (int f = 0; f < 4; ++f)
-      current.push_back({{"name", "folder/sub/file-" + std::to_string(n) + "-" + std::to_string(f) + ".bin"},
-                         {"size", 250'000'000}, {"bytes", bytes / 4}, {"percentage", int(bytes * 100 / total)},
-                         {"speed", 6'250'000.5}});
-  Json progress = {{"bytes", bytes}, {"totalBytes", total}, {"speed", 25'000'000.25}, {"eta", 40},
-                   {"transfers", tick / 4}, {"totalTransfers", 40}, {"deletes", 0}, {"checks", tick},
-                   {"errors", 0}};
+      current.push_back(
+          {{"name", "folder/sub/file-" + std::to_string(n) + "-" + std::to_string(f) + ".bin"},
+           {"size", 250'000'000},
+           {"bytes", bytes / 4},
+           {"percentage", int(bytes * 100 / total)},
+           {"speed", 6'250'000.5}});
+  Json progress = {{"bytes", bytes}, {"totalBytes", total},   {"speed", 25'000'000.25},
+                   {"eta", 40},      {"transfers", tick / 4}, {"totalTransfers", 40},
+                   {"deletes", 0},   {"checks", tick},        {"errors", 0}};
   if (!current.empty()) progress["current"] = current;
   Json t = {{"id", "t1797500000-" + std::to_string(n)},
             {"kind", "copy"},
@@ -65,7 +68,9 @@ Json transferRecord(int n, const char* state, int tick) {
   return t;
 }
 
-std::string eventLine(const Json& data) { return Json{{"event", "transfer"}, {"data", data}}.dump() + "\n"; }
+std::string eventLine(const Json& data) {
+  return Json{{"event", "transfer"}, {"data", data}}.dump() + "\n";
+}
 
 // The whole stream; answers how many events it holds.
 int writeStream(const QString& path) {
@@ -119,11 +124,13 @@ void transferEvents() {
 
   const double before = threadCpuSeconds();
   AppState state;
-  ListModel<Transfer> model({{QStringLiteral("Name"), [](const Transfer& t, int role) {
+  ListModel<Transfer> model({{QStringLiteral("Name"),
+                              [](const Transfer& t, int role) {
                                 return role == Qt::DisplayRole ? QVariant(t.label) : QVariant();
                               }},
                              {QStringLiteral("Progress"), [](const Transfer& t, int role) {
-                                return role == Qt::DisplayRole ? QVariant(t.progress.bytes) : QVariant();
+                                return role == Qt::DisplayRole ? QVariant(t.progress.bytes)
+                                                               : QVariant();
                               }}});
   model.follow(&state.transfers());
   int rowSignals = 0;
@@ -136,11 +143,14 @@ void transferEvents() {
   });
   QCoreApplication::exec();
   const double cpu = threadCpuSeconds() - before;
-  std::printf("transfer events: %d events (%d transfers, %d running, progress every 500 ms for 60 s)\n", seen,
-              kTransfers, kRunning);
-  std::printf("  main thread CPU: %.1f ms for 60 s of events = %.3f%% of one core (aim: under 2%%)\n", cpu * 1000,
-              cpu / 60.0 * 100);
-  std::printf("  model rows: %d; row signals: %d (one per event; expected %d)\n", model.rowCount(), rowSignals, events);
+  std::printf(
+      "transfer events: %d events (%d transfers, %d running, progress every 500 ms for 60 s)\n",
+      seen, kTransfers, kRunning);
+  std::printf(
+      "  main thread CPU: %.1f ms for 60 s of events = %.3f%% of one core (aim: under 2%%)\n",
+      cpu * 1000, cpu / 60.0 * 100);
+  std::printf("  model rows: %d; row signals: %d (one per event; expected %d)\n", model.rowCount(),
+              rowSignals, events);
 }
 
 QList<Entry> listing(int count, int variant) {
@@ -166,7 +176,8 @@ QList<Entry> listing(int count, int variant) {
 }
 
 void largeListing() {
-  ListModel<Entry> model({{QStringLiteral("Name"), [](const Entry& e, int role) {
+  ListModel<Entry> model({{QStringLiteral("Name"),
+                           [](const Entry& e, int role) {
                              return role == Qt::DisplayRole ? QVariant(e.name) : QVariant();
                            }},
                           {QStringLiteral("Size"), [](const Entry& e, int role) {
@@ -179,18 +190,20 @@ void largeListing() {
   QObject::connect(&model, &QAbstractItemModel::rowsMoved, [&] { ++moved; });
   QObject::connect(&model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
   QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
-  const char* names[] = {"first listing of 100,000 entries", "new listing (1% changed, 100 gone, 100 new)",
-                         "the same listing again"};
+  const char* names[] = {"first listing of 100,000 entries",
+                         "new listing (1% changed, 100 gone, 100 new)", "the same listing again"};
   const QList<Entry> lists[] = {listing(100000, 0), listing(100000, 1), listing(100000, 1)};
   for (int step = 0; step < 3; ++step) {
     inserted = removed = changed = moved = layouts = resets = 0;
     QElapsedTimer timer;
     timer.start();
     model.setRecords(lists[step]);
-    std::printf("%s: %.1f ms, %d rows; signals: %d inserted, %d removed, %d moved, %d dataChanged, %d layout, %d "
-                "reset\n",
-                names[step], double(timer.nsecsElapsed()) / 1e6, model.rowCount(), inserted, removed, moved, changed,
-                layouts, resets);
+    std::printf(
+        "%s: %.1f ms, %d rows; signals: %d inserted, %d removed, %d moved, %d dataChanged, %d "
+        "layout, %d "
+        "reset\n",
+        names[step], double(timer.nsecsElapsed()) / 1e6, model.rowCount(), inserted, removed, moved,
+        changed, layouts, resets);
   }
 }
 

@@ -69,14 +69,15 @@ qint64 treeKiB(pid_t pid) {
 // Samples the tree every 5 ms on its own thread and keeps the peak.
 class MemorySampler {
  public:
-  MemorySampler() : m_thread([this] {
-      while (!m_stop) {
-        const qint64 now = treeKiB(getpid());
-        qint64 peak = m_peak;
-        while (now > peak && !m_peak.compare_exchange_weak(peak, now)) {}
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }) {}
+  MemorySampler()
+      : m_thread([this] {
+          while (!m_stop) {
+            const qint64 now = treeKiB(getpid());
+            qint64 peak = m_peak;
+            while (now > peak && !m_peak.compare_exchange_weak(peak, now)) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
   ~MemorySampler() {
     m_stop = true;
     m_thread.join();
@@ -129,7 +130,9 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 600000) {
 // Counts paints of the table's viewport that show rows.
 class PaintWatch : public QObject {
  public:
-  explicit PaintWatch(QAbstractItemView* view) : m_view(view) { view->viewport()->installEventFilter(this); }
+  explicit PaintWatch(QAbstractItemView* view) : m_view(view) {
+    view->viewport()->installEventFilter(this);
+  }
   int rowPaints = 0;
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::Paint && m_view->model() && m_view->model()->rowCount() > 0) {
@@ -154,7 +157,8 @@ std::pair<double, qsizetype> lsjson(const QString& config, const QString& target
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("rclone"), {QStringLiteral("--config"), config, QStringLiteral("lsjson"), target});
+    p.start(QStringLiteral("rclone"),
+            {QStringLiteral("--config"), config, QStringLiteral("lsjson"), target});
     p.waitForFinished(-1);
     best = std::min(best, ms(t));
     count = p.readAllStandardOutput().count("\"Name\"");
@@ -163,13 +167,14 @@ std::pair<double, qsizetype> lsjson(const QString& config, const QString& target
 }
 
 struct Figures {
-  double firstPaint = 0, bestPaint = 1e18, loadStall = 0, sortStall = 0, scrollStall = 0, resort = 0;
+  double firstPaint = 0, bestPaint = 1e18, loadStall = 0, sortStall = 0, scrollStall = 0,
+         resort = 0;
   qsizetype rows = 0;
   qint64 peakKiB = 0, shownKiB = 0;
 };
 
-Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty, const QString& folder,
-               qsizetype expected, int rounds, MemorySampler& memory) {
+Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty,
+               const QString& folder, qsizetype expected, int rounds, MemorySampler& memory) {
   Figures f;
   BrowserView view(app, connection);
   view.resize(1100, 800);
@@ -188,8 +193,10 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     QElapsedTimer t;
     t.start();
     state.navigate(folder, true);
-    if (!waitUntil([&] { return watch.rowPaints > before && state.files().rowCount() >= expected; })) {
-      std::fprintf(stderr, "the folder didn't show: %s\n", qPrintable(state.error().value_or(QString())));
+    if (!waitUntil(
+            [&] { return watch.rowPaints > before && state.files().rowCount() >= expected; })) {
+      std::fprintf(stderr, "the folder didn't show: %s\n",
+                   qPrintable(state.error().value_or(QString())));
       std::exit(1);
     }
     const double paint = ms(t);
@@ -280,20 +287,27 @@ void sortKeyFigures() {
   std::printf("  the browser's sortedForDisplay (slowest key) %8.1f ms\n", browser);
 }
 
-void report(const char* label, const Figures& f, double lsjsonMs, qsizetype lsjsonCount, bool memoryToo) {
-  std::printf("%s: %lld rows shown (rclone lsjson listed %lld)\n", label, (long long)f.rows, (long long)lsjsonCount);
+void report(const char* label, const Figures& f, double lsjsonMs, qsizetype lsjsonCount,
+            bool memoryToo) {
+  std::printf("%s: %lld rows shown (rclone lsjson listed %lld)\n", label, (long long)f.rows,
+              (long long)lsjsonCount);
   std::printf("  rclone lsjson alone                          %8.1f ms\n", lsjsonMs);
-  std::printf("  navigation to first painted rows, best       %8.1f ms  ratio %.2fx (aim: at most 1.3x)\n",
-              f.bestPaint, f.bestPaint / lsjsonMs);
-  std::printf("  navigation to first painted rows, first run  %8.1f ms  ratio %.2fx\n", f.firstPaint,
-              f.firstPaint / lsjsonMs);
-  std::printf("  longest main-thread stall: loading           %8.1f ms  (aim: under 100 ms)\n", f.loadStall);
+  std::printf(
+      "  navigation to first painted rows, best       %8.1f ms  ratio %.2fx (aim: at most 1.3x)\n",
+      f.bestPaint, f.bestPaint / lsjsonMs);
+  std::printf("  navigation to first painted rows, first run  %8.1f ms  ratio %.2fx\n",
+              f.firstPaint, f.firstPaint / lsjsonMs);
+  std::printf("  longest main-thread stall: loading           %8.1f ms  (aim: under 100 ms)\n",
+              f.loadStall);
   std::printf("  longest main-thread stall: sorting           %8.1f ms\n", f.sortStall);
   std::printf("  longest main-thread stall: scrolling         %8.1f ms\n", f.scrollStall);
-  std::printf("  re-sort of all rows until painted, slowest   %8.1f ms  (aim: under 200 ms)\n", f.resort);
+  std::printf("  re-sort of all rows until painted, slowest   %8.1f ms  (aim: under 200 ms)\n",
+              f.resort);
   if (memoryToo) {
-    std::printf("  memory, process tree, peak while loading     %8.1f MiB\n", double(f.peakKiB) / 1024.0);
-    std::printf("  memory, process tree, listing shown          %8.1f MiB\n", double(f.shownKiB) / 1024.0);
+    std::printf("  memory, process tree, peak while loading     %8.1f MiB\n",
+                double(f.peakKiB) / 1024.0);
+    std::printf("  memory, process tree, listing shown          %8.1f MiB\n",
+                double(f.shownKiB) / 1024.0);
   }
 }
 
@@ -303,9 +317,10 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform says so for every window it can't size; keep the figures readable.
   static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (!text.contains(QLatin1String("propagateSizeHints"))) standard(type, context, text);
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QLatin1String("propagateSizeHints"))) standard(type, context, text);
+      });
   if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BIN);
   QApplication application(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -313,10 +328,14 @@ int main(int argc, char** argv) {
   int rounds = 3;
   const QStringList args = application.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--local")) local = args[i + 1];
-    else if (args[i] == QLatin1String("--sftp")) sftp = args[i + 1];
-    else if (args[i] == QLatin1String("--rclone-config")) config = args[i + 1];
-    else if (args[i] == QLatin1String("--rounds")) rounds = std::max(1, args[i + 1].toInt());
+    if (args[i] == QLatin1String("--local"))
+      local = args[i + 1];
+    else if (args[i] == QLatin1String("--sftp"))
+      sftp = args[i + 1];
+    else if (args[i] == QLatin1String("--rclone-config"))
+      config = args[i + 1];
+    else if (args[i] == QLatin1String("--rounds"))
+      rounds = std::max(1, args[i + 1].toInt());
   }
 
   sortKeyFigures();

@@ -32,165 +32,168 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "serve_bench: %s\n", what.c_str());
-    std::exit(1);
+  std::fprintf(stderr, "serve_bench: %s\n", what.c_str());
+  std::exit(1);
 }
 
 class Engine {
-public:
-    Engine(const std::string& bin, const std::string& root) {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) die("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) die("fork");
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::setenv("VANTRELFS_ROOT", root.c_str(), 1);
-            ::setenv("VANTRELFS_CACHE", (root + "/cache").c_str(), 1);
-            ::setenv("VANTRELFS_NO_KEYCHAIN", "1", 1);
-            ::execl(bin.c_str(), bin.c_str(), "serve", static_cast<char*>(nullptr));
-            std::perror(("exec " + bin).c_str());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
+ public:
+  Engine(const std::string& bin, const std::string& root) {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) die("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) die("fork");
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::setenv("VANTRELFS_ROOT", root.c_str(), 1);
+      ::setenv("VANTRELFS_CACHE", (root + "/cache").c_str(), 1);
+      ::setenv("VANTRELFS_NO_KEYCHAIN", "1", 1);
+      ::execl(bin.c_str(), bin.c_str(), "serve", static_cast<char*>(nullptr));
+      std::perror(("exec " + bin).c_str());
+      ::_exit(127);
     }
-    ~Engine() {
-        if (in_ >= 0) ::close(in_);
-        ::close(out_);
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-    }
-    pid_t pid() const { return pid_; }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Engine() {
+    if (in_ >= 0) ::close(in_);
+    ::close(out_);
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+  }
+  pid_t pid() const { return pid_; }
 
-    void send(const std::string& text) {
-        const char* p = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            ssize_t n = ::write(in_, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) die("write to the engine failed");
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+  void send(const std::string& text) {
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+      ssize_t n = ::write(in_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) die("write to the engine failed");
+      p += n;
+      left -= static_cast<size_t>(n);
     }
-    void closeInput() {
-        ::close(in_);
-        in_ = -1;
+  }
+  void closeInput() {
+    ::close(in_);
+    in_ = -1;
+  }
+  // The next reply line.
+  std::string line() {
+    for (;;) {
+      size_t nl = pending_.find('\n', pos_);
+      if (nl != std::string::npos) {
+        std::string l = pending_.substr(pos_, nl - pos_);
+        pos_ = nl + 1;
+        return l;
+      }
+      fill();
     }
-    // The next reply line.
-    std::string line() {
-        for (;;) {
-            size_t nl = pending_.find('\n', pos_);
-            if (nl != std::string::npos) {
-                std::string l = pending_.substr(pos_, nl - pos_);
-                pos_ = nl + 1;
-                return l;
-            }
-            fill();
-        }
+  }
+  // Reads n reply lines, checking that each is a result; returns how many were errors.
+  size_t replies(size_t n) {
+    size_t errors = 0;
+    while (n > 0) {
+      size_t nl = pending_.find('\n', pos_);
+      if (nl == std::string::npos) {
+        fill();
+        continue;
+      }
+      if (pending_.compare(pos_, 6, "{\"id\":") != 0)
+        die("not a reply: " + pending_.substr(pos_, nl - pos_));
+      if (pending_.find("\"result\":", pos_) > nl) errors++;
+      pos_ = nl + 1;
+      n--;
     }
-    // Reads n reply lines, checking that each is a result; returns how many were errors.
-    size_t replies(size_t n) {
-        size_t errors = 0;
-        while (n > 0) {
-            size_t nl = pending_.find('\n', pos_);
-            if (nl == std::string::npos) {
-                fill();
-                continue;
-            }
-            if (pending_.compare(pos_, 6, "{\"id\":") != 0) die("not a reply: " + pending_.substr(pos_, nl - pos_));
-            if (pending_.find("\"result\":", pos_) > nl) errors++;
-            pos_ = nl + 1;
-            n--;
-        }
-        return errors;
-    }
+    return errors;
+  }
 
-private:
-    void fill() {
-        pending_.erase(0, pos_);
-        pos_ = 0;
-        char buf[1 << 16];
-        ssize_t n;
-        do n = ::read(out_, buf, sizeof buf);
-        while (n < 0 && errno == EINTR);
-        if (n <= 0) die("the engine closed its output");
-        pending_.append(buf, static_cast<size_t>(n));
-    }
+ private:
+  void fill() {
+    pending_.erase(0, pos_);
+    pos_ = 0;
+    char buf[1 << 16];
+    ssize_t n;
+    do n = ::read(out_, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) die("the engine closed its output");
+    pending_.append(buf, static_cast<size_t>(n));
+  }
 
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string pending_;
-    size_t pos_ = 0;
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string pending_;
+  size_t pos_ = 0;
 };
 
-std::string hello(int64_t id) { return "{\"id\":" + std::to_string(id) + ",\"method\":\"hello\"}\n"; }
+std::string hello(int64_t id) {
+  return "{\"id\":" + std::to_string(id) + ",\"method\":\"hello\"}\n";
+}
 
 // VmRSS of a process in KiB, or -1.
 long rssKiB(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
 }
 
 int threads(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
-    return -1;
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return -1;
 }
 
 // CPU time (user and system, all threads) a process has used so far, in seconds.
 double cpuSeconds(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(f, stat);
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; i++) {
-        if (i == 14) utime = std::stoull(field);
-        if (i == 15) stime = std::stoull(field);
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(f, stat);
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; i++) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 std::vector<pid_t> children(pid_t parent) {
-    std::vector<pid_t> out;
-    DIR* d = ::opendir("/proc");
-    if (!d) return out;
-    while (dirent* e = ::readdir(d)) {
-        pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
-        std::string stat;
-        std::getline(f, stat);
-        size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 2));
-        char state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent) out.push_back(pid);
-    }
-    ::closedir(d);
-    return out;
+  std::vector<pid_t> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    std::ifstream f(std::string("/proc/") + e->d_name + "/stat");
+    std::string stat;
+    std::getline(f, stat);
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) out.push_back(pid);
+  }
+  ::closedir(d);
+  return out;
 }
 
 std::string comm(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
-    std::string s;
-    std::getline(f, s);
-    return s;
+  std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
+  std::string s;
+  std::getline(f, s);
+  return s;
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -198,77 +201,91 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 }  // namespace
 
 int main(int argc, char** argv) {
-    size_t requests = 200000, serial = 20000;
-    int rounds = 3;
-    std::string bin = VANTRELFS_BIN;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--requests") requests = std::strtoul(argv[i + 1], nullptr, 10);
-        else if (a == "--serial") serial = std::strtoul(argv[i + 1], nullptr, 10);
-        else if (a == "--rounds") rounds = std::atoi(argv[i + 1]);
-        else if (a == "--engine") bin = argv[i + 1];
-        else die("unknown option " + a + " (--requests N, --serial N, --rounds N, --engine PATH)");
-    }
-    ::signal(SIGPIPE, SIG_IGN);
-    char tmpl[] = "/tmp/vantrelfs-bench-XXXXXX";
-    if (!::mkdtemp(tmpl)) die("mkdtemp");
-    std::string root = tmpl;
+  size_t requests = 200000, serial = 20000;
+  int rounds = 3;
+  std::string bin = VANTRELFS_BIN;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--requests")
+      requests = std::strtoul(argv[i + 1], nullptr, 10);
+    else if (a == "--serial")
+      serial = std::strtoul(argv[i + 1], nullptr, 10);
+    else if (a == "--rounds")
+      rounds = std::atoi(argv[i + 1]);
+    else if (a == "--engine")
+      bin = argv[i + 1];
+    else
+      die("unknown option " + a + " (--requests N, --serial N, --rounds N, --engine PATH)");
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  char tmpl[] = "/tmp/vantrelfs-bench-XXXXXX";
+  if (!::mkdtemp(tmpl)) die("mkdtemp");
+  std::string root = tmpl;
 
+  {
+    Engine engine(bin, root);
+    auto t0 = Clock::now();
+    engine.send(hello(1));
+    std::string first = engine.line();
+    if (first.find("\"result\":") == std::string::npos) die("hello failed: " + first);
+    std::printf("first hello:           %.1f ms (starts the storage library)\n",
+                seconds(Clock::now() - t0) * 1e3);
+    std::printf("  %s\n", first.c_str());
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("idle engine RSS:       %ld KiB (%d threads)\n", rssKiB(engine.pid()),
+                threads(engine.pid()));
+    for (pid_t child : children(engine.pid()))
+      std::printf("idle child RSS:        %ld KiB (%s, pid %d)\n", rssKiB(child),
+                  comm(child).c_str(), child);
+
+    // One at a time: write a request, wait for its reply.
     {
-        Engine engine(bin, root);
-        auto t0 = Clock::now();
-        engine.send(hello(1));
-        std::string first = engine.line();
-        if (first.find("\"result\":") == std::string::npos) die("hello failed: " + first);
-        std::printf("first hello:           %.1f ms (starts the storage library)\n", seconds(Clock::now() - t0) * 1e3);
-        std::printf("  %s\n", first.c_str());
-
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        std::printf("idle engine RSS:       %ld KiB (%d threads)\n", rssKiB(engine.pid()), threads(engine.pid()));
-        for (pid_t child : children(engine.pid()))
-            std::printf("idle child RSS:        %ld KiB (%s, pid %d)\n", rssKiB(child), comm(child).c_str(), child);
-
-        // One at a time: write a request, wait for its reply.
-        {
-            auto start = Clock::now();
-            double cpu0 = cpuSeconds(engine.pid());
-            size_t errors = 0;
-            for (size_t i = 0; i < serial; i++) {
-                engine.send(hello(static_cast<int64_t>(i) + 2));
-                errors += engine.replies(1);
-            }
-            double s = seconds(Clock::now() - start);
-            double cpu = cpuSeconds(engine.pid()) - cpu0;
-            std::printf("one at a time:         %zu round trips in %.3f s = %.0f/s (%.1f us each; engine CPU %.1f us)%s\n",
-                        serial, s, serial / s, s / serial * 1e6, cpu / serial * 1e6, errors ? " ERRORS" : "");
-        }
-
-        // Pipelined: a writer sends every request in large writes while this thread reads.
-        std::vector<double> rates;
-        for (int r = 0; r < rounds; r++) {
-            std::string batch;
-            for (size_t i = 0; i < requests; i++) batch += hello(static_cast<int64_t>(i) + 1000000);
-            auto start = Clock::now();
-            double cpu0 = cpuSeconds(engine.pid());
-            std::thread writer([&] {
-                const size_t chunk = 64 << 10;
-                for (size_t off = 0; off < batch.size(); off += chunk)
-                    engine.send(batch.substr(off, std::min(chunk, batch.size() - off)));
-            });
-            size_t errors = engine.replies(requests);
-            double s = seconds(Clock::now() - start);
-            double cpu = cpuSeconds(engine.pid()) - cpu0;
-            writer.join();
-            rates.push_back(requests / s);
-            std::printf("pipelined, round %d:    %zu round trips in %.3f s = %.0f/s (engine CPU %.1f us each)%s\n", r + 1,
-                        requests, s, requests / s, cpu / requests * 1e6, errors ? " ERRORS" : "");
-        }
-        std::sort(rates.begin(), rates.end());
-        std::printf("pipelined, median:     %.0f/s\n", rates[rates.size() / 2]);
-        std::printf("engine RSS after load: %ld KiB (%d threads)\n", rssKiB(engine.pid()), threads(engine.pid()));
-        engine.closeInput();
+      auto start = Clock::now();
+      double cpu0 = cpuSeconds(engine.pid());
+      size_t errors = 0;
+      for (size_t i = 0; i < serial; i++) {
+        engine.send(hello(static_cast<int64_t>(i) + 2));
+        errors += engine.replies(1);
+      }
+      double s = seconds(Clock::now() - start);
+      double cpu = cpuSeconds(engine.pid()) - cpu0;
+      std::printf(
+          "one at a time:         %zu round trips in %.3f s = %.0f/s (%.1f us each; engine CPU "
+          "%.1f us)%s\n",
+          serial, s, serial / s, s / serial * 1e6, cpu / serial * 1e6, errors ? " ERRORS" : "");
     }
-    std::string rm = "rm -rf '" + root + "'";
-    if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "serve_bench: couldn't remove %s\n", root.c_str());
-    return 0;
+
+    // Pipelined: a writer sends every request in large writes while this thread reads.
+    std::vector<double> rates;
+    for (int r = 0; r < rounds; r++) {
+      std::string batch;
+      for (size_t i = 0; i < requests; i++) batch += hello(static_cast<int64_t>(i) + 1000000);
+      auto start = Clock::now();
+      double cpu0 = cpuSeconds(engine.pid());
+      std::thread writer([&] {
+        const size_t chunk = 64 << 10;
+        for (size_t off = 0; off < batch.size(); off += chunk)
+          engine.send(batch.substr(off, std::min(chunk, batch.size() - off)));
+      });
+      size_t errors = engine.replies(requests);
+      double s = seconds(Clock::now() - start);
+      double cpu = cpuSeconds(engine.pid()) - cpu0;
+      writer.join();
+      rates.push_back(requests / s);
+      std::printf(
+          "pipelined, round %d:    %zu round trips in %.3f s = %.0f/s (engine CPU %.1f us "
+          "each)%s\n",
+          r + 1, requests, s, requests / s, cpu / requests * 1e6, errors ? " ERRORS" : "");
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("pipelined, median:     %.0f/s\n", rates[rates.size() / 2]);
+    std::printf("engine RSS after load: %ld KiB (%d threads)\n", rssKiB(engine.pid()),
+                threads(engine.pid()));
+    engine.closeInput();
+  }
+  std::string rm = "rm -rf '" + root + "'";
+  if (std::system(rm.c_str()) != 0)
+    std::fprintf(stderr, "serve_bench: couldn't remove %s\n", root.c_str());
+  return 0;
 }

@@ -43,19 +43,22 @@ bool loads(const QString& path) {
 
 }  // namespace
 
-IconKeeper::IconKeeper(Config config, QObject* parent) : QObject(parent), m_config(std::move(config)) {}
+IconKeeper::IconKeeper(Config config, QObject* parent)
+    : QObject(parent), m_config(std::move(config)) {}
 
 bool IconKeeper::listen() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  const bool listening = bus.connect(QString(), QString::fromLatin1(kSignalPath), QString::fromLatin1(kSignalInterface),
+  const bool listening = bus.connect(QString(), QString::fromLatin1(kSignalPath),
+                                     QString::fromLatin1(kSignalInterface),
                                      QString::fromLatin1(kSignalName), this, SLOT(update()));
   // The slot's argument types are looked up by name: register the variant's before connecting.
   qRegisterMetaType<QDBusVariant>();
   // Changes of the colour scheme, from any sender: they only make the keeper read the scheme
   // from the portal again.
-  const bool following = bus.connect(QString(), kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
-                                     SLOT(settingChanged(QString, QString, QDBusVariant)));
+  const bool following =
+      bus.connect(QString(), kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
+                  SLOT(settingChanged(QString, QString, QDBusVariant)));
   return listening && following;
 }
 
@@ -101,7 +104,8 @@ QString IconKeeper::entryWithIcon(const QString& source, const QString& icon) {
       inMain = t == QLatin1String("[Desktop Entry]");
     } else if (inMain && t.startsWith(QLatin1String("Icon["))) {
       continue;  // a translated icon would win over the chosen one
-    } else if (inMain && (t.startsWith(QLatin1String("Icon=")) || t.startsWith(QLatin1String("Icon ")))) {
+    } else if (inMain &&
+               (t.startsWith(QLatin1String("Icon=")) || t.startsWith(QLatin1String("Icon ")))) {
       if (!iconWritten) out << QStringLiteral("Icon=") + icon;
       iconWritten = true;
       continue;
@@ -115,7 +119,8 @@ QString IconKeeper::entryWithIcon(const QString& source, const QString& icon) {
 }
 
 bool IconKeeper::portalPrefersDark() const {
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("Read"));
+  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInterface,
+                                                     QStringLiteral("Read"));
   call << kAppearance << kColorScheme;
   const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
@@ -130,21 +135,26 @@ void IconKeeper::settingChanged(const QString& ns, const QString& key, const QDB
 void IconKeeper::update() {
   const QString choice = readChoice();
   m_custom = !choice.isEmpty() && choice != QLatin1String("orange");
-  const QString icon = m_custom ? iconFor(m_config.iconDir, choice, portalPrefersDark()) : QString();
-  if (icon.isEmpty()) removeCopy();
-  else show(icon);
+  const QString icon =
+      m_custom ? iconFor(m_config.iconDir, choice, portalPrefersDark()) : QString();
+  if (icon.isEmpty())
+    removeCopy();
+  else
+    show(icon);
 }
 
 void IconKeeper::show(const QString& icon) {
   QFile source(m_config.sourceEntry);
   if (!source.open(QIODevice::ReadOnly)) {
-    qWarning("vantrelfs-iconhelper: can't read the desktop entry %s", qPrintable(m_config.sourceEntry));
+    qWarning("vantrelfs-iconhelper: can't read the desktop entry %s",
+             qPrintable(m_config.sourceEntry));
     removeCopy();
     return;
   }
   const QString text = entryWithIcon(QString::fromUtf8(source.readAll()), icon);
   QFile current(m_config.userEntry);
-  const bool same = current.open(QIODevice::ReadOnly) && QString::fromUtf8(current.readAll()) == text;
+  const bool same =
+      current.open(QIODevice::ReadOnly) && QString::fromUtf8(current.readAll()) == text;
   if (!same) {
     QFileInfo(m_config.userEntry).dir().mkpath(QStringLiteral("."));
     QSaveFile out(m_config.userEntry);

@@ -15,14 +15,16 @@ namespace {
 
 // Installed as <prefix>/lib/vantrelfs/bin/vantrelfs-iconhelper beside the engine.
 QString prefixPath(const QString& relative) {
-  return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../..")).absoluteFilePath(relative);
+  return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../../.."))
+      .absoluteFilePath(relative);
 }
 
 QString installedEntry(const QString& name) {
   const QString beside = prefixPath(QStringLiteral("share/applications/") + name);
   if (QFileInfo(beside).isFile()) return beside;
   const QString userDir = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
-  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+  for (const QString& dir :
+       QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
     if (dir == userDir) continue;  // that one is our copy
     if (QFileInfo(dir + u'/' + name).isFile()) return dir + u'/' + name;
   }
@@ -37,19 +39,23 @@ int main(int argc, char** argv) {
   const QString appId = QString::fromLatin1(vfs::kAppId);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Keeps the desktop's VantrelFS icon on the chosen icon."));
+  parser.setApplicationDescription(
+      QStringLiteral("Keeps the desktop's VantrelFS icon on the chosen icon."));
   parser.addHelpOption();
-  QCommandLineOption once(QStringLiteral("once"), QStringLiteral("Apply the current choice and exit."));
-  QCommandLineOption icons(QStringLiteral("icons"), QStringLiteral("Folder of the icon files."), QStringLiteral("dir"),
+  QCommandLineOption once(QStringLiteral("once"),
+                          QStringLiteral("Apply the current choice and exit."));
+  QCommandLineOption icons(QStringLiteral("icons"), QStringLiteral("Folder of the icon files."),
+                           QStringLiteral("dir"),
                            prefixPath(QStringLiteral("share/vantrelfs/AppIcons")));
-  QCommandLineOption entry(QStringLiteral("desktop-entry"), QStringLiteral("The installed desktop entry."),
-                           QStringLiteral("file"), installedEntry(appId + QStringLiteral(".desktop")));
+  QCommandLineOption entry(QStringLiteral("desktop-entry"),
+                           QStringLiteral("The installed desktop entry."), QStringLiteral("file"),
+                           installedEntry(appId + QStringLiteral(".desktop")));
   parser.addOptions({once, icons, entry});
   parser.process(app);
 
   vfsicon::Config config{appId, parser.value(icons), parser.value(entry),
-                         QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) + u'/' + appId +
-                             QStringLiteral(".desktop")};
+                         QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation) +
+                             u'/' + appId + QStringLiteral(".desktop")};
   vfsicon::IconKeeper keeper(config);
   if (parser.isSet(once)) {
     keeper.update();

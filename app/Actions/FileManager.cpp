@@ -18,16 +18,18 @@ void showItem(const QString& path, std::function<void(const QUrl& folder)> fallb
     fallback(folder);
     return;
   }
-  QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-                                                     QStringLiteral("ShowItems"));
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                     service, QStringLiteral("ShowItems"));
   // No file manager on the bus answers with an error, and the folder opens instead.
   // The path travels as a URL argument, never through a shell.
   call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallback, folder] {
-    if (watcher->isError()) fallback(folder);
-    watcher->deleteLater();
-  });
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [watcher, fallback, folder] {
+                     if (watcher->isError()) fallback(folder);
+                     watcher->deleteLater();
+                   });
 }
 
 }  // namespace vfsapp::FileManager

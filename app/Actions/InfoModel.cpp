@@ -38,11 +38,16 @@ QString trimSpacesAndTabs(const QString& s) {
 
 QString* field(ObjectMeta& m, InfoModel::Header h) {
   switch (h) {
-    case InfoModel::Header::ContentType: return &m.contentType;
-    case InfoModel::Header::CacheControl: return &m.cacheControl;
-    case InfoModel::Header::ContentDisposition: return &m.contentDisposition;
-    case InfoModel::Header::ContentEncoding: return &m.contentEncoding;
-    case InfoModel::Header::ContentLanguage: return &m.contentLanguage;
+    case InfoModel::Header::ContentType:
+      return &m.contentType;
+    case InfoModel::Header::CacheControl:
+      return &m.cacheControl;
+    case InfoModel::Header::ContentDisposition:
+      return &m.contentDisposition;
+    case InfoModel::Header::ContentEncoding:
+      return &m.contentEncoding;
+    case InfoModel::Header::ContentLanguage:
+      return &m.contentLanguage;
   }
   return &m.contentType;
 }
@@ -50,17 +55,22 @@ QString* field(ObjectMeta& m, InfoModel::Header h) {
 }  // namespace
 
 QList<InfoModel::Header> InfoModel::headers() {
-  return {Header::ContentType, Header::CacheControl, Header::ContentDisposition, Header::ContentEncoding,
-          Header::ContentLanguage};
+  return {Header::ContentType, Header::CacheControl, Header::ContentDisposition,
+          Header::ContentEncoding, Header::ContentLanguage};
 }
 
 QString InfoModel::headerLabel(Header h) {
   switch (h) {
-    case Header::ContentType: return QStringLiteral("Content-Type");
-    case Header::CacheControl: return QStringLiteral("Cache-Control");
-    case Header::ContentDisposition: return QStringLiteral("Content-Disposition");
-    case Header::ContentEncoding: return QStringLiteral("Content-Encoding");
-    case Header::ContentLanguage: return QStringLiteral("Content-Language");
+    case Header::ContentType:
+      return QStringLiteral("Content-Type");
+    case Header::CacheControl:
+      return QStringLiteral("Cache-Control");
+    case Header::ContentDisposition:
+      return QStringLiteral("Content-Disposition");
+    case Header::ContentEncoding:
+      return QStringLiteral("Content-Encoding");
+    case Header::ContentLanguage:
+      return QStringLiteral("Content-Language");
   }
   return {};
 }
@@ -68,8 +78,10 @@ QString InfoModel::headerLabel(Header h) {
 InfoModel::InfoModel(Engine& engine, ConnectionItem connection, QObject* parent)
     : QObject(parent), m_engine(engine), m_connection(std::move(connection)) {}
 
-void InfoModel::setSelection(const std::optional<Entry>& entry, const std::optional<Features>& features) {
-  const bool samePath = m_selected && entry.has_value() == m_entry.has_value() && (!entry || entry->path == m_entry->path);
+void InfoModel::setSelection(const std::optional<Entry>& entry,
+                             const std::optional<Features>& features) {
+  const bool samePath = m_selected && entry.has_value() == m_entry.has_value() &&
+                        (!entry || entry->path == m_entry->path);
   m_entry = entry;
   m_features = features;
   m_selected = true;
@@ -91,7 +103,9 @@ void InfoModel::restart() {
   Q_EMIT changed();
 }
 
-bool InfoModel::wantsObjectMeta() const { return m_features && m_features->s3 && m_entry && !m_entry->isDir; }
+bool InfoModel::wantsObjectMeta() const {
+  return m_features && m_features->s3 && m_entry && !m_entry->isDir;
+}
 
 void InfoModel::load() {
   m_load.cancel();
@@ -104,13 +118,14 @@ void InfoModel::load() {
   const quint64 generation = m_loads;
   if (!m_entry) {
     if (!m_features || !m_features->about) return;
-    m_load = m_engine.call<std::optional<Usage>>(QStringLiteral("about"), ConnectionParam{m_connection.id}, this,
-                                                 [this, generation](Reply<std::optional<Usage>> reply) {
-                                                   if (generation != m_loads) return;
-                                                   // A failure, a cancellation too, only empties the usage.
-                                                   m_usage = reply.ok() ? reply.value() : std::nullopt;
-                                                   Q_EMIT changed();
-                                                 });
+    m_load = m_engine.call<std::optional<Usage>>(
+        QStringLiteral("about"), ConnectionParam{m_connection.id}, this,
+        [this, generation](Reply<std::optional<Usage>> reply) {
+          if (generation != m_loads) return;
+          // A failure, a cancellation too, only empties the usage.
+          m_usage = reply.ok() ? reply.value() : std::nullopt;
+          Q_EMIT changed();
+        });
     return;
   }
   const Location at{m_connection.id, m_entry->path};
@@ -125,7 +140,8 @@ void InfoModel::load() {
         Q_EMIT changed();
         if (!wantsObjectMeta()) return;
         m_load = m_engine.call<std::optional<ObjectMeta>>(
-            QStringLiteral("object.meta"), at, this, [this, generation](Reply<std::optional<ObjectMeta>> meta) {
+            QStringLiteral("object.meta"), at, this,
+            [this, generation](Reply<std::optional<ObjectMeta>> meta) {
               if (meta.cancelled() || generation != m_loads) return;
               if (meta.ok())
                 m_meta = meta.value();
@@ -156,12 +172,16 @@ QList<InfoModel::Section> InfoModel::sections() const {
   }
   const Entry& e = *m_entry;
   Section details{QStringLiteral("Details"), {}, {}};
-  if (!e.isDir) details.rows << Row{QStringLiteral("Size"), Fmt::bytes(m_info ? m_info->entry.size : e.size)};
-  const std::optional<Timestamp> modTime = (m_info && m_info->entry.modTime) ? m_info->entry.modTime : e.modTime;
+  if (!e.isDir)
+    details.rows << Row{QStringLiteral("Size"), Fmt::bytes(m_info ? m_info->entry.size : e.size)};
+  const std::optional<Timestamp> modTime =
+      (m_info && m_info->entry.modTime) ? m_info->entry.modTime : e.modTime;
   details.rows << Row{QStringLiteral("Modified"), Fmt::date(modTime)};
-  const std::optional<QString> type = (m_info && m_info->entry.mimeType) ? m_info->entry.mimeType : e.mimeType;
+  const std::optional<QString> type =
+      (m_info && m_info->entry.mimeType) ? m_info->entry.mimeType : e.mimeType;
   if (type) details.rows << Row{QStringLiteral("Type"), *type};
-  if (m_info && m_info->tier && !m_info->tier->isEmpty()) details.rows << Row{QStringLiteral("Storage class"), *m_info->tier};
+  if (m_info && m_info->tier && !m_info->tier->isEmpty())
+    details.rows << Row{QStringLiteral("Storage class"), *m_info->tier};
   details.rows << Row{QStringLiteral("Path"), e.path, true, false, 3};
   out << details;
 
@@ -175,7 +195,8 @@ QList<InfoModel::Section> InfoModel::sections() const {
   const bool s3File = m_features && m_features->s3 && !e.isDir;
   if (!s3File && m_info && m_info->metadata && !m_info->metadata->isEmpty()) {
     Section meta{QStringLiteral("Metadata"), {}, {}};
-    for (auto it = m_info->metadata->cbegin(); it != m_info->metadata->cend(); ++it) meta.rows << Row{it.key(), it.value()};
+    for (auto it = m_info->metadata->cbegin(); it != m_info->metadata->cend(); ++it)
+      meta.rows << Row{it.key(), it.value()};
     out << meta;
   }
   return out;
@@ -268,7 +289,8 @@ void InfoModel::save() {
       [self, generation, path](Reply<std::optional<ObjectMeta>> reply) {
         if (!self) return;
         self->m_saving = false;
-        const bool current = generation == self->m_loads && self->m_entry && self->m_entry->path == path;
+        const bool current =
+            generation == self->m_loads && self->m_entry && self->m_entry->path == path;
         if (current) {
           if (reply.ok()) {
             self->m_meta = reply.value();

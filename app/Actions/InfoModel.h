@@ -36,11 +36,17 @@ class InfoModel : public QObject {
   struct Section {
     QString title;  // empty: no title
     QList<Row> rows;
-    QString note;   // a secondary text in place of rows
+    QString note;  // a secondary text in place of rows
     bool operator==(const Section&) const = default;
   };
   // The five headers the editor changes, in the order shown.
-  enum class Header { ContentType, CacheControl, ContentDisposition, ContentEncoding, ContentLanguage };
+  enum class Header {
+    ContentType,
+    CacheControl,
+    ContentDisposition,
+    ContentEncoding,
+    ContentLanguage
+  };
   static QList<Header> headers();
   static QString headerLabel(Header header);
 

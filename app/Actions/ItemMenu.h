@@ -16,8 +16,8 @@ enum class ItemAction {
   None,  // separators
   NewFolder,
   Upload,
-  Paste,      // the clipboard into the folder shown
-  Open,       // a folder is entered, a file opened in its default application
+  Paste,  // the clipboard into the folder shown
+  Open,   // a folder is entered, a file opened in its default application
   Download,
   Copy,
   Cut,
@@ -43,11 +43,11 @@ struct MenuItem {
 
 // What the menu depends on.
 struct ItemMenuContext {
-  QString connection;                 // the browser's connection id ("local": this computer)
-  QList<Entry> entries;               // the items right-clicked, in the listing's order; none: background
-  bool atBucketRoot = false;          // the root of a bucket-based listing
-  std::optional<Features> features;   // of the listing shown; none before the first one
-  std::optional<Clipboard> clipboard; // the application's clipboard
+  QString connection;         // the browser's connection id ("local": this computer)
+  QList<Entry> entries;       // the items right-clicked, in the listing's order; none: background
+  bool atBucketRoot = false;  // the root of a bucket-based listing
+  std::optional<Features> features;    // of the listing shown; none before the first one
+  std::optional<Clipboard> clipboard;  // the application's clipboard
 };
 
 QList<MenuItem> itemMenu(const ItemMenuContext& context);

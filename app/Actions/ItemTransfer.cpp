@@ -7,7 +7,8 @@ namespace vfsapp {
 QString dragPayload(const QString& connection, const Entry& dragged, const QSet<QString>& selection,
                     const QList<Entry>& selectedEntries) {
   if (dragged.isBucket.value_or(false)) return {};
-  const QList<Entry> set = selection.contains(dragged.path) ? selectedEntries : QList<Entry>{dragged};
+  const QList<Entry> set =
+      selection.contains(dragged.path) ? selectedEntries : QList<Entry>{dragged};
   QStringList paths;
   for (const Entry& e : set)
     if (!e.isBucket.value_or(false)) paths << e.path;
@@ -33,7 +34,8 @@ PasteChoice pasteChoice(const std::optional<Clipboard>& clipboard, const QList<Q
 
 namespace vfsapp {
 
-std::optional<Clipboard> clipboardFor(const QString& connection, const QList<Entry>& entries, bool move) {
+std::optional<Clipboard> clipboardFor(const QString& connection, const QList<Entry>& entries,
+                                      bool move) {
   if (entries.isEmpty()) return std::nullopt;
   Clipboard c{connection, {}, move};
   for (const Entry& e : entries) c.paths << e.path;

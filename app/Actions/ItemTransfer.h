@@ -37,6 +37,7 @@ namespace vfsapp {
 
 // Copy and Cut: the clipboard that the entries make (their paths in the given order); none for
 // no entries, which leaves the clipboard as it was.
-std::optional<Clipboard> clipboardFor(const QString& connection, const QList<Entry>& entries, bool move);
+std::optional<Clipboard> clipboardFor(const QString& connection, const QList<Entry>& entries,
+                                      bool move);
 
 }  // namespace vfsapp

@@ -35,7 +35,8 @@ PreviewContent PreviewContent::read(const QString& path, QSize bound) {
     reader.setAutoTransform(true);
     if (reader.canRead()) {
       QSize size = reader.size();
-      if (size.isValid() && bound.isValid() && (size.width() > bound.width() || size.height() > bound.height()))
+      if (size.isValid() && bound.isValid() &&
+          (size.width() > bound.width() || size.height() > bound.height()))
         reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
       QImage image = reader.read();
       if (!image.isNull()) {
@@ -54,7 +55,8 @@ PreviewContent PreviewContent::read(const QString& path, QSize bound) {
       if (bytes.size() <= kMaxTextBytes) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         c.text = utf8(bytes);
-        if (utf8.hasError()) c.text = QString::fromLatin1(bytes);  // not UTF-8: show the bytes as they are
+        if (utf8.hasError())
+          c.text = QString::fromLatin1(bytes);  // not UTF-8: show the bytes as they are
         c.kind = Kind::Text;
       }
     }

@@ -21,8 +21,8 @@ struct PreviewContent {
   QString mimeType;
   qint64 size = -1;  // bytes; negative for folders and unreadable files
   bool isDir = false;
-  QImage image;      // Image: scaled down to fit the bound given, never up
-  QString text;      // Text: the whole file
+  QImage image;  // Image: scaled down to fit the bound given, never up
+  QString text;  // Text: the whole file
 
   // Text longer than this is shown as its icon and kind instead.
   static constexpr qint64 kMaxTextBytes = 1024 * 1024;
@@ -31,7 +31,8 @@ struct PreviewContent {
   static PreviewContent read(const QString& path, QSize bound);
   // Reads on the shared thread pool and hands the result to `done` on `context`'s thread, unless
   // `context` is gone by then.
-  static void readAsync(const QString& path, QSize bound, QObject* context, std::function<void(PreviewContent)> done);
+  static void readAsync(const QString& path, QSize bound, QObject* context,
+                        std::function<void(PreviewContent)> done);
 };
 
 }  // namespace vfsapp

@@ -65,7 +65,8 @@ void PreviewSession::show(const QList<Entry>& entries) {
   fetchNext(m_generation, files, 0, {});
 }
 
-void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index, QList<QUrl> urls) {
+void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index,
+                               QList<QUrl> urls) {
   if (index >= files.size()) {
     setItems(urls);
     if (!m_current && !urls.isEmpty()) setCurrentValue(urls.first());
@@ -81,7 +82,8 @@ void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index
         if (reply.ok())
           urls << QUrl::fromLocalFile(reply.value().path);
         else
-          Q_EMIT failed(QStringLiteral("Quick Look: %1: %2").arg(name, reply.error().description()));
+          Q_EMIT failed(
+              QStringLiteral("Quick Look: %1: %2").arg(name, reply.error().description()));
         if (urls.size() == 1 && reply.ok()) {
           // The panel opens on the first copy while the others are still being fetched.
           setItems(urls);

@@ -44,9 +44,14 @@ const QList<ShareLink::Choice>& ShareLink::choices() {
 }
 
 ShareLink::ShareLink(Engine& engine, ConnectionItem connection, Entry entry, QObject* parent)
-    : QObject(parent), m_engine(engine), m_connection(std::move(connection)), m_entry(std::move(entry)) {}
+    : QObject(parent),
+      m_engine(engine),
+      m_connection(std::move(connection)),
+      m_entry(std::move(entry)) {}
 
-QString ShareLink::title() const { return QStringLiteral("Share \u201c%1\u201d").arg(m_entry.name); }
+QString ShareLink::title() const {
+  return QStringLiteral("Share \u201c%1\u201d").arg(m_entry.name);
+}
 
 QString ShareLink::createTitle() const {
   return m_url ? QStringLiteral("Create New Link") : QStringLiteral("Create Link");
@@ -65,7 +70,8 @@ void ShareLink::make() {
   // Tied to the engine, not to the sheet: a link made after the sheet closed still reaches the
   // clipboard.
   QPointer<ShareLink> self(this);
-  m_engine.call<LinkReply>(QStringLiteral("link"), LinkParams{m_connection.id, m_entry.path, m_expiry}, nullptr,
+  m_engine.call<LinkReply>(QStringLiteral("link"),
+                           LinkParams{m_connection.id, m_entry.path, m_expiry}, nullptr,
                            [self](Reply<LinkReply> reply) {
                              if (reply.ok()) putOnClipboard(reply.value().url);
                              if (!self) return;

@@ -38,8 +38,10 @@ bool present(const std::optional<QString>& text) { return text && !text->isEmpty
 AppState::AppState(QObject* parent) : AppState(Options{}, parent) {}
 
 AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine(new Engine(this)) {
-  if (!options.loginAgent) options.loginAgent = std::make_unique<SystemdTimerAgent>(Engine::binaryPath());
-  m_openFile = options.openFile ? std::move(options.openFile) : [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  if (!options.loginAgent)
+    options.loginAgent = std::make_unique<SystemdTimerAgent>(Engine::binaryPath());
+  m_openFile = options.openFile ? std::move(options.openFile)
+                                : [](const QUrl& url) { QDesktopServices::openUrl(url); };
   m_connections = new ConnectionsStore(this);
   m_transfers = new TransfersStore(this);
   m_jobs = new JobsStore(this);
@@ -48,15 +50,18 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_settings = new SettingsStore(this);
   m_notifications = new Notifications(this);
   // The engine decodes each event once; events that arrive once this state is gone are dropped.
-  m_engine->subscribe<Transfer>(QStringLiteral("transfer"), this, [this](const Transfer& t) { transferEvent(t); });
+  m_engine->subscribe<Transfer>(QStringLiteral("transfer"), this,
+                                [this](const Transfer& t) { transferEvent(t); });
   for (const QString name : {QStringLiteral("job"), QStringLiteral("jobs")}) {
     // Each event its own reload; the reply that arrives last wins. The data isn't read.
     m_engine->subscribe(name, this, [this](const Json*) {
-      QMetaObject::invokeMethod(this, [this] { refreshJobs(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { refreshJobs(); }, Qt::QueuedConnection);
     });
   }
   m_engine->start();
-  QMetaObject::invokeMethod(this, [this] { refreshAll(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { refreshAll(); }, Qt::QueuedConnection);
 }
 
 AppState::~AppState() = default;
@@ -122,12 +127,14 @@ void AppState::finished(const Transfer& t) {
     if (t.state == QLatin1String("done"))
       m_openFile(file);
     else
-      setError(QStringLiteral("Couldn't download %1: %2").arg(file.fileName(), present(t.error) ? *t.error : t.state));
+      setError(QStringLiteral("Couldn't download %1: %2")
+                   .arg(file.fileName(), present(t.error) ? *t.error : t.state));
     return;
   }
   if (t.state == QLatin1String("failed") && !t.jobId)
     setError(QStringLiteral("%1 of %2 failed: %3")
-                 .arg(capitalizedWords(t.kind), t.label, present(t.error) ? *t.error : QStringLiteral("unknown error")));
+                 .arg(capitalizedWords(t.kind), t.label,
+                      present(t.error) ? *t.error : QStringLiteral("unknown error")));
 }
 
 // ---- loads --------------------------------------------------------------------------------------
@@ -151,7 +158,8 @@ void AppState::refreshAll(Done done) {
 void AppState::loadSettings(Done done) {
   m_engine->call<std::optional<Settings>>(QStringLiteral("settings.get"), Empty{}, this,
                                           [this, done](Reply<std::optional<Settings>> reply) {
-                                            if (reply.ok() && reply.value()) m_settings->set(*reply.value());
+                                            if (reply.ok() && reply.value())
+                                              m_settings->set(*reply.value());
                                             run(done);
                                           });
 }
@@ -162,7 +170,8 @@ void AppState::refreshConnections(Done done) {
                                    if (reply.ok()) {
                                      m_connections->apply(reply.value());
                                      QSet<QString> ids;
-                                     for (const ConnectionItem& c : reply.value().connections) ids.insert(c.id);
+                                     for (const ConnectionItem& c : reply.value().connections)
+                                       ids.insert(c.id);
                                      m_sidebar->prune(ids);
                                    } else {
                                      fail(reply.error());
@@ -172,33 +181,35 @@ void AppState::refreshConnections(Done done) {
 }
 
 void AppState::refreshJobs(Done done) {
-  m_engine->call<QList<Job>>(QStringLiteral("jobs.list"), Empty{}, this, [this, done](Reply<QList<Job>> reply) {
-    if (reply.ok()) {
-      m_jobs->setRecords(reply.value());
-      m_scheduler->update(m_jobs->anyScheduled());
-    } else {
-      fail(reply.error());
-    }
-    run(done);
-  });
+  m_engine->call<QList<Job>>(QStringLiteral("jobs.list"), Empty{}, this,
+                             [this, done](Reply<QList<Job>> reply) {
+                               if (reply.ok()) {
+                                 m_jobs->setRecords(reply.value());
+                                 m_scheduler->update(m_jobs->anyScheduled());
+                               } else {
+                                 fail(reply.error());
+                               }
+                               run(done);
+                             });
 }
 
 void AppState::loadPresets(Done done) {
   // Asked once per run, only while none are loaded.
   if (m_connections->presets()) return run(done);
-  m_engine->call<std::optional<Presets>>(QStringLiteral("presets"), Empty{}, this,
-                                         [this, done](Reply<std::optional<Presets>> reply) {
-                                           m_connections->setPresets(reply.ok() ? reply.value() : std::nullopt);
-                                           run(done);
-                                         });
+  m_engine->call<std::optional<Presets>>(
+      QStringLiteral("presets"), Empty{}, this, [this, done](Reply<std::optional<Presets>> reply) {
+        m_connections->setPresets(reply.ok() ? reply.value() : std::nullopt);
+        run(done);
+      });
 }
 
 void AppState::loadTransfers(Done done) {
-  m_engine->call<std::optional<QList<Transfer>>>(QStringLiteral("transfers.list"), Empty{}, this,
-                                                 [this, done](Reply<std::optional<QList<Transfer>>> reply) {
-                                                   if (reply.ok() && reply.value()) m_transfers->replaceAll(*reply.value());
-                                                   run(done);
-                                                 });
+  m_engine->call<std::optional<QList<Transfer>>>(
+      QStringLiteral("transfers.list"), Empty{}, this,
+      [this, done](Reply<std::optional<QList<Transfer>>> reply) {
+        if (reply.ok() && reply.value()) m_transfers->replaceAll(*reply.value());
+        run(done);
+      });
 }
 
 }  // namespace vfsapp

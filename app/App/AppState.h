@@ -146,8 +146,8 @@ class AppState : public QObject {
   // When the connection `from` is selected, selects `to` instead.
   void moveSelection(const QString& from, const QString& to);
   void fail(const EngineError& error);
-  void startCopy(const QString& kind, const QString& source, const QStringList& paths, const Location& to,
-                 std::function<void(const Reply<Transfer>&)> then);
+  void startCopy(const QString& kind, const QString& source, const QStringList& paths,
+                 const Location& to, std::function<void(const Reply<Transfer>&)> then);
   void loadPresets(Done done);
   void loadTransfers(Done done);
   void select(const QString& connection, const std::optional<QString>& path);

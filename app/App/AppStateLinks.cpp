@@ -31,19 +31,22 @@ ConnectionPrefill prefillFor(const DeepLink& link, const QString& kind) {
   const QString account = link.value("account");
   if (kind == QLatin1String("r2")) {
     if (!account.isEmpty())
-      p.values.insert(QStringLiteral("endpoint"),
-                      QStringLiteral("https://%1.r2.%2").arg(account, AppIdentity::r2StorageDomain()));
+      p.values.insert(
+          QStringLiteral("endpoint"),
+          QStringLiteral("https://%1.r2.%2").arg(account, AppIdentity::r2StorageDomain()));
     else if (!endpoint.isEmpty())
       p.values.insert(QStringLiteral("endpoint"), endpoint);
   } else {
     if (!endpoint.isEmpty()) p.values.insert(QStringLiteral("endpoint"), endpoint);
-    if (const QString region = link.value("region"); !region.isEmpty()) p.values.insert(QStringLiteral("region"), region);
+    if (const QString region = link.value("region"); !region.isEmpty())
+      p.values.insert(QStringLiteral("region"), region);
     if (kind == QLatin1String("s3")) {
       // Host names don't depend on case: "S3.AMAZONAWS.COM" is AWS too.
       const bool aws = endpoint.isEmpty() ||
                        endpoint.contains(u'.' + AppIdentity::awsS3Domain(), Qt::CaseInsensitive);
       if (aws) p.values.remove(QStringLiteral("endpoint"));
-      p.values.insert(QStringLiteral("provider"), aws ? QStringLiteral("AWS") : QStringLiteral("Other"));
+      p.values.insert(QStringLiteral("provider"),
+                      aws ? QStringLiteral("AWS") : QStringLiteral("Other"));
     }
   }
   if (const QString name = link.value("name"); !name.isEmpty())
@@ -77,7 +80,8 @@ void AppState::openLink(const QString& text, Done done) {
 
   auto handle = [this, link, done] {
     const QString place = link.place();
-    const std::optional<QString> path = place.isEmpty() ? std::nullopt : std::optional<QString>(place);
+    const std::optional<QString> path =
+        place.isEmpty() ? std::nullopt : std::optional<QString>(place);
     const QString connection = link.value("connection");
     const QString kind = link.value("kind");
 
@@ -99,7 +103,8 @@ void AppState::openLink(const QString& text, Done done) {
       const QString id = QStringLiteral("dodezazav:") + instance;
       auto show = [this, id, instance, path, done] {
         if (!m_connections->connection(id))
-          setError(QStringLiteral("Vantrel DB %1 has no Garage instance %2.").arg(PlatformWords::word("on this Mac"), instance));
+          setError(QStringLiteral("Vantrel DB %1 has no Garage instance %2.")
+                       .arg(PlatformWords::word("on this Mac"), instance));
         else
           select(id, path);
         run(done);
@@ -107,10 +112,12 @@ void AppState::openLink(const QString& text, Done done) {
       if (m_connections->connection(id)) return show();
       return refreshConnections(show);
     }
-    if (kind == QLatin1String("s3") || kind == QLatin1String("r2") || kind == QLatin1String("garage"))
+    if (kind == QLatin1String("s3") || kind == QLatin1String("r2") ||
+        kind == QLatin1String("garage"))
       return matchService(link.query, place, done);
     if (!kind.isEmpty())
-      setError(QStringLiteral("VantrelFS doesn't know how to open \u201c%1\u201d links.").arg(kind));
+      setError(
+          QStringLiteral("VantrelFS doesn't know how to open \u201c%1\u201d links.").arg(kind));
     else
       setError(QStringLiteral("VantrelFS doesn't know how to open that link."));
     run(done);
@@ -124,8 +131,8 @@ void AppState::openLink(const QString& text, Done done) {
 void AppState::matchService(const QMap<QString, QString>& query, const QString& place, Done done) {
   DeepLink link{query};
   const QString kind = link.value("kind");
-  const MatchRequest request{kind == QLatin1String("garage") ? QStringLiteral("s3") : kind, link.value("endpoint"),
-                             link.value("account")};
+  const MatchRequest request{kind == QLatin1String("garage") ? QStringLiteral("s3") : kind,
+                             link.value("endpoint"), link.value("account")};
   m_engine->call<std::optional<QStringList>>(
       QStringLiteral("connections.match"), request, this,
       [this, link, kind, place, done](Reply<std::optional<QStringList>> reply) {

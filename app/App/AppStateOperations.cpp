@@ -112,10 +112,10 @@ void AppState::moveSelection(const QString& from, const QString& to) {
   if (m_selection && m_selection->isConnection(from)) setSelection(SidebarItem::connection(to));
 }
 
-void AppState::startCopy(const QString& kind, const QString& source, const QStringList& paths, const Location& to,
-                         std::function<void(const Reply<Transfer>&)> then) {
-  m_engine->call<Transfer>(QStringLiteral("transfers.copy"), CopyRequest{kind, source, paths, to}, this,
-                           [this, then = std::move(then)](Reply<Transfer> reply) {
+void AppState::startCopy(const QString& kind, const QString& source, const QStringList& paths,
+                         const Location& to, std::function<void(const Reply<Transfer>&)> then) {
+  m_engine->call<Transfer>(QStringLiteral("transfers.copy"), CopyRequest{kind, source, paths, to},
+                           this, [this, then = std::move(then)](Reply<Transfer> reply) {
                              transferStarted(reply);
                              then(reply);
                            });
@@ -125,12 +125,15 @@ void AppState::upload(const QList<QUrl>& files, const Location& to, Done done) {
   if (files.isEmpty()) return run(done);
   QStringList paths;
   for (const QUrl& url : files) paths << url.toLocalFile();
-  startCopy(QStringLiteral("copy"), QStringLiteral("local"), paths, to, [done](const Reply<Transfer>&) { run(done); });
+  startCopy(QStringLiteral("copy"), QStringLiteral("local"), paths, to,
+            [done](const Reply<Transfer>&) { run(done); });
 }
 
-void AppState::download(const QStringList& paths, const QString& from, const QUrl& folder, Done done) {
+void AppState::download(const QStringList& paths, const QString& from, const QUrl& folder,
+                        Done done) {
   // Sent also for an empty list: the engine's refusal becomes the error text.
-  startCopy(QStringLiteral("copy"), from, paths, Location{QStringLiteral("local"), folder.toLocalFile()},
+  startCopy(QStringLiteral("copy"), from, paths,
+            Location{QStringLiteral("local"), folder.toLocalFile()},
             [done](const Reply<Transfer>&) { run(done); });
 }
 
@@ -148,12 +151,15 @@ void AppState::open(const Entry& entry, const QString& connection, Done done) {
   // <temp>/VantrelFS/<UUID>: never removed, by the application or the engine.
   const std::optional<QString> made = openingFolder();
   if (!made) {
-    setError(QStringLiteral("Couldn't download %1: there is no private temporary folder for it.").arg(entry.name));
+    setError(QStringLiteral("Couldn't download %1: there is no private temporary folder for it.")
+                 .arg(entry.name));
     return run(done);
   }
   const QString folder = *made;
-  startCopy(QStringLiteral("copy"), connection, {entry.path}, Location{QStringLiteral("local"), folder},
-            [this, done, file = QUrl::fromLocalFile(folder + u'/' + entry.name)](const Reply<Transfer>& reply) {
+  startCopy(QStringLiteral("copy"), connection, {entry.path},
+            Location{QStringLiteral("local"), folder},
+            [this, done,
+             file = QUrl::fromLocalFile(folder + u'/' + entry.name)](const Reply<Transfer>& reply) {
               if (reply.ok()) m_opening.insert(reply.value().id, file);
               run(done);
             });
@@ -162,8 +168,8 @@ void AppState::open(const Entry& entry, const QString& connection, Done done) {
 void AppState::paste(const Location& into, Done done) {
   if (!m_clipboard) return run(done);
   const Clipboard taken = *m_clipboard;
-  startCopy(taken.move ? QStringLiteral("move") : QStringLiteral("copy"), taken.connection, taken.paths, into,
-            [this, done, cut = taken.move](const Reply<Transfer>&) {
+  startCopy(taken.move ? QStringLiteral("move") : QStringLiteral("copy"), taken.connection,
+            taken.paths, into, [this, done, cut = taken.move](const Reply<Transfer>&) {
               // A cut is pasted once, whether or not the engine took it.
               if (cut) setClipboard(std::nullopt);
               run(done);
@@ -171,10 +177,11 @@ void AppState::paste(const Location& into, Done done) {
 }
 
 void AppState::resume(const Transfer& transfer, Done done) {
-  m_engine->call<OK>(QStringLiteral("transfers.resume"), IDParam{transfer.id}, this, [this, done](Reply<OK> reply) {
-    if (!reply.ok()) fail(reply.error());
-    run(done);
-  });
+  m_engine->call<OK>(QStringLiteral("transfers.resume"), IDParam{transfer.id}, this,
+                     [this, done](Reply<OK> reply) {
+                       if (!reply.ok()) fail(reply.error());
+                       run(done);
+                     });
 }
 
 void AppState::pauseAll(Done done) {
@@ -212,7 +219,8 @@ void AppState::deleteConnection(const ConnectionItem& item, Done done) {
 
 void AppState::deleteRemote(const ConnectionItem& item, bool cascade, Done done) {
   m_engine->call<QMap<QString, QStringList>>(
-      QStringLiteral("rclone.delete"), RemoteParams{item.name, m_connections->rcloneVersion(), cascade, false}, this,
+      QStringLiteral("rclone.delete"),
+      RemoteParams{item.name, m_connections->rcloneVersion(), cascade, false}, this,
       [this, done, id = item.id](Reply<QMap<QString, QStringList>> reply) {
         if (!reply.ok())
           fail(reply.error());
@@ -225,7 +233,9 @@ void AppState::deleteRemote(const ConnectionItem& item, bool cascade, Done done)
 void AppState::renameRemote(const ConnectionItem& item, const QString& newName, Done done) {
   const QString name = trimHorizontal(newName);
   if (name.isEmpty() || name == item.name) return run(done);
-  m_engine->call<ConnectionItem>(QStringLiteral("rclone.save"), RenameRemote{item.name, name, m_connections->rcloneVersion(), {}}, this,
+  m_engine->call<ConnectionItem>(QStringLiteral("rclone.save"),
+                                 RenameRemote{item.name, name, m_connections->rcloneVersion(), {}},
+                                 this,
                                  [this, done, id = item.id, name](Reply<ConnectionItem> reply) {
                                    if (!reply.ok())
                                      fail(reply.error());
@@ -236,24 +246,27 @@ void AppState::renameRemote(const ConnectionItem& item, const QString& newName, 
 }
 
 void AppState::importRemote(const ConnectionItem& item, bool remove, Done done) {
-  m_engine->call<ImportedConnection>(QStringLiteral("rclone.import"), RemoteParams{item.name, m_connections->rcloneVersion(), false, remove},
-                                     this, [this, done](Reply<ImportedConnection> reply) {
-                                       if (!reply.ok()) {
-                                         fail(reply.error());
-                                         return refreshConnections(done);
-                                       }
-                                       // Selected once the reload lists it.
-                                       refreshConnections([this, done, id = reply.value().id] {
-                                         setSelection(SidebarItem::connection(id));
-                                         run(done);
-                                       });
-                                     });
+  m_engine->call<ImportedConnection>(
+      QStringLiteral("rclone.import"),
+      RemoteParams{item.name, m_connections->rcloneVersion(), false, remove}, this,
+      [this, done](Reply<ImportedConnection> reply) {
+        if (!reply.ok()) {
+          fail(reply.error());
+          return refreshConnections(done);
+        }
+        // Selected once the reload lists it.
+        refreshConnections([this, done, id = reply.value().id] {
+          setSelection(SidebarItem::connection(id));
+          run(done);
+        });
+      });
 }
 
 void AppState::setRcloneEditing(bool on, Done done) {
   // The other switch goes back as the engine last reported it.
   loadSettings([this, on, done] {
-    m_engine->call<Settings>(QStringLiteral("settings.set"), Settings{on, m_settings->value().noFastList}, this,
+    m_engine->call<Settings>(QStringLiteral("settings.set"),
+                             Settings{on, m_settings->value().noFastList}, this,
                              [this, done](Reply<Settings> reply) {
                                if (reply.ok())
                                  m_settings->set(reply.value());
@@ -265,20 +278,22 @@ void AppState::setRcloneEditing(bool on, Done done) {
 }
 
 void AppState::runJob(const Job& job, Done done) {
-  m_engine->call<Transfer>(QStringLiteral("jobs.run"), IDParam{job.id}, this, [this, done](Reply<Transfer> reply) {
-    transferStarted(reply);
-    run(done);
-  });
+  m_engine->call<Transfer>(QStringLiteral("jobs.run"), IDParam{job.id}, this,
+                           [this, done](Reply<Transfer> reply) {
+                             transferStarted(reply);
+                             run(done);
+                           });
 }
 
 void AppState::deleteJob(const Job& job, Done done) {
-  m_engine->call<OK>(QStringLiteral("jobs.delete"), IDParam{job.id}, this, [this, done](Reply<OK> reply) {
-    if (!reply.ok()) {
-      fail(reply.error());
-      return run(done);
-    }
-    refreshJobs(done);
-  });
+  m_engine->call<OK>(QStringLiteral("jobs.delete"), IDParam{job.id}, this,
+                     [this, done](Reply<OK> reply) {
+                       if (!reply.ok()) {
+                         fail(reply.error());
+                         return run(done);
+                       }
+                       refreshJobs(done);
+                     });
 }
 
 }  // namespace vfsapp

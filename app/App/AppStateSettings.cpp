@@ -8,7 +8,8 @@ void AppState::setFastList(bool on, Done done) {
   // The other switch goes back as the engine holds it right now (another engine process may
   // have changed it since this one last read it); a failed read keeps the last known value.
   loadSettings([this, on, done] {
-    m_engine->call<Settings>(QStringLiteral("settings.set"), Settings{m_settings->value().editRcloneConf, !on}, this,
+    m_engine->call<Settings>(QStringLiteral("settings.set"),
+                             Settings{m_settings->value().editRcloneConf, !on}, this,
                              [this, done](Reply<Settings> reply) {
                                if (reply.ok())
                                  m_settings->set(reply.value());

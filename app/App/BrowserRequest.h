@@ -11,12 +11,14 @@ struct BrowserRequest {
   enum class Window { Garage, Storage };
 
   QString connection;
-  std::optional<QString> path;      // without leading or trailing slashes; none: where it is
-  std::optional<Window> window;     // links never set it
+  std::optional<QString> path;   // without leading or trailing slashes; none: where it is
+  std::optional<Window> window;  // links never set it
 
   bool operator==(const BrowserRequest&) const = default;
 
-  static QString windowText(Window w) { return w == Window::Garage ? QStringLiteral("garage") : QStringLiteral("storage"); }
+  static QString windowText(Window w) {
+    return w == Window::Garage ? QStringLiteral("garage") : QStringLiteral("storage");
+  }
 };
 
 }  // namespace vfsapp

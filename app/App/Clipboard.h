@@ -9,7 +9,7 @@ namespace vfsapp {
 struct Clipboard {
   QString connection;  // the connection that holds the items
   QStringList paths;
-  bool move = false;   // cut (true) or copied
+  bool move = false;  // cut (true) or copied
 
   bool operator==(const Clipboard&) const = default;
 };

@@ -10,10 +10,10 @@ namespace vfsapp {
 
 struct ConnectionPrefill {
   QUuid id;
-  QString preset;                  // "s3", "r2" or "garage"
+  QString preset;  // "s3", "r2" or "garage"
   QString name;
-  QMap<QString, QString> values;   // at most "endpoint", "region" and "provider"
-  QString root;                    // the link's bucket and path joined; may be empty
+  QMap<QString, QString> values;  // at most "endpoint", "region" and "provider"
+  QString root;                   // the link's bucket and path joined; may be empty
 
   bool operator==(const ConnectionPrefill& o) const { return id == o.id; }
 };

@@ -71,7 +71,8 @@ QString DeepLink::place() const {
 }
 
 std::optional<QString> DeepLink::endpointHost(const QString& endpoint) {
-  const QString address = endpoint.contains(QLatin1String("://")) ? endpoint : QStringLiteral("https://") + endpoint;
+  const QString address =
+      endpoint.contains(QLatin1String("://")) ? endpoint : QStringLiteral("https://") + endpoint;
   if (!QUrl(address, QUrl::StrictMode).isValid()) return std::nullopt;
   auto host = rawHost(address);
   if (!host || host->isEmpty()) return std::nullopt;

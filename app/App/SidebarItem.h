@@ -15,14 +15,17 @@ struct SidebarItem {
   static SidebarItem jobs() { return {Kind::Jobs, {}}; }
   static SidebarItem transfers() { return {Kind::Transfers, {}}; }
 
-  bool isConnection(const QString& id) const { return kind == Kind::Connection && connectionId == id; }
+  bool isConnection(const QString& id) const {
+    return kind == Kind::Connection && connectionId == id;
+  }
   bool operator==(const SidebarItem& o) const {
     return kind == o.kind && (kind != Kind::Connection || connectionId == o.connectionId);
   }
 };
 
 inline size_t qHash(const SidebarItem& s, size_t seed = 0) {
-  return s.kind == SidebarItem::Kind::Connection ? qHashMulti(seed, int(s.kind), s.connectionId) : qHashMulti(seed, int(s.kind));
+  return s.kind == SidebarItem::Kind::Connection ? qHashMulti(seed, int(s.kind), s.connectionId)
+                                                 : qHashMulti(seed, int(s.kind));
 }
 
 }  // namespace vfsapp

@@ -59,7 +59,8 @@ class StyleFollower : public QObject {
 const QList<AppIconOption>& AppIconOption::all() {
   static const QList<AppIconOption> options = [] {
     QList<AppIconOption> out;
-    for (const char* id : {"orange", "grape", "teal", "kiwi", "berry", "dandelion", "glacier", "flame"})
+    for (const char* id :
+         {"orange", "grape", "teal", "kiwi", "berry", "dandelion", "glacier", "flame"})
       out.append(AppIconOption(QString::fromLatin1(id)));
     return out;
   }();

@@ -11,12 +11,18 @@ namespace {
 
 QVariant common(const Entry& e, int role) {
   switch (role) {
-    case BrowserState::EntryRole: return QVariant::fromValue(e);
-    case BrowserState::IsDirRole: return e.isDir;
-    case BrowserState::IsBucketRole: return e.isBucket.value_or(false);
-    case BrowserState::IsHiddenRole: return isHiddenName(e.name);
-    case BrowserState::SymbolRole: return entrySymbol(e);
-    default: return {};
+    case BrowserState::EntryRole:
+      return QVariant::fromValue(e);
+    case BrowserState::IsDirRole:
+      return e.isDir;
+    case BrowserState::IsBucketRole:
+      return e.isBucket.value_or(false);
+    case BrowserState::IsHiddenRole:
+      return isHiddenName(e.name);
+    case BrowserState::SymbolRole:
+      return entrySymbol(e);
+    default:
+      return {};
   }
 }
 
@@ -27,15 +33,24 @@ QString entrySymbol(const Entry& e) {
   if (e.isDir) return QStringLiteral("folder");
   const QString ext = e.name.mid(e.name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
   static const QHash<QString, QString> symbols = {
-      {QStringLiteral("jpg"), QStringLiteral("photo")},   {QStringLiteral("jpeg"), QStringLiteral("photo")},
-      {QStringLiteral("png"), QStringLiteral("photo")},   {QStringLiteral("gif"), QStringLiteral("photo")},
-      {QStringLiteral("heic"), QStringLiteral("photo")},  {QStringLiteral("webp"), QStringLiteral("photo")},
-      {QStringLiteral("mp4"), QStringLiteral("film")},    {QStringLiteral("mov"), QStringLiteral("film")},
-      {QStringLiteral("mkv"), QStringLiteral("film")},    {QStringLiteral("mp3"), QStringLiteral("music.note")},
-      {QStringLiteral("wav"), QStringLiteral("music.note")}, {QStringLiteral("flac"), QStringLiteral("music.note")},
-      {QStringLiteral("zip"), QStringLiteral("doc.zipper")}, {QStringLiteral("gz"), QStringLiteral("doc.zipper")},
-      {QStringLiteral("tar"), QStringLiteral("doc.zipper")}, {QStringLiteral("pdf"), QStringLiteral("doc.richtext")},
-      {QStringLiteral("txt"), QStringLiteral("doc.text")}, {QStringLiteral("md"), QStringLiteral("doc.text")},
+      {QStringLiteral("jpg"), QStringLiteral("photo")},
+      {QStringLiteral("jpeg"), QStringLiteral("photo")},
+      {QStringLiteral("png"), QStringLiteral("photo")},
+      {QStringLiteral("gif"), QStringLiteral("photo")},
+      {QStringLiteral("heic"), QStringLiteral("photo")},
+      {QStringLiteral("webp"), QStringLiteral("photo")},
+      {QStringLiteral("mp4"), QStringLiteral("film")},
+      {QStringLiteral("mov"), QStringLiteral("film")},
+      {QStringLiteral("mkv"), QStringLiteral("film")},
+      {QStringLiteral("mp3"), QStringLiteral("music.note")},
+      {QStringLiteral("wav"), QStringLiteral("music.note")},
+      {QStringLiteral("flac"), QStringLiteral("music.note")},
+      {QStringLiteral("zip"), QStringLiteral("doc.zipper")},
+      {QStringLiteral("gz"), QStringLiteral("doc.zipper")},
+      {QStringLiteral("tar"), QStringLiteral("doc.zipper")},
+      {QStringLiteral("pdf"), QStringLiteral("doc.richtext")},
+      {QStringLiteral("txt"), QStringLiteral("doc.text")},
+      {QStringLiteral("md"), QStringLiteral("doc.text")},
   };
   return symbols.value(ext, QStringLiteral("doc"));
 }
@@ -45,7 +60,9 @@ QList<ListModel<Entry>::Column> browserColumns() {
   return {
       Column{QStringLiteral("Name"),
              [](const Entry& e, int role) -> QVariant {
-               if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole) return e.name;
+               if (role == Qt::DisplayRole || role == Qt::EditRole ||
+                   role == Qt::AccessibleTextRole)
+                 return e.name;
                return common(e, role);
              }},
       Column{QStringLiteral("Size"),
@@ -57,7 +74,8 @@ QList<ListModel<Entry>::Column> browserColumns() {
              }},
       Column{QStringLiteral("Modified"),
              [](const Entry& e, int role) -> QVariant {
-               if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return Fmt::date(e.modTime);
+               if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+                 return Fmt::date(e.modTime);
                return common(e, role);
              }},
       Column{QStringLiteral("Kind"),

@@ -15,6 +15,8 @@ void BrowserPreferences::setShowHidden(bool show) {
   instance().notify();
 }
 
-bool BrowserPreferences::showHidden() { return Preferences::boolean(Preferences::kShowHidden, false); }
+bool BrowserPreferences::showHidden() {
+  return Preferences::boolean(Preferences::kShowHidden, false);
+}
 
 }  // namespace vfsapp

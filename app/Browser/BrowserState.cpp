@@ -65,8 +65,12 @@ QString BrowserState::viewModeRaw() const {
 QString BrowserState::sortKeyRaw() const {
   return Preferences::text(QString::fromLatin1(Preferences::kSortKey), QStringLiteral("name"));
 }
-bool BrowserState::sortAscending() const { return Preferences::boolean(Preferences::kSortAscending, true); }
-bool BrowserState::showHidden() const { return Preferences::boolean(Preferences::kShowHidden, false); }
+bool BrowserState::sortAscending() const {
+  return Preferences::boolean(Preferences::kSortAscending, true);
+}
+bool BrowserState::showHidden() const {
+  return Preferences::boolean(Preferences::kShowHidden, false);
+}
 
 ViewMode BrowserState::viewMode() const {
   if (m_finderView && m_finderView->mode) return *m_finderView->mode;
@@ -135,8 +139,9 @@ void BrowserState::setFinderView(std::optional<FinderView> view) {
 
 // ---- the file list ----------------------------------------------------------------------------
 
-QList<Entry> BrowserState::arranged(const QList<Entry>& listed, const EntrySortKeys& keys, bool showHidden,
-                                   const QString& filter, SortKey key, bool ascending) {
+QList<Entry> BrowserState::arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
+                                    bool showHidden, const QString& filter, SortKey key,
+                                    bool ascending) {
   // Hidden names and the filter pick indices; the order comes from keys made once per listing.
   QList<qsizetype> picked;
   picked.reserve(listed.size());
@@ -181,11 +186,13 @@ void BrowserState::syncSelectionModel() {
       }
     }
   }
-  if (rows != m_selectionModel->selection()) m_selectionModel->select(rows, QItemSelectionModel::ClearAndSelect);
+  if (rows != m_selectionModel->selection())
+    m_selectionModel->select(rows, QItemSelectionModel::ClearAndSelect);
   m_applyingRows = wasApplying;
 }
 
-void BrowserState::takeSelectionFrom(const QItemSelection& selected, const QItemSelection& deselected) {
+void BrowserState::takeSelectionFrom(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
   const QSet<QString> before = m_selection;
   const QList<Entry>& records = m_files->records();
   for (const QItemSelectionRange& range : deselected)
@@ -197,7 +204,8 @@ void BrowserState::takeSelectionFrom(const QItemSelection& selected, const QItem
       if (row < records.size()) m_selection.insert(records[row].path);
   for (const QItemSelectionRange& range : deselected)
     for (int row = range.top(); row <= range.bottom(); ++row)
-      if (row < records.size() && m_selectionModel->isRowSelected(row)) m_selection.insert(records[row].path);
+      if (row < records.size() && m_selectionModel->isRowSelected(row))
+        m_selection.insert(records[row].path);
   if (m_selection != before) Q_EMIT selectionChanged();
 }
 
@@ -218,10 +226,13 @@ QList<Entry> BrowserState::selectedEntries() const {
 
 // ---- navigation -------------------------------------------------------------------------------
 
-bool BrowserState::atBucketRoot() const { return m_listing && m_listing->features.bucketBased && m_path.isEmpty(); }
+bool BrowserState::atBucketRoot() const {
+  return m_listing && m_listing->features.bucketBased && m_path.isEmpty();
+}
 
 bool BrowserState::bucketsDenied() const {
-  return m_path.isEmpty() && !isLocal() && m_error && m_error->contains(QLatin1String("can't list buckets"));
+  return m_path.isEmpty() && !isLocal() && m_error &&
+         m_error->contains(QLatin1String("can't list buckets"));
 }
 
 QString BrowserState::startPath() const {
@@ -312,7 +323,9 @@ void BrowserState::goUp() {
   if (auto parent = parentOf(m_path)) navigate(*parent, true);
 }
 
-std::optional<QString> BrowserState::parentOf(const QString& path) const { return PathRules::parentOf(path, isLocal()); }
+std::optional<QString> BrowserState::parentOf(const QString& path) const {
+  return PathRules::parentOf(path, isLocal());
+}
 
 void BrowserState::open(const Entry& entry) {
   if (entry.isDir) {
@@ -374,23 +387,26 @@ void BrowserState::applyListing(Listing listing, const QString& listedPath) {
   // The folder's own settings are read after the listing: these are the ones in force until then.
   const SortKey key = sortKeyFromRaw(sortKeyRaw()).value_or(SortKey::Name);
   const bool up = sortAscending();
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation, listedPath, hidden, filter, key, up] {
-    watcher->deleteLater();
-    if (generation != m_loadGeneration || watcher->future().resultCount() == 0) return;
-    Arranged done = watcher->future().takeResult();
-    m_finderView.reset();
-    const bool same = hidden == showHidden() && filter == m_filter && key == sortKey() && up == ascending();
-    finishListing(std::move(done.listing), std::move(done.keys), listedPath,
-                  same ? std::optional<QList<Entry>>(std::move(done.rows)) : std::nullopt);
-  });
+  connect(watcher, &QFutureWatcherBase::finished, this,
+          [this, watcher, generation, listedPath, hidden, filter, key, up] {
+            watcher->deleteLater();
+            if (generation != m_loadGeneration || watcher->future().resultCount() == 0) return;
+            Arranged done = watcher->future().takeResult();
+            m_finderView.reset();
+            const bool same = hidden == showHidden() && filter == m_filter && key == sortKey() &&
+                              up == ascending();
+            finishListing(std::move(done.listing), std::move(done.keys), listedPath,
+                          same ? std::optional<QList<Entry>>(std::move(done.rows)) : std::nullopt);
+          });
   watcher->setFuture(promise->future());
-  QThreadPool::globalInstance()->start([promise, listing = std::move(listing), hidden, filter, key, up]() {
-    promise->start();
-    EntrySortKeys keys(listing.entries);
-    QList<Entry> rows = arranged(listing.entries, keys, hidden, filter, key, up);
-    promise->addResult(Arranged{listing, std::move(keys), std::move(rows)});
-    promise->finish();
-  });
+  QThreadPool::globalInstance()->start(
+      [promise, listing = std::move(listing), hidden, filter, key, up]() {
+        promise->start();
+        EntrySortKeys keys(listing.entries);
+        QList<Entry> rows = arranged(listing.entries, keys, hidden, filter, key, up);
+        promise->addResult(Arranged{listing, std::move(keys), std::move(rows)});
+        promise->finish();
+      });
 }
 
 void BrowserState::finishListing(Listing listing, EntrySortKeys keys, const QString& listedPath,
@@ -434,11 +450,12 @@ void BrowserState::loadAvailable(const Features& features) {
     }
     return;
   }
-  m_app.engine().call<std::optional<Usage>>(QStringLiteral("about"), AboutParams{connectionId()}, this,
-                                            [this](Reply<std::optional<Usage>> reply) {
+  m_app.engine().call<std::optional<Usage>>(QStringLiteral("about"), AboutParams{connectionId()},
+                                            this, [this](Reply<std::optional<Usage>> reply) {
                                               if (reply.cancelled()) return;
                                               std::optional<qint64> free;
-                                              if (reply.ok() && reply.value()) free = reply.value()->free;
+                                              if (reply.ok() && reply.value())
+                                                free = reply.value()->free;
                                               if (free == m_available) return;
                                               m_available = free;
                                               Q_EMIT availableChanged();
@@ -446,7 +463,9 @@ void BrowserState::loadAvailable(const Features& features) {
 }
 
 bool BrowserState::macStorage() const {
-  auto isMac = [](const QString& kind) { return kind == QLatin1String("sftp") || kind == QLatin1String("smb"); };
+  auto isMac = [](const QString& kind) {
+    return kind == QLatin1String("sftp") || kind == QLatin1String("smb");
+  };
   if (isLocal() || isMac(m_connection.backend)) return true;
   if (m_connection.options) {
     const auto it = m_connection.options->find(QStringLiteral("type"));

@@ -69,10 +69,10 @@ class BrowserState : public QObject {
   bool loading() const { return m_loading; }
   const std::optional<QString>& error() const { return m_error; }
   const QSet<QString>& selection() const { return m_selection; }
-  QString viewModeRaw() const;          // preference "browser.viewMode"
-  QString sortKeyRaw() const;           // preference "browser.sortKey"
-  bool sortAscending() const;           // preference "browser.sortAscending"
-  bool showHidden() const;              // preference "browser.showHidden"
+  QString viewModeRaw() const;  // preference "browser.viewMode"
+  QString sortKeyRaw() const;   // preference "browser.sortKey"
+  bool sortAscending() const;   // preference "browser.sortAscending"
+  bool showHidden() const;      // preference "browser.showHidden"
   const std::optional<FinderView>& finderView() const { return m_finderView; }
   const QString& columnRoot() const { return m_columnRoot; }
   const QString& filter() const { return m_filter; }
@@ -151,7 +151,7 @@ class BrowserState : public QObject {
 
   // ---- view settings ----
   void setViewMode(ViewMode mode);
-  void setSortKey(SortKey key);          // also clears the folder's own direction
+  void setSortKey(SortKey key);  // also clears the folder's own direction
   void setAscending(bool ascending);
   void setShowHidden(bool show);
   void setFilter(const QString& filter);
@@ -224,11 +224,12 @@ class BrowserState : public QObject {
   void applyListing(Listing listing, const QString& listedPath);
   // The listing with its keys (and its rows, when `rows` was arranged with the settings in force
   // now) becomes the one shown.
-  void finishListing(Listing listing, EntrySortKeys keys, const QString& listedPath, std::optional<QList<Entry>> rows);
+  void finishListing(Listing listing, EntrySortKeys keys, const QString& listedPath,
+                     std::optional<QList<Entry>> rows);
   void rearrange();
   // The rows shown of `listed`: hidden names and the filter dropped, in display order.
-  static QList<Entry> arranged(const QList<Entry>& listed, const EntrySortKeys& keys, bool showHidden,
-                               const QString& filter, SortKey key, bool ascending);
+  static QList<Entry> arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
+                               bool showHidden, const QString& filter, SortKey key, bool ascending);
   void syncSelectionModel();
   void takeSelectionFrom(const QItemSelection& selected, const QItemSelection& deselected);
   void loadAvailable(const Features& features);

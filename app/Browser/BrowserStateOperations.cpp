@@ -50,8 +50,8 @@ void run(const std::function<void()>& done) {
 // Sends a change of the folder (new folder, rename) that outlives the browser; when it is done
 // a browser still open lists the folder again, or shows why the change failed.
 template <class Params>
-void changeThenReload(Engine& engine, BrowserState* state, const QString& method, const Params& params,
-                      std::function<void()> done) {
+void changeThenReload(Engine& engine, BrowserState* state, const QString& method,
+                      const Params& params, std::function<void()> done) {
   QPointer<BrowserState> self(state);
   engine.call<OK>(method, params, &engine, [self, done](Reply<OK> reply) {
     if (self) {
@@ -99,13 +99,19 @@ void BrowserState::setRenameTo(const QString& text) {
   Q_EMIT sheetsChanged();
 }
 void BrowserState::setGoTo(std::optional<QString> text) { VFS_SET_SHEET(m_goTo, text) }
-void BrowserState::setConfirmDelete(QList<Entry> entries) { VFS_SET_SHEET(m_confirmDelete, entries) }
-void BrowserState::setBucketSettings(std::optional<QString> bucket) { VFS_SET_SHEET(m_bucketSettings, bucket) }
+void BrowserState::setConfirmDelete(QList<Entry> entries) {
+  VFS_SET_SHEET(m_confirmDelete, entries)
+}
+void BrowserState::setBucketSettings(std::optional<QString> bucket) {
+  VFS_SET_SHEET(m_bucketSettings, bucket)
+}
 void BrowserState::setLinkFor(std::optional<Entry> entry) { VFS_SET_SHEET(m_linkFor, entry) }
 void BrowserState::setShowDisk(bool show) { VFS_SET_SHEET(m_showDisk, show) }
 void BrowserState::setShowGarage(bool show) { VFS_SET_SHEET(m_showGarage, show) }
 void BrowserState::setShowStorageAdmin(bool show) { VFS_SET_SHEET(m_showStorageAdmin, show) }
-void BrowserState::setPendingMove(std::optional<PendingMove> move) { VFS_SET_SHEET(m_pendingMove, move) }
+void BrowserState::setPendingMove(std::optional<PendingMove> move) {
+  VFS_SET_SHEET(m_pendingMove, move)
+}
 
 #undef VFS_SET_SHEET
 
@@ -124,7 +130,9 @@ void BrowserState::setFetchingPreview(bool fetching) {
 
 // ---- derived texts ----------------------------------------------------------------------------
 
-QString BrowserState::subtitle() const { return m_listing ? subtitleFor(m_listing->entries, showHidden()) : QString(); }
+QString BrowserState::subtitle() const {
+  return m_listing ? subtitleFor(m_listing->entries, showHidden()) : QString();
+}
 
 QString BrowserState::subtitleFor(const QList<Entry>& listed, bool showHidden) {
   qsizetype hidden = 0;
@@ -132,8 +140,10 @@ QString BrowserState::subtitleFor(const QList<Entry>& listed, bool showHidden) {
     for (const Entry& e : listed)
       if (isHiddenName(e.name)) ++hidden;
   const qsizetype shown = listed.size() - hidden;
-  QString text = shown == 1 ? QStringLiteral("1 item") : QString::number(shown) + QStringLiteral(" items");
-  if (hidden > 0) text += QStringLiteral(", ") + QString::number(hidden) + QStringLiteral(" hidden");
+  QString text =
+      shown == 1 ? QStringLiteral("1 item") : QString::number(shown) + QStringLiteral(" items");
+  if (hidden > 0)
+    text += QStringLiteral(", ") + QString::number(hidden) + QStringLiteral(" hidden");
   return text;
 }
 
@@ -144,23 +154,26 @@ QString BrowserState::statusText() const {
 QString BrowserState::statusLine(qsizetype n, const std::optional<qint64>& available,
                                  const std::optional<FolderSize>& size) {
   QString text = n == 1 ? QStringLiteral("1 item") : Fmt::count(n) + QStringLiteral(" items");
-  if (available) return text + QStringLiteral(", ") + Fmt::bytes(*available) + QStringLiteral(" available");
+  if (available)
+    return text + QStringLiteral(", ") + Fmt::bytes(*available) + QStringLiteral(" available");
   if (size) {
-    text += QStringLiteral(", ") + Fmt::bytes(size->bytes) + QStringLiteral(" in ") + Fmt::count(size->objects) +
-            QStringLiteral(" file");
+    text += QStringLiteral(", ") + Fmt::bytes(size->bytes) + QStringLiteral(" in ") +
+            Fmt::count(size->objects) + QStringLiteral(" file");
     if (size->objects != 1) text += QLatin1Char('s');
   }
   return text;
 }
 
 QString BrowserState::deleteTitle(const QList<Entry>& entries) {
-  if (entries.size() == 1) return QStringLiteral("Delete \u201C") + entries.first().name + QStringLiteral("\u201D?");
+  if (entries.size() == 1)
+    return QStringLiteral("Delete \u201C") + entries.first().name + QStringLiteral("\u201D?");
   return QStringLiteral("Delete %1 items?").arg(entries.size());
 }
 
 QString BrowserState::deleteMessage(const QList<Entry>& entries) {
   for (const Entry& e : entries)
-    if (e.isDir) return QStringLiteral("Folders are deleted with everything in them. This can't be undone.");
+    if (e.isDir)
+      return QStringLiteral("Folders are deleted with everything in them. This can't be undone.");
   return QStringLiteral("This can't be undone.");
 }
 
@@ -183,7 +196,8 @@ std::optional<QString> BrowserState::currentBucket() const {
     if (!parts.isEmpty()) return parts.first();
   }
   const QList<Entry> selected = selectedEntries();
-  if (selected.size() == 1 && selected.first().isBucket.value_or(false)) return selected.first().name;
+  if (selected.size() == 1 && selected.first().isBucket.value_or(false))
+    return selected.first().name;
   return std::nullopt;
 }
 
@@ -205,7 +219,8 @@ void BrowserState::rename(const Entry& entry, const QString& newName, std::funct
   const QString trimmed = trimBlanks(newName);
   if (trimmed.isEmpty() || trimmed == entry.name) return run(done);
   QString to = trimmed;
-  if (auto parent = PathRules::parentOf(entry.path, isLocal())) to = PathRules::join(*parent, trimmed);
+  if (auto parent = PathRules::parentOf(entry.path, isLocal()))
+    to = PathRules::join(*parent, trimmed);
   const RenameParams params{connectionId(), entry.path, to};
   changeThenReload(m_app.engine(), this, QStringLiteral("rename"), params, std::move(done));
 }
@@ -216,24 +231,26 @@ void BrowserState::remove(const QList<Entry>& entries, std::function<void()> don
   for (const Entry& e : entries) params.paths.append(e.path);
   setLoading(true);
   QPointer<BrowserState> self(this);
-  m_app.engine().call<OK>(QStringLiteral("delete"), params, &m_app.engine(), [self, done](Reply<OK> reply) {
-    if (!self) return run(done);
-    self->reload();
-    if (reply.ok() || reply.cancelled()) return run(done);
-    // The folder shows what is left; the delete's text stays beside it unless the relisting
-    // failed too (its own text is shown then).
-    const QString failure = reply.error().description();
-    auto conn = std::make_shared<QMetaObject::Connection>();
-    *conn = connect(self, &BrowserState::loadingChanged, self, [self, conn, failure, done] {
-      if (self->loading()) return;
-      disconnect(*conn);
-      if (!self->error()) self->setError(failure);
-      run(done);
-    });
-  });
+  m_app.engine().call<OK>(
+      QStringLiteral("delete"), params, &m_app.engine(), [self, done](Reply<OK> reply) {
+        if (!self) return run(done);
+        self->reload();
+        if (reply.ok() || reply.cancelled()) return run(done);
+        // The folder shows what is left; the delete's text stays beside it unless the relisting
+        // failed too (its own text is shown then).
+        const QString failure = reply.error().description();
+        auto conn = std::make_shared<QMetaObject::Connection>();
+        *conn = connect(self, &BrowserState::loadingChanged, self, [self, conn, failure, done] {
+          if (self->loading()) return;
+          disconnect(*conn);
+          if (!self->error()) self->setError(failure);
+          run(done);
+        });
+      });
 }
 
-std::optional<QStringList> BrowserState::movablePaths(const QStringList& texts, const QString& intoPath) const {
+std::optional<QStringList> BrowserState::movablePaths(const QStringList& texts,
+                                                      const QString& intoPath) const {
   std::optional<MovePayload> payload;
   for (const QString& text : texts)
     if ((payload = MovePayload::decode(text))) break;
@@ -272,8 +289,10 @@ bool BrowserState::handleDrop(const QStringList& texts, const QString& intoPath)
   return true;
 }
 
-void BrowserState::move(const QStringList& paths, const QString& destination, std::function<void()> done) {
-  m_app.move(connectionId(), paths, destination, [done](const std::optional<Transfer>&) { run(done); });
+void BrowserState::move(const QStringList& paths, const QString& destination,
+                        std::function<void()> done) {
+  m_app.move(connectionId(), paths, destination,
+             [done](const std::optional<Transfer>&) { run(done); });
 }
 
 void BrowserState::upload(const QList<QUrl>& files) {
@@ -300,19 +319,20 @@ void BrowserState::measureFolder() {
   const Location at{connectionId(), m_path};
   m_sizing = true;
   Q_EMIT folderSizeChanged();
-  m_sizeTask = m_app.engine().call<FolderSize>(QStringLiteral("size"), at, this, [this, at](Reply<FolderSize> reply) {
-    if (reply.cancelled()) return;
-    // Only the folder it was asked for: a navigation cancels the measurement anyway.
-    if (at.path == m_path) {
-      if (reply.ok())
-        m_folderSize = reply.value();
-      else
-        setError(QStringLiteral("Calculate: ") + reply.error().description());
-    }
-    m_sizing = false;
-    m_sizeTask = {};
-    Q_EMIT folderSizeChanged();
-  });
+  m_sizeTask = m_app.engine().call<FolderSize>(
+      QStringLiteral("size"), at, this, [this, at](Reply<FolderSize> reply) {
+        if (reply.cancelled()) return;
+        // Only the folder it was asked for: a navigation cancels the measurement anyway.
+        if (at.path == m_path) {
+          if (reply.ok())
+            m_folderSize = reply.value();
+          else
+            setError(QStringLiteral("Calculate: ") + reply.error().description());
+        }
+        m_sizing = false;
+        m_sizeTask = {};
+        Q_EMIT folderSizeChanged();
+      });
 }
 
 }  // namespace vfsapp

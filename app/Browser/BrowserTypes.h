@@ -16,20 +16,29 @@ enum class SortKey { None, Name, Kind, Modified, Size };
 
 inline QString rawValue(ViewMode m) {
   switch (m) {
-    case ViewMode::Icons: return QStringLiteral("icons");
-    case ViewMode::List: return QStringLiteral("list");
-    case ViewMode::Columns: return QStringLiteral("columns");
-    case ViewMode::Gallery: return QStringLiteral("gallery");
+    case ViewMode::Icons:
+      return QStringLiteral("icons");
+    case ViewMode::List:
+      return QStringLiteral("list");
+    case ViewMode::Columns:
+      return QStringLiteral("columns");
+    case ViewMode::Gallery:
+      return QStringLiteral("gallery");
   }
   return QStringLiteral("list");
 }
 inline QString rawValue(SortKey k) {
   switch (k) {
-    case SortKey::None: return QStringLiteral("none");
-    case SortKey::Name: return QStringLiteral("name");
-    case SortKey::Kind: return QStringLiteral("kind");
-    case SortKey::Modified: return QStringLiteral("modified");
-    case SortKey::Size: return QStringLiteral("size");
+    case SortKey::None:
+      return QStringLiteral("none");
+    case SortKey::Name:
+      return QStringLiteral("name");
+    case SortKey::Kind:
+      return QStringLiteral("kind");
+    case SortKey::Modified:
+      return QStringLiteral("modified");
+    case SortKey::Size:
+      return QStringLiteral("size");
   }
   return QStringLiteral("name");
 }
@@ -56,9 +65,9 @@ struct FinderView {
 
 // Items dropped on a folder of the same connection, waiting for the user's confirmation.
 struct PendingMove {
-  QStringList paths;        // the paths to move
-  QString destination;      // the folder to move them into
-  QList<Entry> known;       // the listed entries among them
+  QStringList paths;    // the paths to move
+  QString destination;  // the folder to move them into
+  QList<Entry> known;   // the listed entries among them
   QString identity() const { return destination + QLatin1Char('|') + paths.join(QLatin1Char('|')); }
   bool operator==(const PendingMove&) const = default;
 };

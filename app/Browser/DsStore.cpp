@@ -41,7 +41,8 @@ class Reader {
     if (units < 0 || units > (std::numeric_limits<qint64>::max() / 2)) throw Bad{};
     const auto* p = reinterpret_cast<const unsigned char*>(take(units * 2));
     QString text(qsizetype(units), Qt::Uninitialized);
-    for (qint64 i = 0; i < units; ++i) text[qsizetype(i)] = QChar(char16_t((p[2 * i] << 8) | p[2 * i + 1]));
+    for (qint64 i = 0; i < units; ++i)
+      text[qsizetype(i)] = QChar(char16_t((p[2 * i] << 8) | p[2 * i + 1]));
     for (qsizetype i = 0; i < text.size(); ++i) {
       const QChar c = text[i];
       if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -55,7 +56,8 @@ class Reader {
 
  private:
   const char* take(qint64 count) {
-    if (count < 0 || m_position < 0 || m_position > m_data.size() || count > m_data.size() - m_position)
+    if (count < 0 || m_position < 0 || m_position > m_data.size() ||
+        count > m_data.size() - m_position)
       throw Bad{};
     if (m_budget) {
       if (count > *m_budget) throw Bad{};
@@ -73,7 +75,8 @@ class Reader {
 
 class Tree {
  public:
-  Tree(const QByteArray& data, const QString& name) : m_data(data), m_name(name.normalized(QString::NormalizationForm_C)) {}
+  Tree(const QByteArray& data, const QString& name)
+      : m_data(data), m_name(name.normalized(QString::NormalizationForm_C)) {}
 
   Records read() {
     Reader header(m_data, 0);
@@ -141,7 +144,8 @@ class Tree {
     const QString name = r.utf16(units);
     const QString code = r.fourCC();
     const QString type = r.fourCC();
-    const bool wanted = name == m_name || (!name.isEmpty() && name.normalized(QString::NormalizationForm_C) == m_name);
+    const bool wanted = name == m_name || (!name.isEmpty() &&
+                                           name.normalized(QString::NormalizationForm_C) == m_name);
     Value value;
     if (type == QLatin1String("bool")) {
       value = Value::boolean(r.u8() != 0);

@@ -24,20 +24,51 @@ namespace vfsapp::DsStore {
 struct Value {
   enum class Type { Bool, Long, FourCC, Blob, Ustr, Comp };
   Type type = Type::Bool;
-  bool flag = false;    // Bool
-  quint64 number = 0;   // Long ("long", "shor"), Comp ("comp", "dutc")
-  QString text;         // FourCC ("type"), Ustr ("ustr")
-  QByteArray bytes;     // Blob ("blob")
+  bool flag = false;   // Bool
+  quint64 number = 0;  // Long ("long", "shor"), Comp ("comp", "dutc")
+  QString text;        // FourCC ("type"), Ustr ("ustr")
+  QByteArray bytes;    // Blob ("blob")
 
-  static Value boolean(bool b) { Value v; v.type = Type::Bool; v.flag = b; return v; }
-  static Value longValue(quint32 n) { Value v; v.type = Type::Long; v.number = n; return v; }
-  static Value fourCC(const QString& t) { Value v; v.type = Type::FourCC; v.text = t; return v; }
-  static Value blob(const QByteArray& b) { Value v; v.type = Type::Blob; v.bytes = b; return v; }
-  static Value ustr(const QString& t) { Value v; v.type = Type::Ustr; v.text = t; return v; }
-  static Value comp(quint64 n) { Value v; v.type = Type::Comp; v.number = n; return v; }
+  static Value boolean(bool b) {
+    Value v;
+    v.type = Type::Bool;
+    v.flag = b;
+    return v;
+  }
+  static Value longValue(quint32 n) {
+    Value v;
+    v.type = Type::Long;
+    v.number = n;
+    return v;
+  }
+  static Value fourCC(const QString& t) {
+    Value v;
+    v.type = Type::FourCC;
+    v.text = t;
+    return v;
+  }
+  static Value blob(const QByteArray& b) {
+    Value v;
+    v.type = Type::Blob;
+    v.bytes = b;
+    return v;
+  }
+  static Value ustr(const QString& t) {
+    Value v;
+    v.type = Type::Ustr;
+    v.text = t;
+    return v;
+  }
+  static Value comp(quint64 n) {
+    Value v;
+    v.type = Type::Comp;
+    v.number = n;
+    return v;
+  }
 
   bool operator==(const Value& o) const {
-    return type == o.type && flag == o.flag && number == o.number && text == o.text && bytes == o.bytes;
+    return type == o.type && flag == o.flag && number == o.number && text == o.text &&
+           bytes == o.bytes;
   }
 };
 

@@ -114,6 +114,8 @@ QString GoToFolder::commitPath(const QString& path, bool local) {
   return local ? PathRules::expandTilde(trimmed) : trimmed;
 }
 
-QStringList GoToFolder::crumbParts(const QString& path) { return path.split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+QStringList GoToFolder::crumbParts(const QString& path) {
+  return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
 
 }  // namespace vfsapp

@@ -7,7 +7,10 @@
 namespace vfsapp {
 
 MoveMeasure::MoveMeasure(AppState& state, QString connectionId, PendingMove move, QObject* parent)
-    : QObject(parent), m_app(state), m_connection(std::move(connectionId)), m_move(std::move(move)) {
+    : QObject(parent),
+      m_app(state),
+      m_connection(std::move(connectionId)),
+      m_move(std::move(move)) {
   for (const Entry& e : m_move.known)
     if (!m_known.contains(e.path)) m_known.insert(e.path, e);
 }
@@ -31,18 +34,19 @@ void MoveMeasure::step() {
       Q_EMIT changed();
       continue;
     }
-    m_request = m_app.engine().call<FolderSize>(QStringLiteral("size"), Location{m_connection, path}, this,
-                                                [this](Reply<FolderSize> reply) {
-                                                  if (reply.cancelled() || m_stopped) return;
-                                                  if (reply.ok()) {
-                                                    m_bytes += reply.value().bytes;
-                                                    m_files += reply.value().objects;
-                                                  } else {
-                                                    m_failed = true;
-                                                  }
-                                                  Q_EMIT changed();
-                                                  step();
-                                                });
+    m_request =
+        m_app.engine().call<FolderSize>(QStringLiteral("size"), Location{m_connection, path}, this,
+                                        [this](Reply<FolderSize> reply) {
+                                          if (reply.cancelled() || m_stopped) return;
+                                          if (reply.ok()) {
+                                            m_bytes += reply.value().bytes;
+                                            m_files += reply.value().objects;
+                                          } else {
+                                            m_failed = true;
+                                          }
+                                          Q_EMIT changed();
+                                          step();
+                                        });
     return;
   }
   m_calculating = false;
@@ -51,17 +55,21 @@ void MoveMeasure::step() {
 
 QString MoveMeasure::headline(const QString& connectionName) const {
   const QString what = m_move.paths.size() == 1
-                           ? QStringLiteral("\u201C") + PathRules::lastComponent(m_move.paths.first()) + QStringLiteral("\u201D")
+                           ? QStringLiteral("\u201C") +
+                                 PathRules::lastComponent(m_move.paths.first()) +
+                                 QStringLiteral("\u201D")
                            : QString::number(m_move.paths.size()) + QStringLiteral(" items");
   QString destination = PathRules::lastComponent(m_move.destination);
   if (destination.isEmpty()) destination = connectionName;
-  return QStringLiteral("Move ") + what + QStringLiteral(" to \u201C") + destination + QStringLiteral("\u201D?");
+  return QStringLiteral("Move ") + what + QStringLiteral(" to \u201C") + destination +
+         QStringLiteral("\u201D?");
 }
 
 QString MoveMeasure::statusText() const {
   const QString size = m_bytes < 0 ? QString(Fmt::kNone) : Fmt::bytes(m_bytes);
   const QString count = Fmt::count(m_files);
-  if (m_calculating) return QStringLiteral("Adding up %1 in %2 files so far\u2026").arg(size, count);
+  if (m_calculating)
+    return QStringLiteral("Adding up %1 in %2 files so far\u2026").arg(size, count);
   QString text = size + QStringLiteral(" in ") + count + QStringLiteral(" file");
   if (m_files != 1) text += QLatin1Char('s');
   if (m_failed) text += QStringLiteral(" (some folders couldn't be measured)");
@@ -70,7 +78,8 @@ QString MoveMeasure::statusText() const {
 
 QString MoveMeasure::explanation(const QString& connectionName) {
   return QStringLiteral(
-             "On %1, moving copies each file on the server and then deletes the original, so a large move takes a "
+             "On %1, moving copies each file on the server and then deletes the original, so a "
+             "large move takes a "
              "while. It runs in Transfers, where you can follow or cancel it.")
       .arg(connectionName);
 }

@@ -26,7 +26,8 @@ class MoveMeasure : public QObject {
   bool calculating() const { return m_calculating; }
   bool failed() const { return m_failed; }
 
-  // "Move “a.txt” to “Archive”?", "Move 3 items to “Archive”?" (the connection's name for the root).
+  // "Move “a.txt” to “Archive”?", "Move 3 items to “Archive”?" (the connection's name for the
+  // root).
   QString headline(const QString& connectionName) const;
   // "Adding up 5 bytes in 1 files so far…", then "2.0 kB in 4 files" with the note about folders
   // that couldn't be measured.

@@ -23,7 +23,8 @@ std::optional<MovePayload> MovePayload::decode(const QString& text) {
 
 QString pasteTitle(const Clipboard& clipboard, const std::optional<QString>& into) {
   const QString what = clipboard.paths.size() == 1
-                           ? QStringLiteral("\u201C") + PathRules::lastComponent(clipboard.paths.first()) +
+                           ? QStringLiteral("\u201C") +
+                                 PathRules::lastComponent(clipboard.paths.first()) +
                                  QStringLiteral("\u201D")
                            : QString::number(clipboard.paths.size()) + QStringLiteral(" Items");
   QString title = (clipboard.move ? QStringLiteral("Move ") : QStringLiteral("Paste ")) + what;

@@ -39,7 +39,8 @@ void sort(QStringList& names) {
   const QList<int> r = ranks(names);
   QList<qsizetype> order(names.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) { return r[x] < r[y]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](qsizetype x, qsizetype y) { return r[x] < r[y]; });
   QStringList sorted;
   sorted.reserve(names.size());
   for (qsizetype i : order) sorted.append(names[i]);
@@ -50,7 +51,8 @@ QList<int> ranks(const QStringList& texts) {
   // Collation keys are the costly part: large lists are keyed and sorted in up to four slices
   // at once (each thread with its own collator), then the slices are merged.
   const size_t n = size_t(texts.size());
-  const size_t slices = n < 8192 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  const size_t slices =
+      n < 8192 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<std::optional<QCollatorSortKey>> keys(n);
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);
@@ -60,7 +62,8 @@ QList<int> ranks(const QStringList& texts) {
   auto work = [&](size_t s) {
     const QCollator& c = collator();
     for (size_t i = bounds[s]; i < bounds[s + 1]; ++i) keys[i] = c.sortKey(texts[qsizetype(i)]);
-    std::sort(order.begin() + qsizetype(bounds[s]), order.begin() + qsizetype(bounds[s + 1]), before);
+    std::sort(order.begin() + qsizetype(bounds[s]), order.begin() + qsizetype(bounds[s + 1]),
+              before);
   };
   if (slices == 1) {
     work(0);
@@ -71,8 +74,9 @@ QList<int> ranks(const QStringList& texts) {
     for (std::thread& t : threads) t.join();
     for (size_t width = 1; width < slices; width *= 2)
       for (size_t s = 0; s + width < slices; s += 2 * width)
-        std::inplace_merge(order.begin() + qsizetype(bounds[s]), order.begin() + qsizetype(bounds[s + width]),
-                           order.begin() + qsizetype(bounds[std::min(s + 2 * width, slices)]), before);
+        std::inplace_merge(
+            order.begin() + qsizetype(bounds[s]), order.begin() + qsizetype(bounds[s + width]),
+            order.begin() + qsizetype(bounds[std::min(s + 2 * width, slices)]), before);
   }
   QList<int> out(texts.size(), 0);
   int rank = 0;
@@ -141,9 +145,11 @@ QList<qsizetype> EntrySortKeys::displayOrder(const QList<qsizetype>& indices, So
   for (qsizetype i : indices) (m_isDir[i] ? folders : files).append(i);
   auto sortPart = [&](QList<qsizetype>& part) {
     if (ascending)
-      std::stable_sort(part.begin(), part.end(), [&](qsizetype a, qsizetype b) { return less(a, b, key); });
+      std::stable_sort(part.begin(), part.end(),
+                       [&](qsizetype a, qsizetype b) { return less(a, b, key); });
     else
-      std::stable_sort(part.begin(), part.end(), [&](qsizetype a, qsizetype b) { return less(b, a, key); });
+      std::stable_sort(part.begin(), part.end(),
+                       [&](qsizetype a, qsizetype b) { return less(b, a, key); });
   };
   sortPart(folders);
   sortPart(files);

@@ -63,9 +63,9 @@ class EntrySortKeys {
   QList<qsizetype> displayOrder(SortKey key, bool ascending) const;
 
  private:
-  QList<int> m_name;       // rank of the name
-  QList<int> m_kind;       // rank of kindName()
-  QList<Timestamp> m_date; // sortDate()
+  QList<int> m_name;        // rank of the name
+  QList<int> m_kind;        // rank of kindName()
+  QList<Timestamp> m_date;  // sortDate()
   QList<qint64> m_size;
   QList<bool> m_isDir;
 };

@@ -30,7 +30,9 @@ void setStart(const QString& path, const QString& connectionId) {
   Preferences::setText(Preferences::startKey(connectionId), trimmed);
 }
 
-QStringList buckets(const QString& connectionId) { return Preferences::textList(Preferences::bucketsKey(connectionId)); }
+QStringList buckets(const QString& connectionId) {
+  return Preferences::textList(Preferences::bucketsKey(connectionId));
+}
 
 void remember(const QString& bucket, const QString& connectionId) {
   if (bucket.isEmpty()) return;

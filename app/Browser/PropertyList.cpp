@@ -27,14 +27,16 @@ std::optional<QDateTime> dateFrom2001(double seconds) {
 class Binary {
  public:
   explicit Binary(const QByteArray& data)
-      : m_data(reinterpret_cast<const unsigned char*>(data.constData())), m_size(quint64(data.size())) {}
+      : m_data(reinterpret_cast<const unsigned char*>(data.constData())),
+        m_size(quint64(data.size())) {}
 
   std::optional<QVariant> run() {
     if (m_size < 8 + 32 || std::memcmp(m_data, "bplist00", 8) != 0) return std::nullopt;
     const unsigned char* trailer = m_data + m_size - 32;
     m_offsetSize = trailer[6];
     m_refSize = trailer[7];
-    const quint64 count = be(trailer + 8, 8), top = be(trailer + 16, 8), table = be(trailer + 24, 8);
+    const quint64 count = be(trailer + 8, 8), top = be(trailer + 16, 8),
+                  table = be(trailer + 24, 8);
     if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8) return std::nullopt;
     const quint64 tableEnd = m_size - 32;
     // The table lies between the header and the trailer; objects lie before the table.
@@ -64,7 +66,9 @@ class Binary {
   }
 
   // Whether `width` bytes can be read at `at` (inside the objects' area).
-  bool fits(quint64 at, quint64 width) const { return at <= m_objectsEnd && width <= m_objectsEnd - at; }
+  bool fits(quint64 at, quint64 width) const {
+    return at <= m_objectsEnd && width <= m_objectsEnd - at;
+  }
 
   // The length in the marker's low nibble, or the integer object that follows it (0xF).
   std::optional<quint64> length(quint64& at, unsigned nibble) const {
@@ -125,9 +129,12 @@ class Binary {
         const quint64 width = quint64(1) << nibble;
         if (!fits(at, width)) return std::nullopt;
         if (width == 16) {
-          // 128-bit: the value must fit 64 bits (the high half all zero, or all ones when negative).
+          // 128-bit: the value must fit 64 bits (the high half all zero, or all ones when
+          // negative).
           const quint64 high = be(m_data + at, 8), low = be(m_data + at + 8, 8);
-          if (high == 0) return low > quint64(std::numeric_limits<qint64>::max()) ? QVariant(low) : QVariant(qlonglong(low));
+          if (high == 0)
+            return low > quint64(std::numeric_limits<qint64>::max()) ? QVariant(low)
+                                                                     : QVariant(qlonglong(low));
           if (high == ~quint64(0) && (low >> 63)) return QVariant(qlonglong(low));
           return std::nullopt;
         }
@@ -168,7 +175,8 @@ class Binary {
         if (kind == 0x4) return QVariant(QByteArray(p, qsizetype(width)));
         if (kind == 0x5) return QVariant(QString::fromLatin1(p, qsizetype(width)));
         QString text(qsizetype(*n), Qt::Uninitialized);
-        for (quint64 i = 0; i < *n; ++i) text[qsizetype(i)] = QChar(char16_t(be(m_data + at + 2 * i, 2)));
+        for (quint64 i = 0; i < *n; ++i)
+          text[qsizetype(i)] = QChar(char16_t(be(m_data + at + 2 * i, 2)));
         return QVariant(text);
       }
       case 0x8: {
@@ -216,7 +224,8 @@ class Binary {
         m_lastHeight = height + 1;
         if (!textKeys) return QVariant::fromValue(pairs);
         QVariantMap map;
-        for (qsizetype i = 0; i < pairs.keys.size(); ++i) map.insert(pairs.keys[i].toString(), pairs.values[i]);
+        for (qsizetype i = 0; i < pairs.keys.size(); ++i)
+          map.insert(pairs.keys[i].toString(), pairs.values[i]);
         return QVariant(map);
       }
       default:
@@ -328,7 +337,8 @@ class Xml {
       QByteArray compact;
       for (QChar c : *t)
         if (!c.isSpace()) compact.append(char(c.unicode() < 128 ? c.unicode() : '!'));
-      auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+      auto decoded =
+          QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
       if (!decoded) return std::nullopt;
       return QVariant(*decoded);
     }
@@ -348,7 +358,9 @@ std::optional<QVariant> decode(const QByteArray& data) {
   if (data.startsWith("bplist")) return decodeBinary(data);
   // XML, possibly after a byte-order mark and white space.
   qsizetype at = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-  while (at < data.size() && (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n')) ++at;
+  while (at < data.size() &&
+         (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n'))
+    ++at;
   if (data.mid(at, 1) == "<") return decodeXml(data);
   return std::nullopt;
 }

@@ -38,8 +38,8 @@ qint64 wholeNumber(const Json& j, qint64 lo, qint64 hi, const QString& path) {
   } else if (j.is_number_float()) {
     const double d = j.get<double>();
     // 2^63 itself is out of range, so compare against it as a double.
-    if (std::isfinite(d) && std::trunc(d) == d && d >= double(lo) && d < -double(std::numeric_limits<qint64>::min()) &&
-        qint64(d) <= hi)
+    if (std::isfinite(d) && std::trunc(d) == d && d >= double(lo) &&
+        d < -double(std::numeric_limits<qint64>::min()) && qint64(d) <= hi)
       return qint64(d);
   } else {
     fail(path, QStringLiteral("must be a whole number"));
@@ -50,11 +50,13 @@ qint64 wholeNumber(const Json& j, qint64 lo, qint64 hi, const QString& path) {
 }  // namespace
 
 void read(const Json& j, qint64& out, const QString& path) {
-  out = wholeNumber(j, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), path);
+  out =
+      wholeNumber(j, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), path);
 }
 
 void read(const Json& j, qint32& out, const QString& path) {
-  out = qint32(wholeNumber(j, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), path));
+  out = qint32(
+      wholeNumber(j, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), path));
 }
 
 void read(const Json& j, double& out, const QString& path) {

@@ -11,7 +11,8 @@
 //
 //   struct Location {
 //     QString connection, path;
-//     static void members(auto& self, auto& v) { v("connection", self.connection); v("path", self.path); }
+//     static void members(auto& self, auto& v) { v("connection", self.connection); v("path",
+//     self.path); }
 //   };
 //
 // JSON is nlohmann::ordered_json: it keeps key order and 64-bit integers exactly.
@@ -44,7 +45,9 @@ namespace codec {
 
 // A type with a static member template members(self, visitor) listing its members.
 template <class T>
-concept Record = requires(T& t, int& visitor) { T::members(t, visitor); };
+concept Record = requires(T& t, int& visitor) {
+  T::members(t, visitor);
+};
 
 [[noreturn]] void fail(const QString& path, const QString& reason);
 
@@ -96,7 +99,8 @@ class Reader {
 
  private:
   QString sub(const char* key) const {
-    return m_path.isEmpty() ? QString::fromUtf8(key) : m_path + QLatin1Char('.') + QString::fromUtf8(key);
+    return m_path.isEmpty() ? QString::fromUtf8(key)
+                            : m_path + QLatin1Char('.') + QString::fromUtf8(key);
   }
   const Json& m_object;
   QString m_path;

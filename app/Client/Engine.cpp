@@ -96,7 +96,8 @@ void Engine::start() {
   if (!process->waitForStarted(-1)) {
     const QString reason = process->errorString();
     delete process;  // never started: there is no child to kill
-    setStatus({Status::Failed, QStringLiteral("Couldn't start the engine at %1: %2").arg(path, reason)});
+    setStatus(
+        {Status::Failed, QStringLiteral("Couldn't start the engine at %1: %2").arg(path, reason)});
     return;
   }
 
@@ -109,11 +110,13 @@ void Engine::start() {
   connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus) {
     if (process != m_process) return;
     // On a crash exit, exitCode holds the signal number. Handled after the lines read before.
-    QMetaObject::invokeMethod(this, [this, exitCode] { terminated(exitCode); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, exitCode] { terminated(exitCode); }, Qt::QueuedConnection);
   });
   // A failed write (the child closed its input or died) needs nothing here: the exit follows.
 
-  QMetaObject::invokeMethod(this, [this, generation] { sendHello(generation); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, generation] { sendHello(generation); }, Qt::QueuedConnection);
 }
 
 void Engine::sendHello(quint64 generation) {
@@ -141,7 +144,8 @@ CallHandle Engine::send(const QString& method, const Json& params, QObject* cont
 
   if (!m_process) start();
   if (!m_process) {
-    finish(waiter, nullptr, EngineError(EngineError::Kind::NotRunning, QStringLiteral("The engine isn't running.")));
+    finish(waiter, nullptr,
+           EngineError(EngineError::Kind::NotRunning, QStringLiteral("The engine isn't running.")));
     return CallHandle(this, waiter);
   }
 
@@ -162,7 +166,8 @@ CallHandle Engine::send(const QString& method, const Json& params, QObject* cont
   m_pending.insert(waiter->id, waiter);
   if (waiter->hasContext) {
     const qint64 id = waiter->id;
-    waiter->guard = connect(context, &QObject::destroyed, this, [this, id] { cancelRequest(id, false); });
+    waiter->guard =
+        connect(context, &QObject::destroyed, this, [this, id] { cancelRequest(id, false); });
   }
   if (m_process->write(text.data(), qint64(text.size())) != qint64(text.size())) {
     m_pending.remove(waiter->id);
@@ -203,7 +208,8 @@ void Engine::readOutput() {
   const QList<QByteArray> lines = m_reader.append(m_process->readAllStandardOutput());
   // Each line is handled as a task of its own, in order.
   for (const QByteArray& line : lines)
-    QMetaObject::invokeMethod(this, [this, line] { handle(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, line] { handle(line); }, Qt::QueuedConnection);
 }
 
 void Engine::handle(const QByteArray& line) {
@@ -228,7 +234,8 @@ void Engine::handle(const QByteArray& line) {
       if (message == it->end() || message->is_null()) return;
       errorMessage = codec::decode<QString>(*message);
     }
-    if (auto it = j.find("event"); it != j.end() && !it->is_null()) event = codec::decode<QString>(*it);
+    if (auto it = j.find("event"); it != j.end() && !it->is_null())
+      event = codec::decode<QString>(*it);
   } catch (const DecodeError&) {
     return;
   }
@@ -268,14 +275,16 @@ void Engine::terminated(int code) {
 
   const auto pending = std::exchange(m_pending, {});
   const QString stopped = QStringLiteral("The engine stopped (exit %1).").arg(code);
-  for (const auto& waiter : pending) finish(waiter, nullptr, EngineError(EngineError::Kind::Stopped, stopped));
+  for (const auto& waiter : pending)
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Stopped, stopped));
 
   ++m_restarts;
   if (m_restarts > kMaxRestarts) {
     m_restartTimer->stop();
-    setStatus({Status::Failed, QStringLiteral("The engine keeps stopping (exit %1). See %2 for vantrelfs messages.")
-                                   .arg(code)
-                                   .arg(PlatformWords::word("Console"))});
+    setStatus({Status::Failed,
+               QStringLiteral("The engine keeps stopping (exit %1). See %2 for vantrelfs messages.")
+                   .arg(code)
+                   .arg(PlatformWords::word("Console"))});
     return;
   }
   setStatus({Status::Starting, {}});
@@ -286,13 +295,15 @@ void Engine::cancelRequest(qint64 id, bool tellCaller) {
   const auto waiter = m_pending.take(id);
   if (!waiter) return;
   if (tellCaller) {
-    finish(waiter, nullptr, EngineError(EngineError::Kind::Cancelled, QStringLiteral("The request was cancelled.")));
+    finish(waiter, nullptr,
+           EngineError(EngineError::Kind::Cancelled, QStringLiteral("The request was cancelled.")));
   } else {
     waiter->done = true;
     QObject::disconnect(waiter->guard);
   }
   // The engine's late reply finds no waiter and is dropped.
-  call<std::optional<OK>>(QStringLiteral("request.cancel"), CancelParams{id}, this, [](Reply<std::optional<OK>>) {});
+  call<std::optional<OK>>(QStringLiteral("request.cancel"), CancelParams{id}, this,
+                          [](Reply<std::optional<OK>>) {});
 }
 
 }  // namespace vfsapp

@@ -123,7 +123,8 @@ class Engine : public QObject {
 };
 
 template <class Record>
-void Engine::subscribe(const QString& name, QObject* context, std::function<void(const Record&)> handler) {
+void Engine::subscribe(const QString& name, QObject* context,
+                       std::function<void(const Record&)> handler) {
   subscribe(name, context, [handler = std::move(handler)](const Json* data) {
     if (!data) return;
     std::optional<Record> record;
@@ -148,7 +149,8 @@ CallHandle Engine::call(const QString& method, const Params& params, QObject* co
                 std::optional<Result> result;
                 try {
                   const auto it = line->find("result");
-                  if (it == line->end()) codec::fail(QStringLiteral("result"), QStringLiteral("is missing"));
+                  if (it == line->end())
+                    codec::fail(QStringLiteral("result"), QStringLiteral("is missing"));
                   result.emplace(codec::decode<Result>(*it, QStringLiteral("result")));
                 } catch (const DecodeError& e) {
                   done(Reply<Result>::failure(

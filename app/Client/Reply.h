@@ -12,7 +12,9 @@ template <class T>
 class Reply {
  public:
   static Reply success(T value) { return Reply(std::in_place_index<0>, std::move(value)); }
-  static Reply failure(EngineError error) { return Reply(std::in_place_index<1>, std::move(error)); }
+  static Reply failure(EngineError error) {
+    return Reply(std::in_place_index<1>, std::move(error));
+  }
 
   bool ok() const { return m_outcome.index() == 0; }
   // Only when ok().

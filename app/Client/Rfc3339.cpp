@@ -111,8 +111,12 @@ std::optional<Timestamp> parseWith(QStringView s, Fraction fraction) {
 
 namespace Rfc3339 {
 
-std::optional<Timestamp> parseFractional(QStringView text) { return parseWith(text, Fraction::Required); }
-std::optional<Timestamp> parseWhole(QStringView text) { return parseWith(text, Fraction::Forbidden); }
+std::optional<Timestamp> parseFractional(QStringView text) {
+  return parseWith(text, Fraction::Required);
+}
+std::optional<Timestamp> parseWhole(QStringView text) {
+  return parseWith(text, Fraction::Forbidden);
+}
 
 std::optional<Timestamp> parse(QStringView text) {
   if (auto t = parseFractional(text)) return t;

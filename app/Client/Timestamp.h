@@ -10,9 +10,9 @@
 namespace vfsapp {
 
 struct Timestamp {
-  qint64 seconds = 0;         // since 1970-01-01T00:00:00Z
-  qint32 nanos = 0;           // 0 … 999,999,999
-  qint32 offsetSeconds = 0;   // the offset of the text it came from (east of UTC)
+  qint64 seconds = 0;        // since 1970-01-01T00:00:00Z
+  qint32 nanos = 0;          // 0 … 999,999,999
+  qint32 offsetSeconds = 0;  // the offset of the text it came from (east of UTC)
 
   bool operator==(const Timestamp& o) const { return seconds == o.seconds && nanos == o.nanos; }
   bool operator<(const Timestamp& o) const {
@@ -26,6 +26,8 @@ struct Timestamp {
   static Timestamp fromDateTime(const QDateTime& t);
 };
 
-inline size_t qHash(const Timestamp& t, size_t seed = 0) { return qHashMulti(seed, t.seconds, t.nanos); }
+inline size_t qHash(const Timestamp& t, size_t seed = 0) {
+  return qHashMulti(seed, t.seconds, t.nanos);
+}
 
 }  // namespace vfsapp

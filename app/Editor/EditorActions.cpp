@@ -12,7 +12,8 @@ namespace vfsapp::EditorActions {
 namespace {
 
 // Selects the saved connection and ends the sheet, once the list holds it.
-void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id, const std::function<void()>& closeSheet) {
+void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id,
+                const std::function<void()>& closeSheet) {
   state.setSelection(SidebarItem::connection(id));
   if (model) {
     model->forgetTypedSecrets();
@@ -29,14 +30,15 @@ void test(AppState& state, EditorModel* model) {
   model->setWorking(true);
   QPointer<EditorModel> guard(model);
   // Tied to the engine client, not to the sheet: closing the sheet doesn't stop a running test.
-  state.engine().call<OK>(QStringLiteral("connections.test"), *request, &state.engine(), [guard](Reply<OK> reply) {
-    if (!guard) return;
-    if (reply.ok())
-      guard->setTestResult({true, QObject::tr("Connected.")});
-    else
-      guard->setTestResult({false, reply.error().description()});
-    guard->setWorking(false);
-  });
+  state.engine().call<OK>(QStringLiteral("connections.test"), *request, &state.engine(),
+                          [guard](Reply<OK> reply) {
+                            if (!guard) return;
+                            if (reply.ok())
+                              guard->setTestResult({true, QObject::tr("Connected.")});
+                            else
+                              guard->setTestResult({false, reply.error().description()});
+                            guard->setWorking(false);
+                          });
 }
 
 void save(AppState& state, EditorModel* model, std::function<void()> closeSheet) {
@@ -62,7 +64,8 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
           // A remote keeps its start folder in the application: it follows a rename.
           if (id != item.id) Places::setStart(QString(), item.id);
           Places::setStart(root, id);
-          app->refreshConnections([app, guard, id, closeSheet] { finishSave(*app, guard, id, closeSheet); });
+          app->refreshConnections(
+              [app, guard, id, closeSheet] { finishSave(*app, guard, id, closeSheet); });
         });
     return;
   }

@@ -18,7 +18,8 @@ bool isRclone(const ConnectionItem& item) { return item.source == QLatin1String(
 
 }  // namespace
 
-EditorModel::EditorModel(EditorTarget target, QObject* parent) : QObject(parent), m_target(std::move(target)) {}
+EditorModel::EditorModel(EditorTarget target, QObject* parent)
+    : QObject(parent), m_target(std::move(target)) {}
 
 // ---- presets ----------------------------------------------------------------------------------
 
@@ -91,7 +92,8 @@ void EditorModel::load() {
   } else if (const auto item = source()) {
     m_preset = presetFor(*item);
     m_name = editsExisting() ? item->name : item->name + QStringLiteral(" copy");
-    m_root = isRclone(*item) ? Places::start(item->id).value_or(QString()) : item->root.value_or(QString());
+    m_root = isRclone(*item) ? Places::start(item->id).value_or(QString())
+                             : item->root.value_or(QString());
     m_values = item->options.value_or(StringMap{});
     if (m_preset && m_preset->id == QLatin1String("r2")) {
       m_accountID = accountID(m_values.value(QStringLiteral("endpoint"))).value_or(QString());
@@ -156,7 +158,9 @@ QString EditorModel::title() const {
   return tr("New %1").arg(m_preset->label);
 }
 
-QString EditorModel::primaryLabel() const { return editsExisting() ? tr("Save") : tr("Add Connection"); }
+QString EditorModel::primaryLabel() const {
+  return editsExisting() ? tr("Save") : tr("Add Connection");
+}
 
 std::optional<QString> EditorModel::groupNote(const QString& groupPath) const {
   if (m_target.kind() != EditorTarget::Kind::NewInGroup) return std::nullopt;
@@ -177,7 +181,8 @@ void EditorModel::setRoot(const QString& root) {
 
 void EditorModel::setValue(const QString& key, const QString& text) {
   if (const Field* f = field(key); f && f->kind == kSecret) return typeSecret(key, text);
-  const bool providerChanged = key == kProvider && (!m_values.contains(key) || m_values.value(key) != text);
+  const bool providerChanged =
+      key == kProvider && (!m_values.contains(key) || m_values.value(key) != text);
   if (m_values.contains(key) && m_values.value(key) == text) return;
   m_values.insert(key, text);
   Q_EMIT valuesChanged();
@@ -193,7 +198,8 @@ const Field* EditorModel::field(const QString& key) const {
 
 QString EditorModel::provider() const {
   if (m_values.contains(kProvider)) return m_values.value(kProvider);
-  if (m_preset && m_preset->fixed && m_preset->fixed->contains(kProvider)) return m_preset->fixed->value(kProvider);
+  if (m_preset && m_preset->fixed && m_preset->fixed->contains(kProvider))
+    return m_preset->fixed->value(kProvider);
   return {};
 }
 
@@ -234,11 +240,14 @@ QString EditorModel::prompt(const Field& field) {
 }
 
 QString EditorModel::choiceText(const Choice& choice) {
-  if (choice.label && !choice.label->isEmpty()) return choice.value + QStringLiteral(" — ") + *choice.label;
+  if (choice.label && !choice.label->isEmpty())
+    return choice.value + QStringLiteral(" — ") + *choice.label;
   return choice.value;
 }
 
-bool EditorModel::isPicker(const Field& field) { return field.exclusive.value_or(false) || field.key == kProvider; }
+bool EditorModel::isPicker(const Field& field) {
+  return field.exclusive.value_or(false) || field.key == kProvider;
+}
 
 QList<Choice> EditorModel::offeredChoices(const Field& field) const {
   QList<Choice> out;
@@ -256,7 +265,9 @@ QList<std::pair<QString, QString>> EditorModel::pickerEntries(const Field& field
   return out;
 }
 
-QList<Choice> EditorModel::suggestions(const Field& field) const { return offeredChoices(field).mid(0, kSuggestionLimit); }
+QList<Choice> EditorModel::suggestions(const Field& field) const {
+  return offeredChoices(field).mid(0, kSuggestionLimit);
+}
 
 bool EditorModel::boolValue(const Field& field) const {
   if (m_values.contains(field.key)) return m_values.value(field.key) == kTrue;
@@ -264,8 +275,8 @@ bool EditorModel::boolValue(const Field& field) const {
 }
 
 QString EditorModel::rowKind(const Field& field) {
-  static const QStringList known{QStringLiteral("secret"), QStringLiteral("bool"), QStringLiteral("choice"),
-                                 QStringLiteral("file")};
+  static const QStringList known{QStringLiteral("secret"), QStringLiteral("bool"),
+                                 QStringLiteral("choice"), QStringLiteral("file")};
   return known.contains(field.kind) ? field.kind : QStringLiteral("text");
 }
 
@@ -298,11 +309,14 @@ bool EditorModel::secretStored(const QString& key) const {
   return item && item->secrets && item->secrets->contains(key) && !m_clearSecrets.contains(key);
 }
 
-bool EditorModel::offersClear(const QString& key) const { return secretStored(key) && editsExisting(); }
+bool EditorModel::offersClear(const QString& key) const {
+  return secretStored(key) && editsExisting();
+}
 
 QString EditorModel::secretPrompt(const QString& key) const {
   if (!secretStored(key)) return {};
-  if (m_target.kind() == EditorTarget::Kind::Edit) return tr("Saved in %1").arg(PlatformWords::word("Keychain"));
+  if (m_target.kind() == EditorTarget::Kind::Edit)
+    return tr("Saved in %1").arg(PlatformWords::word("Keychain"));
   if (editsRclone()) return tr("Saved in rclone.conf");
   return {};
 }
@@ -344,9 +358,12 @@ QString EditorModel::rootPrompt() const {
 
 QString EditorModel::rootFooter() const {
   if (editsRclone())
-    return tr("Where browsing starts, kept in VantrelFS (not rclone.conf). Set it when the key can only see one "
-              "bucket or folder.");
-  return tr("Where browsing starts. Set it when the credentials can only see one bucket or folder.");
+    return tr(
+        "Where browsing starts, kept in VantrelFS (not rclone.conf). Set it when the key can only "
+        "see one "
+        "bucket or folder.");
+  return tr(
+      "Where browsing starts. Set it when the credentials can only see one bucket or folder.");
 }
 
 QString EditorModel::savedInText(const QString& rclonePath) const {
@@ -354,8 +371,9 @@ QString EditorModel::savedInText(const QString& rclonePath) const {
 }
 
 QString EditorModel::rcloneFooter() const {
-  QString text = tr("Changes are written to rclone.conf, so the rclone command sees them too. Options this form "
-                    "doesn't show are kept as they are.");
+  QString text = tr(
+      "Changes are written to rclone.conf, so the rclone command sees them too. Options this form "
+      "doesn't show are kept as they are.");
   const auto item = source();
   if (item && item->usedBy && !item->usedBy->isEmpty()) {
     text += tr(" Renaming updates ") + item->usedBy->join(QStringLiteral(", ")) + tr(", which ") +
@@ -375,14 +393,16 @@ std::optional<EditorRequest> EditorModel::params() {
   EditorRequest r;
   for (const Field& f : m_preset->fields) {
     if (f.kind == kSecret) {
-      if (m_typedSecrets.contains(f.key) && !m_values.value(f.key).isEmpty()) r.values.insert(f.key, m_values.value(f.key));
+      if (m_typedSecrets.contains(f.key) && !m_values.value(f.key).isEmpty())
+        r.values.insert(f.key, m_values.value(f.key));
     } else if (m_values.contains(f.key)) {
       r.values.insert(f.key, m_values.value(f.key));
     }
   }
   if (r2TokenSignIn()) {
-    r.values.insert(QStringLiteral("endpoint"),
-                    QStringLiteral("https://") + m_accountID + QStringLiteral(".r2.") + QLatin1String(kR2Domain));
+    r.values.insert(QStringLiteral("endpoint"), QStringLiteral("https://") + m_accountID +
+                                                    QStringLiteral(".r2.") +
+                                                    QLatin1String(kR2Domain));
     r.values.insert(QStringLiteral("access_key_id"), QString());
   }
   const auto item = source();

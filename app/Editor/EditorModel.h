@@ -140,7 +140,9 @@ class EditorModel : public QObject {
   // Typed or pasted text: reduced to the bare ID when it holds one, else kept as typed.
   void setAccountText(const QString& text);
   bool isR2() const { return m_preset && m_preset->id == QLatin1String("r2"); }
-  bool r2TokenSignIn() const { return isR2() && m_r2Mode == QLatin1String("token") && !editsRclone(); }
+  bool r2TokenSignIn() const {
+    return isR2() && m_r2Mode == QLatin1String("token") && !editsRclone();
+  }
 
   // ---- start folder and rclone.conf ----
   QString rootPrompt() const;

@@ -20,7 +20,9 @@ class EditorTarget {
   static EditorTarget edit(const ConnectionItem& item) { return {Kind::Edit, item}; }
   static EditorTarget duplicate(const ConnectionItem& item) { return {Kind::Duplicate, item}; }
   static EditorTarget editRclone(const ConnectionItem& item) { return {Kind::EditRclone, item}; }
-  static EditorTarget prefilled(const ConnectionPrefill& prefill) { return {Kind::Prefilled, prefill}; }
+  static EditorTarget prefilled(const ConnectionPrefill& prefill) {
+    return {Kind::Prefilled, prefill};
+  }
   static EditorTarget newInGroup(const QString& group) { return {Kind::NewInGroup, group}; }
   static EditorTarget newConnection() { return {Kind::New, std::monostate{}}; }
 

@@ -29,8 +29,10 @@ std::optional<HelpPage> decodePage(const QJsonValue& value) {
   if (!slug || !title) return std::nullopt;
   HelpPage page{*slug, *title, {}};
   const QJsonValue desc = object.value(QLatin1String("desc"));
-  if (desc.isString()) page.desc = desc.toString();
-  else if (!desc.isUndefined() && !desc.isNull()) return std::nullopt;
+  if (desc.isString())
+    page.desc = desc.toString();
+  else if (!desc.isUndefined() && !desc.isNull())
+    return std::nullopt;
   return page;
 }
 
@@ -95,7 +97,8 @@ std::optional<HelpPage> HelpLibrary::page(const QString& slug) const {
 QString HelpLibrary::markdown(const QString& slug) const {
   if (auto it = m_bodyCache.constFind(slug); it != m_bodyCache.constEnd()) return *it;
   // A slug names a file of the help folder, never a path elsewhere.
-  if (slug.isEmpty() || slug.contains(u'/') || slug.contains(u'\\') || slug.startsWith(u'.')) return {};
+  if (slug.isEmpty() || slug.contains(u'/') || slug.contains(u'\\') || slug.startsWith(u'.'))
+    return {};
   QFile file(m_root + u'/' + slug + QStringLiteral(".md"));
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = file.readAll();

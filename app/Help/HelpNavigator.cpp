@@ -6,7 +6,8 @@
 
 namespace vfsapp {
 
-HelpNavigator::HelpNavigator(const HelpLibrary& library, QObject* parent) : QObject(parent), m_library(library) {
+HelpNavigator::HelpNavigator(const HelpLibrary& library, QObject* parent)
+    : QObject(parent), m_library(library) {
   if (!m_library.allPages().isEmpty()) {
     m_selection = m_library.allPages().first().slug;
     m_history << *m_selection;
@@ -26,7 +27,9 @@ void HelpNavigator::select(const std::optional<QString>& slug) {
 }
 
 void HelpNavigator::recordVisit(const QString& slug) {
-  if (m_historyIndex >= 0 && m_historyIndex < m_history.size() && m_history.at(m_historyIndex) == slug) return;
+  if (m_historyIndex >= 0 && m_historyIndex < m_history.size() &&
+      m_history.at(m_historyIndex) == slug)
+    return;
   if (m_historyIndex < m_history.size() - 1) m_history.resize(m_historyIndex + 1);
   m_history << slug;
   m_historyIndex = int(m_history.size()) - 1;

@@ -17,11 +17,14 @@ struct Style {
 
 bool isAsciiPunct(QChar c) {
   const char16_t u = c.unicode();
-  return (u >= 0x21 && u <= 0x2f) || (u >= 0x3a && u <= 0x40) || (u >= 0x5b && u <= 0x60) || (u >= 0x7b && u <= 0x7e);
+  return (u >= 0x21 && u <= 0x2f) || (u >= 0x3a && u <= 0x40) || (u >= 0x5b && u <= 0x60) ||
+         (u >= 0x7b && u <= 0x7e);
 }
 
 bool spaceAt(QStringView s, qsizetype i) { return i < 0 || i >= s.size() || s.at(i).isSpace(); }
-bool alnumAt(QStringView s, qsizetype i) { return i >= 0 && i < s.size() && s.at(i).isLetterOrNumber(); }
+bool alnumAt(QStringView s, qsizetype i) {
+  return i >= 0 && i < s.size() && s.at(i).isLetterOrNumber();
+}
 
 qsizetype runLength(QStringView s, qsizetype i) {
   qsizetype j = i;
@@ -41,7 +44,8 @@ class Parser {
       if (!buf.isEmpty()) add(buf, st, false);
       buf.clear();
     };
-    // Searches that found nothing: a later opener of the same kind in this span finds nothing either.
+    // Searches that found nothing: a later opener of the same kind in this span finds nothing
+    // either.
     std::array<std::array<bool, 3>, 3> noCloser{};
     qsizetype noCodeCloseFrom = -1;
     qsizetype noCodeCloseLength = 0;
@@ -53,7 +57,8 @@ class Parser {
         i += 2;
       } else if (c == u'`') {
         const qsizetype k = runLength(s, i);
-        const qsizetype end = (k == noCodeCloseLength && noCodeCloseFrom >= 0) ? -1 : codeSpanEnd(s, i, k);
+        const qsizetype end =
+            (k == noCodeCloseLength && noCodeCloseFrom >= 0) ? -1 : codeSpanEnd(s, i, k);
         if (end < 0) {
           noCodeCloseFrom = i;
           noCodeCloseLength = k;
@@ -63,7 +68,8 @@ class Parser {
         }
         flush();
         QString content = s.mid(i + k, end - k - (i + k)).toString();
-        if (content.size() >= 2 && content.startsWith(u' ') && content.endsWith(u' ') && !content.trimmed().isEmpty())
+        if (content.size() >= 2 && content.startsWith(u' ') && content.endsWith(u' ') &&
+            !content.trimmed().isEmpty())
           content = content.mid(1, content.size() - 2);
         add(content, st, true);
         i = end;
@@ -96,16 +102,19 @@ class Parser {
       } else if (const int d = delimiterIndex(c); d >= 0) {
         const qsizetype k = runLength(s, i);
         const qsizetype m = k >= 2 ? 2 : 1;
-        const bool canOpen = !spaceAt(s, i + k) && (c != u'_' || !alnumAt(s, i - 1)) && depth < kMaxDepth &&
-                             !noCloser[d][m] && !(c == u'~' && k > 2);
+        const bool canOpen = !spaceAt(s, i + k) && (c != u'_' || !alnumAt(s, i - 1)) &&
+                             depth < kMaxDepth && !noCloser[d][m] && !(c == u'~' && k > 2);
         if (canOpen) {
           const qsizetype close = closer(s, i + k, i + m, c, m);
           if (close >= 0) {
             flush();
             Style inner = st;
-            if (c == u'~') inner.strike = true;
-            else if (m == 2) inner.bold = true;
-            else inner.italic = true;
+            if (c == u'~')
+              inner.strike = true;
+            else if (m == 2)
+              inner.bold = true;
+            else
+              inner.italic = true;
             span(s.mid(i + m, close - (i + m)), inner, depth + 1);
             i = close + m;
             continue;
@@ -128,8 +137,8 @@ class Parser {
     InlineRun run{text, st.bold, st.italic, st.strike, code, st.link};
     if (!m_out.empty()) {
       InlineRun& last = m_out.back();
-      if (last.bold == run.bold && last.italic == run.italic && last.strike == run.strike && last.code == run.code &&
-          last.link == run.link) {
+      if (last.bold == run.bold && last.italic == run.italic && last.strike == run.strike &&
+          last.code == run.code && last.link == run.link) {
         last.text += text;
         return;
       }
@@ -154,7 +163,8 @@ class Parser {
 
   // Where the closing marker of `m` delimiters `c` starts, searching from `from`; the content
   // begins at `contentStart` and must not be empty.
-  static qsizetype closer(QStringView s, qsizetype from, qsizetype contentStart, QChar c, qsizetype m) {
+  static qsizetype closer(QStringView s, qsizetype from, qsizetype contentStart, QChar c,
+                          qsizetype m) {
     qsizetype j = from;
     while (j < s.size()) {
       const QChar ch = s.at(j);
@@ -167,7 +177,8 @@ class Parser {
       } else if (ch == c) {
         const qsizetype l = runLength(s, j);
         const qsizetype close = j + l - m;
-        const bool closable = !spaceAt(s, j - 1) && (c != u'_' || !alnumAt(s, j + l)) && close > contentStart;
+        const bool closable =
+            !spaceAt(s, j - 1) && (c != u'_' || !alnumAt(s, j + l)) && close > contentStart;
         if (closable && (l == m || (l >= 3 && c != u'~'))) return close;
         j += l;
       } else {
@@ -179,7 +190,8 @@ class Parser {
 
   // A link "[label](address "title")" at `i`: the label's closing bracket, the link's end and
   // its address.
-  static bool link(QStringView s, qsizetype i, qsizetype& labelEnd, qsizetype& end, QString& address) {
+  static bool link(QStringView s, qsizetype i, qsizetype& labelEnd, qsizetype& end,
+                   QString& address) {
     int nesting = 0;
     qsizetype j = i + 1;
     labelEnd = -1;
@@ -269,7 +281,8 @@ QString toHtml(const std::vector<InlineRun>& runs, const HtmlStyle& style) {
     QString piece = run.text.toHtmlEscaped();
     if (run.code) {
       piece = QStringLiteral("<span style=\"font-family: '%1'; background-color: %2;\">%3</span>")
-                  .arg(style.monospaceFamily.toHtmlEscaped(), style.codeBackground.toHtmlEscaped(), piece);
+                  .arg(style.monospaceFamily.toHtmlEscaped(), style.codeBackground.toHtmlEscaped(),
+                       piece);
     }
     if (run.strike) piece = QStringLiteral("<s>%1</s>").arg(piece);
     if (run.italic) piece = QStringLiteral("<i>%1</i>").arg(piece);

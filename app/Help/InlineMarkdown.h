@@ -28,7 +28,7 @@ std::vector<InlineRun> parse(const QString& text);
 inline constexpr int kMaxDepth = 12;
 
 struct HtmlStyle {
-  QString linkColor;  // "#rrggbb"
+  QString linkColor;       // "#rrggbb"
   QString codeBackground;  // "rgba(…)" or "#rrggbb"
   QString monospaceFamily;
 };

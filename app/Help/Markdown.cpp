@@ -5,9 +5,10 @@
 namespace vfsapp {
 
 bool MDBlock::operator==(const MDBlock& other) const {
-  if (kind != other.kind || level != other.level || text != other.text || ordered != other.ordered ||
-      items != other.items || asideKind != other.asideKind || title != other.title || headers != other.headers ||
-      rows != other.rows || blocks.size() != other.blocks.size())
+  if (kind != other.kind || level != other.level || text != other.text ||
+      ordered != other.ordered || items != other.items || asideKind != other.asideKind ||
+      title != other.title || headers != other.headers || rows != other.rows ||
+      blocks.size() != other.blocks.size())
     return false;
   for (size_t i = 0; i < blocks.size(); ++i)
     if (!(blocks[i] == other.blocks[i])) return false;
@@ -56,17 +57,19 @@ char32_t firstCodePoint(const QString& s, qsizetype pos) {
   return c.unicode();
 }
 
-bool isLetterAt(const QString& s, qsizetype pos) { return pos < s.size() && QChar::isLetter(firstCodePoint(s, pos)); }
-bool isNumberAt(const QString& s, qsizetype pos) { return pos < s.size() && QChar::isNumber(firstCodePoint(s, pos)); }
+bool isLetterAt(const QString& s, qsizetype pos) {
+  return pos < s.size() && QChar::isLetter(firstCodePoint(s, pos));
+}
+bool isNumberAt(const QString& s, qsizetype pos) {
+  return pos < s.size() && QChar::isNumber(firstCodePoint(s, pos));
+}
 
 // `s` starts with `prefix` as whole characters.
 bool hasPrefix(const QString& s, QStringView prefix) {
   return s.startsWith(prefix) && isBoundary(s, prefix.size());
 }
 
-bool isPipeRow(const QString& t) {
-  return t.size() > 1 && t.startsWith(u'|') && t.endsWith(u'|');
-}
+bool isPipeRow(const QString& t) { return t.size() > 1 && t.startsWith(u'|') && t.endsWith(u'|'); }
 
 bool isRule(const QString& t) {
   return t == QLatin1String("---") || t == QLatin1String("***") || t == QLatin1String("___");
@@ -103,7 +106,9 @@ class Parser {
         ++m_i;
       } else if (hasPrefix(t, kFence)) {
         out.push_back(code());
-      } else if (auto open = m_depth < kMaxAsideDepth && hasPrefix(t, kAsideMark) ? parseAsideOpen(t) : std::nullopt) {
+      } else if (auto open = m_depth < kMaxAsideDepth && hasPrefix(t, kAsideMark)
+                                 ? parseAsideOpen(t)
+                                 : std::nullopt) {
         out.push_back(aside(*open));
       } else if (auto heading = parseHeading(t)) {
         MDBlock b;
@@ -117,7 +122,8 @@ class Parser {
         b.kind = MDBlock::Kind::Rule;
         out.push_back(std::move(b));
         ++m_i;
-      } else if (isPipeRow(t) && m_i + 1 < m_lines.size() && isTableSeparator(m_lines.at(m_i + 1))) {
+      } else if (isPipeRow(t) && m_i + 1 < m_lines.size() &&
+                 isTableSeparator(m_lines.at(m_i + 1))) {
         out.push_back(table(t));
       } else if (hasPrefix(t, u">")) {
         out.push_back(quote());
@@ -134,7 +140,8 @@ class Parser {
   MDBlock code() {
     QStringList body;
     ++m_i;
-    while (m_i < m_lines.size() && !hasPrefix(trim(m_lines.at(m_i)), kFence)) body << m_lines.at(m_i++);
+    while (m_i < m_lines.size() && !hasPrefix(trim(m_lines.at(m_i)), kFence))
+      body << m_lines.at(m_i++);
     if (m_i < m_lines.size()) ++m_i;  // the closing fence
     MDBlock b;
     b.kind = MDBlock::Kind::Code;
@@ -206,8 +213,8 @@ class Parser {
   }
 
   bool endsParagraph(const QString& t) const {
-    return t.isEmpty() || hasPrefix(t, kFence) || hasPrefix(t, kAsideMark) || parseHeading(t) || listMarker(t) ||
-           hasPrefix(t, u">") || t == QLatin1String("---") || isPipeRow(t);
+    return t.isEmpty() || hasPrefix(t, kFence) || hasPrefix(t, kAsideMark) || parseHeading(t) ||
+           listMarker(t) || hasPrefix(t, u">") || t == QLatin1String("---") || isPipeRow(t);
   }
 
   MDBlock paragraph(const QString& first) {

@@ -15,15 +15,15 @@ struct MDBlock {
   enum class Kind { Heading, Paragraph, Code, List, Quote, Aside, Table, Rule };
 
   Kind kind = Kind::Paragraph;
-  int level = 0;                 // heading: 1 to 6
-  QString text;                  // heading, paragraph, code, quote
-  bool ordered = false;          // list
-  QStringList items;             // list
-  QString asideKind;             // aside: "tip", "caution", "danger" or any other word
-  QString title;                 // aside
-  std::vector<MDBlock> blocks;   // aside: its parsed content
-  QStringList headers;           // table
-  QList<QStringList> rows;       // table: rows as written, not padded to the header's width
+  int level = 0;                // heading: 1 to 6
+  QString text;                 // heading, paragraph, code, quote
+  bool ordered = false;         // list
+  QStringList items;            // list
+  QString asideKind;            // aside: "tip", "caution", "danger" or any other word
+  QString title;                // aside
+  std::vector<MDBlock> blocks;  // aside: its parsed content
+  QStringList headers;          // table
+  QList<QStringList> rows;      // table: rows as written, not padded to the header's width
 
   bool operator==(const MDBlock& other) const;
 };

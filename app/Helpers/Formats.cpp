@@ -49,7 +49,8 @@ QString abbreviatedDateFormat(const QLocale& locale) {
     // The separator after the weekday (", " or " "), else the one before it.
     while (to < format.size() && (format[to] == QLatin1Char(',') || format[to].isSpace())) ++to;
     if (to == day + 4)
-      while (from > 0 && (format[from - 1] == QLatin1Char(',') || format[from - 1].isSpace())) --from;
+      while (from > 0 && (format[from - 1] == QLatin1Char(',') || format[from - 1].isSpace()))
+        --from;
     format.remove(from, to - from);
   }
   format.replace(QLatin1String("MMMM"), QLatin1String("MMM"));
@@ -63,7 +64,8 @@ QString date(const std::optional<Timestamp>& when, const QLocale& locale, const 
   constexpr qint64 limit = 9'000'000'000'000'000;
   if (!when || when->seconds < -limit / 1000 || when->seconds > limit / 1000) return QString(kNone);
   const QDateTime local = when->toDateTime().toTimeZone(zone);
-  const QString separator = locale.language() == QLocale::English ? QStringLiteral(", ") : QStringLiteral(" ");
+  const QString separator =
+      locale.language() == QLocale::English ? QStringLiteral(", ") : QStringLiteral(" ");
   return locale.toString(local.date(), abbreviatedDateFormat(locale)) + separator +
          locale.toString(local.time(), locale.timeFormat(QLocale::ShortFormat));
 }

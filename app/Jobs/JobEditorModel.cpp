@@ -45,10 +45,14 @@ std::optional<QTime> JobEditorModel::readTime(const QString& text) {
 }
 
 QString JobEditorModel::writeTime(const QTime& time) {
-  return QStringLiteral("%1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1:%2")
+      .arg(time.hour(), 2, 10, QLatin1Char('0'))
+      .arg(time.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString JobEditorModel::saveTitle() const { return isNew() ? QStringLiteral("Create Job") : QStringLiteral("Save"); }
+QString JobEditorModel::saveTitle() const {
+  return isNew() ? QStringLiteral("Create Job") : QStringLiteral("Save");
+}
 
 void JobEditorModel::setName(const QString& name) {
   if (m_job.name == name) return;

@@ -30,12 +30,14 @@ QString capitalized(const QString& text) {
   return out;
 }
 
-QString place(const Location& at, const std::function<std::optional<QString>(const QString&)>& nameOf) {
+QString place(const Location& at,
+              const std::function<std::optional<QString>(const QString&)>& nameOf) {
   const std::optional<QString> name = nameOf ? nameOf(at.connection) : std::nullopt;
   return name.value_or(at.connection) + QLatin1Char(':') + at.path;
 }
 
-QString fromTo(const Job& job, const std::function<std::optional<QString>(const QString&)>& nameOf) {
+QString fromTo(const Job& job,
+               const std::function<std::optional<QString>(const QString&)>& nameOf) {
   return place(job.source, nameOf) + QStringLiteral(" → ") + place(job.destination, nameOf);
 }
 
@@ -48,7 +50,10 @@ QString lastRunHelp(const Job& job) {
   if (!job.lastRun) return {};
   const Run& run = *job.lastRun;
   if (run.error) return *run.error;
-  return QStringLiteral("%1 transferred, %2 deleted, %3").arg(run.transfers).arg(run.deletes).arg(Fmt::bytes(run.bytes));
+  return QStringLiteral("%1 transferred, %2 deleted, %3")
+      .arg(run.transfers)
+      .arg(run.deletes)
+      .arg(Fmt::bytes(run.bytes));
 }
 
 Look runLook(const Run& run) {
@@ -63,7 +68,9 @@ QString result(const Run& run) {
   return run.error.value_or(QStringLiteral("Failed"));
 }
 
-QString files(const Run& run) { return QStringLiteral("%1 / %2 del").arg(run.transfers).arg(run.deletes); }
+QString files(const Run& run) {
+  return QStringLiteral("%1 / %2 del").arg(run.transfers).arg(run.deletes);
+}
 
 const QList<int>& intervals() {
   static const QList<int> values{5, 15, 30, 60, 120, 360, 720};
@@ -75,7 +82,9 @@ QString intervalLabel(qint64 minutes) {
   const qint64 hours = minutes / 60;
   // A value off the list that isn't whole hours still reads exactly.
   if (minutes % 60 != 0) return QStringLiteral("%1 minutes").arg(minutes);
-  return QStringLiteral("%1 hour%2").arg(hours).arg(minutes == 60 ? QString() : QStringLiteral("s"));
+  return QStringLiteral("%1 hour%2")
+      .arg(hours)
+      .arg(minutes == 60 ? QString() : QStringLiteral("s"));
 }
 
 const QList<Choice>& modes() {

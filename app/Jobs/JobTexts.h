@@ -36,7 +36,8 @@ QString schedule(const Job& job);
 QString capitalized(const QString& text);
 
 // "<connection>:<path>" with the connection's name, or its raw id when `nameOf` knows none.
-QString place(const Location& at, const std::function<std::optional<QString>(const QString&)>& nameOf);
+QString place(const Location& at,
+              const std::function<std::optional<QString>(const QString&)>& nameOf);
 // "<from> → <to>".
 QString fromTo(const Job& job, const std::function<std::optional<QString>(const QString&)>& nameOf);
 
@@ -50,9 +51,9 @@ QString lastRunHelp(const Job& job);
 Look runLook(const Run& run);
 
 // The history's columns.
-QString trigger(const Run& run);           // "Manual", "Schedule"
-QString result(const Run& run);            // "OK", the error, or "Failed"
-QString files(const Run& run);             // "3 / 1 del"
+QString trigger(const Run& run);  // "Manual", "Schedule"
+QString result(const Run& run);   // "OK", the error, or "Failed"
+QString files(const Run& run);    // "3 / 1 del"
 
 // The editor's interval choices (5, 15, 30, 60, 120, 360, 720 minutes) and their labels
 // ("5 minutes", "1 hour", "2 hours").

@@ -61,7 +61,10 @@ Columns columns() {
 
 JobsListModel::JobsListModel(const JobsStore& jobs, const TransfersStore& transfers,
                              const ConnectionsStore& connections, QObject* parent)
-    : ListModel<JobRow>(columns(), parent), m_jobs(jobs), m_transfers(transfers), m_connections(connections) {
+    : ListModel<JobRow>(columns(), parent),
+      m_jobs(jobs),
+      m_transfers(transfers),
+      m_connections(connections) {
   connect(&jobs, &JobsStore::changed, this, &JobsListModel::refresh);
   connect(&transfers, &TransfersStore::changed, this, &JobsListModel::refresh);
   connect(&connections, &ConnectionsStore::connectionsChanged, this, &JobsListModel::refresh);
@@ -71,7 +74,8 @@ JobsListModel::JobsListModel(const JobsStore& jobs, const TransfersStore& transf
 void JobsListModel::refresh() {
   QSet<QString> running;
   for (const Transfer& t : m_transfers.records())
-    if (t.jobId && (t.state == QLatin1String("queued") || t.state == QLatin1String("running"))) running.insert(*t.jobId);
+    if (t.jobId && (t.state == QLatin1String("queued") || t.state == QLatin1String("running")))
+      running.insert(*t.jobId);
   const QList<ConnectionItem>& connections = m_connections.records();
   auto nameOf = [&connections](const QString& id) -> std::optional<QString> {
     for (const ConnectionItem& c : connections)
@@ -80,7 +84,8 @@ void JobsListModel::refresh() {
   };
   QList<JobRow> rows;
   rows.reserve(m_jobs.records().size());
-  for (const Job& job : m_jobs.records()) rows.append({job, JobTexts::fromTo(job, nameOf), running.contains(job.id)});
+  for (const Job& job : m_jobs.records())
+    rows.append({job, JobTexts::fromTo(job, nameOf), running.contains(job.id)});
   setRecords(std::move(rows));
 }
 

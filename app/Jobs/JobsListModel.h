@@ -31,8 +31,8 @@ class JobsListModel : public ListModel<JobRow> {
  public:
   enum Column { NameColumn, ModeColumn, FromToColumn, ScheduleColumn, LastRunColumn };
 
-  JobsListModel(const JobsStore& jobs, const TransfersStore& transfers, const ConnectionsStore& connections,
-                QObject* parent = nullptr);
+  JobsListModel(const JobsStore& jobs, const TransfersStore& transfers,
+                const ConnectionsStore& connections, QObject* parent = nullptr);
 
   // The first listed job with that id; none for an empty or unlisted id.
   std::optional<Job> job(const QString& id) const;

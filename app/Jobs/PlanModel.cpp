@@ -9,12 +9,19 @@ namespace PlanTexts {
 
 QList<Counter> counters(const Plan& plan) {
   QList<Counter> out{
-      {plan.adds, QStringLiteral("to add"), {QStringLiteral("plus.circle.fill"), JobTexts::green()}},
-      {plan.updates, QStringLiteral("to update"), {QStringLiteral("pencil.circle.fill"), JobTexts::blue()}},
-      {plan.deletes, QStringLiteral("to delete"), {QStringLiteral("minus.circle.fill"), JobTexts::red()}},
+      {plan.adds,
+       QStringLiteral("to add"),
+       {QStringLiteral("plus.circle.fill"), JobTexts::green()}},
+      {plan.updates,
+       QStringLiteral("to update"),
+       {QStringLiteral("pencil.circle.fill"), JobTexts::blue()}},
+      {plan.deletes,
+       QStringLiteral("to delete"),
+       {QStringLiteral("minus.circle.fill"), JobTexts::red()}},
   };
   if (plan.errors >= 1)
-    out.append({plan.errors, QStringLiteral("errors"),
+    out.append({plan.errors,
+                QStringLiteral("errors"),
                 {QStringLiteral("exclamationmark.triangle.fill"), JobTexts::orange()}});
   return out;
 }
@@ -27,9 +34,12 @@ QString truncationNote(const Plan& plan) {
 }
 
 JobTexts::Look look(const Change& change) {
-  if (change.action == QLatin1String("add")) return {QStringLiteral("plus.circle.fill"), JobTexts::green()};
-  if (change.action == QLatin1String("update")) return {QStringLiteral("pencil.circle.fill"), JobTexts::blue()};
-  if (change.action == QLatin1String("delete")) return {QStringLiteral("minus.circle.fill"), JobTexts::red()};
+  if (change.action == QLatin1String("add"))
+    return {QStringLiteral("plus.circle.fill"), JobTexts::green()};
+  if (change.action == QLatin1String("update"))
+    return {QStringLiteral("pencil.circle.fill"), JobTexts::blue()};
+  if (change.action == QLatin1String("delete"))
+    return {QStringLiteral("minus.circle.fill"), JobTexts::red()};
   return {QStringLiteral("exclamationmark.triangle.fill"), JobTexts::orange()};
 }
 

@@ -26,7 +26,8 @@ std::optional<QImage> image(const QString& lookName) {
   QImageReader reader(path);
   const QSize nominal = reader.size();
   if (nominal.isValid() && nominal.height() > 0 && nominal.height() < kRenderHeight)
-    reader.setScaledSize(QSize(qMax(1, nominal.width() * kRenderHeight / nominal.height()), kRenderHeight));
+    reader.setScaledSize(
+        QSize(qMax(1, nominal.width() * kRenderHeight / nominal.height()), kRenderHeight));
   const QImage loaded = reader.read();
   if (loaded.isNull()) return std::nullopt;
   cache().insert(key, loaded);

@@ -21,7 +21,8 @@ QString folder() {
 std::optional<QImage> image(const QString& lookName) {
   if (SidebarLook::kindOf(lookName) != SidebarLook::NameKind::Image) return std::nullopt;
   const QString file = lookName.mid(6);
-  if (file.isEmpty() || file.contains(QLatin1Char('/')) || file == QLatin1String("..") || file == QLatin1String("."))
+  if (file.isEmpty() || file.contains(QLatin1Char('/')) || file == QLatin1String("..") ||
+      file == QLatin1String("."))
     return std::nullopt;
   QImage loaded(QDir(folder()).filePath(file));
   if (loaded.isNull()) return std::nullopt;
@@ -39,15 +40,19 @@ Imported importFile(const QString& path) {
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  if (reader.read().isNull()) return {std::nullopt, QStringLiteral("That file isn't an image VantrelFS can show.")};
+  if (reader.read().isNull())
+    return {std::nullopt, QStringLiteral("That file isn't an image VantrelFS can show.")};
 
   const QString target = folder();
-  if (!QDir().mkpath(target)) return {std::nullopt, QStringLiteral("The folder “%1” couldn't be created.").arg(target)};
+  if (!QDir().mkpath(target))
+    return {std::nullopt, QStringLiteral("The folder “%1” couldn't be created.").arg(target)};
   QString extension = QFileInfo(path).suffix().toLower();
   if (extension.isEmpty()) extension = QStringLiteral("png");
-  const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + extension;
+  const QString name =
+      QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.') + extension;
   QFile out(QDir(target).filePath(name));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return {std::nullopt, out.errorString()};
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    return {std::nullopt, out.errorString()};
   if (out.write(data) != data.size() || !out.flush()) {
     const QString error = out.errorString();
     out.close();

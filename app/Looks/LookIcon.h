@@ -21,10 +21,10 @@ struct LookIcon {
   enum class Kind { Bundle, Imported, Symbol };
   struct Plan {
     Kind kind = Kind::Symbol;
-    QImage image;       // Bundle and Imported with a picture
-    QString symbol;     // Symbol, and Imported without a picture
-    qreal frame = 0;    // side of the centred square the picture fits into
-    qreal corner = 0;   // corner radius of the clip (Imported only)
+    QImage image;      // Bundle and Imported with a picture
+    QString symbol;    // Symbol, and Imported without a picture
+    qreal frame = 0;   // side of the centred square the picture fits into
+    qreal corner = 0;  // corner radius of the clip (Imported only)
   };
   Plan plan() const;
 };

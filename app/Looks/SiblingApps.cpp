@@ -9,12 +9,15 @@
 namespace vfsapp {
 
 QString SiblingApps::desktopId(App app) {
-  return app == App::Vantrel ? QStringLiteral("io.vantrel.Vantrel.desktop") : QStringLiteral("io.vantrel.DodezazAV.desktop");
+  return app == App::Vantrel ? QStringLiteral("io.vantrel.Vantrel.desktop")
+                             : QStringLiteral("io.vantrel.DodezazAV.desktop");
 }
 QString SiblingApps::displayName(App app) {
   return app == App::Vantrel ? QStringLiteral("Vantrel") : QStringLiteral("DodezazAV");
 }
-QString SiblingApps::key(App app) { return app == App::Vantrel ? QStringLiteral("vantrel") : QStringLiteral("dodezazav"); }
+QString SiblingApps::key(App app) {
+  return app == App::Vantrel ? QStringLiteral("vantrel") : QStringLiteral("dodezazav");
+}
 QString SiblingApps::noun(App app) {
   return app == App::Vantrel ? QStringLiteral("service") : QStringLiteral("Garage instance");
 }
@@ -40,10 +43,14 @@ std::optional<SiblingApps::Entry> readEntry(const QString& path) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq <= 0) continue;
     const QString k = line.left(eq).trimmed(), v = line.mid(eq + 1).trimmed();
-    if (k == QLatin1String("Name")) entry.name = v;
-    else if (k == QLatin1String("Icon")) entry.icon = v;
-    else if (k == QLatin1String("Exec")) exec = v;
-    else if (k == QLatin1String("Hidden") && v == QLatin1String("true")) hidden = true;
+    if (k == QLatin1String("Name"))
+      entry.name = v;
+    else if (k == QLatin1String("Icon"))
+      entry.icon = v;
+    else if (k == QLatin1String("Exec"))
+      exec = v;
+    else if (k == QLatin1String("Hidden") && v == QLatin1String("true"))
+      hidden = true;
   }
   if (hidden) return std::nullopt;  // Hidden=true: the user deleted this entry
   entry.exec = SiblingApps::splitExec(exec);
@@ -58,7 +65,8 @@ QStringList applicationFolders() {
   folders << home + QStringLiteral("/applications");
   QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
   if (dirs.isEmpty()) dirs = QStringLiteral("/usr/local/share:/usr/share");
-  for (const QString& d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) folders << d + QStringLiteral("/applications");
+  for (const QString& d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    folders << d + QStringLiteral("/applications");
   return folders;
 }
 

@@ -16,9 +16,9 @@ class SiblingApps {
   enum class App { Vantrel, DodezazAV };
 
   struct Entry {
-    QString path;  // the desktop entry file
-    QString name;  // Name=
-    QString icon;  // Icon=
+    QString path;      // the desktop entry file
+    QString name;      // Name=
+    QString icon;      // Icon=
     QStringList exec;  // Exec= split into the program and its arguments, field codes removed
   };
 

@@ -40,10 +40,13 @@ class ListModel : public RecordModel {
   explicit ListModel(QList<Column> columns, QObject* parent = nullptr)
       : RecordModel(titles(columns), parent), m_columns(std::move(columns)) {}
 
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_records.size()); }
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(m_records.size());
+  }
 
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+      return {};
     const T& record = m_records[index.row()];
     if (role == IdentityRole) return QVariant::fromValue(record.identity());
     const Cell& cell = m_columns[index.column()].cell;
@@ -85,8 +88,10 @@ class ListModel : public RecordModel {
   template <class Store>
   void follow(const Store* store) {
     setRecords(store->records());
-    connect(store, &Store::recordInserted, this, [this, store](int row) { insertRecord(row, store->records()[row]); });
-    connect(store, &Store::recordChanged, this, [this, store](int row) { updateRecord(row, store->records()[row]); });
+    connect(store, &Store::recordInserted, this,
+            [this, store](int row) { insertRecord(row, store->records()[row]); });
+    connect(store, &Store::recordChanged, this,
+            [this, store](int row) { updateRecord(row, store->records()[row]); });
     connect(store, &Store::recordRemoved, this, [this](int row) { removeRecord(row); });
     connect(store, &Store::recordsReset, this, [this, store] { setRecords(store->records()); });
   }
@@ -116,7 +121,8 @@ class ListModel : public RecordModel {
   void reorder(const QList<Key>& current, const QList<qsizetype>& oldRowOf);
   // Marks the members of one longest strictly increasing subsequence of `values`.
   static QList<bool> longestIncreasing(const QList<qsizetype>& values) {
-    QList<qsizetype> tails;  // tails[l]: index of the smallest end of an increasing run of length l+1
+    QList<qsizetype>
+        tails;  // tails[l]: index of the smallest end of an increasing run of length l+1
     QList<qsizetype> previous(values.size(), -1);
     for (qsizetype i = 0; i < values.size(); ++i) {
       auto it = std::lower_bound(tails.begin(), tails.end(), values[i],
@@ -129,7 +135,8 @@ class ListModel : public RecordModel {
         *it = i;
     }
     QList<bool> marked(values.size(), false);
-    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous[i]) marked[i] = true;
+    for (qsizetype i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = previous[i])
+      marked[i] = true;
     return marked;
   }
 
@@ -151,7 +158,8 @@ void ListModel<T>::setRecords(QList<T> next) {
   }
   // A listing of the same rows in the same order (the usual reload) needs no row bookkeeping.
   bool sameRows = m_records.size() == next.size();
-  for (qsizetype i = 0; sameRows && i < next.size(); ++i) sameRows = m_records[i].identity() == next[i].identity();
+  for (qsizetype i = 0; sameRows && i < next.size(); ++i)
+    sameRows = m_records[i].identity() == next[i].identity();
   if (!sameRows) arrange(next);
 
   // 4. Changed values, in runs; more runs than kMaxChangeRuns are one range from the first
@@ -171,7 +179,8 @@ void ListModel<T>::setRecords(QList<T> next) {
     row = end;
   }
   if (runs.size() > kMaxChangeRuns) runs = {{runs.first().first, runs.last().second}};
-  for (const auto& [first, last] : runs) Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
+  for (const auto& [first, last] : runs)
+    Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
   Q_EMIT recordsApplied();
 }
 
@@ -209,7 +218,8 @@ void ListModel<T>::arrange(const QList<T>& next) {
     // Sorted by the new row numbers worked out above: integers, never a key lookup per comparison.
     QList<qsizetype> byNewRow(keys.size());
     std::iota(byNewRow.begin(), byNewRow.end(), qsizetype(0));
-    std::sort(byNewRow.begin(), byNewRow.end(), [&](qsizetype x, qsizetype y) { return order[x] < order[y]; });
+    std::sort(byNewRow.begin(), byNewRow.end(),
+              [&](qsizetype x, qsizetype y) { return order[x] < order[y]; });
     reorder(keys, byNewRow);
     QList<Key> target;
     target.reserve(keys.size());
@@ -221,9 +231,11 @@ void ListModel<T>::arrange(const QList<T>& next) {
     QList<Key> moving;
     for (qsizetype i = 0; i < keys.size(); ++i)
       if (!inPlace[i]) moving.append(keys[i]);
-    std::sort(moving.begin(), moving.end(), [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
+    std::sort(moving.begin(), moving.end(),
+              [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
     QList<Key> staying = keys;  // the remaining rows by their new row, to find a row's predecessor
-    std::sort(staying.begin(), staying.end(), [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
+    std::sort(staying.begin(), staying.end(),
+              [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
     for (const Key& k : moving) {
       const qsizetype from = keys.indexOf(k);
       const qsizetype at = staying.indexOf(k);
@@ -254,7 +266,6 @@ void ListModel<T>::arrange(const QList<T>& next) {
     endInsertRows();
     row = end;
   }
-
 }
 
 template <class T>

@@ -20,8 +20,10 @@ class RecordModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : int(m_titles.size());
   }
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_titles.size())
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_titles.size())
       return m_titles[section];
     return QAbstractTableModel::headerData(section, orientation, role);
   }

@@ -23,11 +23,13 @@ QList<ListModel<SidebarRow>::Column> columns() {
 }  // namespace
 
 SidebarModel::SidebarModel(AppState& state, QObject* parent)
-    : SidebarModel(state, [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
+    : SidebarModel(
+          state, [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
 
 SidebarModel::SidebarModel(AppState& state, Installed installed, QObject* parent)
     : ListModel<SidebarRow>(columns(), parent), m_state(state), m_installed(std::move(installed)) {
-  connect(&state.connections(), &ConnectionsStore::connectionsChanged, this, &SidebarModel::rebuild);
+  connect(&state.connections(), &ConnectionsStore::connectionsChanged, this,
+          &SidebarModel::rebuild);
   connect(&state.connections(), &ConnectionsStore::rcloneConfChanged, this, &SidebarModel::rebuild);
   connect(&state.sidebar(), &SidebarStore::changed, this, &SidebarModel::rebuild);
   connect(&state.transfers(), &TransfersStore::activeCountChanged, this, &SidebarModel::rebuild);

@@ -12,8 +12,8 @@ bool post() {
   Preferences::open()->sync();
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  return bus.send(QDBusMessage::createSignal(QString::fromLatin1(kPath), QString::fromLatin1(kInterface),
-                                             QString::fromLatin1(kName)));
+  return bus.send(QDBusMessage::createSignal(
+      QString::fromLatin1(kPath), QString::fromLatin1(kInterface), QString::fromLatin1(kName)));
 }
 
 }  // namespace vfsapp::AppIconSignal

@@ -26,7 +26,8 @@ constexpr Row kTable[] = {
     {"a Mac administrator account", "an administrator account"},
     {"your Mac's accent color", "your desktop's accent color"},
     // The settings' App Icon footer: the desktop shows the chosen icon wherever it draws it.
-    {"macOS lets an app change its icon only in the Dock. Keep VantrelFS in the Dock to see the color while it "
+    {"macOS lets an app change its icon only in the Dock. Keep VantrelFS in the Dock to see the "
+     "color while it "
      "isn't running; the Finder and Launchpad keep showing the built-in icon.",
      "The desktop shows the chosen icon in its menus and docks (some docks after a restart)."},
 };

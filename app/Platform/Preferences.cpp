@@ -5,10 +5,13 @@
 namespace vfsapp::Preferences {
 
 QString startKey(const QString& connectionId) { return QStringLiteral("start.") + connectionId; }
-QString bucketsKey(const QString& connectionId) { return QStringLiteral("buckets.") + connectionId; }
+QString bucketsKey(const QString& connectionId) {
+  return QStringLiteral("buckets.") + connectionId;
+}
 
 std::unique_ptr<QSettings> open() {
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, AppIdentity::appId());
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     AppIdentity::appId());
 }
 
 std::optional<QByteArray> data(const char* key) {
@@ -17,7 +20,9 @@ std::optional<QByteArray> data(const char* key) {
   return v.toByteArray();
 }
 
-void setData(const char* key, const QByteArray& value) { open()->setValue(QString::fromLatin1(key), value); }
+void setData(const char* key, const QByteArray& value) {
+  open()->setValue(QString::fromLatin1(key), value);
+}
 
 bool boolean(const char* key, bool fallback) {
   const QVariant v = open()->value(QString::fromLatin1(key));

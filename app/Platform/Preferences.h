@@ -12,9 +12,9 @@
 namespace vfsapp::Preferences {
 
 // Keys.
-inline constexpr const char* kSidebar = "sidebar";                  // bytes of a JSON document
-inline constexpr const char* kAppPresence = "appPresence";          // "both", "menuBar", "dock"
-inline constexpr const char* kShowHidden = "browser.showHidden";    // bool
+inline constexpr const char* kSidebar = "sidebar";                // bytes of a JSON document
+inline constexpr const char* kAppPresence = "appPresence";        // "both", "menuBar", "dock"
+inline constexpr const char* kShowHidden = "browser.showHidden";  // bool
 inline constexpr const char* kViewMode = "browser.viewMode";
 inline constexpr const char* kSortKey = "browser.sortKey";
 inline constexpr const char* kSortAscending = "browser.sortAscending";

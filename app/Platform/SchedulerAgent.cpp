@@ -27,7 +27,8 @@ void SchedulerAgent::update(bool needed) {
 }
 
 QString SchedulerAgent::summary() const {
-  if (m_error) return QStringLiteral("Scheduled jobs can't run while the app is closed: ") + *m_error;
+  if (m_error)
+    return QStringLiteral("Scheduled jobs can't run while the app is closed: ") + *m_error;
   switch (m_status) {
     case Status::Enabled:
       return QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed.");

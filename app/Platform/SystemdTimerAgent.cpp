@@ -29,8 +29,12 @@ QString quoted(const QString& value) {
 
 SystemdTimerAgent::SystemdTimerAgent(QString engine) : m_engine(std::move(engine)) {}
 
-QString SystemdTimerAgent::timerName() { return AppIdentity::appId() + QStringLiteral(".scheduler.timer"); }
-QString SystemdTimerAgent::serviceName() { return AppIdentity::appId() + QStringLiteral(".scheduler.service"); }
+QString SystemdTimerAgent::timerName() {
+  return AppIdentity::appId() + QStringLiteral(".scheduler.timer");
+}
+QString SystemdTimerAgent::serviceName() {
+  return AppIdentity::appId() + QStringLiteral(".scheduler.service");
+}
 
 QString SystemdTimerAgent::unitFolder() {
   const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -50,7 +54,8 @@ QString SystemdTimerAgent::serviceUnit() const {
   // The scheduler works on the same data folder and rclone.conf as the application's engine.
   for (const char* name : {"VANTRELFS_ROOT", "VANTRELFS_CACHE", "VANTRELFS_RCLONE_CONFIG"}) {
     if (qEnvironmentVariableIsSet(name))
-      unit += QStringLiteral("Environment=%1\n").arg(quoted(QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name)));
+      unit += QStringLiteral("Environment=%1\n")
+                  .arg(quoted(QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name)));
   }
   return unit;
 }
@@ -87,7 +92,8 @@ SystemdTimerAgent::Outcome SystemdTimerAgent::systemctl(const QStringList& argum
 LoginAgentService::Status SystemdTimerAgent::status() {
   if (!QFileInfo(m_engine).isExecutable()) return Status::NotFound;
   const Outcome o = systemctl({QStringLiteral("is-enabled"), timerName()});
-  if (o.out == QLatin1String("enabled") || o.out == QLatin1String("enabled-runtime")) return Status::Enabled;
+  if (o.out == QLatin1String("enabled") || o.out == QLatin1String("enabled-runtime"))
+    return Status::Enabled;
   if (o.out.startsWith(QLatin1String("masked"))) return Status::RequiresApproval;
   return Status::NotRegistered;
 }
@@ -95,7 +101,8 @@ LoginAgentService::Status SystemdTimerAgent::status() {
 std::optional<QString> SystemdTimerAgent::writeUnits() const {
   const QString folder = unitFolder();
   if (!QDir().mkpath(folder)) return QStringLiteral("Couldn't create %1.").arg(folder);
-  const QList<QPair<QString, QString>> units{{serviceName(), serviceUnit()}, {timerName(), timerUnit()}};
+  const QList<QPair<QString, QString>> units{{serviceName(), serviceUnit()},
+                                             {timerName(), timerUnit()}};
   for (const auto& [name, content] : units) {
     const QString path = folder + u'/' + name;
     // A unit the user masked (a link to /dev/null) is left alone: enabling then says why.
@@ -110,11 +117,14 @@ std::optional<QString> SystemdTimerAgent::writeUnits() const {
 }
 
 std::optional<QString> SystemdTimerAgent::registerAgent() {
-  if (!QFileInfo(m_engine).isExecutable()) return QStringLiteral("Couldn't find the engine at %1.").arg(m_engine);
+  if (!QFileInfo(m_engine).isExecutable())
+    return QStringLiteral("Couldn't find the engine at %1.").arg(m_engine);
   if (auto failure = writeUnits()) return failure;
   const Outcome o = systemctl({QStringLiteral("enable"), timerName()});
   if (o.exitCode != 0)
-    return o.err.isEmpty() ? QStringLiteral("systemctl --user enable failed (exit %1).").arg(o.exitCode) : o.err;
+    return o.err.isEmpty()
+               ? QStringLiteral("systemctl --user enable failed (exit %1).").arg(o.exitCode)
+               : o.err;
   // Start it now when a user manager runs; without one it starts at the next login.
   systemctl({QStringLiteral("start"), timerName()});
   return std::nullopt;
@@ -123,7 +133,9 @@ std::optional<QString> SystemdTimerAgent::registerAgent() {
 std::optional<QString> SystemdTimerAgent::unregisterAgent() {
   const Outcome o = systemctl({QStringLiteral("disable"), timerName()});
   if (o.exitCode != 0)
-    return o.err.isEmpty() ? QStringLiteral("systemctl --user disable failed (exit %1).").arg(o.exitCode) : o.err;
+    return o.err.isEmpty()
+               ? QStringLiteral("systemctl --user disable failed (exit %1).").arg(o.exitCode)
+               : o.err;
   systemctl({QStringLiteral("stop"), timerName()});
   return std::nullopt;
 }

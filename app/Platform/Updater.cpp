@@ -9,11 +9,13 @@
 namespace vfsapp {
 
 Updater& Updater::shared() {
-  static Updater* updater = new Updater(QStringLiteral(VANTRELFS_UPDATE_FEED));  // for the whole run
+  static Updater* updater =
+      new Updater(QStringLiteral(VANTRELFS_UPDATE_FEED));  // for the whole run
   return *updater;
 }
 
-Updater::Updater(const QString& feed, QObject* parent) : QObject(parent), m_configured(!feed.trimmed().isEmpty()) {}
+Updater::Updater(const QString& feed, QObject* parent)
+    : QObject(parent), m_configured(!feed.trimmed().isEmpty()) {}
 
 void Updater::resetShared(const QString& feed) { shared().configure(feed); }
 
@@ -44,7 +46,9 @@ void Updater::setAutomaticChecks(bool on) {
   Q_EMIT settingsChanged();
 }
 
-bool Updater::automaticDownloads() const { return Preferences::boolean(kAutomaticDownloads, false); }
+bool Updater::automaticDownloads() const {
+  return Preferences::boolean(kAutomaticDownloads, false);
+}
 
 void Updater::setAutomaticDownloads(bool on) {
   Preferences::setBoolean(kAutomaticDownloads, on);

@@ -59,7 +59,7 @@ struct BucketSettings {
   QList<CORSRule> cors;
   QList<LifecycleRule> lifecycle;
   QString policy;
-  QString versioning;  // "Enabled", "Suspended" or empty
+  QString versioning;               // "Enabled", "Suspended" or empty
   std::optional<StringMap> errors;  // part name to why it couldn't be read
 
   static void members(auto& self, auto& v) {

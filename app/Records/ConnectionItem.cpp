@@ -14,9 +14,15 @@ QString ConnectionItem::symbol() const {
     const char* preset;
     const char* symbol;
   } byPreset[] = {
-      {"garage", "bundle:GarageMark"}, {"r2", "cloud"},        {"sftp", "lock.shield"},
-      {"ftp", "network"},              {"webdav", "globe"},    {"gcs", "cloud.fill"},
-      {"b2", "flame"},                 {"azureblob", "square.stack.3d.up"}, {"smb", "server.rack"},
+      {"garage", "bundle:GarageMark"},
+      {"r2", "cloud"},
+      {"sftp", "lock.shield"},
+      {"ftp", "network"},
+      {"webdav", "globe"},
+      {"gcs", "cloud.fill"},
+      {"b2", "flame"},
+      {"azureblob", "square.stack.3d.up"},
+      {"smb", "server.rack"},
   };
   if (preset) {
     for (const auto& row : byPreset)

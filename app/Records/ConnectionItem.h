@@ -51,7 +51,7 @@ inline size_t qHash(const ConnectionItem& c, size_t seed = 0) { return codec::ha
 
 struct ConnectionList {
   QList<ConnectionItem> connections;
-  QString rcloneConf;     // "ok", "missing", "encrypted" or an error text
+  QString rcloneConf;  // "ok", "missing", "encrypted" or an error text
   QString rclonePath;
   QString rcloneVersion;  // the version token sent back with every edit of a remote
   std::optional<bool> rcloneEditing;

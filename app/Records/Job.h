@@ -13,8 +13,8 @@
 namespace vfsapp {
 
 struct Schedule {
-  std::optional<qint64> every;    // minutes; left out when 0
-  std::optional<QString> daily;   // "HH:MM"; left out when empty
+  std::optional<qint64> every;   // minutes; left out when 0
+  std::optional<QString> daily;  // "HH:MM"; left out when empty
   bool enabled = false;
 
   static void members(auto& self, auto& v) {

@@ -88,7 +88,9 @@ struct Transfer {
   const QString& identity() const { return id; }
 
   // Queued or running.
-  bool isActive() const { return state == QLatin1String("queued") || state == QLatin1String("running"); }
+  bool isActive() const {
+    return state == QLatin1String("queued") || state == QLatin1String("running");
+  }
 };
 
 inline size_t qHash(const Current& c, size_t seed = 0) { return codec::hashRecord(c, seed); }

@@ -6,17 +6,23 @@ namespace vfsapp::LookSheetRules {
 
 namespace {
 
-std::optional<QString> orNone(const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
+std::optional<QString> orNone(const QString& s) {
+  return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+}
 
-bool below(const SidebarStore& store, const QString& group, const QString& of) { return store.ancestors(group).contains(of); }
+bool below(const SidebarStore& store, const QString& group, const QString& of) {
+  return store.ancestors(group).contains(of);
+}
 
 }  // namespace
 
 Values connectionStart(const SidebarStore& store, const ConnectionItem& item) {
   Values v;
-  const auto look = store.looks().contains(item.id) ? std::optional(store.looks().value(item.id)) : std::nullopt;
+  const auto look =
+      store.looks().contains(item.id) ? std::optional(store.looks().value(item.id)) : std::nullopt;
   const QString icon = look && look->icon ? *look->icon : QString();
-  const bool kept = SidebarLook::icons().contains(icon) || icon.startsWith(QLatin1String("image:")) ||
+  const bool kept = SidebarLook::icons().contains(icon) ||
+                    icon.startsWith(QLatin1String("image:")) ||
                     icon.startsWith(QLatin1String("bundle:"));
   v.icon = kept ? icon : item.symbol();
   v.color = look && look->color ? *look->color : QString();
@@ -41,7 +47,8 @@ void saveConnection(SidebarStore& store, const ConnectionItem& item, const Value
 }
 
 QString connectionInheritHelp(const std::optional<QString>& inherited) {
-  return inherited ? QStringLiteral("Same as its group (%1)").arg(*inherited) : QStringLiteral("The app's color");
+  return inherited ? QStringLiteral("Same as its group (%1)").arg(*inherited)
+                   : QStringLiteral("The app's color");
 }
 
 Values groupStart(const SidebarStore& store, const GroupPrompt& prompt) {
@@ -49,9 +56,11 @@ Values groupStart(const SidebarStore& store, const GroupPrompt& prompt) {
   v.icon = QStringLiteral("folder");
   if (prompt.renaming) {
     const QString& r = *prompt.renaming;
-    const auto look = store.groupLooks().contains(r) ? std::optional(store.groupLooks().value(r)) : std::nullopt;
+    const auto look =
+        store.groupLooks().contains(r) ? std::optional(store.groupLooks().value(r)) : std::nullopt;
     const QString icon = look && look->icon ? *look->icon : QString();
-    if (SidebarLook::icons().contains(icon) || icon == QLatin1String("folder") || icon.startsWith(QLatin1String("image:")))
+    if (SidebarLook::icons().contains(icon) || icon == QLatin1String("folder") ||
+        icon.startsWith(QLatin1String("image:")))
       v.icon = icon;
     v.color = look && look->color ? *look->color : QString();
     v.group = store.groupParents().value(r);
@@ -63,7 +72,8 @@ Values groupStart(const SidebarStore& store, const GroupPrompt& prompt) {
 
 QStringList groupIcons() { return QStringList{QStringLiteral("folder")} + SidebarLook::icons(); }
 
-QStringList parentsOffered(const SidebarStore& store, const GroupPrompt& prompt, const QList<ConnectionItem>& connections) {
+QStringList parentsOffered(const SidebarStore& store, const GroupPrompt& prompt,
+                           const QList<ConnectionItem>& connections) {
   QStringList out;
   for (const QString& g : store.groupsInTreeOrder(connections)) {
     if (prompt.renaming && (g == *prompt.renaming || below(store, g, *prompt.renaming))) continue;
@@ -72,7 +82,8 @@ QStringList parentsOffered(const SidebarStore& store, const GroupPrompt& prompt,
   return out;
 }
 
-int insideCount(const SidebarStore& store, const GroupPrompt& prompt, const QList<ConnectionItem>& connections) {
+int insideCount(const SidebarStore& store, const GroupPrompt& prompt,
+                const QList<ConnectionItem>& connections) {
   if (!prompt.renaming) return 0;
   int count = int(store.connections(*prompt.renaming, connections).size());
   for (const QString& g : store.groups())
@@ -87,8 +98,8 @@ bool canConfirm(const SidebarStore& store, const GroupPrompt& prompt, const QStr
   return !store.groups().contains(t);
 }
 
-void saveGroup(SidebarStore& store, const GroupPrompt& prompt, const QString& name, const Values& values, bool applyInside,
-               const QList<ConnectionItem>& connections) {
+void saveGroup(SidebarStore& store, const GroupPrompt& prompt, const QString& name,
+               const Values& values, bool applyInside, const QList<ConnectionItem>& connections) {
   const QString t = name.trimmed();
   if (t.isEmpty()) return;
   if (prompt.renaming)
@@ -100,12 +111,14 @@ void saveGroup(SidebarStore& store, const GroupPrompt& prompt, const QString& na
   look.color = orNone(values.color);
   store.setGroupLook(t, look);
   if (prompt.renaming && store.groupParents().value(t) != values.group)
-    store.drop({QStringLiteral("group:") + t}, orNone(values.group), SidebarStore::kEnd, connections);
+    store.drop({QStringLiteral("group:") + t}, orNone(values.group), SidebarStore::kEnd,
+               connections);
   if (applyInside) store.clearColors(t);
 }
 
 QString groupInheritHelp(const std::optional<QString>& inherited) {
-  return inherited ? QStringLiteral("Same as the group it's in (%1)").arg(*inherited) : QStringLiteral("No color (gray)");
+  return inherited ? QStringLiteral("Same as the group it's in (%1)").arg(*inherited)
+                   : QStringLiteral("No color (gray)");
 }
 
 }  // namespace vfsapp::LookSheetRules

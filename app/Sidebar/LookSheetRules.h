@@ -16,7 +16,10 @@ namespace vfsapp {
 struct GroupPrompt {
   std::optional<QString> renaming;
   std::optional<QString> parent;
-  QString id() const { return QStringLiteral("group:") + renaming.value_or(QStringLiteral("new")) + parent.value_or(QString()); }
+  QString id() const {
+    return QStringLiteral("group:") + renaming.value_or(QStringLiteral("new")) +
+           parent.value_or(QString());
+  }
   bool operator==(const GroupPrompt&) const = default;
 };
 
@@ -42,14 +45,16 @@ QString connectionInheritHelp(const std::optional<QString>& inherited);
 Values groupStart(const SidebarStore& store, const GroupPrompt& prompt);
 QStringList groupIcons();
 // Every group in tree order, without the edited group and the groups below it.
-QStringList parentsOffered(const SidebarStore& store, const GroupPrompt& prompt, const QList<ConnectionItem>& connections);
+QStringList parentsOffered(const SidebarStore& store, const GroupPrompt& prompt,
+                           const QList<ConnectionItem>& connections);
 // Connections and groups that lie inside the edited group (0 for a new group).
-int insideCount(const SidebarStore& store, const GroupPrompt& prompt, const QList<ConnectionItem>& connections);
+int insideCount(const SidebarStore& store, const GroupPrompt& prompt,
+                const QList<ConnectionItem>& connections);
 bool canConfirm(const SidebarStore& store, const GroupPrompt& prompt, const QString& name);
 // Creates or renames, stores the look, moves the group under its new parent, and optionally
 // takes the colours off everything inside. Nothing happens for a blank name.
-void saveGroup(SidebarStore& store, const GroupPrompt& prompt, const QString& name, const Values& values, bool applyInside,
-               const QList<ConnectionItem>& connections);
+void saveGroup(SidebarStore& store, const GroupPrompt& prompt, const QString& name,
+               const Values& values, bool applyInside, const QList<ConnectionItem>& connections);
 QString groupInheritHelp(const std::optional<QString>& inherited);
 
 }  // namespace LookSheetRules

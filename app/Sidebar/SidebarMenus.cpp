@@ -21,21 +21,27 @@ QStringList users(const ConnectionItem& remote) { return remote.usedBy.value_or(
 QList<MenuEntry> sidebarMenu(const MenuContext& ctx, const std::optional<QString>& group) {
   const SidebarStore& store = *ctx.store;
   QList<MenuEntry> out;
-  out << MenuEntry::action(QStringLiteral("New Connection…"), Act::NewConnection, group.value_or(QString()));
+  out << MenuEntry::action(QStringLiteral("New Connection…"), Act::NewConnection,
+                           group.value_or(QString()));
   out << MenuEntry::action(QStringLiteral("New Group…"), Act::NewGroup, group.value_or(QString()));
   const bool sortTop = store.children(std::nullopt, ctx.connections).size() >= 2;
   const bool sortInner = group && store.children(*group, ctx.connections).size() >= 2;
   if (sortTop || sortInner) {
     out << MenuEntry::divider();
-    if (sortTop) out << MenuEntry::action(QStringLiteral("Sort Connections and Groups by Name"), Act::SortTop);
+    if (sortTop)
+      out << MenuEntry::action(QStringLiteral("Sort Connections and Groups by Name"), Act::SortTop);
     if (sortInner)
-      out << MenuEntry::action(QStringLiteral("Sort \u201C%1\u201D by Name").arg(*group), Act::SortGroup, *group);
+      out << MenuEntry::action(QStringLiteral("Sort \u201C%1\u201D by Name").arg(*group),
+                               Act::SortGroup, *group);
   }
   QList<MenuEntry> show;
   if (!store.showLocal())
-    show << MenuEntry::action(QStringLiteral("Show ") + PlatformWords::word("This Mac"), Act::ShowLocal);
-  if (!store.showVantrel() && ctx.vantrelInstalled) show << MenuEntry::action(QStringLiteral("Show Vantrel"), Act::ShowVantrel);
-  if (!store.showDodezazAV() && ctx.dodezazAVInstalled && any(ctx.connections, QStringLiteral("dodezazav")))
+    show << MenuEntry::action(QStringLiteral("Show ") + PlatformWords::word("This Mac"),
+                              Act::ShowLocal);
+  if (!store.showVantrel() && ctx.vantrelInstalled)
+    show << MenuEntry::action(QStringLiteral("Show Vantrel"), Act::ShowVantrel);
+  if (!store.showDodezazAV() && ctx.dodezazAVInstalled &&
+      any(ctx.connections, QStringLiteral("dodezazav")))
     show << MenuEntry::action(QStringLiteral("Show DodezazAV"), Act::ShowDodezazAV);
   if (!show.isEmpty()) out << MenuEntry::divider() << show;
   return out;
@@ -47,7 +53,9 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
   const bool saved = s == QLatin1String("vantrelfs"), rclone = s == QLatin1String("rclone");
   const bool editable = item.editable.value_or(false);
   QList<MenuEntry> out;
-  if (s == QLatin1String("local")) out << MenuEntry::action(QStringLiteral("Hide ") + PlatformWords::word("This Mac"), Act::HideLocal);
+  if (s == QLatin1String("local"))
+    out << MenuEntry::action(QStringLiteral("Hide ") + PlatformWords::word("This Mac"),
+                             Act::HideLocal);
   if (saved) {
     out << MenuEntry::action(QStringLiteral("Edit…"), Act::Edit);
     out << MenuEntry::action(QStringLiteral("Duplicate…"), Act::Duplicate);
@@ -71,9 +79,11 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
   }
   const bool garage = item.admin == QStringLiteral("garage");
   if (garage) out << MenuEntry::action(QStringLiteral("Manage Garage…"), Act::ManageGarage);
-  if (!garage && item.backend == QLatin1String("s3") && item.supported && s != QLatin1String("local"))
+  if (!garage && item.backend == QLatin1String("s3") && item.supported &&
+      s != QLatin1String("local"))
     out << MenuEntry::action(QStringLiteral("Buckets & Keys…"), Act::BucketsAndKeys);
-  if (rclone || saved) out << MenuEntry::action(QStringLiteral("Change Icon & Color…"), Act::ChangeLook);
+  if (rclone || saved)
+    out << MenuEntry::action(QStringLiteral("Change Icon & Color…"), Act::ChangeLook);
   if (saved) {
     const bool inGroup = store.groupOf().contains(item.id);
     const QString current = store.groupOf().value(item.id);
@@ -81,8 +91,11 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
     sub.kind = MenuEntry::Kind::Submenu;
     sub.title = QStringLiteral("Move to Group");
     for (const QString& g : store.groupsInTreeOrder(ctx.connections))
-      if (!inGroup || g != current) sub.children << MenuEntry::action(store.groupPath(g), Act::MoveConnection, g);
-    if (inGroup) sub.children << MenuEntry::divider() << MenuEntry::action(QStringLiteral("No Group"), Act::MoveConnection);
+      if (!inGroup || g != current)
+        sub.children << MenuEntry::action(store.groupPath(g), Act::MoveConnection, g);
+    if (inGroup)
+      sub.children << MenuEntry::divider()
+                   << MenuEntry::action(QStringLiteral("No Group"), Act::MoveConnection);
     if (!sub.children.isEmpty()) out << sub;
     MenuEntry del = MenuEntry::action(QStringLiteral("Delete…"), Act::Delete);
     del.destructive = true;
@@ -99,7 +112,9 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
 
 QList<MenuEntry> connectionRowMenu(const MenuContext& ctx, const ConnectionItem& item) {
   QList<MenuEntry> out = connectionMenu(ctx, item);
-  const auto group = ctx.store->groupOf().contains(item.id) ? std::optional(ctx.store->groupOf().value(item.id)) : std::nullopt;
+  const auto group = ctx.store->groupOf().contains(item.id)
+                         ? std::optional(ctx.store->groupOf().value(item.id))
+                         : std::nullopt;
   out << MenuEntry::divider() << sidebarMenu(ctx, group);
   return out;
 }
@@ -108,7 +123,9 @@ QList<MenuEntry> groupMenu(const MenuContext& ctx, const QString& group) {
   const SidebarStore& store = *ctx.store;
   QList<MenuEntry> out;
   const bool expanded = store.isExpanded(QStringLiteral("g:") + group);
-  out << MenuEntry::action(expanded ? QStringLiteral("Collapse Group") : QStringLiteral("Expand Group"), Act::ToggleGroup, group);
+  out << MenuEntry::action(
+      expanded ? QStringLiteral("Collapse Group") : QStringLiteral("Expand Group"),
+      Act::ToggleGroup, group);
   out << MenuEntry::action(QStringLiteral("Edit Group…"), Act::EditGroup, group);
   out << MenuEntry::action(QStringLiteral("New Group Inside…"), Act::NewGroupInside, group);
   const bool hasParent = store.groupParents().contains(group);
@@ -149,7 +166,8 @@ QStringList titles(const QList<MenuEntry>& entries) {
     if (e.kind == MenuEntry::Kind::Divider)
       out << QStringLiteral("—");
     else if (e.kind == MenuEntry::Kind::Submenu)
-      out << e.title + QStringLiteral(" \u25B8 [") + titles(e.children).join(QStringLiteral(", ")) + QLatin1Char(']');
+      out << e.title + QStringLiteral(" \u25B8 [") + titles(e.children).join(QStringLiteral(", ")) +
+                 QLatin1Char(']');
     else
       out << e.title;
   }
@@ -158,7 +176,8 @@ QStringList titles(const QList<MenuEntry>& entries) {
 
 QString deleteGroupMessage(const SidebarStore& store, const QString& group) {
   if (store.groupParents().contains(group))
-    return QStringLiteral("What's in it moves into %1. No connections are removed.").arg(store.groupParents().value(group));
+    return QStringLiteral("What's in it moves into %1. No connections are removed.")
+        .arg(store.groupParents().value(group));
   return QStringLiteral("What's in it moves out of the group. No connections are removed.");
 }
 
@@ -170,10 +189,14 @@ QString deleteRemoteAction(const ConnectionItem& remote) {
 
 QString deleteRemoteMessage(const ConnectionItem& remote) {
   const QStringList u = users(remote);
-  if (u.isEmpty()) return QStringLiteral("The rclone command loses this remote too. Nothing on the server is touched.");
+  if (u.isEmpty())
+    return QStringLiteral(
+        "The rclone command loses this remote too. Nothing on the server is touched.");
   const bool one = u.size() == 1;
-  return u.join(QStringLiteral(", ")) + QLatin1Char(' ') + (one ? QStringLiteral("uses") : QStringLiteral("use")) +
-         QStringLiteral(" this remote and would stop working, so ") + (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
+  return u.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+         (one ? QStringLiteral("uses") : QStringLiteral("use")) +
+         QStringLiteral(" this remote and would stop working, so ") +
+         (one ? QStringLiteral("it is") : QStringLiteral("they are")) +
          QStringLiteral(" deleted with it. Nothing on the server is touched.");
 }
 
@@ -181,14 +204,20 @@ QString importMessage(const ConnectionItem& remote) {
   const QStringList u = users(remote);
   const QString keyring = PlatformWords::word("Keychain");
   if (!u.isEmpty())
-    return QStringLiteral("Copies the remote into a VantrelFS connection, with its passwords and keys in the %1. It stays in "
-                          "rclone.conf because ")
+    return QStringLiteral(
+               "Copies the remote into a VantrelFS connection, with its passwords and keys in the "
+               "%1. It stays in "
+               "rclone.conf because ")
                .arg(keyring) +
            u.join(QStringLiteral(", ")) + QStringLiteral(" uses it.");
-  return QStringLiteral("Copies the remote into a VantrelFS connection, with its passwords and keys in the %1 instead of rclone.conf.")
+  return QStringLiteral(
+             "Copies the remote into a VantrelFS connection, with its passwords and keys in the %1 "
+             "instead of rclone.conf.")
       .arg(keyring);
 }
 
-bool offersImportAndRemove(const ConnectionItem& remote, bool rcloneEditing) { return users(remote).isEmpty() && rcloneEditing; }
+bool offersImportAndRemove(const ConnectionItem& remote, bool rcloneEditing) {
+  return users(remote).isEmpty() && rcloneEditing;
+}
 
 }  // namespace vfsapp::SidebarMenus

@@ -18,23 +18,32 @@ struct MenuEntry {
   enum class Kind { Action, Divider, Submenu, Note };
   enum class Act {
     None,
-    NewConnection,      // arg: the group, empty for none
-    NewGroup,           // arg: the parent, empty for the top level
+    NewConnection,  // arg: the group, empty for none
+    NewGroup,       // arg: the parent, empty for the top level
     SortTop,
-    SortGroup,          // arg: the group
-    ShowLocal, ShowVantrel, ShowDodezazAV,
+    SortGroup,  // arg: the group
+    ShowLocal,
+    ShowVantrel,
+    ShowDodezazAV,
     HideLocal,
-    Edit, Duplicate, EditRclone, Rename, Import,
-    ManageGarage, BucketsAndKeys,
+    Edit,
+    Duplicate,
+    EditRclone,
+    Rename,
+    Import,
+    ManageGarage,
+    BucketsAndKeys,
     ChangeLook,
-    MoveConnection,     // arg: the group, empty for none
-    Delete, DeleteRemote,
-    ToggleGroup,        // arg: the group
-    EditGroup,          // arg: the group
-    NewGroupInside,     // arg: the group
-    MoveGroup,          // arg: the target group, empty for the top level; subject: the group
-    DeleteGroup,        // arg: the group
-    OpenApp, HideApp,
+    MoveConnection,  // arg: the group, empty for none
+    Delete,
+    DeleteRemote,
+    ToggleGroup,     // arg: the group
+    EditGroup,       // arg: the group
+    NewGroupInside,  // arg: the group
+    MoveGroup,       // arg: the target group, empty for the top level; subject: the group
+    DeleteGroup,     // arg: the group
+    OpenApp,
+    HideApp,
   };
 
   Kind kind = Kind::Action;

@@ -35,12 +35,14 @@ SidebarRow connectionRow(const ConnectionItem& item, int depth, const SidebarSto
   r.title = item.name;
   r.depth = depth;
   r.inset = depth * kStep + (depth > 0 ? kStep : 0);
-  const auto look = store.looks().contains(item.id) ? std::optional(store.looks().value(item.id)) : std::nullopt;
+  const auto look =
+      store.looks().contains(item.id) ? std::optional(store.looks().value(item.id)) : std::nullopt;
   r.icon = connectionIcon(item, look);
-  r.color = look && look->color ? look->color
-                                : store.inheritedColor(store.groupOf().contains(item.id)
-                                                           ? std::optional(store.groupOf().value(item.id))
-                                                           : std::nullopt);
+  r.color = look && look->color
+                ? look->color
+                : store.inheritedColor(store.groupOf().contains(item.id)
+                                           ? std::optional(store.groupOf().value(item.id))
+                                           : std::nullopt);
   r.tint = SidebarRow::Tint::Accent;
   if (item.detail)
     r.tooltip = *item.detail;
@@ -55,8 +57,9 @@ SidebarRow connectionRow(const ConnectionItem& item, int depth, const SidebarSto
   return r;
 }
 
-void treeRows(const SidebarInputs& in, const QHash<QString, ConnectionItem>& byId, const std::optional<QString>& parent,
-              int depth, QSet<QString>& seen, QList<SidebarRow>& out) {
+void treeRows(const SidebarInputs& in, const QHash<QString, ConnectionItem>& byId,
+              const std::optional<QString>& parent, int depth, QSet<QString>& seen,
+              QList<SidebarRow>& out) {
   const SidebarStore& store = *in.store;
   for (const SidebarStore::Item& child : store.children(parent, in.connections)) {
     if (child.kind == SidebarStore::Item::Kind::Group) {
@@ -69,12 +72,14 @@ void treeRows(const SidebarInputs& in, const QHash<QString, ConnectionItem>& byI
       r.title = g;
       r.depth = depth;
       r.inset = depth * kStep;
-      const auto look = store.groupLooks().contains(g) ? std::optional(store.groupLooks().value(g)) : std::nullopt;
+      const auto look = store.groupLooks().contains(g) ? std::optional(store.groupLooks().value(g))
+                                                       : std::nullopt;
       r.icon = groupIcon(look);
-      r.color = look && look->color ? look->color
-                                    : store.inheritedColor(store.groupParents().contains(g)
-                                                               ? std::optional(store.groupParents().value(g))
-                                                               : std::nullopt);
+      r.color = look && look->color
+                    ? look->color
+                    : store.inheritedColor(store.groupParents().contains(g)
+                                               ? std::optional(store.groupParents().value(g))
+                                               : std::nullopt);
       r.tint = SidebarRow::Tint::Secondary;
       r.expansionKey = child.id();
       r.expanded = store.isExpanded(child.id());
@@ -100,7 +105,8 @@ void treeRows(const SidebarInputs& in, const QHash<QString, ConnectionItem>& byI
 
 QString rcloneNote(const QString& rcloneConf) {
   if (rcloneConf == QLatin1String("missing")) return QStringLiteral("No rclone.conf found.");
-  if (rcloneConf == QLatin1String("encrypted")) return QStringLiteral("rclone.conf is encrypted; VantrelFS can't read it.");
+  if (rcloneConf == QLatin1String("encrypted"))
+    return QStringLiteral("rclone.conf is encrypted; VantrelFS can't read it.");
   if (rcloneConf == QLatin1String("ok")) return QStringLiteral("No remotes in rclone.conf.");
   return rcloneConf;
 }
@@ -113,7 +119,8 @@ QString countText(qsizetype count, const QString& noun) {
 QString connectionIcon(const ConnectionItem& item, const std::optional<SidebarStore::Look>& look) {
   if (look && look->icon) {
     const QString& i = *look->icon;
-    if (SidebarLook::icons().contains(i) || i.startsWith(QLatin1String("image:")) || i.startsWith(QLatin1String("bundle:")))
+    if (SidebarLook::icons().contains(i) || i.startsWith(QLatin1String("image:")) ||
+        i.startsWith(QLatin1String("bundle:")))
       return i;
   }
   return item.symbol();
@@ -122,7 +129,9 @@ QString connectionIcon(const ConnectionItem& item, const std::optional<SidebarSt
 QString groupIcon(const std::optional<SidebarStore::Look>& look) {
   if (look && look->icon) {
     const QString& i = *look->icon;
-    if (i == QLatin1String("folder") || i.startsWith(QLatin1String("image:")) || SidebarLook::icons().contains(i)) return i;
+    if (i == QLatin1String("folder") || i.startsWith(QLatin1String("image:")) ||
+        SidebarLook::icons().contains(i))
+      return i;
   }
   return QStringLiteral("folder");
 }
@@ -142,9 +151,11 @@ QList<SidebarRow> build(const SidebarInputs& in) {
   const QList<ConnectionItem> vantrelItems = bySource(in.connections, QStringLiteral("vantrel"));
   const QList<ConnectionItem> dodezazItems = bySource(in.connections, QStringLiteral("dodezazav"));
   const bool showsVantrel = store.showVantrel() && in.vantrelInstalled;
-  const bool showsDodezaz = store.showDodezazAV() && in.dodezazAVInstalled && !dodezazItems.isEmpty();
+  const bool showsDodezaz =
+      store.showDodezazAV() && in.dodezazAVInstalled && !dodezazItems.isEmpty();
   if (showsLocal || showsVantrel || showsDodezaz) {
-    SidebarRow header = section(QStringLiteral("s:thismac"), PlatformWords::word("This Mac"), store);
+    SidebarRow header =
+        section(QStringLiteral("s:thismac"), PlatformWords::word("This Mac"), store);
     out.append(header);
     if (header.expanded) {
       if (showsLocal) out.append(connectionRow(*local, 0, store));
@@ -169,7 +180,8 @@ QList<SidebarRow> build(const SidebarInputs& in) {
   }
 
   // Connections: the tree of the user's own connections.
-  SidebarRow connections = section(QStringLiteral("s:connections"), QStringLiteral("Connections"), store);
+  SidebarRow connections =
+      section(QStringLiteral("s:connections"), QStringLiteral("Connections"), store);
   connections.action = QStringLiteral("+ Add Group");
   out.append(connections);
   if (connections.expanded) {
@@ -229,13 +241,15 @@ QList<SidebarRow> build(const SidebarInputs& in) {
   return out;
 }
 
-std::optional<DropTarget> dropTarget(const QList<SidebarRow>& rows, int index, const SidebarStore& store,
+std::optional<DropTarget> dropTarget(const QList<SidebarRow>& rows, int index,
+                                     const SidebarStore& store,
                                      const QList<ConnectionItem>& connections) {
   // The tree's rows and the position of `index` among them.
   qsizetype first = -1, last = -1;
   for (qsizetype i = 0; i < rows.size(); ++i) {
     if (rows[i].key == QLatin1String("s:connections")) first = i + 1;
-    if (first >= 0 && i >= first && (rows[i].inTree || rows[i].kind == SidebarRow::Kind::AddButton)) last = i;
+    if (first >= 0 && i >= first && (rows[i].inTree || rows[i].kind == SidebarRow::Kind::AddButton))
+      last = i;
   }
   if (first < 0 || index < first) return std::nullopt;
   const qsizetype end = last < 0 ? first : last + 1;
@@ -247,7 +261,8 @@ std::optional<DropTarget> dropTarget(const QList<SidebarRow>& rows, int index, c
   const qsizetype n = tree.size();
   if (at >= 1 && at <= n) {
     const SidebarRow& above = tree[at - 1];
-    if (above.kind == SidebarRow::Kind::Group && above.expanded && store.children(above.group, connections).isEmpty())
+    if (above.kind == SidebarRow::Kind::Group && above.expanded &&
+        store.children(above.group, connections).isEmpty())
       return DropTarget{above.group, 0};
   }
   if (at >= n) return DropTarget{std::nullopt, SidebarStore::kEnd};

@@ -21,7 +21,8 @@ struct SidebarRow {
   enum class Tint { Accent, Secondary };
 
   Kind kind = Kind::Connection;
-  QString key;    // the row's identity: "s:<section>", "c:<id>", "g:<name>", "app:<key>", "note:rclone", …
+  QString key;  // the row's identity: "s:<section>", "c:<id>", "g:<name>", "app:<key>",
+                // "note:rclone", …
   QString title;
   int depth = 0;
   int inset = 0;  // points from the leading edge to the row's content
@@ -29,19 +30,19 @@ struct SidebarRow {
   std::optional<QString> color;  // a palette name
   Tint tint = Tint::Accent;
   QString tooltip;
-  bool secondary = false;        // text in the secondary style
-  QString expansionKey;          // empty: not collapsible
+  bool secondary = false;  // text in the secondary style
+  QString expansionKey;    // empty: not collapsible
   bool expanded = true;
   bool showsChevron = false;
-  QString trailing;              // the count or the badge; empty: none
-  QString action;                // a section header's hover action ("+ Add Group")
+  QString trailing;                      // the count or the badge; empty: none
+  QString action;                        // a section header's hover action ("+ Add Group")
   std::optional<SidebarItem> selection;  // the selection tag; none: can't be selected
-  QString dragText;              // empty: can't be dragged
+  QString dragText;                      // empty: can't be dragged
   std::optional<ConnectionItem> connection;
   std::optional<QString> group;   // a group row's group
   std::optional<QString> parent;  // the parent group of a tree row
   std::optional<SiblingApps::App> app;
-  bool inTree = false;           // a row of the Connections tree (connection or group)
+  bool inTree = false;  // a row of the Connections tree (connection or group)
 
   const QString& identity() const { return key; }
   bool operator==(const SidebarRow&) const = default;
@@ -54,7 +55,7 @@ struct SidebarInputs {
   const SidebarStore* store = nullptr;
   bool vantrelInstalled = false;
   bool dodezazAVInstalled = false;
-  QString vantrelIcon;    // the desktop entries' Icon= (a path or a theme name); empty: none
+  QString vantrelIcon;  // the desktop entries' Icon= (a path or a theme name); empty: none
   QString dodezazAVIcon;
   qint64 activeTransfers = 0;
 };
@@ -78,7 +79,8 @@ struct DropTarget {
   qint64 at = 0;
   bool operator==(const DropTarget&) const = default;
 };
-std::optional<DropTarget> dropTarget(const QList<SidebarRow>& rows, int index, const SidebarStore& store,
+std::optional<DropTarget> dropTarget(const QList<SidebarRow>& rows, int index,
+                                     const SidebarStore& store,
                                      const QList<ConnectionItem>& connections);
 
 }  // namespace SidebarRows

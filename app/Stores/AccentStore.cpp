@@ -23,7 +23,8 @@ std::optional<QColor> AccentStore::color(const QString& choice) {
 
 QString AccentStore::stored() {
   // Only an exact id counts; a missing, empty or unknown value ("Grape") is the system accent.
-  const auto found = AccentChoice::fromId(Preferences::text(QString::fromLatin1(Preferences::kAccentColor)));
+  const auto found =
+      AccentChoice::fromId(Preferences::text(QString::fromLatin1(Preferences::kAccentColor)));
   return found ? found->id() : AccentChoice::system().id();
 }
 

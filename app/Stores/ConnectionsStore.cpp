@@ -25,7 +25,8 @@ void ConnectionsStore::apply(const ConnectionList& list) {
   assign(this, m_rcloneConf, list.rcloneConf, &ConnectionsStore::rcloneConfChanged);
   assign(this, m_rclonePath, list.rclonePath, &ConnectionsStore::rclonePathChanged);
   assign(this, m_rcloneVersion, list.rcloneVersion, &ConnectionsStore::rcloneVersionChanged);
-  assign(this, m_rcloneEditing, list.rcloneEditing.value_or(false), &ConnectionsStore::rcloneEditingChanged);
+  assign(this, m_rcloneEditing, list.rcloneEditing.value_or(false),
+         &ConnectionsStore::rcloneEditingChanged);
 }
 
 void ConnectionsStore::setPresets(std::optional<Presets> presets) {

@@ -5,7 +5,8 @@
 namespace vfsapp {
 
 bool JobsStore::anyScheduled() const {
-  return std::any_of(m_records.begin(), m_records.end(), [](const Job& j) { return j.hasEnabledSchedule(); });
+  return std::any_of(m_records.begin(), m_records.end(),
+                     [](const Job& j) { return j.hasEnabledSchedule(); });
 }
 
 void JobsStore::setRecords(QList<Job> jobs) {

@@ -46,13 +46,15 @@ struct Saved {
 
 QMap<QString, SavedLook> toSaved(const QMap<QString, SidebarStore::Look>& looks) {
   QMap<QString, SavedLook> out;
-  for (auto it = looks.begin(); it != looks.end(); ++it) out.insert(it.key(), {it->icon, it->color});
+  for (auto it = looks.begin(); it != looks.end(); ++it)
+    out.insert(it.key(), {it->icon, it->color});
   return out;
 }
 
 QMap<QString, SidebarStore::Look> fromSaved(const QMap<QString, SavedLook>& looks) {
   QMap<QString, SidebarStore::Look> out;
-  for (auto it = looks.begin(); it != looks.end(); ++it) out.insert(it.key(), {it->icon, it->color});
+  for (auto it = looks.begin(); it != looks.end(); ++it)
+    out.insert(it.key(), {it->icon, it->color});
   return out;
 }
 
@@ -108,9 +110,10 @@ void SidebarStore::save() {
 
 void SidebarStore::keepIfEmptied(const std::optional<QString>& group) {
   if (!group) return;
-  const bool named = m_emptyGroups.contains(*group) ||
-                     std::find(m_groupOf.begin(), m_groupOf.end(), *group) != m_groupOf.end() ||
-                     std::find(m_groupParents.begin(), m_groupParents.end(), *group) != m_groupParents.end();
+  const bool named =
+      m_emptyGroups.contains(*group) ||
+      std::find(m_groupOf.begin(), m_groupOf.end(), *group) != m_groupOf.end() ||
+      std::find(m_groupParents.begin(), m_groupParents.end(), *group) != m_groupParents.end();
   if (!named) m_emptyGroups.append(*group);
 }
 

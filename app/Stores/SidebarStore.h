@@ -51,7 +51,9 @@ class SidebarStore : public QObject {
     enum class Kind { Connection, Group };
     Kind kind = Kind::Connection;
     QString name;  // the connection id or the group name
-    QString id() const { return (kind == Kind::Connection ? QStringLiteral("c:") : QStringLiteral("g:")) + name; }
+    QString id() const {
+      return (kind == Kind::Connection ? QStringLiteral("c:") : QStringLiteral("g:")) + name;
+    }
     static Item connection(QString id) { return {Kind::Connection, std::move(id)}; }
     static Item group(QString name) { return {Kind::Group, std::move(name)}; }
     bool operator==(const Item&) const = default;
@@ -78,7 +80,8 @@ class SidebarStore : public QObject {
   void move(const QString& connectionId, const std::optional<QString>& toGroup);
   // Applies the drag texts ("conn:<id>", "group:<name>"; any other text is ignored) into a parent
   // at an index of its current rows; a group never ends up inside itself.
-  void drop(const QStringList& texts, const std::optional<QString>& into, qint64 at, const Connections& connections);
+  void drop(const QStringList& texts, const std::optional<QString>& into, qint64 at,
+            const Connections& connections);
   void sortChildren(const std::optional<QString>& of, const Connections& connections);
   void createGroup(const QString& name, const std::optional<QString>& in = std::nullopt);
   void renameGroup(const QString& name, const QString& to);

@@ -48,7 +48,8 @@ QStringList SidebarStore::groups() const {
   }
   QStringList out(all.begin(), all.end());
   std::sort(out.begin(), out.end());  // a fixed start, so equal keys keep one order
-  std::stable_sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return collator().compare(a, b) < 0; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const QString& a, const QString& b) { return collator().compare(a, b) < 0; });
   return out;
 }
 
@@ -71,13 +72,15 @@ QString SidebarStore::groupPath(const QString& group) const {
   return parts.join(QStringLiteral(" \u203A "));
 }
 
-QList<SidebarStore::Item> SidebarStore::children(const std::optional<QString>& of, const Connections& connections) const {
+QList<SidebarStore::Item> SidebarStore::children(const std::optional<QString>& of,
+                                                 const Connections& connections) const {
   QHash<QString, Item> pending;
   QStringList natural;
   for (const ConnectionItem& c : connections) {
     if (c.source != kVantrelfs) continue;
     auto group = m_groupOf.constFind(c.id);
-    const bool here = of ? (group != m_groupOf.constEnd() && *group == *of) : group == m_groupOf.constEnd();
+    const bool here =
+        of ? (group != m_groupOf.constEnd() && *group == *of) : group == m_groupOf.constEnd();
     if (!here) continue;
     const Item item = Item::connection(c.id);
     if (!pending.contains(item.id())) natural.append(item.id());
@@ -85,7 +88,8 @@ QList<SidebarStore::Item> SidebarStore::children(const std::optional<QString>& o
   }
   for (const QString& g : groups()) {
     auto parent = m_groupParents.constFind(g);
-    const bool here = of ? (parent != m_groupParents.constEnd() && *parent == *of) : parent == m_groupParents.constEnd();
+    const bool here = of ? (parent != m_groupParents.constEnd() && *parent == *of)
+                         : parent == m_groupParents.constEnd();
     if (!here) continue;
     const Item item = Item::group(g);
     pending.insert(item.id(), item);
@@ -110,19 +114,21 @@ QList<SidebarStore::Item> SidebarStore::children(const std::optional<QString>& o
 QStringList SidebarStore::groupsInTreeOrder(const Connections& connections) const {
   QStringList out;
   QSet<QString> seen;  // a cycle reached from the top never loops
-  std::function<void(const std::optional<QString>&)> walk = [&](const std::optional<QString>& parent) {
-    for (const Item& item : children(parent, connections)) {
-      if (item.kind != Item::Kind::Group || seen.contains(item.name)) continue;
-      seen.insert(item.name);
-      out.append(item.name);
-      walk(item.name);
-    }
-  };
+  std::function<void(const std::optional<QString>&)> walk =
+      [&](const std::optional<QString>& parent) {
+        for (const Item& item : children(parent, connections)) {
+          if (item.kind != Item::Kind::Group || seen.contains(item.name)) continue;
+          seen.insert(item.name);
+          out.append(item.name);
+          walk(item.name);
+        }
+      };
   walk(std::nullopt);
   return out;
 }
 
-SidebarStore::Connections SidebarStore::connections(const QString& inGroup, const Connections& connections) const {
+SidebarStore::Connections SidebarStore::connections(const QString& inGroup,
+                                                    const Connections& connections) const {
   Connections out;
   for (const ConnectionItem& c : connections) {
     auto group = m_groupOf.constFind(c.id);
@@ -144,8 +150,9 @@ std::optional<QString> SidebarStore::inheritedColor(const std::optional<QString>
 }
 
 void SidebarStore::move(const QString& connectionId, const std::optional<QString>& toGroup) {
-  const std::optional<QString> was =
-      m_groupOf.contains(connectionId) ? std::optional<QString>(m_groupOf.value(connectionId)) : std::nullopt;
+  const std::optional<QString> was = m_groupOf.contains(connectionId)
+                                         ? std::optional<QString>(m_groupOf.value(connectionId))
+                                         : std::nullopt;
   const auto target = nonEmpty(toGroup);
   if (target)
     m_groupOf.insert(connectionId, *target);
@@ -187,9 +194,11 @@ void SidebarStore::drop(const QStringList& texts, const std::optional<QString>& 
       moved.append(Item::group(name).id());
     } else if (text.startsWith(QLatin1String("conn:"))) {
       const QString id = text.mid(5);
-      auto found = std::find_if(connections.begin(), connections.end(), [&](const ConnectionItem& c) { return c.id == id; });
+      auto found = std::find_if(connections.begin(), connections.end(),
+                                [&](const ConnectionItem& c) { return c.id == id; });
       if (found == connections.end() || found->source != kVantrelfs) continue;
-      const std::optional<QString> was = m_groupOf.contains(id) ? std::optional<QString>(m_groupOf.value(id)) : std::nullopt;
+      const std::optional<QString> was =
+          m_groupOf.contains(id) ? std::optional<QString>(m_groupOf.value(id)) : std::nullopt;
       if (into)
         m_groupOf.insert(id, *into);
       else
@@ -198,7 +207,8 @@ void SidebarStore::drop(const QStringList& texts, const std::optional<QString>& 
       moved.append(Item::connection(id).id());
     }
   }
-  if (!moved.isEmpty()) m_childOrder.insert(into.value_or(QString()), reinsert(moved, oldOrder, at));
+  if (!moved.isEmpty())
+    m_childOrder.insert(into.value_or(QString()), reinsert(moved, oldOrder, at));
   commit();
 }
 
@@ -207,8 +217,12 @@ void SidebarStore::sortChildren(const std::optional<QString>& of, const Connecti
   for (const ConnectionItem& c : connections)
     if (!names.contains(c.id)) names.insert(c.id, c.name);
   QList<Item> rows = children(of, connections);
-  auto key = [&](const Item& item) { return item.kind == Item::Kind::Group ? item.name : names.value(item.name); };
-  std::stable_sort(rows.begin(), rows.end(), [&](const Item& a, const Item& b) { return collator().compare(key(a), key(b)) < 0; });
+  auto key = [&](const Item& item) {
+    return item.kind == Item::Kind::Group ? item.name : names.value(item.name);
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const Item& a, const Item& b) {
+    return collator().compare(key(a), key(b)) < 0;
+  });
   QStringList order;
   for (const Item& item : rows) order.append(item.id());
   m_childOrder.insert(of.value_or(QString()), order);
@@ -246,8 +260,9 @@ void SidebarStore::renameGroup(const QString& name, const QString& to) {
 }
 
 void SidebarStore::deleteGroup(const QString& name, const Connections& connections) {
-  const std::optional<QString> parent =
-      m_groupParents.contains(name) ? std::optional<QString>(m_groupParents.value(name)) : std::nullopt;
+  const std::optional<QString> parent = m_groupParents.contains(name)
+                                            ? std::optional<QString>(m_groupParents.value(name))
+                                            : std::nullopt;
   QStringList own, parentRows;
   for (const Item& item : children(name, connections)) own.append(item.id());
   for (const Item& item : children(parent, connections)) parentRows.append(item.id());

@@ -56,7 +56,8 @@ void TransfersStore::removeFinished() {
 }
 
 void TransfersStore::recount() {
-  const qint64 active = std::count_if(m_records.begin(), m_records.end(), [](const Transfer& t) { return t.isActive(); });
+  const qint64 active = std::count_if(m_records.begin(), m_records.end(),
+                                      [](const Transfer& t) { return t.isActive(); });
   if (active == m_active) return;
   m_active = active;
   Q_EMIT activeCountChanged();

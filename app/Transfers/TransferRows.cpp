@@ -8,8 +8,10 @@
 
 namespace vfsapp {
 
-TransferRows::TransferRows(const TransfersStore& transfers, const ConnectionsStore& connections, QObject* parent)
-    : ListModel<Transfer>({{QStringLiteral("Transfer"), [this](const Transfer& t, int role) { return cell(t, role); }}},
+TransferRows::TransferRows(const TransfersStore& transfers, const ConnectionsStore& connections,
+                           QObject* parent)
+    : ListModel<Transfer>({{QStringLiteral("Transfer"),
+                            [this](const Transfer& t, int role) { return cell(t, role); }}},
                           parent),
       m_connections(connections) {
   follow(&transfers);
@@ -31,14 +33,19 @@ QString TransferRows::nameOf(const QString& id) const {
 
 QVariant TransferRows::cell(const Transfer& t, int role) const {
   switch (role) {
-    case LabelRole: return t.label;
+    case LabelRole:
+      return t.label;
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
       return t.label + QStringLiteral(", ") + TransferText::status(t);
-    case StatusRole: return TransferText::status(t);
-    case RouteRole: return TransferText::route(t, [this](const QString& id) { return nameOf(id); });
-    case IconRole: return TransferText::icon(t);
-    case ToneRole: return int(TransferText::tone(t));
+    case StatusRole:
+      return TransferText::status(t);
+    case RouteRole:
+      return TransferText::route(t, [this](const QString& id) { return nameOf(id); });
+    case IconRole:
+      return TransferText::icon(t);
+    case ToneRole:
+      return int(TransferText::tone(t));
     case FractionRole: {
       if (t.state != QLatin1String("running")) return {};
       const std::optional<double> share = TransferText::fraction(t.progress);
@@ -60,16 +67,20 @@ QVariant TransferRows::cell(const Transfer& t, int role) const {
     }
     case FilesRole: {
       QStringList out;
-      for (const TransferText::FileLine& f : TransferText::files(t)) out << f.name + u'\t' + f.percent;
+      for (const TransferText::FileLine& f : TransferText::files(t))
+        out << f.name + u'\t' + f.percent;
       return out;
     }
-    case StateRole: return t.state;
-    default: return {};
+    case StateRole:
+      return t.state;
+    default:
+      return {};
   }
 }
 
 bool TransferRows::canPauseAll() const {
-  return std::any_of(records().begin(), records().end(), [](const Transfer& t) { return t.isActive(); });
+  return std::any_of(records().begin(), records().end(),
+                     [](const Transfer& t) { return t.isActive(); });
 }
 
 bool TransferRows::canResumeAll() const {
@@ -78,8 +89,9 @@ bool TransferRows::canResumeAll() const {
 }
 
 bool TransferRows::canClearFinished() const {
-  return std::any_of(records().begin(), records().end(),
-                     [](const Transfer& t) { return !t.isActive() && t.state != QLatin1String("paused"); });
+  return std::any_of(records().begin(), records().end(), [](const Transfer& t) {
+    return !t.isActive() && t.state != QLatin1String("paused");
+  });
 }
 
 }  // namespace vfsapp

@@ -21,18 +21,19 @@ class TransferRows : public ListModel<Transfer> {
   enum Role {
     LabelRole = Qt::DisplayRole,
     StatusRole = Qt::UserRole + 10,  // the status line
-    RouteRole,                        // "<source> → <destination>:<path>"
-    IconRole,                         // symbol name
-    ToneRole,                         // TransferText::Tone as int
-    FractionRole,                     // double 0…1, invalid while indeterminate; only while running
-    SpeedRole,                        // the speed text, invalid when none is shown
-    RemainingRole,                    // "<duration> left", invalid when none is shown
-    CommandsRole,                     // QList<int> of TransferText::Command
-    FilesRole,                        // QStringList "name\tpercent", at most 4, only while running
-    StateRole,                        // the state text
+    RouteRole,                       // "<source> → <destination>:<path>"
+    IconRole,                        // symbol name
+    ToneRole,                        // TransferText::Tone as int
+    FractionRole,   // double 0…1, invalid while indeterminate; only while running
+    SpeedRole,      // the speed text, invalid when none is shown
+    RemainingRole,  // "<duration> left", invalid when none is shown
+    CommandsRole,   // QList<int> of TransferText::Command
+    FilesRole,      // QStringList "name\tpercent", at most 4, only while running
+    StateRole,      // the state text
   };
 
-  TransferRows(const TransfersStore& transfers, const ConnectionsStore& connections, QObject* parent = nullptr);
+  TransferRows(const TransfersStore& transfers, const ConnectionsStore& connections,
+               QObject* parent = nullptr);
 
   // Whether the toolbar's commands are offered: Pause All while something is queued or
   // running, Resume All while something is paused, Clear Finished enabled while something ended.

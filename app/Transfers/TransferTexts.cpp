@@ -95,7 +95,8 @@ QString status(const Transfer& t) {
     QString text = QStringLiteral("%1 files, ").arg(p.transfers) + Fmt::bytes(p.bytes);
     if (p.deletes > 0) text += QStringLiteral(", %1 deleted").arg(p.deletes);
     if (t.startedAt && t.endedAt) {
-      const QString took = duration(t.endedAt->toSecondsSinceEpoch() - t.startedAt->toSecondsSinceEpoch());
+      const QString took =
+          duration(t.endedAt->toSecondsSinceEpoch() - t.startedAt->toSecondsSinceEpoch());
       text += QStringLiteral(" in ") + (took.isEmpty() ? QStringLiteral("under a second") : took);
     }
     return text;
@@ -114,7 +115,8 @@ QList<Command> commands(const Transfer& t) {
   const bool active = is(t, "queued") || is(t, "running");
   if (active) out << Command::Pause;
   if (is(t, "paused")) out << Command::Resume;
-  if (is(t, "failed") || (is(t, "cancelled") && t.kind != QLatin1String("sync"))) out << Command::Retry;
+  if (is(t, "failed") || (is(t, "cancelled") && t.kind != QLatin1String("sync")))
+    out << Command::Retry;
   if (active || is(t, "paused")) out << Command::Cancel;
   return out;
 }
@@ -139,10 +141,14 @@ QString menuLine(const Transfer& t) {
 
 QString help(Command command) {
   switch (command) {
-    case Command::Pause: return QStringLiteral("Pause: big files resume where they stopped");
-    case Command::Resume: return QStringLiteral("Resume");
-    case Command::Retry: return QStringLiteral("Retry: files already copied are skipped");
-    case Command::Cancel: return QStringLiteral("Cancel");
+    case Command::Pause:
+      return QStringLiteral("Pause: big files resume where they stopped");
+    case Command::Resume:
+      return QStringLiteral("Resume");
+    case Command::Retry:
+      return QStringLiteral("Retry: files already copied are skipped");
+    case Command::Cancel:
+      return QStringLiteral("Cancel");
   }
   return {};
 }

@@ -7,8 +7,9 @@
 namespace vfsapp {
 
 bool TrayItem::operator==(const TrayItem& o) const {
-  return type == o.type && text == o.text && icon == o.icon && enabled == o.enabled && action == o.action &&
-         shortcut == o.shortcut && std::equal(children.begin(), children.end(), o.children.begin(), o.children.end());
+  return type == o.type && text == o.text && icon == o.icon && enabled == o.enabled &&
+         action == o.action && shortcut == o.shortcut &&
+         std::equal(children.begin(), children.end(), o.children.begin(), o.children.end());
 }
 
 }  // namespace vfsapp
@@ -61,21 +62,28 @@ void transfersSection(const TrayInput& in, QList<TrayItem>& out) {
   QList<Transfer> moving, failed;
   qsizetype paused = 0;
   for (const Transfer& t : in.transfers) {
-    if (t.isActive()) moving << t;
-    else if (t.state == QLatin1String("failed")) failed << t;
-    else if (t.state == QLatin1String("paused")) ++paused;
+    if (t.isActive())
+      moving << t;
+    else if (t.state == QLatin1String("failed"))
+      failed << t;
+    else if (t.state == QLatin1String("paused"))
+      ++paused;
   }
   out << header(moving.isEmpty() ? QStringLiteral("Transfers")
-                                 : QStringLiteral("Transfers") + sep() + QStringLiteral("%1 in progress").arg(moving.size()));
-  if (moving.isEmpty() && failed.isEmpty() && paused == 0) out << plain(QStringLiteral("Nothing moving"));
+                                 : QStringLiteral("Transfers") + sep() +
+                                       QStringLiteral("%1 in progress").arg(moving.size()));
+  if (moving.isEmpty() && failed.isEmpty() && paused == 0)
+    out << plain(QStringLiteral("Nothing moving"));
   const TrayAction show{Kind::ShowTransfers, {}};
   for (qsizetype i = 0; i < std::min<qsizetype>(moving.size(), kTransfersShown); ++i)
     out << action(TransferText::menuLine(moving[i]), show);
-  if (moving.size() > kTransfersShown) out << action(QStringLiteral("%1 more…").arg(moving.size() - kTransfersShown), show);
+  if (moving.size() > kTransfersShown)
+    out << action(QStringLiteral("%1 more…").arg(moving.size() - kTransfersShown), show);
   for (qsizetype i = 0; i < std::min<qsizetype>(failed.size(), kFailedShown); ++i)
     out << action(warning() + failed[i].label + QStringLiteral(" failed"), show);
   if (!moving.isEmpty()) out << action(QStringLiteral("Pause All"), {Kind::PauseAll, {}});
-  if (paused > 0) out << action(QStringLiteral("Resume %1 Paused").arg(paused), {Kind::ResumeAll, {}});
+  if (paused > 0)
+    out << action(QStringLiteral("Resume %1 Paused").arg(paused), {Kind::ResumeAll, {}});
 }
 
 void jobsSection(const TrayInput& in, QList<TrayItem>& out) {
@@ -83,14 +91,15 @@ void jobsSection(const TrayInput& in, QList<TrayItem>& out) {
   if (in.jobs.isEmpty()) out << plain(QStringLiteral("No sync jobs"));
   for (qsizetype i = 0; i < std::min<qsizetype>(in.jobs.size(), kJobsShown); ++i) {
     const Job& job = in.jobs[i];
-    const bool running = std::any_of(in.transfers.begin(), in.transfers.end(), [&](const Transfer& t) {
-      return t.jobId && *t.jobId == job.id && t.isActive();
-    });
+    const bool running = std::any_of(
+        in.transfers.begin(), in.transfers.end(),
+        [&](const Transfer& t) { return t.jobId && *t.jobId == job.id && t.isActive(); });
     out << submenu(jobLine(job, running, in.now),
                    {action(QStringLiteral("Run Now"), {Kind::RunJob, job.id}, !running),
                     action(QStringLiteral("Show in VantrelFS"), {Kind::ShowJobs, {}})});
   }
-  if (in.jobs.size() > kJobsShown) out << action(QStringLiteral("All Sync Jobs…"), {Kind::ShowJobs, {}});
+  if (in.jobs.size() > kJobsShown)
+    out << action(QStringLiteral("All Sync Jobs…"), {Kind::ShowJobs, {}});
 }
 
 void connectionsSection(const TrayInput& in, QList<TrayItem>& out) {
@@ -111,7 +120,8 @@ void connectionsSection(const TrayInput& in, QList<TrayItem>& out) {
   }
   if (own.size() <= kConnectionsShown && remotes.isEmpty()) return;
   QList<TrayItem> more;
-  for (qsizetype i = kConnectionsShown; i < own.size(); ++i) more << action(own[i].name, {Kind::OpenConnection, own[i].id});
+  for (qsizetype i = kConnectionsShown; i < own.size(); ++i)
+    more << action(own[i].name, {Kind::OpenConnection, own[i].id});
   if (own.size() > kConnectionsShown && !remotes.isEmpty()) more << separator();
   if (!remotes.isEmpty()) {
     more << header(QStringLiteral("rclone.conf"));
@@ -138,7 +148,8 @@ QList<TrayItem> build(const TrayInput& in) {
   settings.shortcut = QKeySequence(Qt::CTRL | Qt::Key_Comma);
   out << settings;
   if (in.updatesConfigured)
-    out << action(QStringLiteral("Check for Updates…"), {Kind::CheckForUpdates, {}}, in.canCheckForUpdates);
+    out << action(QStringLiteral("Check for Updates…"), {Kind::CheckForUpdates, {}},
+                  in.canCheckForUpdates);
   out << separator();
   TrayItem quit = action(QStringLiteral("Quit VantrelFS"), {Kind::Quit, {}});
   quit.shortcut = QKeySequence(Qt::CTRL | Qt::Key_Q);
@@ -147,8 +158,10 @@ QList<TrayItem> build(const TrayInput& in) {
 }
 
 bool needsAttention(const QList<Transfer>& transfers, const QList<Job>& jobs) {
-  return std::any_of(transfers.begin(), transfers.end(), [](const Transfer& t) { return t.state == QLatin1String("failed"); }) ||
-         std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return j.lastRun && !j.lastRun->ok; });
+  return std::any_of(transfers.begin(), transfers.end(),
+                     [](const Transfer& t) { return t.state == QLatin1String("failed"); }) ||
+         std::any_of(jobs.begin(), jobs.end(),
+                     [](const Job& j) { return j.lastRun && !j.lastRun->ok; });
 }
 
 QString jobLine(const Job& job, bool running, const QDateTime& now) {
@@ -162,7 +175,10 @@ QString jobLine(const Job& job, bool running, const QDateTime& now) {
 QString relative(const QDateTime& when, const QDateTime& now) {
   const qint64 seconds = when.secsTo(now);
   auto ago = [](qint64 n, const char* unit) {
-    return QStringLiteral("%1 %2%3 ago").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("%1 %2%3 ago")
+        .arg(n)
+        .arg(QLatin1String(unit))
+        .arg(n == 1 ? QString() : QStringLiteral("s"));
   };
   if (seconds < 1) return QStringLiteral("now");
   if (seconds < 60) return ago(seconds, "second");

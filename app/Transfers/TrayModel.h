@@ -28,7 +28,7 @@ struct TrayAction {
     RunJob,          // runs job `id`
     PauseAll,
     ResumeAll,
-    OpenMain,        // "Open VantrelFS"
+    OpenMain,  // "Open VantrelFS"
     NewConnection,
     Settings,
     CheckForUpdates,

@@ -13,10 +13,12 @@ void pinEnvironment() {
   // Preferences, data and cache folders of this test process alone (tests run in parallel),
   // set before anything reads them.
   static QTemporaryDir home;
-  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+  for (const char* name :
+       {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
     const QString dir = home.filePath(QString::fromLatin1(name));
     QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv(name, QFile::encodeName(dir));
   }
 }
@@ -32,7 +34,8 @@ ScopedEnv::~ScopedEnv() {
 
 void ScopedEnv::remember(const char* name) {
   if (m_saved.count(name)) return;
-  m_saved[name] = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+  m_saved[name] =
+      qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
 }
 
 void ScopedEnv::set(const char* name, const QString& value) {
@@ -71,7 +74,9 @@ FakeEngine::~FakeEngine() {
   (void)QTest::qWaitFor([&] { return std::none_of(pids.begin(), pids.end(), running); }, 10000);
 }
 
-bool FakeEngine::endedByInput() const { return QFile::exists(m_dir.filePath(QStringLiteral("done"))); }
+bool FakeEngine::endedByInput() const {
+  return QFile::exists(m_dir.filePath(QStringLiteral("done")));
+}
 
 QList<Json> FakeEngine::requests() const {
   QList<Json> out;
@@ -137,7 +142,8 @@ TestState::TestState() {
   state = std::make_unique<AppState>(std::move(options));
 }
 
-Json transferJson(const QString& id, const QString& state, const QString& kind, const Json& destination) {
+Json transferJson(const QString& id, const QString& state, const QString& kind,
+                  const Json& destination) {
   return {{"id", id.toStdString()},
           {"kind", kind.toStdString()},
           {"label", "report.pdf"},
@@ -146,8 +152,15 @@ Json transferJson(const QString& id, const QString& state, const QString& kind, 
           {"state", state.toStdString()},
           {"createdAt", "2024-03-07T14:05:09.5+01:00"},
           {"progress",
-           {{"bytes", 0}, {"totalBytes", 10}, {"speed", 0}, {"eta", nullptr}, {"transfers", 0}, {"totalTransfers", 1},
-            {"deletes", 0}, {"checks", 0}, {"errors", 0}}}};
+           {{"bytes", 0},
+            {"totalBytes", 10},
+            {"speed", 0},
+            {"eta", nullptr},
+            {"transfers", 0},
+            {"totalTransfers", 1},
+            {"deletes", 0},
+            {"checks", 0},
+            {"errors", 0}}}};
 }
 
 Json eventLine(const char* name, const Json& data) { return {{"event", name}, {"data", data}}; }

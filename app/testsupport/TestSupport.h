@@ -77,7 +77,9 @@ class Capture {
     return [this](Reply<T> r) { m_reply.emplace(std::move(r)); };
   }
   // Waits (up to a generous limit, not a time assertion) for the reply.
-  bool wait(int limitMs = 30000) { return QTest::qWaitFor([this] { return m_reply.has_value(); }, limitMs); }
+  bool wait(int limitMs = 30000) {
+    return QTest::qWaitFor([this] { return m_reply.has_value(); }, limitMs);
+  }
   bool arrived() const { return m_reply.has_value(); }
   const Reply<T>& reply() const { return *m_reply; }
 
@@ -111,7 +113,8 @@ struct TestState {
 };
 
 // A transfer record as the engine writes it.
-Json transferJson(const QString& id, const QString& state, const QString& kind = QStringLiteral("copy"),
+Json transferJson(const QString& id, const QString& state,
+                  const QString& kind = QStringLiteral("copy"),
                   const Json& destination = {{"connection", "disk"}, {"path", "/in/"}});
 // An event line.
 Json eventLine(const char* name, const Json& data);

@@ -51,7 +51,9 @@ void writeAll(const std::string& s) {
   }
 }
 
-void writeLine(const Json& line) { writeAll((line.is_string() ? line.get<std::string>() : line.dump()) + "\n"); }
+void writeLine(const Json& line) {
+  writeAll((line.is_string() ? line.get<std::string>() : line.dump()) + "\n");
+}
 
 void maybeQuit() {
   if (!g_inputEnded || g_inFlight != 0) return;
@@ -63,7 +65,8 @@ void maybeQuit() {
 
 std::string replaceId(std::string text, int64_t id) {
   const std::string key = "{id}";
-  for (size_t p = text.find(key); p != std::string::npos; p = text.find(key, p)) text.replace(p, key.size(), std::to_string(id));
+  for (size_t p = text.find(key); p != std::string::npos; p = text.find(key, p))
+    text.replace(p, key.size(), std::to_string(id));
   return text;
 }
 
@@ -109,7 +112,11 @@ void playStep(const Json& step, int64_t id) {
 
 Json defaultStep(const std::string& method) {
   if (method == "hello")
-    return {{"result", {{"pid", int64_t(::getpid())}, {"rclone", "v1.60.1-DEV"}, {"root", "/fake"}, {"version", "fake"}}}};
+    return {{"result",
+             {{"pid", int64_t(::getpid())},
+              {"rclone", "v1.60.1-DEV"},
+              {"root", "/fake"},
+              {"version", "fake"}}}};
   if (method == "request.cancel") return {{"result", {{"ok", true}}}};
   return {{"error", method + " is not available yet in this build"}};
 }
@@ -166,7 +173,8 @@ Json loadRun(const QString& path) {
   int n = 0;
   if (counter.open(QIODevice::ReadOnly)) n = counter.readAll().trimmed().toInt();
   counter.close();
-  if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate)) counter.write(QByteArray::number(n + 1));
+  if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    counter.write(QByteArray::number(n + 1));
   const Json& runs = scenario["runs"];
   return runs.empty() ? Json::object() : runs[std::min(size_t(n), runs.size() - 1)];
 }
@@ -181,7 +189,8 @@ int main(int argc, char** argv) {
   }
   g_run = loadRun(qEnvironmentVariable("FAKE_ENGINE_SCENARIO"));
   QFile pids(qEnvironmentVariable("FAKE_ENGINE_PIDS"));
-  if (!pids.fileName().isEmpty() && pids.open(QIODevice::Append)) pids.write(QByteArray::number(::getpid()) + "\n");
+  if (!pids.fileName().isEmpty() && pids.open(QIODevice::Append))
+    pids.write(QByteArray::number(::getpid()) + "\n");
   pids.close();
   QFile log(qEnvironmentVariable("FAKE_ENGINE_LOG"));
   if (!log.fileName().isEmpty()) log.open(QIODevice::Append);

@@ -34,75 +34,81 @@ std::string jsonTypeName(const Json& j);
 // Decodes members of one object into plain values. The first failure is kept and
 // later calls do nothing; absent and null members leave the target untouched.
 class Decoder {
-public:
-    explicit Decoder(const Json& obj, std::string path = "") : obj_(obj), path_(std::move(path)) {}
+ public:
+  explicit Decoder(const Json& obj, std::string path = "") : obj_(obj), path_(std::move(path)) {}
 
-    Decoder& get(const char* key, std::string& out);
-    Decoder& get(const char* key, bool& out);
-    Decoder& get(const char* key, int64_t& out);
-    Decoder& get(const char* key, int& out);
-    Decoder& get(const char* key, double& out);
-    Decoder& get(const char* key, std::vector<std::string>& out);
-    Decoder& get(const char* key, std::map<std::string, std::string>& out);
-    Decoder& get(const char* key, std::optional<std::string>& out);
-    Decoder& get(const char* key, std::optional<bool>& out);
-    Decoder& get(const char* key, std::optional<int64_t>& out);
-    // Keeps the raw value of a member (absent: left as is).
-    Decoder& raw(const char* key, std::optional<Json>& out);
-    // Decodes a nested object with fn(Decoder&); a non-object fails.
-    template <class Fn>
-    Decoder& object(const char* key, Fn&& fn) {
-        const Json* v = member(key);
-        if (!v) return *this;
-        if (!v->is_object()) return fail(key, "object", *v);
-        Decoder sub(*v, qualified(key));
-        fn(sub);
-        if (!sub.ok() && error_.empty()) error_ = sub.error();
+  Decoder& get(const char* key, std::string& out);
+  Decoder& get(const char* key, bool& out);
+  Decoder& get(const char* key, int64_t& out);
+  Decoder& get(const char* key, int& out);
+  Decoder& get(const char* key, double& out);
+  Decoder& get(const char* key, std::vector<std::string>& out);
+  Decoder& get(const char* key, std::map<std::string, std::string>& out);
+  Decoder& get(const char* key, std::optional<std::string>& out);
+  Decoder& get(const char* key, std::optional<bool>& out);
+  Decoder& get(const char* key, std::optional<int64_t>& out);
+  // Keeps the raw value of a member (absent: left as is).
+  Decoder& raw(const char* key, std::optional<Json>& out);
+  // Decodes a nested object with fn(Decoder&); a non-object fails.
+  template <class Fn>
+  Decoder& object(const char* key, Fn&& fn) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_object()) return fail(key, "object", *v);
+    Decoder sub(*v, qualified(key));
+    fn(sub);
+    if (!sub.ok() && error_.empty()) error_ = sub.error();
+    return *this;
+  }
+  // Decodes an array of objects with fn(Decoder&, T&).
+  template <class T, class Fn>
+  Decoder& array(const char* key, std::vector<T>& out, Fn&& fn) {
+    const Json* v = member(key);
+    if (!v) return *this;
+    if (!v->is_array()) return fail(key, "array", *v);
+    std::vector<T> items;
+    for (size_t i = 0; i < v->size(); i++) {
+      const Json& item = (*v)[i];
+      T t{};
+      if (item.is_null()) {
+        items.push_back(std::move(t));
+        continue;
+      }
+      if (!item.is_object()) return fail(key, "array of objects", item);
+      Decoder sub(item, qualified(key) + "[" + std::to_string(i) + "]");
+      fn(sub, t);
+      if (!sub.ok()) {
+        error_ = sub.error();
         return *this;
+      }
+      items.push_back(std::move(t));
     }
-    // Decodes an array of objects with fn(Decoder&, T&).
-    template <class T, class Fn>
-    Decoder& array(const char* key, std::vector<T>& out, Fn&& fn) {
-        const Json* v = member(key);
-        if (!v) return *this;
-        if (!v->is_array()) return fail(key, "array", *v);
-        std::vector<T> items;
-        for (size_t i = 0; i < v->size(); i++) {
-            const Json& item = (*v)[i];
-            T t{};
-            if (item.is_null()) { items.push_back(std::move(t)); continue; }
-            if (!item.is_object()) return fail(key, "array of objects", item);
-            Decoder sub(item, qualified(key) + "[" + std::to_string(i) + "]");
-            fn(sub, t);
-            if (!sub.ok()) { error_ = sub.error(); return *this; }
-            items.push_back(std::move(t));
-        }
-        out = std::move(items);
-        return *this;
-    }
+    out = std::move(items);
+    return *this;
+  }
 
-    // Records a failure of the caller's own check of a member (kept only when it is the first).
-    Decoder& reject(const char* key, const std::string& reason);
+  // Records a failure of the caller's own check of a member (kept only when it is the first).
+  Decoder& reject(const char* key, const std::string& reason);
 
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
 
-private:
-    const Json* member(const char* key);
-    Decoder& fail(const char* key, const char* want, const Json& got);
-    std::string qualified(const char* key) const;
+ private:
+  const Json* member(const char* key);
+  Decoder& fail(const char* key, const char* want, const Json& got);
+  std::string qualified(const char* key) const;
 
-    const Json& obj_;
-    std::string path_;
-    std::string error_;
+  const Json& obj_;
+  std::string path_;
+  std::string error_;
 };
 
 // A JSON array of toJson(item) for each item, in order (toJson is found beside the item's type).
 template <class T>
 Json toJsonArray(const std::vector<T>& items) {
-    Json a = Json::array();
-    for (const auto& item : items) a.push_back(toJson(item));
-    return a;
+  Json a = Json::array();
+  for (const auto& item : items) a.push_back(toJson(item));
+  return a;
 }
 
 // Checks that params are an object (or absent/null): the zero record otherwise fails.

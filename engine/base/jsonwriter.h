@@ -13,38 +13,38 @@
 namespace vfs {
 
 class JsonWriter {
-public:
-    // Appends to out, which the caller may drain (write out and clear) between values.
-    explicit JsonWriter(std::string& out, int indent = -1) : out_(out), indent_(indent) {}
+ public:
+  // Appends to out, which the caller may drain (write out and clear) between values.
+  explicit JsonWriter(std::string& out, int indent = -1) : out_(out), indent_(indent) {}
 
-    JsonWriter& beginObject() { return open('{'); }
-    JsonWriter& endObject() { return close('}'); }
-    JsonWriter& beginArray() { return open('['); }
-    JsonWriter& endArray() { return close(']'); }
-    JsonWriter& key(std::string_view k);
+  JsonWriter& beginObject() { return open('{'); }
+  JsonWriter& endObject() { return close('}'); }
+  JsonWriter& beginArray() { return open('['); }
+  JsonWriter& endArray() { return close(']'); }
+  JsonWriter& key(std::string_view k);
 
-    JsonWriter& value(std::string_view s);
-    JsonWriter& value(const std::string& s) { return value(std::string_view(s)); }
-    JsonWriter& value(const char* s) { return value(std::string_view(s)); }
-    JsonWriter& value(bool b);
-    JsonWriter& value(int64_t n);
-    // A document, written at the current depth.
-    JsonWriter& value(const Json& j);
+  JsonWriter& value(std::string_view s);
+  JsonWriter& value(const std::string& s) { return value(std::string_view(s)); }
+  JsonWriter& value(const char* s) { return value(std::string_view(s)); }
+  JsonWriter& value(bool b);
+  JsonWriter& value(int64_t n);
+  // A document, written at the current depth.
+  JsonWriter& value(const Json& j);
 
-    std::string& text() { return out_; }
+  std::string& text() { return out_; }
 
-private:
-    JsonWriter& open(char c);
-    JsonWriter& close(char c);
-    // The separator and indentation before an array element, or nothing after a key.
-    void separate();
-    void newline(size_t depth);
-    void quoted(std::string_view s);
+ private:
+  JsonWriter& open(char c);
+  JsonWriter& close(char c);
+  // The separator and indentation before an array element, or nothing after a key.
+  void separate();
+  void newline(size_t depth);
+  void quoted(std::string_view s);
 
-    std::string& out_;
-    int indent_;
-    std::vector<size_t> counts_;  // items written so far in each open object or array
-    bool afterKey_ = false;
+  std::string& out_;
+  int indent_;
+  std::vector<size_t> counts_;  // items written so far in each open object or array
+  bool afterKey_ = false;
 };
 
 }  // namespace vfs

@@ -9,15 +9,15 @@
 namespace vfs {
 
 struct Error {
-    std::string message;
-    bool cancelled = false;  // set when the failure is a request's cancellation
+  std::string message;
+  bool cancelled = false;  // set when the failure is a request's cancellation
 
-    // Puts "<prefix>: " in front of the message, keeping the cause.
-    Error wrap(const std::string& prefix) const {
-        Error e = *this;
-        e.message = prefix + ": " + message;
-        return e;
-    }
+  // Puts "<prefix>: " in front of the message, keeping the cause.
+  Error wrap(const std::string& prefix) const {
+    Error e = *this;
+    e.message = prefix + ": " + message;
+    return e;
+  }
 };
 
 inline Error err(std::string message) { return Error{std::move(message), false}; }
@@ -26,25 +26,25 @@ inline Error cancelledError() { return Error{"cancelled", true}; }
 // A value or the failure of computing it; E is the failure's type (Error for most engine code).
 template <class T, class E = Error>
 class [[nodiscard]] BasicResult {
-public:
-    BasicResult(T value) : v_(std::move(value)) {}
-    BasicResult(E e) : v_(std::move(e)) {}
+ public:
+  BasicResult(T value) : v_(std::move(value)) {}
+  BasicResult(E e) : v_(std::move(e)) {}
 
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
 
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T* operator->() { return &std::get<0>(v_); }
-    const T* operator->() const { return &std::get<0>(v_); }
-    T& operator*() & { return std::get<0>(v_); }
-    const T& operator*() const& { return std::get<0>(v_); }
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &std::get<0>(v_); }
+  const T* operator->() const { return &std::get<0>(v_); }
+  T& operator*() & { return std::get<0>(v_); }
+  const T& operator*() const& { return std::get<0>(v_); }
 
-    const E& error() const { return std::get<1>(v_); }
+  const E& error() const { return std::get<1>(v_); }
 
-private:
-    std::variant<T, E> v_;
+ private:
+  std::variant<T, E> v_;
 };
 
 template <class T>
@@ -52,25 +52,25 @@ using Result = BasicResult<T, Error>;
 
 // Status is the result of an operation that only succeeds or fails.
 class [[nodiscard]] Status {
-public:
-    Status() = default;
-    Status(Error e) : e_(std::move(e)) {}
-    static Status Ok() { return Status(); }
+ public:
+  Status() = default;
+  Status(Error e) : e_(std::move(e)) {}
+  static Status Ok() { return Status(); }
 
-    bool ok() const { return !e_.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const Error& error() const { return *e_; }
+  bool ok() const { return !e_.has_value(); }
+  explicit operator bool() const { return ok(); }
+  const Error& error() const { return *e_; }
 
-private:
-    std::optional<Error> e_;
+ private:
+  std::optional<Error> e_;
 };
 
 }  // namespace vfs
 
 // Returns the error of a failed Result/Status (anything with ok() and error()) from the
 // enclosing function.
-#define VFS_TRY(expr)                                  \
-    do {                                               \
-        auto&& vfs_try_r_ = (expr);                    \
-        if (!vfs_try_r_.ok()) return vfs_try_r_.error(); \
-    } while (0)
+#define VFS_TRY(expr)                                \
+  do {                                               \
+    auto&& vfs_try_r_ = (expr);                      \
+    if (!vfs_try_r_.ok()) return vfs_try_r_.error(); \
+  } while (0)

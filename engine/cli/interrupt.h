@@ -8,13 +8,13 @@ namespace vfs::cli {
 
 // A context that ends at the first interrupt (Ctrl-C) while the object lives.
 class InterruptContext {
-public:
-    InterruptContext();
-    ~InterruptContext();
-    const Context& ctx() const { return ctx_; }
+ public:
+  InterruptContext();
+  ~InterruptContext();
+  const Context& ctx() const { return ctx_; }
 
-private:
-    Context ctx_;
+ private:
+  Context ctx_;
 };
 
 }  // namespace vfs::cli

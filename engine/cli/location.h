@@ -8,8 +8,8 @@
 namespace vfs::cli {
 
 struct ParsedLocation {
-    std::string connection;
-    std::string path;
+  std::string connection;
+  std::string path;
 };
 
 // "/x", "~/x" and "./x" are paths of this computer; "rclone:r:p", "vantrel:s:p", "dodezazav:i:p"

@@ -29,156 +29,162 @@ using OJson = nlohmann::ordered_json;
 constexpr int64_t MiB = int64_t(1) << 20;
 
 bool eventually(const std::function<bool()>& f, std::chrono::seconds wait = 60s) {
-    auto until = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return f();
+  auto until = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < until) {
+    if (f()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return f();
 }
 
 size_t filesIn(const std::string& dir) {
-    size_t n = 0;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (auto* e = ::readdir(d))
-            if (e->d_name[0] != '.') n++;
-        ::closedir(d);
-    }
-    return n;
+  size_t n = 0;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (auto* e = ::readdir(d))
+      if (e->d_name[0] != '.') n++;
+    ::closedir(d);
+  }
+  return n;
 }
 
 void makeFile(const std::string& path, int64_t bytes) {
-    std::ofstream out(path, std::ios::binary);
-    std::string block(MiB, '\0');
-    for (int64_t i = 0; i < bytes; i += MiB) {
-        block[0] = static_cast<char>(i / MiB);
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    }
+  std::ofstream out(path, std::ios::binary);
+  std::string block(MiB, '\0');
+  for (int64_t i = 0; i < bytes; i += MiB) {
+    block[0] = static_cast<char>(i / MiB);
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+  }
 }
 
 // A TCP server on 127.0.0.1 that accepts connections, reads nothing and never answers.
 class SilentServer {
-public:
-    SilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0) return;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (c < 0) return;
-                held_.push_back(c);
-                accepted_++;
-            }
-        });
-    }
-    ~SilentServer() {
-        ::shutdown(fd_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(fd_);
-        for (int c : held_) ::close(c);
-    }
-    int port() const { return port_; }
-    int accepted() const { return accepted_; }
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0) return;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      for (;;) {
+        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) return;
+        held_.push_back(c);
+        accepted_++;
+      }
+    });
+  }
+  ~SilentServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+    for (int c : held_) ::close(c);
+  }
+  int port() const { return port_; }
+  int accepted() const { return accepted_; }
 
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<int> accepted_{0};
-    std::vector<int> held_;
-    std::thread thread_;
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> accepted_{0};
+  std::vector<int> held_;
+  std::thread thread_;
 };
 
 // The input of serve ends while a listing waits on a server that never answers: the listing is
 // cancelled after a short grace and answered, and the engine ends by itself with status 0.
 TEST(Shutdown, EndOfInputCancelsARequestWaitingOnASilentServer) {
-    SilentServer silent;
-    ASSERT_GT(silent.port(), 0);
-    test::TempDir root;
-    std::string conf = root.path() + "/rclone.conf";
-    std::ofstream(conf) << "[silent]\ntype = webdav\nurl = http://127.0.0.1:" << silent.port() << "/\n";
-    test::ServeSession s(test::engineEnv(root.path(), conf));
-    ASSERT_TRUE(s.started());
-    s.send(1, "list", {{"connection", "rclone:silent"}, {"path", ""}});
-    ASSERT_TRUE(eventually([&] { return silent.accepted() > 0; }));
-    EXPECT_EQ(s.finish(), 0);  // killed after 10 s otherwise
-    auto reply = s.reply(1, 10s);
-    ASSERT_TRUE(reply) << "the listing wasn't answered";
-    EXPECT_EQ(test::replyError(*reply), "cancelled") << reply->dump();
+  SilentServer silent;
+  ASSERT_GT(silent.port(), 0);
+  test::TempDir root;
+  std::string conf = root.path() + "/rclone.conf";
+  std::ofstream(conf) << "[silent]\ntype = webdav\nurl = http://127.0.0.1:" << silent.port()
+                      << "/\n";
+  test::ServeSession s(test::engineEnv(root.path(), conf));
+  ASSERT_TRUE(s.started());
+  s.send(1, "list", {{"connection", "rclone:silent"}, {"path", ""}});
+  ASSERT_TRUE(eventually([&] { return silent.accepted() > 0; }));
+  EXPECT_EQ(s.finish(), 0);  // killed after 10 s otherwise
+  auto reply = s.reply(1, 10s);
+  ASSERT_TRUE(reply) << "the listing wasn't answered";
+  EXPECT_EQ(test::replyError(*reply), "cancelled") << reply->dump();
 }
 
 // moto behind a proxy taking 1 MiB/s per connection, as rclone.conf remote "s3" with bucket
 // "bkt": 64 MiB uploads (16 MiB parts) stay in flight for a good while.
 class CancelledUploads : public test::MotoBucketTest {
-protected:
-    CancelledUploads() : MotoBucketTest("bkt") {}
-    void SetUp() override {
-        MotoBucketTest::SetUp();
-        std::string ep = moto.endpoint();
-        proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), MiB);
-        std::ofstream(conf_) << "[s3]\ntype = s3\nprovider = Other\nendpoint = " << proxy_->endpoint()
-                             << "\naccess_key_id = testing\nsecret_access_key = testing\nregion = us-east-1\n"
-                                "force_path_style = true\n";
-        env_ = test::engineEnv(root_.path(), conf_);
-    }
-    // The keys of the unfinished multipart uploads of the bucket, as boto3 lists them.
-    Json pending() {
-        return test::boto3(moto.endpoint(), "r = s3.list_multipart_uploads(Bucket='bkt')\n"
-                                            "print(json.dumps(sorted(u['Key'] for u in r.get('Uploads', []))))");
-    }
-    std::string uploads() const { return root_.path() + "/uploads"; }
+ protected:
+  CancelledUploads() : MotoBucketTest("bkt") {}
+  void SetUp() override {
+    MotoBucketTest::SetUp();
+    std::string ep = moto.endpoint();
+    proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), MiB);
+    std::ofstream(conf_)
+        << "[s3]\ntype = s3\nprovider = Other\nendpoint = " << proxy_->endpoint()
+        << "\naccess_key_id = testing\nsecret_access_key = testing\nregion = us-east-1\n"
+           "force_path_style = true\n";
+    env_ = test::engineEnv(root_.path(), conf_);
+  }
+  // The keys of the unfinished multipart uploads of the bucket, as boto3 lists them.
+  Json pending() {
+    return test::boto3(moto.endpoint(),
+                       "r = s3.list_multipart_uploads(Bucket='bkt')\n"
+                       "print(json.dumps(sorted(u['Key'] for u in r.get('Uploads', []))))");
+  }
+  std::string uploads() const { return root_.path() + "/uploads"; }
 
-    test::TempDir root_, src_;
-    std::string conf_ = root_.path() + "/rclone.conf";
-    std::unique_ptr<test::ThrottleProxy> proxy_;
-    std::map<std::string, std::string> env_;
+  test::TempDir root_, src_;
+  std::string conf_ = root_.path() + "/rclone.conf";
+  std::unique_ptr<test::ThrottleProxy> proxy_;
+  std::map<std::string, std::string> env_;
 };
 
 // "transfers.cancel" and the end of input at once: the cancelled upload is aborted and its
 // record goes before the engine ends; the upload that merely stopped with the engine keeps its
 // record and its multipart upload, to be resumed.
 TEST_F(CancelledUploads, ServeAbortsTheCancelledOneAndKeepsTheOther) {
-    makeFile(src_.path() + "/a.bin", 64 * MiB);
-    makeFile(src_.path() + "/b.bin", 64 * MiB);
-    test::ServeSession s(env_);
-    ASSERT_TRUE(s.started());
-    std::vector<std::string> ids;
-    for (const char* name : {"a.bin", "b.bin"}) {
-        auto r = s.request(static_cast<int64_t>(ids.size() + 1), "transfers.copy",
-                           {{"source", "local"}, {"paths", {src_.path() + "/" + name}},
-                            {"destination", {{"connection", "rclone:s3"}, {"path", "bkt"}}}});
-        ASSERT_TRUE(r.contains("result")) << r.dump();
-        ids.push_back(r["result"]["id"]);
-    }
-    ASSERT_TRUE(eventually([&] { return filesIn(uploads()) == 2; })) << filesIn(uploads());
-    ASSERT_TRUE(eventually([&] { return pending() == Json{"a.bin", "b.bin"}; })) << pending().dump();
-    s.send(10, "transfers.cancel", {{"id", ids[0]}});
-    EXPECT_EQ(s.finish(), 0);
-    EXPECT_EQ(pending(), Json{"b.bin"});
-    EXPECT_EQ(filesIn(uploads()), 1u);
+  makeFile(src_.path() + "/a.bin", 64 * MiB);
+  makeFile(src_.path() + "/b.bin", 64 * MiB);
+  test::ServeSession s(env_);
+  ASSERT_TRUE(s.started());
+  std::vector<std::string> ids;
+  for (const char* name : {"a.bin", "b.bin"}) {
+    auto r = s.request(static_cast<int64_t>(ids.size() + 1), "transfers.copy",
+                       {{"source", "local"},
+                        {"paths", {src_.path() + "/" + name}},
+                        {"destination", {{"connection", "rclone:s3"}, {"path", "bkt"}}}});
+    ASSERT_TRUE(r.contains("result")) << r.dump();
+    ids.push_back(r["result"]["id"]);
+  }
+  ASSERT_TRUE(eventually([&] { return filesIn(uploads()) == 2; })) << filesIn(uploads());
+  ASSERT_TRUE(eventually([&] { return pending() == Json{"a.bin", "b.bin"}; })) << pending().dump();
+  s.send(10, "transfers.cancel", {{"id", ids[0]}});
+  EXPECT_EQ(s.finish(), 0);
+  EXPECT_EQ(pending(), Json{"b.bin"});
+  EXPECT_EQ(filesIn(uploads()), 1u);
 }
 
 // Ctrl-C on `cp`: the copy is cancelled and its multipart upload aborted before the command ends.
 TEST_F(CancelledUploads, InterruptedCopyCommandAbortsItsUpload) {
-    makeFile(src_.path() + "/c.bin", 64 * MiB);
-    test::RunResult run;
-    std::thread cp([&] { run = test::runEngine({"cp", src_.path() + "/c.bin", "rclone:s3:bkt"}, "", env_); });
-    bool started = eventually([&] { return filesIn(uploads()) == 1; }) &&
-                   eventually([&] { return pending() == Json{"c.bin"}; });
-    auto pids = test::processesMatching(std::string(VANTRELFS_BIN) + " cp " + src_.path() + "/c.bin");
-    EXPECT_EQ(pids.size(), 1u);
-    for (int pid : pids) ::kill(pid, SIGINT);
-    cp.join();
-    ASSERT_TRUE(started) << pending().dump();
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "error: cancelled\n");
-    EXPECT_EQ(pending(), Json::array());
-    EXPECT_EQ(filesIn(uploads()), 0u);
+  makeFile(src_.path() + "/c.bin", 64 * MiB);
+  test::RunResult run;
+  std::thread cp([&] {
+    run = test::runEngine({"cp", src_.path() + "/c.bin", "rclone:s3:bkt"}, "", env_);
+  });
+  bool started = eventually([&] { return filesIn(uploads()) == 1; }) &&
+                 eventually([&] { return pending() == Json{"c.bin"}; });
+  auto pids = test::processesMatching(std::string(VANTRELFS_BIN) + " cp " + src_.path() + "/c.bin");
+  EXPECT_EQ(pids.size(), 1u);
+  for (int pid : pids) ::kill(pid, SIGINT);
+  cp.join();
+  ASSERT_TRUE(started) << pending().dump();
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "error: cancelled\n");
+  EXPECT_EQ(pending(), Json::array());
+  EXPECT_EQ(filesIn(uploads()), 0u);
 }
 
 }  // namespace

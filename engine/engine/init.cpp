@@ -9,17 +9,17 @@
 namespace vfs::engine {
 
 void Init(bool verbose) {
-    library::Options opts;
-    opts.verbose = verbose;
-    opts.fastList = !store::LoadSettings().noFastList;
-    library::Rclone::shared().configure(opts);
-    // Last: the library sees saved connections and sibling sections beside the user's remotes.
-    rcfg::Install(rcloneConfigOverride());
+  library::Options opts;
+  opts.verbose = verbose;
+  opts.fastList = !store::LoadSettings().noFastList;
+  library::Rclone::shared().configure(opts);
+  // Last: the library sees saved connections and sibling sections beside the user's remotes.
+  rcfg::Install(rcloneConfigOverride());
 }
 
 std::string rcloneConfigOverride() {
-    const char* v = std::getenv("VANTRELFS_RCLONE_CONFIG");
-    return v ? v : "";
+  const char* v = std::getenv("VANTRELFS_RCLONE_CONFIG");
+  return v ? v : "";
 }
 
 }  // namespace vfs::engine

@@ -28,14 +28,14 @@ using Query = std::map<std::string, std::vector<std::string>>;
 // The failure of one admin call. An error answer of the admin API itself (the node was reached and
 // refused) carries its HTTP status and Garage's error code; every other failure has status 0.
 struct Failure {
-    std::string message;
-    bool cancelled = false;
-    int status = 0;
-    std::string code;
+  std::string message;
+  bool cancelled = false;
+  int status = 0;
+  std::string code;
 
-    bool answered() const { return status > 0; }
-    Error error() const { return Error{message, cancelled}; }
-    Error wrap(const std::string& prefix) const { return error().wrap(prefix); }
+  bool answered() const { return status > 0; }
+  Error error() const { return Error{message, cancelled}; }
+  Error wrap(const std::string& prefix) const { return error().wrap(prefix); }
 };
 using Answer = BasicResult<Json, Failure>;
 // An answer as the admin API wrote it: JSON text on one line ("null" for an empty answer).
@@ -47,14 +47,15 @@ std::optional<std::string> methodOf(const std::string& endpoint);
 std::vector<std::string> allowedEndpoints();
 
 class Caller {
-public:
-    virtual ~Caller() = default;
-    // One call. A null body is no body. The answer is the admin API's JSON text, byte for byte but
-    // for the blanks between tokens (so that it fits on one line), "null" for an empty answer.
-    virtual RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
-                              const Json& body) = 0;
-    // The same answer as a document.
-    Answer Call(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body);
+ public:
+  virtual ~Caller() = default;
+  // One call. A null body is no body. The answer is the admin API's JSON text, byte for byte but
+  // for the blanks between tokens (so that it fits on one line), "null" for an empty answer.
+  virtual RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+                            const Json& body) = 0;
+  // The same answer as a document.
+  Answer Call(const Context& ctx, const std::string& endpoint, const Query& query,
+              const Json& body);
 };
 
 // Valid JSON text without the blanks between its tokens; nothing when it isn't valid JSON.
@@ -63,14 +64,15 @@ std::optional<std::string> compactJson(const std::string& text);
 // One admin address: "host:port" (http:// is put in front), a URL, or an absolute path of a unix
 // socket (reached with the base URL "http://garage").
 class Client : public Caller {
-public:
-    RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) override;
-    const std::string& base() const { return base_; }
-    const std::string& socketPath() const { return socket_; }
+ public:
+  RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+                    const Json& body) override;
+  const std::string& base() const { return base_; }
+  const std::string& socketPath() const { return socket_; }
 
-private:
-    friend Result<std::unique_ptr<Client>> New(const std::string& address, const std::string& token);
-    std::string base_, socket_, token_;
+ private:
+  friend Result<std::unique_ptr<Client>> New(const std::string& address, const std::string& token);
+  std::string base_, socket_, token_;
 };
 
 // Errors: "no Garage admin address", "no Garage admin token".
@@ -79,13 +81,14 @@ Result<std::unique_ptr<Client>> New(const std::string& address, const std::strin
 // Several admin addresses of one cluster: the first node that answers (with success or with an
 // error of the admin API) gives the answer; unreachable nodes are skipped.
 class Nodes : public Caller {
-public:
-    explicit Nodes(std::vector<std::unique_ptr<Client>> nodes) : nodes_(std::move(nodes)) {}
-    RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query, const Json& body) override;
-    size_t size() const { return nodes_.size(); }
+ public:
+  explicit Nodes(std::vector<std::unique_ptr<Client>> nodes) : nodes_(std::move(nodes)) {}
+  RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+                    const Json& body) override;
+  size_t size() const { return nodes_.size(); }
 
-private:
-    std::vector<std::unique_ptr<Client>> nodes_;
+ private:
+  std::vector<std::unique_ptr<Client>> nodes_;
 };
 
 // The addresses split at commas and white space: one gives a Client, several give Nodes.

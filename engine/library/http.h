@@ -12,8 +12,8 @@
 namespace vfs::library {
 
 struct HttpReply {
-    long status = 0;
-    std::string body;
+  long status = 0;
+  std::string body;
 };
 
 // Easy handles kept for reuse, so calls share kept-alive connections. A handle given back must
@@ -23,8 +23,8 @@ void giveHandle(CURL* h);
 
 // Runs one prepared transfer on h; a cancelled context aborts it at once (aborted is then true).
 struct Performed {
-    bool aborted = false;
-    CURLcode code = CURLE_OK;
+  bool aborted = false;
+  CURLcode code = CURLE_OK;
 };
 Performed performAbortable(const Context& ctx, CURL* h);
 

@@ -14,9 +14,9 @@ namespace vfs::library {
 
 // One item of a listing; the views are valid only during the callback.
 struct ListedItem {
-    std::string_view path, mimeType, modTime;
-    int64_t size = -1;
-    bool isDir = false;
+  std::string_view path, mimeType, modTime;
+  int64_t size = -1;
+  bool isDir = false;
 };
 
 // Calls onItem for each item of the "list" array, in order; members other than these are
@@ -27,22 +27,22 @@ Status readListReply(std::string_view text, const std::function<void(const Liste
 // text is complete, and text already read is dropped, so the reply is never held whole. A reply
 // of another shape than the library's {"list": [...]} is kept and read whole by finish.
 class ListReplyReader {
-public:
-    explicit ListReplyReader(std::function<void(const ListedItem&)> onItem);
-    void feed(std::string_view chunk);
-    // After the last piece: fails on a reply that isn't whole, valid JSON of the right shape.
-    Status finish();
+ public:
+  explicit ListReplyReader(std::function<void(const ListedItem&)> onItem);
+  void feed(std::string_view chunk);
+  // After the last piece: fails on a reply that isn't whole, valid JSON of the right shape.
+  Status finish();
 
-private:
-    enum class State { Head, Items, Tail, Whole };
-    std::function<void(const ListedItem&)> onItem_;
-    std::string buf_;
-    State state_ = State::Head;
-    size_t pos_ = 0, scan_ = 0, items_ = 0, dropped_ = 0;
-    bool afterItem_ = false;
-    int depth_ = 0;
-    bool inString_ = false, escaped_ = false;
-    std::string error_;
+ private:
+  enum class State { Head, Items, Tail, Whole };
+  std::function<void(const ListedItem&)> onItem_;
+  std::string buf_;
+  State state_ = State::Head;
+  size_t pos_ = 0, scan_ = 0, items_ = 0, dropped_ = 0;
+  bool afterItem_ = false;
+  int depth_ = 0;
+  bool inString_ = false, escaped_ = false;
+  std::string error_;
 };
 
 }  // namespace vfs::library

@@ -25,49 +25,49 @@ namespace vfs::library {
 namespace {
 
 std::string randomHex(size_t bytes) {
-    std::vector<unsigned char> buf(bytes);
-    if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) {
-        // Fall back to the kernel's source; RAND_bytes only fails without entropy.
-        int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            (void)!::read(fd, buf.data(), bytes);
-            ::close(fd);
-        }
+  std::vector<unsigned char> buf(bytes);
+  if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) {
+    // Fall back to the kernel's source; RAND_bytes only fails without entropy.
+    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      (void)!::read(fd, buf.data(), bytes);
+      ::close(fd);
     }
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : buf) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : buf) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  return out;
 }
 
 std::string findInPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t i = 0;
-    while (i <= p.size()) {
-        size_t j = p.find(':', i);
-        if (j == std::string::npos) j = p.size();
-        std::string dir = p.substr(i, j - i);
-        if (dir.empty()) dir = ".";
-        std::string cand = dir + "/" + name;
-        if (::access(cand.c_str(), X_OK) == 0) return cand;
-        i = j + 1;
-    }
-    return "";
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = p.find(':', i);
+    if (j == std::string::npos) j = p.size();
+    std::string dir = p.substr(i, j - i);
+    if (dir.empty()) dir = ".";
+    std::string cand = dir + "/" + name;
+    if (::access(cand.c_str(), X_OK) == 0) return cand;
+    i = j + 1;
+  }
+  return "";
 }
 
 // What the starter and the thread that owns the child tell each other.
 struct Launch {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
-    std::string port;
-    std::string error;
-    pid_t pid = 0;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::string port;
+  std::string error;
+  pid_t pid = 0;
 };
 
 const char* kServing = "Serving remote control on http://127.0.0.1:";
@@ -75,301 +75,306 @@ const char* kServing = "Serving remote control on http://127.0.0.1:";
 }  // namespace
 
 std::string stripWrapper(const std::string& message) {
-    // rclone wraps causes as "error in <Operation>: <cause>" and "<op> failed: <cause>".
-    static const char* prefixes[] = {"error in ListJSON: ", "error in "};
-    std::string m = message;
-    for (const char* p : prefixes) {
-        if (m.rfind(p, 0) == 0) {
-            if (std::string(p) == "error in ") {
-                auto colon = m.find(": ");
-                if (colon != std::string::npos) m = m.substr(colon + 2);
-            } else {
-                m = m.substr(std::strlen(p));
-            }
-            break;
-        }
+  // rclone wraps causes as "error in <Operation>: <cause>" and "<op> failed: <cause>".
+  static const char* prefixes[] = {"error in ListJSON: ", "error in "};
+  std::string m = message;
+  for (const char* p : prefixes) {
+    if (m.rfind(p, 0) == 0) {
+      if (std::string(p) == "error in ") {
+        auto colon = m.find(": ");
+        if (colon != std::string::npos) m = m.substr(colon + 2);
+      } else {
+        m = m.substr(std::strlen(p));
+      }
+      break;
     }
-    return m;
+  }
+  return m;
 }
 
 Rclone& Rclone::shared() {
-    static Rclone* r = new Rclone();  // never destroyed: its child dies with the process
-    return *r;
+  static Rclone* r = new Rclone();  // never destroyed: its child dies with the process
+  return *r;
 }
 
 void Rclone::configure(const Options& opts) {
-    std::lock_guard<std::mutex> lk(mu_);
-    opts_ = opts;
+  std::lock_guard<std::mutex> lk(mu_);
+  opts_ = opts;
 }
 
 void Rclone::onStart(std::function<void(const RawCall&)> hook) {
-    std::lock_guard<std::mutex> lk(mu_);
-    hooks_.push_back(std::move(hook));
+  std::lock_guard<std::mutex> lk(mu_);
+  hooks_.push_back(std::move(hook));
 }
 
 bool Rclone::aliveLocked() { return pid_ > 0; }
 
 void Rclone::childExited(pid_t pid) {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (pid_ == pid) {
-        pid_ = 0;
-        version_.clear();
-    }
+  std::lock_guard<std::mutex> lk(mu_);
+  if (pid_ == pid) {
+    pid_ = 0;
+    version_.clear();
+  }
 }
 
 Status Rclone::startLocked() {
-    std::string bin = findInPath(opts_.rcloneBinary);
-    if (bin.empty()) return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
+  std::string bin = findInPath(opts_.rcloneBinary);
+  if (bin.empty()) return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
 
-    std::vector<std::string> args = {
-        bin, "rcd", "--rc-addr", "127.0.0.1:0", "--config", "", "--rc-serve", "--ask-password=false",
-        "--checkers", "8", "--transfers", "4", "--log-level", opts_.verbose ? "INFO" : "NOTICE",
-        "--stats-log-level", "DEBUG", "--rc-job-expire-duration", "10m",
-        "--rc-server-read-timeout", "8760h", "--rc-server-write-timeout", "8760h",
-        // One JSON record per line, whatever a message holds: libraryLogLine writes it as a line
-        // of the usual format with its control characters escaped.
-        "--use-json-log"};
-    if (opts_.fastList) args.push_back("--fast-list");
+  std::vector<std::string> args = {
+      bin, "rcd", "--rc-addr", "127.0.0.1:0", "--config", "", "--rc-serve", "--ask-password=false",
+      "--checkers", "8", "--transfers", "4", "--log-level", opts_.verbose ? "INFO" : "NOTICE",
+      "--stats-log-level", "DEBUG", "--rc-job-expire-duration", "10m", "--rc-server-read-timeout",
+      "8760h", "--rc-server-write-timeout", "8760h",
+      // One JSON record per line, whatever a message holds: libraryLogLine writes it as a line
+      // of the usual format with its control characters escaped.
+      "--use-json-log"};
+  if (opts_.fastList) args.push_back("--fast-list");
 
-    Endpoint ep;
-    ep.user = randomHex(16);
-    ep.pass = randomHex(24);
-    // The child's environment: ours without any RCLONE_* variable (they would configure it
-    // behind our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone.
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; e++) {
-        std::string kv = *e;
-        if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0) continue;
-        env.push_back(kv);
+  Endpoint ep;
+  ep.user = randomHex(16);
+  ep.pass = randomHex(24);
+  // The child's environment: ours without any RCLONE_* variable (they would configure it
+  // behind our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone.
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; e++) {
+    std::string kv = *e;
+    if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0) continue;
+    env.push_back(kv);
+  }
+  env.push_back("RCLONE_RC_USER=" + ep.user);
+  env.push_back("RCLONE_RC_PASS=" + ep.pass);
+
+  auto launch = std::make_shared<Launch>();
+  pid_t parent = ::getpid();
+  // The child is forked from a thread that lives exactly as long as the child: the parent-death
+  // signal fires when the forking thread ends, so a short-lived request thread won't do.
+  std::thread([this, launch, args, env, parent, verbose = opts_.verbose] {
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+      std::lock_guard<std::mutex> lk(launch->mu);
+      launch->error = std::string("pipe: ") + std::strerror(errno);
+      launch->done = true;
+      launch->cv.notify_all();
+      return;
     }
-    env.push_back("RCLONE_RC_USER=" + ep.user);
-    env.push_back("RCLONE_RC_PASS=" + ep.pass);
-
-    auto launch = std::make_shared<Launch>();
-    pid_t parent = ::getpid();
-    // The child is forked from a thread that lives exactly as long as the child: the parent-death
-    // signal fires when the forking thread ends, so a short-lived request thread won't do.
-    std::thread([this, launch, args, env, parent, verbose = opts_.verbose] {
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        int errPipe[2];
-        if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-            std::lock_guard<std::mutex> lk(launch->mu);
-            launch->error = std::string("pipe: ") + std::strerror(errno);
-            launch->done = true;
-            launch->cv.notify_all();
-            return;
-        }
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent) _exit(127);
-            int devnull = ::open("/dev/null", O_RDWR);
-            ::dup2(devnull, 0);
-            ::dup2(devnull, 1);
-            ::dup2(errPipe[1], 2);
-            ::setpgid(0, 0);  // a terminal's Ctrl-C reaches the engine, which decides what stops
-            ::execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        ::close(errPipe[1]);
-        if (pid < 0) {
-            ::close(errPipe[0]);
-            std::lock_guard<std::mutex> lk(launch->mu);
-            launch->error = std::string("fork: ") + std::strerror(errno);
-            launch->done = true;
-            launch->cv.notify_all();
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lk(launch->mu);
-            launch->pid = pid;
-        }
-        FILE* in = ::fdopen(errPipe[0], "r");
-        char* line = nullptr;
-        size_t cap = 0;
-        bool announced = false;
-        std::string early;
-        while (::getline(&line, &cap, in) > 0) {
-            std::string l = libraryLogLine(line);
-            if (!announced) {
-                auto pos = l.find(kServing);
-                if (pos != std::string::npos) {
-                    std::string rest = l.substr(pos + std::strlen(kServing));
-                    std::string port;
-                    for (char c : rest) {
-                        if (c < '0' || c > '9') break;
-                        port += c;
-                    }
-                    std::lock_guard<std::mutex> lk(launch->mu);
-                    launch->port = port;
-                    launch->done = true;
-                    launch->cv.notify_all();
-                    announced = true;
-                    continue;
-                }
-                early += l;
-            }
-            // The library's own log lines reach stderr only when verbose: its failures come back
-            // as errors, which the engine reports once. Lines of failed calls repeat those errors.
-            if (!verbose) continue;
-            if (l.find(" : rc: \"") != std::string::npos && l.find("ERROR") != std::string::npos) continue;
-            std::fputs(l.c_str(), stderr);
-        }
-        std::free(line);
-        std::fclose(in);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        {
-            std::lock_guard<std::mutex> lk(launch->mu);
-            if (!launch->done) {
-                launch->error = "the storage library exited before it was ready";
-                if (!early.empty()) launch->error += ": " + early;
-                while (!launch->error.empty() && launch->error.back() == '\n') launch->error.pop_back();
-                launch->done = true;
-                launch->cv.notify_all();
-            }
-        }
-        childExited(pid);
-    }).detach();
-
-    std::unique_lock<std::mutex> lk(launch->mu);
-    if (!launch->cv.wait_for(lk, std::chrono::seconds(30), [&] { return launch->done; })) {
-        if (launch->pid > 0) ::kill(launch->pid, SIGKILL);
-        return err("the storage library didn't start in time");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) _exit(127);
+      int devnull = ::open("/dev/null", O_RDWR);
+      ::dup2(devnull, 0);
+      ::dup2(devnull, 1);
+      ::dup2(errPipe[1], 2);
+      ::setpgid(0, 0);  // a terminal's Ctrl-C reaches the engine, which decides what stops
+      ::execve(argv[0], argv.data(), envp.data());
+      _exit(127);
     }
-    if (!launch->error.empty() || launch->port.empty()) {
-        return err(launch->error.empty() ? "the storage library didn't report its address" : launch->error);
+    ::close(errPipe[1]);
+    if (pid < 0) {
+      ::close(errPipe[0]);
+      std::lock_guard<std::mutex> lk(launch->mu);
+      launch->error = std::string("fork: ") + std::strerror(errno);
+      launch->done = true;
+      launch->cv.notify_all();
+      return;
     }
-    ep.url = "http://127.0.0.1:" + launch->port + "/";
-    ep.pid = launch->pid;
-    pid_ = launch->pid;
-    ep_ = ep;
-    version_.clear();
-    return Status::Ok();
+    {
+      std::lock_guard<std::mutex> lk(launch->mu);
+      launch->pid = pid;
+    }
+    FILE* in = ::fdopen(errPipe[0], "r");
+    char* line = nullptr;
+    size_t cap = 0;
+    bool announced = false;
+    std::string early;
+    while (::getline(&line, &cap, in) > 0) {
+      std::string l = libraryLogLine(line);
+      if (!announced) {
+        auto pos = l.find(kServing);
+        if (pos != std::string::npos) {
+          std::string rest = l.substr(pos + std::strlen(kServing));
+          std::string port;
+          for (char c : rest) {
+            if (c < '0' || c > '9') break;
+            port += c;
+          }
+          std::lock_guard<std::mutex> lk(launch->mu);
+          launch->port = port;
+          launch->done = true;
+          launch->cv.notify_all();
+          announced = true;
+          continue;
+        }
+        early += l;
+      }
+      // The library's own log lines reach stderr only when verbose: its failures come back
+      // as errors, which the engine reports once. Lines of failed calls repeat those errors.
+      if (!verbose) continue;
+      if (l.find(" : rc: \"") != std::string::npos && l.find("ERROR") != std::string::npos)
+        continue;
+      std::fputs(l.c_str(), stderr);
+    }
+    std::free(line);
+    std::fclose(in);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    {
+      std::lock_guard<std::mutex> lk(launch->mu);
+      if (!launch->done) {
+        launch->error = "the storage library exited before it was ready";
+        if (!early.empty()) launch->error += ": " + early;
+        while (!launch->error.empty() && launch->error.back() == '\n') launch->error.pop_back();
+        launch->done = true;
+        launch->cv.notify_all();
+      }
+    }
+    childExited(pid);
+  }).detach();
+
+  std::unique_lock<std::mutex> lk(launch->mu);
+  if (!launch->cv.wait_for(lk, std::chrono::seconds(30), [&] { return launch->done; })) {
+    if (launch->pid > 0) ::kill(launch->pid, SIGKILL);
+    return err("the storage library didn't start in time");
+  }
+  if (!launch->error.empty() || launch->port.empty()) {
+    return err(launch->error.empty() ? "the storage library didn't report its address"
+                                     : launch->error);
+  }
+  ep.url = "http://127.0.0.1:" + launch->port + "/";
+  ep.pid = launch->pid;
+  pid_ = launch->pid;
+  ep_ = ep;
+  version_.clear();
+  return Status::Ok();
 }
 
 static Result<Json> decodeReply(const HttpReply& reply) {
-    Json body = Json::parse(reply.body, nullptr, false);
-    if (reply.status != 200) {
-        if (!body.is_discarded() && body.is_object() && body.contains("error") && body["error"].is_string())
-            return err(stripWrapper(body["error"].get<std::string>()));
-        return err("storage library: HTTP " + std::to_string(reply.status));
-    }
-    if (body.is_discarded()) return err("storage library: invalid reply");
-    return body;
+  Json body = Json::parse(reply.body, nullptr, false);
+  if (reply.status != 200) {
+    if (!body.is_discarded() && body.is_object() && body.contains("error") &&
+        body["error"].is_string())
+      return err(stripWrapper(body["error"].get<std::string>()));
+    return err("storage library: HTTP " + std::to_string(reply.status));
+  }
+  if (body.is_discarded()) return err("storage library: invalid reply");
+  return body;
 }
 
-static Result<Json> rawCall(const Context& ctx, const Endpoint& ep, const std::string& method, const Json& params) {
-    auto reply = postJson(ctx, ep.url + method, ep.user, ep.pass, dumpCompact(params));
-    if (!reply) return reply.error();
-    return decodeReply(*reply);
+static Result<Json> rawCall(const Context& ctx, const Endpoint& ep, const std::string& method,
+                            const Json& params) {
+  auto reply = postJson(ctx, ep.url + method, ep.user, ep.pass, dumpCompact(params));
+  if (!reply) return reply.error();
+  return decodeReply(*reply);
 }
 
 Status Rclone::ensureStarted() {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (aliveLocked()) return Status::Ok();
-    VFS_TRY(startLocked());
-    Endpoint ep = ep_;
-    RawCall raw = [ep](const std::string& method, const Json& params) {
-        return rawCall(Context::background(), ep, method, params);
-    };
-    for (auto& hook : hooks_) hook(raw);
-    return Status::Ok();
+  std::lock_guard<std::mutex> lk(mu_);
+  if (aliveLocked()) return Status::Ok();
+  VFS_TRY(startLocked());
+  Endpoint ep = ep_;
+  RawCall raw = [ep](const std::string& method, const Json& params) {
+    return rawCall(Context::background(), ep, method, params);
+  };
+  for (auto& hook : hooks_) hook(raw);
+  return Status::Ok();
 }
 
-Result<std::string> Rclone::callText(const Context& ctx, const std::string& method, const Json& params) {
-    std::string text;
-    VFS_TRY(callStream(ctx, method, params, [&](std::string_view piece) { text.append(piece); }));
-    return text;
+Result<std::string> Rclone::callText(const Context& ctx, const std::string& method,
+                                     const Json& params) {
+  std::string text;
+  VFS_TRY(callStream(ctx, method, params, [&](std::string_view piece) { text.append(piece); }));
+  return text;
 }
 
 Status Rclone::callStream(const Context& ctx, const std::string& method, const Json& params,
                           const std::function<void(std::string_view)>& onData) {
-    std::string body = dumpCompact(params);
-    bool delivered = false;
-    auto deliver = [&](std::string_view piece) {
-        delivered = true;
-        onData(piece);
-    };
-    for (int attempt = 0;; attempt++) {
-        auto ep = endpoint();
-        if (!ep) return ep.error();
-        auto reply = postJson(ctx, ep->url + method, ep->user, ep->pass, body, deliver);
-        if (reply) {
-            if (reply->status == 200) return Status::Ok();
-            auto failed = decodeReply(*reply);
-            return failed.error();
-        }
-        // A reply cut short after some of it was handed over can't be asked again.
-        if (reply.error().cancelled || attempt > 0 || delivered) return reply.error();
-        // When the child died under this call, start a new one and ask again once.
-        bool died = false;
-        for (int i = 0; i < 100 && !died; i++) {
-            died = pid() != ep->pid;
-            if (!died) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!died) return reply.error();
+  std::string body = dumpCompact(params);
+  bool delivered = false;
+  auto deliver = [&](std::string_view piece) {
+    delivered = true;
+    onData(piece);
+  };
+  for (int attempt = 0;; attempt++) {
+    auto ep = endpoint();
+    if (!ep) return ep.error();
+    auto reply = postJson(ctx, ep->url + method, ep->user, ep->pass, body, deliver);
+    if (reply) {
+      if (reply->status == 200) return Status::Ok();
+      auto failed = decodeReply(*reply);
+      return failed.error();
     }
+    // A reply cut short after some of it was handed over can't be asked again.
+    if (reply.error().cancelled || attempt > 0 || delivered) return reply.error();
+    // When the child died under this call, start a new one and ask again once.
+    bool died = false;
+    for (int i = 0; i < 100 && !died; i++) {
+      died = pid() != ep->pid;
+      if (!died) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!died) return reply.error();
+  }
 }
 
 Result<Json> Rclone::call(const Context& ctx, const std::string& method, const Json& params) {
-    auto text = callText(ctx, method, params);
-    if (!text) return text.error();
-    Json body = Json::parse(*text, nullptr, false);
-    if (body.is_discarded()) return err("storage library: invalid reply");
-    return body;
+  auto text = callText(ctx, method, params);
+  if (!text) return text.error();
+  Json body = Json::parse(*text, nullptr, false);
+  if (body.is_discarded()) return err("storage library: invalid reply");
+  return body;
 }
 
 Result<Endpoint> Rclone::endpoint() {
-    VFS_TRY(ensureStarted());
-    std::lock_guard<std::mutex> lk(mu_);
-    return ep_;
+  VFS_TRY(ensureStarted());
+  std::lock_guard<std::mutex> lk(mu_);
+  return ep_;
 }
 
 Result<std::string> Rclone::version(const Context& ctx) {
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        if (!version_.empty() && aliveLocked()) return version_;
-    }
-    auto r = call(ctx, "core/version");
-    if (!r) return r.error();
-    std::string v = r->value("version", "");
+  {
     std::lock_guard<std::mutex> lk(mu_);
-    version_ = v;
-    return v;
+    if (!version_.empty() && aliveLocked()) return version_;
+  }
+  auto r = call(ctx, "core/version");
+  if (!r) return r.error();
+  std::string v = r->value("version", "");
+  std::lock_guard<std::mutex> lk(mu_);
+  version_ = v;
+  return v;
 }
 
 pid_t Rclone::pid() {
-    std::lock_guard<std::mutex> lk(mu_);
-    return pid_;
+  std::lock_guard<std::mutex> lk(mu_);
+  return pid_;
 }
 
 Status Rclone::setFastList(bool on) {
-    pid_t running;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        opts_.fastList = on;
-        running = pid_;
-    }
-    if (running <= 0) return Status::Ok();
-    auto r = call(Context::background(), "options/set", Json{{"main", {{"UseListR", on}}}});
-    if (!r) return r.error();
-    return Status::Ok();
+  pid_t running;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    opts_.fastList = on;
+    running = pid_;
+  }
+  if (running <= 0) return Status::Ok();
+  auto r = call(Context::background(), "options/set", Json{{"main", {{"UseListR", on}}}});
+  if (!r) return r.error();
+  return Status::Ok();
 }
 
 void Rclone::stop() {
-    pid_t p;
-    {
-        std::lock_guard<std::mutex> lk(mu_);
-        p = pid_;
-    }
-    if (p > 0) ::kill(p, SIGKILL);
-    for (int i = 0; i < 200 && pid() == p && p > 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pid_t p;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    p = pid_;
+  }
+  if (p > 0) ::kill(p, SIGKILL);
+  for (int i = 0; i < 200 && pid() == p && p > 0; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace vfs::library

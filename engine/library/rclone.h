@@ -17,59 +17,60 @@
 namespace vfs::library {
 
 struct Options {
-    bool verbose = false;   // log level INFO instead of NOTICE, and the child's log lines on stderr
-    bool fastList = true;   // use one recursive listing call where a backend offers it
-    std::string rcloneBinary = "rclone";
+  bool verbose = false;  // log level INFO instead of NOTICE, and the child's log lines on stderr
+  bool fastList = true;  // use one recursive listing call where a backend offers it
+  std::string rcloneBinary = "rclone";
 };
 
 struct Endpoint {
-    std::string url;   // http://127.0.0.1:<port>/
-    std::string user;
-    std::string pass;
-    pid_t pid = 0;
+  std::string url;  // http://127.0.0.1:<port>/
+  std::string user;
+  std::string pass;
+  pid_t pid = 0;
 };
 
 class Rclone {
-public:
-    static Rclone& shared();
+ public:
+  static Rclone& shared();
 
-    // Settings for the next start of the child (Init calls this before any use).
-    void configure(const Options& opts);
-    Status ensureStarted();
-    // Calls one method of the remote-control API ("core/version", "operations/list", …)
-    // with a JSON object; the error is the library's own text.
-    Result<Json> call(const Context& ctx, const std::string& method, const Json& params = Json::object());
-    // The same, answering the reply's JSON text unparsed (for large replies read as a stream).
-    Result<std::string> callText(const Context& ctx, const std::string& method, const Json& params);
-    // The same, handing a successful reply's text to onData piece by piece as it arrives (a large
-    // reply is never held whole); a failed call's error is the library's text.
-    Status callStream(const Context& ctx, const std::string& method, const Json& params,
-                      const std::function<void(std::string_view)>& onData);
-    // The library's version text ("v1.60.1-DEV"), asked once per child.
-    Result<std::string> version(const Context& ctx);
-    // Address and credentials of the running child (for ranged reads).
-    Result<Endpoint> endpoint();
-    pid_t pid();
-    using RawCall = std::function<Result<Json>(const std::string& method, const Json& params)>;
-    // Run after every start of a child, before any other call reaches it (re-pushes state).
-    void onStart(std::function<void(const RawCall&)> hook);
-    // Switches fast recursive listing in the running child and for later starts.
-    Status setFastList(bool on);
-    // Ends the child now (tests).
-    void stop();
+  // Settings for the next start of the child (Init calls this before any use).
+  void configure(const Options& opts);
+  Status ensureStarted();
+  // Calls one method of the remote-control API ("core/version", "operations/list", …)
+  // with a JSON object; the error is the library's own text.
+  Result<Json> call(const Context& ctx, const std::string& method,
+                    const Json& params = Json::object());
+  // The same, answering the reply's JSON text unparsed (for large replies read as a stream).
+  Result<std::string> callText(const Context& ctx, const std::string& method, const Json& params);
+  // The same, handing a successful reply's text to onData piece by piece as it arrives (a large
+  // reply is never held whole); a failed call's error is the library's text.
+  Status callStream(const Context& ctx, const std::string& method, const Json& params,
+                    const std::function<void(std::string_view)>& onData);
+  // The library's version text ("v1.60.1-DEV"), asked once per child.
+  Result<std::string> version(const Context& ctx);
+  // Address and credentials of the running child (for ranged reads).
+  Result<Endpoint> endpoint();
+  pid_t pid();
+  using RawCall = std::function<Result<Json>(const std::string& method, const Json& params)>;
+  // Run after every start of a child, before any other call reaches it (re-pushes state).
+  void onStart(std::function<void(const RawCall&)> hook);
+  // Switches fast recursive listing in the running child and for later starts.
+  Status setFastList(bool on);
+  // Ends the child now (tests).
+  void stop();
 
-private:
-    Rclone() = default;
-    Status startLocked();
-    bool aliveLocked();
-    void childExited(pid_t pid);
+ private:
+  Rclone() = default;
+  Status startLocked();
+  bool aliveLocked();
+  void childExited(pid_t pid);
 
-    std::mutex mu_;
-    Options opts_;
-    pid_t pid_ = 0;
-    Endpoint ep_;
-    std::string version_;
-    std::vector<std::function<void(const RawCall&)>> hooks_;
+  std::mutex mu_;
+  Options opts_;
+  pid_t pid_ = 0;
+  Endpoint ep_;
+  std::string version_;
+  std::vector<std::function<void(const RawCall&)>> hooks_;
 };
 
 // The library's error texts come wrapped ("error in ListJSON: …"): strip the wrapper.

@@ -19,7 +19,8 @@ std::string Version();
 // Success only when the state of rclone.conf is ok; else "there's no rclone.conf at <path>",
 // "rclone.conf is encrypted; edit it with `rclone config`" or "rclone.conf can't be read: <why>".
 Status Writable();
-// The remote's keys and values as stored (passwords obscured); "no remote \"<name>\" in rclone.conf".
+// The remote's keys and values as stored (passwords obscured); "no remote \"<name>\" in
+// rclone.conf".
 Result<std::map<std::string, std::string>> RemoteValues(const std::string& name);
 // Remote name -> the sorted names of the other remotes whose reference keys name it.
 std::map<std::string, std::vector<std::string>> UsedBy();
@@ -27,13 +28,15 @@ std::map<std::string, std::vector<std::string>> UsedBy();
 // Renames (newName not empty and different), sets values and deletes keys ("type" is never set or
 // deleted), in one guarded change. version "" skips the token check.
 Status Update(const std::string& version, const std::string& name, const std::string& newName,
-              const std::map<std::string, std::string>& values, const std::vector<std::string>& deleteKeys);
+              const std::map<std::string, std::string>& values,
+              const std::vector<std::string>& deleteKeys);
 
 // "<name> is used by <a, b>; delete those too, or change them first".
 Error inUseError(const std::string& name, const std::vector<std::string>& usedBy);
 // Deletes the remote, and with cascade every remote that uses it (breadth first); returns the
 // names deleted. Without cascade a remote that others use fails with inUseError.
-Result<std::vector<std::string>> Delete(const std::string& version, const std::string& name, bool cascade);
+Result<std::vector<std::string>> Delete(const std::string& version, const std::string& name,
+                                        bool cascade);
 
 // The guard of every change: writable, the token when given, the backup, then the edit on the
 // file under the overlay's lock and the save of the file. names: sections whose opened remotes
@@ -49,7 +52,8 @@ Status backupOnce();
 // empty and doesn't start with "/".
 std::vector<std::string> references(const std::string& value);
 // The value with references to oldName renamed to newName; words joined by single spaces.
-std::string rewriteRefs(const std::string& value, const std::string& oldName, const std::string& newName);
+std::string rewriteRefs(const std::string& value, const std::string& oldName,
+                        const std::string& newName);
 // The value with every referenced name passed through rename (nullopt keeps it); words joined by
 // single spaces.
 std::string mapRefs(const std::string& value,

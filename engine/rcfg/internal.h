@@ -23,19 +23,19 @@ namespace vfs::rcfg::detail {
 using Values = std::map<std::string, std::string>;
 
 struct Storage {
-    std::shared_mutex mu;  // over every field below
-    std::string configPath;
-    ConfFileStore file;
-    std::string fileState;  // "" (ok), "missing", "encrypted" or the load error
-    std::map<std::string, store::Connection> conns;  // by id
-    std::map<std::string, Values> values;            // "vnt@<id>" -> section values
-    std::map<std::string, Values> extra;             // "vantrel@…" -> section values
+  std::shared_mutex mu;  // over every field below
+  std::string configPath;
+  ConfFileStore file;
+  std::string fileState;  // "" (ok), "missing", "encrypted" or the load error
+  std::map<std::string, store::Connection> conns;  // by id
+  std::map<std::string, Values> values;            // "vnt@<id>" -> section values
+  std::map<std::string, Values> extra;             // "vantrel@…" -> section values
 
-    std::mutex loadMu;  // serialises loads; never taken by the child's start hook
-    bool loaded = false;
+  std::mutex loadMu;  // serialises loads; never taken by the child's start hook
+  bool loaded = false;
 
-    Status load();
-    Status loadLocked();  // with loadMu held
+  Status load();
+  Status loadLocked();  // with loadMu held
 };
 
 // The installed overlay, loaded at least once; nullptr before Install.
@@ -46,9 +46,9 @@ std::shared_ptr<Storage> installedOnly();
 
 // One section as the child should have it.
 struct Desired {
-    std::string name;  // the engine's name
-    bool own = false;  // "vnt@…" or "vantrel@…"
-    Values values;     // with "type"
+  std::string name;  // the engine's name
+  bool own = false;  // "vnt@…" or "vantrel@…"
+  Values values;     // with "type"
 };
 std::vector<Desired> snapshot(Storage& s);
 

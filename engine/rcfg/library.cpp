@@ -14,58 +14,61 @@ std::optional<Json> cached;
 }  // namespace
 
 Result<Json> Providers(const Context& ctx) {
-    {
-        std::lock_guard<std::mutex> lk(cacheMu);
-        if (cached) return *cached;
-    }
-    auto reply = library::Rclone::shared().call(ctx, "config/providers");
-    if (!reply) return reply.error();
-    auto list = reply->find("providers");
-    if (list == reply->end() || !list->is_array()) return err("the storage library sent no list of backends");
+  {
     std::lock_guard<std::mutex> lk(cacheMu);
-    cached = *reply;
-    return *cached;
+    if (cached) return *cached;
+  }
+  auto reply = library::Rclone::shared().call(ctx, "config/providers");
+  if (!reply) return reply.error();
+  auto list = reply->find("providers");
+  if (list == reply->end() || !list->is_array())
+    return err("the storage library sent no list of backends");
+  std::lock_guard<std::mutex> lk(cacheMu);
+  cached = *reply;
+  return *cached;
 }
 
 Result<BackendMeta> Backend(const Context& ctx, const std::string& name) {
-    auto reply = Providers(ctx);
-    if (!reply) return reply.error();
-    for (const Json& b : (*reply)["providers"]) {
-        if (!b.is_object() || jsonText(b, "Name") != name) continue;
-        BackendMeta m;
-        m.name = name;
-        m.prefix = jsonText(b, "Prefix");
-        if (m.prefix.empty()) m.prefix = name;
-        auto opts = b.find("Options");
-        if (opts != b.end() && opts->is_array()) {
-            for (const Json& o : *opts) {
-                if (!o.is_object()) continue;
-                std::string key = jsonText(o, "Name");
-                m.options.insert(key);
-                auto pw = o.find("IsPassword");
-                if (pw != o.end() && pw->is_boolean() && pw->get<bool>()) m.passwords.insert(key);
-            }
-        }
-        return m;
+  auto reply = Providers(ctx);
+  if (!reply) return reply.error();
+  for (const Json& b : (*reply)["providers"]) {
+    if (!b.is_object() || jsonText(b, "Name") != name) continue;
+    BackendMeta m;
+    m.name = name;
+    m.prefix = jsonText(b, "Prefix");
+    if (m.prefix.empty()) m.prefix = name;
+    auto opts = b.find("Options");
+    if (opts != b.end() && opts->is_array()) {
+      for (const Json& o : *opts) {
+        if (!o.is_object()) continue;
+        std::string key = jsonText(o, "Name");
+        m.options.insert(key);
+        auto pw = o.find("IsPassword");
+        if (pw != o.end() && pw->is_boolean() && pw->get<bool>()) m.passwords.insert(key);
+      }
     }
-    return err("didn't find backend called \"" + name + "\"");
+    return m;
+  }
+  return err("didn't find backend called \"" + name + "\"");
 }
 
 bool IsPasswordOption(const std::string& backend, const std::string& key) {
-    auto m = Backend(Context::background(), backend);
-    return m && m->passwords.count(key) > 0;
+  auto m = Backend(Context::background(), backend);
+  return m && m->passwords.count(key) > 0;
 }
 
 Status CheckRemoteName(const std::string& name) {
-    const char* invalid = "config name contains invalid characters - may only contain `0-9`, `A-Z`, `a-z`, `_`, `-`, `.` and space";
-    if (name.empty()) return err(invalid);
-    for (char c : name) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-' ||
-                  c == '.' || c == ' ';
-        if (!ok) return err(invalid);
-    }
-    if (name[0] == '-') return err("config name starts with `-`");
-    return Status::Ok();
+  const char* invalid =
+      "config name contains invalid characters - may only contain `0-9`, `A-Z`, `a-z`, `_`, `-`, "
+      "`.` and space";
+  if (name.empty()) return err(invalid);
+  for (char c : name) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+              c == '_' || c == '-' || c == '.' || c == ' ';
+    if (!ok) return err(invalid);
+  }
+  if (name[0] == '-') return err("config name starts with `-`");
+  return Status::Ok();
 }
 
 }  // namespace vfs::rcfg

@@ -15,10 +15,10 @@ namespace vfs::rcfg {
 Result<Json> Providers(const Context& ctx);
 
 struct BackendMeta {
-    std::string name;
-    std::string prefix;               // its name in on-the-fly remotes (":<prefix>,…:")
-    std::set<std::string> options;    // every option name
-    std::set<std::string> passwords;  // options the library keeps obscured
+  std::string name;
+  std::string prefix;               // its name in on-the-fly remotes (":<prefix>,…:")
+  std::set<std::string> options;    // every option name
+  std::set<std::string> passwords;  // options the library keeps obscured
 };
 // Errors: `didn't find backend called "<name>"`, or the library's failure.
 Result<BackendMeta> Backend(const Context& ctx, const std::string& name);

@@ -33,8 +33,8 @@ namespace vfs::rcfg {
 
 // One remote of rclone.conf.
 struct Remote {
-    std::string name;
-    std::string type;  // empty when the section has no type
+  std::string name;
+  std::string type;  // empty when the section has no type
 };
 
 // Option keys whose values name other remotes ("other:path"): remote, remotes, upstreams.

@@ -14,306 +14,308 @@ namespace vfs::rpc {
 static constexpr size_t kKeepBuffer = 1 << 20;
 
 Reply::Reply(Result<Json> r) : v_(std::in_place_index<2>, Error{}) {
-    if (r) {
-        v_.emplace<0>(std::move(r).value());
-    } else {
-        v_.emplace<2>(r.error());
-    }
+  if (r) {
+    v_.emplace<0>(std::move(r).value());
+  } else {
+    v_.emplace<2>(r.error());
+  }
 }
 
 Json& Reply::operator*() {
-    if (auto* raw = std::get_if<1>(&v_)) {
-        Json j = Json::parse(raw->text, nullptr, false);
-        v_.emplace<0>(j.is_discarded() ? Json() : std::move(j));
-    }
-    return std::get<0>(v_);
+  if (auto* raw = std::get_if<1>(&v_)) {
+    Json j = Json::parse(raw->text, nullptr, false);
+    v_.emplace<0>(j.is_discarded() ? Json() : std::move(j));
+  }
+  return std::get<0>(v_);
 }
 
 void Writer::writeLine(std::string line) {
-    line.push_back('\n');
-    std::unique_lock<std::mutex> lk(mu_);
-    if (writing_) {
-        // The writing thread takes this line with its next write.
-        pending_.append(line);
-        return;
-    }
-    // Nothing is queued while no thread writes: this line goes out as it is, without a copy.
-    writing_ = true;
-    std::string batch = std::move(line);
-    for (;;) {
-        lk.unlock();
-        writeAll(batch);
-        batch.clear();
-        lk.lock();
-        if (pending_.empty()) break;
-        batch.swap(pending_);  // hands the emptied buffer back, keeping its capacity
-    }
-    writing_ = false;
-    // A long burst leaves a large buffer behind; don't keep it while the engine idles.
-    if (pending_.capacity() > kKeepBuffer) std::string().swap(pending_);
+  line.push_back('\n');
+  std::unique_lock<std::mutex> lk(mu_);
+  if (writing_) {
+    // The writing thread takes this line with its next write.
+    pending_.append(line);
+    return;
+  }
+  // Nothing is queued while no thread writes: this line goes out as it is, without a copy.
+  writing_ = true;
+  std::string batch = std::move(line);
+  for (;;) {
     lk.unlock();
-    idle_.notify_all();
+    writeAll(batch);
+    batch.clear();
+    lk.lock();
+    if (pending_.empty()) break;
+    batch.swap(pending_);  // hands the emptied buffer back, keeping its capacity
+  }
+  writing_ = false;
+  // A long burst leaves a large buffer behind; don't keep it while the engine idles.
+  if (pending_.capacity() > kKeepBuffer) std::string().swap(pending_);
+  lk.unlock();
+  idle_.notify_all();
 }
 
 void Writer::writeAll(const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::fprintf(stderr, "vantrelfs serve: write: %s\n", std::strerror(errno));
-            return;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd_, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::fprintf(stderr, "vantrelfs serve: write: %s\n", std::strerror(errno));
+      return;
     }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
 }
 
 void Writer::flush() {
-    std::unique_lock<std::mutex> lk(mu_);
-    idle_.wait(lk, [this] { return !writing_ && pending_.empty(); });
+  std::unique_lock<std::mutex> lk(mu_);
+  idle_.wait(lk, [this] { return !writing_ && pending_.empty(); });
 }
 
 void Writer::reply(int64_t id, const Json& result) {
-    std::string line = "{\"id\":" + std::to_string(id) + ",\"result\":";
-    line += dumpCompact(result);
-    line += '}';
-    writeLine(std::move(line));
+  std::string line = "{\"id\":" + std::to_string(id) + ",\"result\":";
+  line += dumpCompact(result);
+  line += '}';
+  writeLine(std::move(line));
 }
 
 void Writer::reply(int64_t id, RawJson&& result) {
-    std::string head = "{\"id\":" + std::to_string(id) + ",\"result\":";
-    std::string& line = result.text;
-    // One move of the text within its buffer when it has room for the rest of the line.
-    line.reserve(head.size() + line.size() + 2);
-    line.insert(0, head);
-    line.push_back('}');
-    writeLine(std::move(line));
+  std::string head = "{\"id\":" + std::to_string(id) + ",\"result\":";
+  std::string& line = result.text;
+  // One move of the text within its buffer when it has room for the rest of the line.
+  line.reserve(head.size() + line.size() + 2);
+  line.insert(0, head);
+  line.push_back('}');
+  writeLine(std::move(line));
 }
 
 void Writer::replyError(int64_t id, const std::string& message) {
-    Json err;
-    err["message"] = message;
-    writeLine("{\"id\":" + std::to_string(id) + ",\"error\":" + dumpCompact(err) + "}");
+  Json err;
+  err["message"] = message;
+  writeLine("{\"id\":" + std::to_string(id) + ",\"error\":" + dumpCompact(err) + "}");
 }
 
 void Writer::event(const std::string& name, const std::optional<Json>& data) {
-    Json ev;
-    ev["event"] = name;
-    if (data) ev["data"] = *data;
-    writeLine(dumpCompact(ev));
+  Json ev;
+  ev["event"] = name;
+  if (data) ev["data"] = *data;
+  writeLine(dumpCompact(ev));
 }
 
 Emitter Writer::emitter() {
-    return [this](const std::string& name, const std::optional<Json>& data) { event(name, data); };
+  return [this](const std::string& name, const std::optional<Json>& data) { event(name, data); };
 }
 
 Result<Request> decodeRequest(const std::string& line) {
-    // JSON text never holds a NUL byte: the line isn't a request, not even the part before it.
-    if (line.find('\0') != std::string::npos) return err("a NUL byte in the line");
-    auto parsed = parseJson(line);
-    if (!parsed) return parsed.error();
-    const Json& j = *parsed;
-    Request req;
-    if (j.is_null()) return req;
-    if (!j.is_object()) return err("cannot use " + jsonTypeName(j) + " as a request object");
-    Decoder d(j);
-    d.get("id", req.id).get("method", req.method);
-    if (!d.ok()) return err(d.error());
-    if (const Json* p = findKey(j, "params")) {
-        req.params.present = true;
-        req.params.value = *p;
-    }
-    return req;
+  // JSON text never holds a NUL byte: the line isn't a request, not even the part before it.
+  if (line.find('\0') != std::string::npos) return err("a NUL byte in the line");
+  auto parsed = parseJson(line);
+  if (!parsed) return parsed.error();
+  const Json& j = *parsed;
+  Request req;
+  if (j.is_null()) return req;
+  if (!j.is_object()) return err("cannot use " + jsonTypeName(j) + " as a request object");
+  Decoder d(j);
+  d.get("id", req.id).get("method", req.method);
+  if (!d.ok()) return err(d.error());
+  if (const Json* p = findKey(j, "params")) {
+    req.params.present = true;
+    req.params.value = *p;
+  }
+  return req;
 }
 
 Server::Server(Writer& out, MethodTable table, Options options)
     : out_(out), table_(std::move(table)), opts_(options) {
-    if (!opts_.pool) opts_.pool = &TaskPool::shared();
-    cancel_ = [this](const Context&, const RawParams& p) -> Reply {
-        int64_t id = 0;
-        if (!p.empty()) {
-            std::string reason = requireObject(p.value);
-            if (reason.empty()) {
-                Decoder d(p.value);
-                d.get("ID", id);
-                reason = d.error();
-            }
-            if (!reason.empty()) return err("bad params: " + reason);
-        }
-        std::lock_guard<std::mutex> lk(flight_->cancelMu);
-        // Every request in flight under the id: one id may be used by several at once.
-        auto it = flight_->cancels.find(id);
-        if (it != flight_->cancels.end())
-            for (auto& [seq, ctx] : it->second) ctx.cancel();
-        return Json{{"ok", true}};
-    };
-    table_["request.cancel"] = cancel_;
+  if (!opts_.pool) opts_.pool = &TaskPool::shared();
+  cancel_ = [this](const Context&, const RawParams& p) -> Reply {
+    int64_t id = 0;
+    if (!p.empty()) {
+      std::string reason = requireObject(p.value);
+      if (reason.empty()) {
+        Decoder d(p.value);
+        d.get("ID", id);
+        reason = d.error();
+      }
+      if (!reason.empty()) return err("bad params: " + reason);
+    }
+    std::lock_guard<std::mutex> lk(flight_->cancelMu);
+    // Every request in flight under the id: one id may be used by several at once.
+    auto it = flight_->cancels.find(id);
+    if (it != flight_->cancels.end())
+      for (auto& [seq, ctx] : it->second) ctx.cancel();
+    return Json{{"ok", true}};
+  };
+  table_["request.cancel"] = cancel_;
 }
 
 void Server::handleLine(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) return;
-    auto req = decodeRequest(line);
-    if (!req) {
-        out_.replyError(0, "bad request: " + req.error().message);
-        return;
-    }
-    auto it = table_.find(req->method);
-    if (it == table_.end()) {
-        out_.replyError(req->id, "unknown method " + req->method);
-        return;
-    }
-    if (req->method == "request.cancel") {
-        // At once, on this thread: a cancel never waits behind the work it cancels.
-        Reply r = cancel_(Context(), req->params);
-        if (r) out_.reply(req->id, *r);
-        else out_.replyError(req->id, r.error().message);
-        return;
-    }
-    start(std::move(*req), it->second);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty()) return;
+  auto req = decodeRequest(line);
+  if (!req) {
+    out_.replyError(0, "bad request: " + req.error().message);
+    return;
+  }
+  auto it = table_.find(req->method);
+  if (it == table_.end()) {
+    out_.replyError(req->id, "unknown method " + req->method);
+    return;
+  }
+  if (req->method == "request.cancel") {
+    // At once, on this thread: a cancel never waits behind the work it cancels.
+    Reply r = cancel_(Context(), req->params);
+    if (r)
+      out_.reply(req->id, *r);
+    else
+      out_.replyError(req->id, r.error().message);
+    return;
+  }
+  start(std::move(*req), it->second);
 }
 
 void Server::start(Request req, const Handler& handler) {
-    Context ctx;
-    uint64_t seq;
-    auto flight = flight_;
+  Context ctx;
+  uint64_t seq;
+  auto flight = flight_;
+  {
+    std::lock_guard<std::mutex> lk(flight->cancelMu);
+    seq = ++flight->seq;
+    flight->cancels[req.id].emplace(seq, ctx);
+  }
+  flight->inFlight.fetch_add(1, std::memory_order_relaxed);
+  int64_t id = req.id;
+  Writer* out = &out_;
+  Status queued = opts_.pool->run([flight, out, req = std::move(req), ctx, seq, handler]() {
+    std::optional<Reply> r;
+    try {
+      r.emplace(handler(ctx, req.params));
+    } catch (const std::exception& e) {
+      r.emplace(err(std::string("internal error: ") + e.what()));
+    } catch (...) {
+      r.emplace(err("internal error: unknown exception"));
+    }
     {
-        std::lock_guard<std::mutex> lk(flight->cancelMu);
-        seq = ++flight->seq;
-        flight->cancels[req.id].emplace(seq, ctx);
-    }
-    flight->inFlight.fetch_add(1, std::memory_order_relaxed);
-    int64_t id = req.id;
-    Writer* out = &out_;
-    Status queued = opts_.pool->run([flight, out, req = std::move(req), ctx, seq, handler]() {
-        std::optional<Reply> r;
-        try {
-            r.emplace(handler(ctx, req.params));
-        } catch (const std::exception& e) {
-            r.emplace(err(std::string("internal error: ") + e.what()));
-        } catch (...) {
-            r.emplace(err("internal error: unknown exception"));
+      std::shared_lock<std::shared_mutex> lk(flight->replyMu);
+      if (!flight->abandoned) {
+        if (RawJson* raw = r->raw()) {
+          out->reply(req.id, std::move(*raw));
+        } else if (*r) {
+          out->reply(req.id, **r);
+        } else {
+          out->replyError(req.id, r->error().message);
         }
-        {
-            std::shared_lock<std::shared_mutex> lk(flight->replyMu);
-            if (!flight->abandoned) {
-                if (RawJson* raw = r->raw()) {
-                    out->reply(req.id, std::move(*raw));
-                } else if (*r) {
-                    out->reply(req.id, **r);
-                } else {
-                    out->replyError(req.id, r->error().message);
-                }
-            }
-        }
-        r.reset();
-        ctx.cancel();
-        flight->finished(req.id, seq);
-    });
-    if (!queued) {
-        out_.replyError(id, "can't start the request: " + queued.error().message);
-        ctx.cancel();
-        flight->finished(id, seq);
+      }
     }
+    r.reset();
+    ctx.cancel();
+    flight->finished(req.id, seq);
+  });
+  if (!queued) {
+    out_.replyError(id, "can't start the request: " + queued.error().message);
+    ctx.cancel();
+    flight->finished(id, seq);
+  }
 }
 
 void Server::Flight::finished(int64_t id, uint64_t n) {
-    {
-        std::lock_guard<std::mutex> lk(cancelMu);
-        // Only this request's entry goes; others under the same id stay cancellable.
-        auto it = cancels.find(id);
-        if (it != cancels.end()) {
-            it->second.erase(n);
-            if (it->second.empty()) cancels.erase(it);
-        }
+  {
+    std::lock_guard<std::mutex> lk(cancelMu);
+    // Only this request's entry goes; others under the same id stay cancellable.
+    auto it = cancels.find(id);
+    if (it != cancels.end()) {
+      it->second.erase(n);
+      if (it->second.empty()) cancels.erase(it);
     }
-    if (inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        // Taking the lock orders this with a waiter between its check and its sleep.
-        std::lock_guard<std::mutex> lk(flightMu);
-        flightCv.notify_all();
-    }
+  }
+  if (inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    // Taking the lock orders this with a waiter between its check and its sleep.
+    std::lock_guard<std::mutex> lk(flightMu);
+    flightCv.notify_all();
+  }
 }
 
 void Server::cancelAll() {
-    std::lock_guard<std::mutex> lk(flight_->cancelMu);
-    for (auto& [id, contexts] : flight_->cancels)
-        for (auto& [n, ctx] : contexts) ctx.cancel();
+  std::lock_guard<std::mutex> lk(flight_->cancelMu);
+  for (auto& [id, contexts] : flight_->cancels)
+    for (auto& [n, ctx] : contexts) ctx.cancel();
 }
 
 bool Server::waitIdle(std::chrono::steady_clock::time_point until) {
-    {
-        std::unique_lock<std::mutex> lk(flight_->flightMu);
-        auto idle = [this] { return flight_->inFlight.load(std::memory_order_acquire) == 0; };
-        if (until == std::chrono::steady_clock::time_point::max()) {
-            flight_->flightCv.wait(lk, idle);
-        } else if (!flight_->flightCv.wait_until(lk, until, idle)) {
-            return false;
-        }
+  {
+    std::unique_lock<std::mutex> lk(flight_->flightMu);
+    auto idle = [this] { return flight_->inFlight.load(std::memory_order_acquire) == 0; };
+    if (until == std::chrono::steady_clock::time_point::max()) {
+      flight_->flightCv.wait(lk, idle);
+    } else if (!flight_->flightCv.wait_until(lk, until, idle)) {
+      return false;
     }
-    // A reply may still sit in the writer's queue, behind a line another thread is writing.
-    out_.flush();
-    return true;
+  }
+  // A reply may still sit in the writer's queue, behind a line another thread is writing.
+  out_.flush();
+  return true;
 }
 
 Status Server::serve(int fd) {
-    std::string buf;
-    buf.reserve(kStartBuffer);
-    std::string chunk(kStartBuffer, '\0');
-    size_t scanFrom = 0;
-    Status result;
+  std::string buf;
+  buf.reserve(kStartBuffer);
+  std::string chunk(kStartBuffer, '\0');
+  size_t scanFrom = 0;
+  Status result;
+  for (;;) {
+    ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = err(std::string("read: ") + std::strerror(errno));
+      break;
+    }
+    if (n == 0) {
+      if (!buf.empty()) handleLine(std::move(buf));
+      break;
+    }
+    buf.append(chunk.data(), static_cast<size_t>(n));
+    size_t start = 0;
+    bool tooLong = false;
     for (;;) {
-        ssize_t n = ::read(fd, chunk.data(), chunk.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            result = err(std::string("read: ") + std::strerror(errno));
-            break;
-        }
-        if (n == 0) {
-            if (!buf.empty()) handleLine(std::move(buf));
-            break;
-        }
-        buf.append(chunk.data(), static_cast<size_t>(n));
-        size_t start = 0;
-        bool tooLong = false;
-        for (;;) {
-            size_t nl = buf.find('\n', scanFrom);
-            if (nl == std::string::npos) break;
-            if (nl - start + 1 > kMaxLine) {
-                tooLong = true;
-                break;
-            }
-            handleLine(buf.substr(start, nl - start));
-            start = nl + 1;
-            scanFrom = start;
-        }
-        if (tooLong) {
-            result = err("read: a line longer than 64 MiB");
-            break;
-        }
-        if (start > 0) {
-            buf.erase(0, start);
-            scanFrom = 0;
-        }
-        scanFrom = buf.size();
-        if (buf.size() >= kMaxLine) {
-            result = err("read: a line longer than 64 MiB");
-            break;
-        }
+      size_t nl = buf.find('\n', scanFrom);
+      if (nl == std::string::npos) break;
+      if (nl - start + 1 > kMaxLine) {
+        tooLong = true;
+        break;
+      }
+      handleLine(buf.substr(start, nl - start));
+      start = nl + 1;
+      scanFrom = start;
     }
-    // The input is over: what is still in flight after a short grace (most likely waiting on a
-    // server that doesn't answer) is cancelled, and the server returns within a bounded time
-    // even when a request ignores its cancellation (its reply is then lost).
-    auto now = std::chrono::steady_clock::now();
-    if (!waitIdle(now + opts_.grace)) {
-        cancelAll();
-        if (!waitIdle(std::chrono::steady_clock::now() + opts_.bound)) {
-            std::unique_lock<std::shared_mutex> lk(flight_->replyMu);
-            flight_->abandoned = true;
-        }
+    if (tooLong) {
+      result = err("read: a line longer than 64 MiB");
+      break;
     }
-    return result;
+    if (start > 0) {
+      buf.erase(0, start);
+      scanFrom = 0;
+    }
+    scanFrom = buf.size();
+    if (buf.size() >= kMaxLine) {
+      result = err("read: a line longer than 64 MiB");
+      break;
+    }
+  }
+  // The input is over: what is still in flight after a short grace (most likely waiting on a
+  // server that doesn't answer) is cancelled, and the server returns within a bounded time
+  // even when a request ignores its cancellation (its reply is then lost).
+  auto now = std::chrono::steady_clock::now();
+  if (!waitIdle(now + opts_.grace)) {
+    cancelAll();
+    if (!waitIdle(std::chrono::steady_clock::now() + opts_.bound)) {
+      std::unique_lock<std::shared_mutex> lk(flight_->replyMu);
+      flight_->abandoned = true;
+    }
+  }
+  return result;
 }
 
 }  // namespace vfs::rpc

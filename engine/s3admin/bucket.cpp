@@ -12,34 +12,36 @@ namespace vfs::s3admin {
 
 namespace {
 
-Request bucketRequest(const std::string& method, const std::string& bucket, const std::string& subresource) {
-    Request r;
-    r.method = method;
-    r.bucket = bucket;
-    if (!subresource.empty()) r.query = {{subresource, ""}};
-    return r;
+Request bucketRequest(const std::string& method, const std::string& bucket,
+                      const std::string& subresource) {
+  Request r;
+  r.method = method;
+  r.bucket = bucket;
+  if (!subresource.empty()) r.query = {{subresource, ""}};
+  return r;
 }
 
 // Reads a bucket's subresource (empty: the bucket itself) as an XML document into doc.
 Done getXml(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource,
             pugi::xml_document& doc) {
-    auto resp = c.send(ctx, bucketRequest("GET", bucket, subresource));
-    VFS_TRY(resp);
-    if (!doc.load_buffer(resp->body.data(), resp->body.size())) return transportFailure("s3: unreadable XML answer");
-    return done();
+  auto resp = c.send(ctx, bucketRequest("GET", bucket, subresource));
+  VFS_TRY(resp);
+  if (!doc.load_buffer(resp->body.data(), resp->body.size()))
+    return transportFailure("s3: unreadable XML answer");
+  return done();
 }
 
 // The root element of a configuration document, in the S3 namespace.
 pugi::xml_node configRoot(pugi::xml_document& doc, const char* name) {
-    pugi::xml_node root = doc.append_child(name);
-    root.append_attribute("xmlns") = kS3Namespace;
-    return root;
+  pugi::xml_node root = doc.append_child(name);
+  root.append_attribute("xmlns") = kS3Namespace;
+  return root;
 }
 
 std::vector<std::string> texts(pugi::xml_node n, const char* name) {
-    std::vector<std::string> out;
-    for (pugi::xml_node c : n.children(name)) out.emplace_back(c.child_value());
-    return out;
+  std::vector<std::string> out;
+  for (pugi::xml_node c : n.children(name)) out.emplace_back(c.child_value());
+  return out;
 }
 
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
@@ -47,365 +49,382 @@ bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n\f\v") == 
 // A put of an XML configuration carries the Content-MD5 the service requires.
 Done putXml(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource,
             const std::string& body) {
-    Request r = bucketRequest("PUT", bucket, subresource);
-    r.body = body;
-    r.headers = {{"Content-Type", "application/xml"}, {"Content-MD5", md5Base64(body)}};
-    VFS_TRY(c.send(ctx, r));
-    return done();
+  Request r = bucketRequest("PUT", bucket, subresource);
+  r.body = body;
+  r.headers = {{"Content-Type", "application/xml"}, {"Content-MD5", md5Base64(body)}};
+  VFS_TRY(c.send(ctx, r));
+  return done();
 }
 
-Done deleteSub(const Context& ctx, const Client& c, const std::string& bucket, const char* subresource) {
-    VFS_TRY(c.send(ctx, bucketRequest("DELETE", bucket, subresource)));
-    return done();
+Done deleteSub(const Context& ctx, const Client& c, const std::string& bucket,
+               const char* subresource) {
+  VFS_TRY(c.send(ctx, bucketRequest("DELETE", bucket, subresource)));
+  return done();
 }
 
 // An Outcome as the status of a change of bucket settings.
 Status settled(const Done& d) {
-    if (!d.ok()) return err(explain(d.error()));
-    return Status::Ok();
+  if (!d.ok()) return err(explain(d.error()));
+  return Status::Ok();
 }
 
 // One part of the settings: its value, or its failure recorded under part (a configuration that
 // doesn't exist is no failure when missingIsEmpty: the part stays empty).
 template <class T>
-void take(BucketSettings& s, const char* part, Outcome<T> got, T& into, bool missingIsEmpty = true) {
-    if (got.ok()) {
-        into = std::move(got.value());
-    } else if (!missingIsEmpty || !isMissing(got.error())) {
-        s.errors[part] = explain(got.error());
-    }
+void take(BucketSettings& s, const char* part, Outcome<T> got, T& into,
+          bool missingIsEmpty = true) {
+  if (got.ok()) {
+    into = std::move(got.value());
+  } else if (!missingIsEmpty || !isMissing(got.error())) {
+    s.errors[part] = explain(got.error());
+  }
 }
 
 // A lifecycle rule element as the record shows it.
 LifecycleRule ruleOf(pugi::xml_node n) {
-    LifecycleRule r;
-    r.id = n.child_value("ID");
-    r.enabled = std::string(n.child_value("Status")) == "Enabled";
-    pugi::xml_node filter = n.child("Filter");
-    if (filter.child("Prefix")) {
-        r.prefix = filter.child_value("Prefix");
-    } else if (filter.child("And").child("Prefix")) {
-        r.prefix = filter.child("And").child_value("Prefix");
-    } else {
-        r.prefix = n.child_value("Prefix");
-    }
-    r.expirationDays = childInt(n.child("Expiration"), "Days");
-    r.noncurrentExpirationDays = childInt(n.child("NoncurrentVersionExpiration"), "NoncurrentDays");
-    r.abortIncompleteDays = childInt(n.child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation");
-    pugi::xml_node t = n.child("Transition");
-    r.transitionDays = childInt(t, "Days");
-    r.transitionStorageClass = t.child_value("StorageClass");
-    return r;
+  LifecycleRule r;
+  r.id = n.child_value("ID");
+  r.enabled = std::string(n.child_value("Status")) == "Enabled";
+  pugi::xml_node filter = n.child("Filter");
+  if (filter.child("Prefix")) {
+    r.prefix = filter.child_value("Prefix");
+  } else if (filter.child("And").child("Prefix")) {
+    r.prefix = filter.child("And").child_value("Prefix");
+  } else {
+    r.prefix = n.child_value("Prefix");
+  }
+  r.expirationDays = childInt(n.child("Expiration"), "Days");
+  r.noncurrentExpirationDays = childInt(n.child("NoncurrentVersionExpiration"), "NoncurrentDays");
+  r.abortIncompleteDays =
+      childInt(n.child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation");
+  pugi::xml_node t = n.child("Transition");
+  r.transitionDays = childInt(t, "Days");
+  r.transitionStorageClass = t.child_value("StorageClass");
+  return r;
 }
 
 // The rule element a record is written as.
 void appendRule(pugi::xml_node root, const LifecycleRule& r) {
-    pugi::xml_node n = root.append_child("Rule");
-    if (r.abortIncompleteDays > 0)
-        addText(n.append_child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation",
-                std::to_string(r.abortIncompleteDays));
-    if (r.expirationDays > 0) addText(n.append_child("Expiration"), "Days", std::to_string(r.expirationDays));
-    addText(n.append_child("Filter"), "Prefix", r.prefix);
-    addText(n, "ID", r.id);
-    if (r.noncurrentExpirationDays > 0)
-        addText(n.append_child("NoncurrentVersionExpiration"), "NoncurrentDays",
-                std::to_string(r.noncurrentExpirationDays));
-    addText(n, "Status", r.enabled ? "Enabled" : "Disabled");
-    if (r.transitionDays > 0 && !r.transitionStorageClass.empty()) {
-        pugi::xml_node t = n.append_child("Transition");
-        addText(t, "Days", std::to_string(r.transitionDays));
-        addText(t, "StorageClass", r.transitionStorageClass);
-    }
+  pugi::xml_node n = root.append_child("Rule");
+  if (r.abortIncompleteDays > 0)
+    addText(n.append_child("AbortIncompleteMultipartUpload"), "DaysAfterInitiation",
+            std::to_string(r.abortIncompleteDays));
+  if (r.expirationDays > 0)
+    addText(n.append_child("Expiration"), "Days", std::to_string(r.expirationDays));
+  addText(n.append_child("Filter"), "Prefix", r.prefix);
+  addText(n, "ID", r.id);
+  if (r.noncurrentExpirationDays > 0)
+    addText(n.append_child("NoncurrentVersionExpiration"), "NoncurrentDays",
+            std::to_string(r.noncurrentExpirationDays));
+  addText(n, "Status", r.enabled ? "Enabled" : "Disabled");
+  if (r.transitionDays > 0 && !r.transitionStorageClass.empty()) {
+    pugi::xml_node t = n.append_child("Transition");
+    addText(t, "Days", std::to_string(r.transitionDays));
+    addText(t, "StorageClass", r.transitionStorageClass);
+  }
 }
 
 // The leaf elements of a rule as "path=value" texts, in one form for both ways a prefix can be
 // written (the rule's own older field, or a filter's "and" holding only a prefix) and without an
 // empty id, so that two rules meaning the same compare equal.
 std::multiset<std::string> leaves(pugi::xml_node rule) {
-    std::multiset<std::string> out;
-    std::function<void(pugi::xml_node, const std::string&)> walk = [&](pugi::xml_node n, const std::string& path) {
-        bool parent = false;
-        for (pugi::xml_node c : n.children()) {
-            if (c.type() != pugi::node_element) continue;
-            parent = true;
-            walk(c, path.empty() ? c.name() : path + "/" + c.name());
-        }
-        if (!parent && !path.empty()) out.insert(path + "=" + trimLine(n.child_value()));
-    };
-    walk(rule, "");
-    std::multiset<std::string> norm;
-    bool prefix = false;
-    for (std::string l : out) {
-        if (l == "ID=") continue;
-        if (l.rfind("Prefix=", 0) == 0) l = "Filter/" + l;
-        if (l.rfind("Filter/And/Prefix=", 0) == 0 && rule.child("Filter").child("And").first_child() ==
-                                                         rule.child("Filter").child("And").last_child())
-            l = "Filter/Prefix=" + l.substr(std::string("Filter/And/Prefix=").size());
-        if (l.rfind("Filter/", 0) == 0) prefix = true;
-        norm.insert(l);
+  std::multiset<std::string> out;
+  std::function<void(pugi::xml_node, const std::string&)> walk = [&](pugi::xml_node n,
+                                                                     const std::string& path) {
+    bool parent = false;
+    for (pugi::xml_node c : n.children()) {
+      if (c.type() != pugi::node_element) continue;
+      parent = true;
+      walk(c, path.empty() ? c.name() : path + "/" + c.name());
     }
-    if (!prefix) norm.insert("Filter/Prefix=");
-    return norm;
+    if (!parent && !path.empty()) out.insert(path + "=" + trimLine(n.child_value()));
+  };
+  walk(rule, "");
+  std::multiset<std::string> norm;
+  bool prefix = false;
+  for (std::string l : out) {
+    if (l == "ID=") continue;
+    if (l.rfind("Prefix=", 0) == 0) l = "Filter/" + l;
+    if (l.rfind("Filter/And/Prefix=", 0) == 0 && rule.child("Filter").child("And").first_child() ==
+                                                     rule.child("Filter").child("And").last_child())
+      l = "Filter/Prefix=" + l.substr(std::string("Filter/And/Prefix=").size());
+    if (l.rfind("Filter/", 0) == 0) prefix = true;
+    norm.insert(l);
+  }
+  if (!prefix) norm.insert("Filter/Prefix=");
+  return norm;
 }
 
 // What a rule uses that its record can't hold, as words for the user (empty: it holds all of it).
 // A rule holds all of it when writing its record gives back the same rule.
 std::vector<std::string> unheld(pugi::xml_node rule) {
-    pugi::xml_document scratch;
-    appendRule(scratch.append_child("LifecycleConfiguration"), ruleOf(rule));
-    std::multiset<std::string> rebuilt = leaves(scratch.document_element().child("Rule"));
-    std::multiset<std::string> original = leaves(rule);
-    if (rebuilt == original) return {};
-    static const std::pair<const char*, const char*> known[] = {
-        {"Tag/", "a tag filter"},
-        {"ObjectSize", "an object size filter"},
-        {"Expiration/Date=", "an expiration date"},
-        {"ExpiredObjectDeleteMarker", "a cleanup of expired delete markers"},
-        {"NoncurrentVersionTransition/", "a noncurrent-version transition"},
-        {"NewerNoncurrentVersions", "a number of noncurrent versions to keep"},
-        {"Transition/Date=", "a transition date"},
-    };
-    std::vector<std::string> words;
-    auto add = [&](const std::string& w) {
-        if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
-    };
-    if (std::distance(rule.children("Transition").begin(), rule.children("Transition").end()) > 1)
-        add("more than one transition");
-    std::vector<std::string> unnamed;
-    for (const auto& l : original) {
-        if (rebuilt.count(l)) continue;
-        bool named = false;
-        for (const auto& [needle, word] : known) {
-            if (l.find(needle) == std::string::npos) continue;
-            add(word);
-            named = true;
-        }
-        if (!named) unnamed.push_back(l.substr(0, l.find('=')));
+  pugi::xml_document scratch;
+  appendRule(scratch.append_child("LifecycleConfiguration"), ruleOf(rule));
+  std::multiset<std::string> rebuilt = leaves(scratch.document_element().child("Rule"));
+  std::multiset<std::string> original = leaves(rule);
+  if (rebuilt == original) return {};
+  static const std::pair<const char*, const char*> known[] = {
+      {"Tag/", "a tag filter"},
+      {"ObjectSize", "an object size filter"},
+      {"Expiration/Date=", "an expiration date"},
+      {"ExpiredObjectDeleteMarker", "a cleanup of expired delete markers"},
+      {"NoncurrentVersionTransition/", "a noncurrent-version transition"},
+      {"NewerNoncurrentVersions", "a number of noncurrent versions to keep"},
+      {"Transition/Date=", "a transition date"},
+  };
+  std::vector<std::string> words;
+  auto add = [&](const std::string& w) {
+    if (std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+  };
+  if (std::distance(rule.children("Transition").begin(), rule.children("Transition").end()) > 1)
+    add("more than one transition");
+  std::vector<std::string> unnamed;
+  for (const auto& l : original) {
+    if (rebuilt.count(l)) continue;
+    bool named = false;
+    for (const auto& [needle, word] : known) {
+      if (l.find(needle) == std::string::npos) continue;
+      add(word);
+      named = true;
     }
-    // Elements without a word of their own are named by their path, unless a known part explains the rule.
-    if (words.empty())
-        for (const auto& path : unnamed) add(path);
-    if (words.empty()) add("settings this editor doesn't show");
-    return words;
+    if (!named) unnamed.push_back(l.substr(0, l.find('=')));
+  }
+  // Elements without a word of their own are named by their path, unless a known part explains the
+  // rule.
+  if (words.empty())
+    for (const auto& path : unnamed) add(path);
+  if (words.empty()) add("settings this editor doesn't show");
+  return words;
 }
 
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& words) {
-    std::string out;
-    for (size_t i = 0; i < words.size(); i++) {
-        if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
-        out += words[i];
-    }
-    return out;
+  std::string out;
+  for (size_t i = 0; i < words.size(); i++) {
+    if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+    out += words[i];
+  }
+  return out;
 }
 
 }  // namespace
 
 Outcome<std::string> headBucket(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto resp = c.send(ctx, bucketRequest("HEAD", bucket, ""));
-    VFS_TRY(resp);
-    return resp->header("x-amz-bucket-region");
+  auto resp = c.send(ctx, bucketRequest("HEAD", bucket, ""));
+  VFS_TRY(resp);
+  return resp->header("x-amz-bucket-region");
 }
 
 Done createBucket(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::string& locationConstraint, const std::string& signingRegion) {
-    Request r = bucketRequest("PUT", bucket, "");
-    r.region = signingRegion;
-    std::string body;
-    if (!locationConstraint.empty()) {
-        pugi::xml_document doc;
-        pugi::xml_node root = configRoot(doc, "CreateBucketConfiguration");
-        addText(root, "LocationConstraint", locationConstraint);
-        body = xmlText(doc);
-        r.headers = {{"Content-Type", "application/xml"}};
-    }
-    r.body = body;
-    VFS_TRY(c.send(ctx, r));
-    return done();
+  Request r = bucketRequest("PUT", bucket, "");
+  r.region = signingRegion;
+  std::string body;
+  if (!locationConstraint.empty()) {
+    pugi::xml_document doc;
+    pugi::xml_node root = configRoot(doc, "CreateBucketConfiguration");
+    addText(root, "LocationConstraint", locationConstraint);
+    body = xmlText(doc);
+    r.headers = {{"Content-Type", "application/xml"}};
+  }
+  r.body = body;
+  VFS_TRY(c.send(ctx, r));
+  return done();
 }
 
 Done deleteBucket(const Context& ctx, const Client& c, const std::string& bucket) {
-    VFS_TRY(c.send(ctx, bucketRequest("DELETE", bucket, "")));
-    return done();
+  VFS_TRY(c.send(ctx, bucketRequest("DELETE", bucket, "")));
+  return done();
 }
 
-Outcome<std::string> bucketLocation(const Context& ctx, const Client& c, const std::string& bucket) {
-    pugi::xml_document doc;
-    VFS_TRY(getXml(ctx, c, bucket, "location", doc));
-    return std::string(doc.document_element().text().get());
+Outcome<std::string> bucketLocation(const Context& ctx, const Client& c,
+                                    const std::string& bucket) {
+  pugi::xml_document doc;
+  VFS_TRY(getXml(ctx, c, bucket, "location", doc));
+  return std::string(doc.document_element().text().get());
 }
 
-Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c, const std::string& bucket) {
-    pugi::xml_document doc;
-    VFS_TRY(getXml(ctx, c, bucket, "cors", doc));
-    std::vector<CORSRule> rules;
-    for (pugi::xml_node n : doc.document_element().children("CORSRule")) {
-        CORSRule r;
-        r.id = n.child_value("ID");
-        r.allowedOrigins = texts(n, "AllowedOrigin");
-        r.allowedMethods = texts(n, "AllowedMethod");
-        r.allowedHeaders = texts(n, "AllowedHeader");
-        r.exposeHeaders = texts(n, "ExposeHeader");
-        r.maxAgeSeconds = childInt(n, "MaxAgeSeconds");
-        rules.push_back(std::move(r));
-    }
-    return rules;
+Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c,
+                                       const std::string& bucket) {
+  pugi::xml_document doc;
+  VFS_TRY(getXml(ctx, c, bucket, "cors", doc));
+  std::vector<CORSRule> rules;
+  for (pugi::xml_node n : doc.document_element().children("CORSRule")) {
+    CORSRule r;
+    r.id = n.child_value("ID");
+    r.allowedOrigins = texts(n, "AllowedOrigin");
+    r.allowedMethods = texts(n, "AllowedMethod");
+    r.allowedHeaders = texts(n, "AllowedHeader");
+    r.exposeHeaders = texts(n, "ExposeHeader");
+    r.maxAgeSeconds = childInt(n, "MaxAgeSeconds");
+    rules.push_back(std::move(r));
+  }
+  return rules;
 }
 
-Done putCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
-    pugi::xml_document doc;
-    pugi::xml_node root = configRoot(doc, "CORSConfiguration");
-    for (const auto& r : rules) {
-        pugi::xml_node n = root.append_child("CORSRule");
-        if (!r.id.empty()) addText(n, "ID", r.id);
-        for (const auto& v : r.allowedHeaders) addText(n, "AllowedHeader", v);
-        for (const auto& v : r.allowedMethods) addText(n, "AllowedMethod", v);
-        for (const auto& v : r.allowedOrigins) addText(n, "AllowedOrigin", v);
-        for (const auto& v : r.exposeHeaders) addText(n, "ExposeHeader", v);
-        if (r.maxAgeSeconds > 0) addText(n, "MaxAgeSeconds", std::to_string(r.maxAgeSeconds));
-    }
-    return putXml(ctx, c, bucket, "cors", xmlText(doc));
+Done putCORS(const Context& ctx, const Client& c, const std::string& bucket,
+             const std::vector<CORSRule>& rules) {
+  pugi::xml_document doc;
+  pugi::xml_node root = configRoot(doc, "CORSConfiguration");
+  for (const auto& r : rules) {
+    pugi::xml_node n = root.append_child("CORSRule");
+    if (!r.id.empty()) addText(n, "ID", r.id);
+    for (const auto& v : r.allowedHeaders) addText(n, "AllowedHeader", v);
+    for (const auto& v : r.allowedMethods) addText(n, "AllowedMethod", v);
+    for (const auto& v : r.allowedOrigins) addText(n, "AllowedOrigin", v);
+    for (const auto& v : r.exposeHeaders) addText(n, "ExposeHeader", v);
+    if (r.maxAgeSeconds > 0) addText(n, "MaxAgeSeconds", std::to_string(r.maxAgeSeconds));
+  }
+  return putXml(ctx, c, bucket, "cors", xmlText(doc));
 }
 
 Done deleteCORS(const Context& ctx, const Client& c, const std::string& bucket) {
-    return deleteSub(ctx, c, bucket, "cors");
+  return deleteSub(ctx, c, bucket, "cors");
 }
 
-Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c, const std::string& bucket) {
-    pugi::xml_document doc;
-    VFS_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
-    std::vector<LifecycleRule> rules;
-    for (pugi::xml_node n : doc.document_element().children("Rule")) rules.push_back(ruleOf(n));
-    return rules;
+Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c,
+                                                 const std::string& bucket) {
+  pugi::xml_document doc;
+  VFS_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
+  std::vector<LifecycleRule> rules;
+  for (pugi::xml_node n : doc.document_element().children("Rule")) rules.push_back(ruleOf(n));
+  return rules;
 }
 
 Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::vector<LifecycleRule>& rules) {
-    pugi::xml_document doc;
-    pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
-    for (const auto& r : rules) appendRule(root, r);
-    return putXml(ctx, c, bucket, "lifecycle", xmlText(doc));
+  pugi::xml_document doc;
+  pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
+  for (const auto& r : rules) appendRule(root, r);
+  return putXml(ctx, c, bucket, "lifecycle", xmlText(doc));
 }
 
 Done deleteLifecycle(const Context& ctx, const Client& c, const std::string& bucket) {
-    return deleteSub(ctx, c, bucket, "lifecycle");
+  return deleteSub(ctx, c, bucket, "lifecycle");
 }
 
 Outcome<std::string> getPolicy(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto resp = c.send(ctx, bucketRequest("GET", bucket, "policy"));
-    VFS_TRY(resp);
-    return std::move(resp->body);
+  auto resp = c.send(ctx, bucketRequest("GET", bucket, "policy"));
+  VFS_TRY(resp);
+  return std::move(resp->body);
 }
 
-Done putPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {
-    Request r = bucketRequest("PUT", bucket, "policy");
-    r.body = policy;
-    r.headers = {{"Content-Type", "application/json"}};
-    VFS_TRY(c.send(ctx, r));
-    return done();
+Done putPolicy(const Context& ctx, const Client& c, const std::string& bucket,
+               const std::string& policy) {
+  Request r = bucketRequest("PUT", bucket, "policy");
+  r.body = policy;
+  r.headers = {{"Content-Type", "application/json"}};
+  VFS_TRY(c.send(ctx, r));
+  return done();
 }
 
 Done deletePolicy(const Context& ctx, const Client& c, const std::string& bucket) {
-    return deleteSub(ctx, c, bucket, "policy");
+  return deleteSub(ctx, c, bucket, "policy");
 }
 
 Outcome<std::string> getVersioning(const Context& ctx, const Client& c, const std::string& bucket) {
-    pugi::xml_document doc;
-    VFS_TRY(getXml(ctx, c, bucket, "versioning", doc));
-    // The root is VersioningConfiguration; some services name it otherwise, so take whatever it is.
-    return std::string(doc.document_element().child_value("Status"));
+  pugi::xml_document doc;
+  VFS_TRY(getXml(ctx, c, bucket, "versioning", doc));
+  // The root is VersioningConfiguration; some services name it otherwise, so take whatever it is.
+  return std::string(doc.document_element().child_value("Status"));
 }
 
-Done putVersioning(const Context& ctx, const Client& c, const std::string& bucket, const std::string& status) {
-    pugi::xml_document doc;
-    pugi::xml_node root = configRoot(doc, "VersioningConfiguration");
-    addText(root, "Status", status);
-    return putXml(ctx, c, bucket, "versioning", xmlText(doc));
+Done putVersioning(const Context& ctx, const Client& c, const std::string& bucket,
+                   const std::string& status) {
+  pugi::xml_document doc;
+  pugi::xml_node root = configRoot(doc, "VersioningConfiguration");
+  addText(root, "Status", status);
+  return putXml(ctx, c, bucket, "versioning", xmlText(doc));
 }
 
 Client ForBucket(const Context& ctx, const Client& c, const std::string& bucket) {
-    auto head = headBucket(ctx, c, bucket);
-    std::string region = head.ok() ? head.value() : head.error().region;
-    if (region.empty() || region == c.region()) return c;
-    return c.withRegion(region);
+  auto head = headBucket(ctx, c, bucket);
+  std::string region = head.ok() ? head.value() : head.error().region;
+  if (region.empty() || region == c.region()) return c;
+  return c.withRegion(region);
 }
 
 BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucket) {
-    BucketSettings s;
-    s.bucket = bucket;
-    auto location = bucketLocation(ctx, c, bucket);
-    s.region = location.ok() && !location->empty() ? location.value() : c.region();
+  BucketSettings s;
+  s.bucket = bucket;
+  auto location = bucketLocation(ctx, c, bucket);
+  s.region = location.ok() && !location->empty() ? location.value() : c.region();
 
-    take(s, "cors", getCORS(ctx, c, bucket), s.cors);
-    take(s, "lifecycle", getLifecycle(ctx, c, bucket), s.lifecycle);
-    take(s, "policy", getPolicy(ctx, c, bucket), s.policy);
-    // Every failure to read versioning counts: a bucket has no missing versioning configuration.
-    take(s, "versioning", getVersioning(ctx, c, bucket), s.versioning, false);
-    return s;
+  take(s, "cors", getCORS(ctx, c, bucket), s.cors);
+  take(s, "lifecycle", getLifecycle(ctx, c, bucket), s.lifecycle);
+  take(s, "policy", getPolicy(ctx, c, bucket), s.policy);
+  // Every failure to read versioning counts: a bucket has no missing versioning configuration.
+  take(s, "versioning", getVersioning(ctx, c, bucket), s.versioning, false);
+  return s;
 }
 
-Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules) {
-    if (rules.empty()) {
-        return settled(deleteCORS(ctx, c, bucket));
-    }
-    for (const auto& r : rules)
-        if (r.allowedOrigins.empty() || r.allowedMethods.empty())
-            return err("every CORS rule needs at least one origin and one method");
-    return settled(putCORS(ctx, c, bucket, rules));
+Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
+               const std::vector<CORSRule>& rules) {
+  if (rules.empty()) {
+    return settled(deleteCORS(ctx, c, bucket));
+  }
+  for (const auto& r : rules)
+    if (r.allowedOrigins.empty() || r.allowedMethods.empty())
+      return err("every CORS rule needs at least one origin and one method");
+  return settled(putCORS(ctx, c, bucket, rules));
 }
 
 Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                     const std::vector<LifecycleRule>& rules) {
-    if (rules.empty()) {
-        return settled(deleteLifecycle(ctx, c, bucket));
-    }
-    // The rules on the bucket now: those whose record can't hold all they use are written back
-    // as they are when the list brings their record back unchanged, and refused when it changed.
-    // A rule without an id is known by its place in the list.
-    pugi::xml_document current;
-    std::vector<pugi::xml_node> kept;  // rules on the bucket the records can't hold
-    if (auto got = getXml(ctx, c, bucket, "lifecycle", current); !got.ok() && !isMissing(got.error())) {
-        if (got.error().cancelled) return cancelledError();
-    } else if (got.ok()) {
-        for (pugi::xml_node n : current.document_element().children("Rule")) kept.push_back(n);
-    }
-    std::vector<pugi::xml_node> onBucket = kept;
-    std::erase_if(kept, [](pugi::xml_node n) { return unheld(n).empty(); });
+  if (rules.empty()) {
+    return settled(deleteLifecycle(ctx, c, bucket));
+  }
+  // The rules on the bucket now: those whose record can't hold all they use are written back
+  // as they are when the list brings their record back unchanged, and refused when it changed.
+  // A rule without an id is known by its place in the list.
+  pugi::xml_document current;
+  std::vector<pugi::xml_node> kept;  // rules on the bucket the records can't hold
+  if (auto got = getXml(ctx, c, bucket, "lifecycle", current);
+      !got.ok() && !isMissing(got.error())) {
+    if (got.error().cancelled) return cancelledError();
+  } else if (got.ok()) {
+    for (pugi::xml_node n : current.document_element().children("Rule")) kept.push_back(n);
+  }
+  std::vector<pugi::xml_node> onBucket = kept;
+  std::erase_if(kept, [](pugi::xml_node n) { return unheld(n).empty(); });
 
-    pugi::xml_document doc;
-    pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
-    for (size_t i = 0; i < rules.size(); i++) {
-        LifecycleRule r = rules[i];
-        auto same = std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) { return ruleOf(n) == r; });
-        if (same != kept.end()) {
-            root.append_copy(*same);
-            kept.erase(same);
-            continue;
-        }
-        auto mine = std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) {
-            if (!r.id.empty()) return r.id == n.child_value("ID");
-            return *n.child_value("ID") == 0 && i < onBucket.size() && onBucket[i] == n;
-        });
-        if (r.id.empty()) r.id = "rule-" + std::to_string(i + 1);
-        if (mine != kept.end())
-            return err("rule " + store::quote(r.id) + " uses " + listed(unheld(*mine)) +
-                       ", which can't be edited here: leave it as it is or remove it");
-        bool transition = r.transitionDays > 0 && !r.transitionStorageClass.empty();
-        bool acts = r.expirationDays > 0 || r.noncurrentExpirationDays > 0 || r.abortIncompleteDays > 0 || transition;
-        if (!acts)
-            return err("rule " + store::quote(r.id) +
-                       " doesn't do anything: set an expiration, a transition or a multipart cleanup");
-        appendRule(root, r);
+  pugi::xml_document doc;
+  pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
+  for (size_t i = 0; i < rules.size(); i++) {
+    LifecycleRule r = rules[i];
+    auto same =
+        std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) { return ruleOf(n) == r; });
+    if (same != kept.end()) {
+      root.append_copy(*same);
+      kept.erase(same);
+      continue;
     }
-    return settled(putXml(ctx, c, bucket, "lifecycle", xmlText(doc)));
+    auto mine = std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) {
+      if (!r.id.empty()) return r.id == n.child_value("ID");
+      return *n.child_value("ID") == 0 && i < onBucket.size() && onBucket[i] == n;
+    });
+    if (r.id.empty()) r.id = "rule-" + std::to_string(i + 1);
+    if (mine != kept.end())
+      return err("rule " + store::quote(r.id) + " uses " + listed(unheld(*mine)) +
+                 ", which can't be edited here: leave it as it is or remove it");
+    bool transition = r.transitionDays > 0 && !r.transitionStorageClass.empty();
+    bool acts = r.expirationDays > 0 || r.noncurrentExpirationDays > 0 ||
+                r.abortIncompleteDays > 0 || transition;
+    if (!acts)
+      return err("rule " + store::quote(r.id) +
+                 " doesn't do anything: set an expiration, a transition or a multipart cleanup");
+    appendRule(root, r);
+  }
+  return settled(putXml(ctx, c, bucket, "lifecycle", xmlText(doc)));
 }
 
-Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy) {
-    return settled(blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy));
+Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
+                 const std::string& policy) {
+  return settled(blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy));
 }
 
 Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled) {
-    return settled(putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended"));
+  return settled(putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended"));
 }
 
 }  // namespace vfs::s3admin

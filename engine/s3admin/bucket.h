@@ -23,26 +23,32 @@ Done deleteBucket(const Context& ctx, const Client& c, const std::string& bucket
 // The bucket's location constraint (empty for us-east-1).
 Outcome<std::string> bucketLocation(const Context& ctx, const Client& c, const std::string& bucket);
 
-Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c, const std::string& bucket);
-Done putCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules);
+Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c,
+                                       const std::string& bucket);
+Done putCORS(const Context& ctx, const Client& c, const std::string& bucket,
+             const std::vector<CORSRule>& rules);
 Done deleteCORS(const Context& ctx, const Client& c, const std::string& bucket);
 
-Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c, const std::string& bucket);
+Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c,
+                                                 const std::string& bucket);
 // Sends the rules as given (see PutLifecycle for ids and checks).
 Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::vector<LifecycleRule>& rules);
 Done deleteLifecycle(const Context& ctx, const Client& c, const std::string& bucket);
 
 Outcome<std::string> getPolicy(const Context& ctx, const Client& c, const std::string& bucket);
-Done putPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy);
+Done putPolicy(const Context& ctx, const Client& c, const std::string& bucket,
+               const std::string& policy);
 Done deletePolicy(const Context& ctx, const Client& c, const std::string& bucket);
 
 // "Enabled", "Suspended", or empty for a bucket whose versioning was never set.
 Outcome<std::string> getVersioning(const Context& ctx, const Client& c, const std::string& bucket);
-Done putVersioning(const Context& ctx, const Client& c, const std::string& bucket, const std::string& status);
+Done putVersioning(const Context& ctx, const Client& c, const std::string& bucket,
+                   const std::string& status);
 
 // A client that talks to the bucket's own region: the region from the bucket's head, or from the
-// x-amz-bucket-region header of a refused head; the same client when none is found or it is the same.
+// x-amz-bucket-region header of a refused head; the same client when none is found or it is the
+// same.
 Client ForBucket(const Context& ctx, const Client& c, const std::string& bucket);
 
 // Every setting of a bucket; never fails: a part that can't be read is named in errors.
@@ -50,10 +56,12 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
 
 // The writes of the settings: an empty list (or a blank policy) deletes that configuration;
 // failures are the explain texts, or the refusal of invalid rules before anything is sent.
-Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket, const std::vector<CORSRule>& rules);
+Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
+               const std::vector<CORSRule>& rules);
 Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                     const std::vector<LifecycleRule>& rules);
-Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket, const std::string& policy);
+Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
+                 const std::string& policy);
 Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled);
 
 }  // namespace vfs::s3admin

@@ -20,12 +20,12 @@ namespace vfs::s3admin {
 using SectionGetter = std::function<std::string(const std::string& key)>;
 
 struct Config {
-    std::string endpoint;     // base endpoint; empty: AWS's regional endpoints
-    std::string region;       // signing region; empty: "us-east-1"
-    Credentials credentials;  // none: requests go unsigned
-    bool pathStyle = true;
-    std::string provider;     // the section's provider, as written
-    std::string caCertFile;   // PEM file whose certificates become the only trusted roots
+  std::string endpoint;     // base endpoint; empty: AWS's regional endpoints
+  std::string region;       // signing region; empty: "us-east-1"
+  Credentials credentials;  // none: requests go unsigned
+  bool pathStyle = true;
+  std::string provider;    // the section's provider, as written
+  std::string caCertFile;  // PEM file whose certificates become the only trusted roots
 };
 
 // The S3 configuration of a section: type "s3" required, region ("other-v2-signature" and empty
@@ -38,68 +38,70 @@ Result<Config> configFromSection(const SectionGetter& get);
 Credentials defaultCredentials();
 
 struct Request {
-    std::string method = "GET";
-    std::string bucket;     // empty: a service-level request
-    std::string key;        // object key, unescaped
-    Pairs query;            // unescaped names and values
-    Pairs headers;          // extra headers, all signed
-    std::string_view body;  // owned by the caller for the duration of send()
-    std::string region;     // signing region of this request only (empty: the client's)
-    bool errorIn200 = false;  // the answer may be 200 with an <Error> body (copy, complete upload)
-    std::string service;      // signing service name (empty: "s3"; IAM requests say "iam")
+  std::string method = "GET";
+  std::string bucket;       // empty: a service-level request
+  std::string key;          // object key, unescaped
+  Pairs query;              // unescaped names and values
+  Pairs headers;            // extra headers, all signed
+  std::string_view body;    // owned by the caller for the duration of send()
+  std::string region;       // signing region of this request only (empty: the client's)
+  bool errorIn200 = false;  // the answer may be 200 with an <Error> body (copy, complete upload)
+  std::string service;      // signing service name (empty: "s3"; IAM requests say "iam")
 };
 
 struct Response {
-    long status = 0;
-    Pairs headers;  // names in lower case, in the order received
-    std::string body;
+  long status = 0;
+  Pairs headers;  // names in lower case, in the order received
+  std::string body;
 
-    // The first value of a header (name in any case), empty when absent.
-    std::string header(std::string_view name) const;
+  // The first value of a header (name in any case), empty when absent.
+  std::string header(std::string_view name) const;
 };
 
 class Client {
-public:
-    // Checks the endpoint ("endpoint: <reason>") and reads the CA file ("CA certificate: <reason>",
-    // "CA certificate <path> has no certificates").
-    static Result<Client> open(Config cfg);
+ public:
+  // Checks the endpoint ("endpoint: <reason>") and reads the CA file ("CA certificate: <reason>",
+  // "CA certificate <path> has no certificates").
+  static Result<Client> open(Config cfg);
 
-    const Config& config() const { return cfg_; }
-    // The signing region in use.
-    const std::string& region() const { return region_; }
-    // The same client for another region (AWS endpoints follow the region).
-    Client withRegion(const std::string& region) const;
+  const Config& config() const { return cfg_; }
+  // The signing region in use.
+  const std::string& region() const { return region_; }
+  // The same client for another region (AWS endpoints follow the region).
+  Client withRegion(const std::string& region) const;
 
-    // Sends one request. An answer other than 2xx (or a 200 whose body is an <Error>, where the
-    // request allows it) is a Failure. An answer that names another region for the bucket
-    // (a redirect or a refusal with x-amz-bucket-region) is sent once more, signed for it.
-    Outcome<Response> send(const Context& ctx, const Request& r) const;
+  // Sends one request. An answer other than 2xx (or a 200 whose body is an <Error>, where the
+  // request allows it) is a Failure. An answer that names another region for the bucket
+  // (a redirect or a refusal with x-amz-bucket-region) is sent once more, signed for it.
+  Outcome<Response> send(const Context& ctx, const Request& r) const;
 
-    // The URL of a bucket and key (either may be empty), without query.
-    std::string url(const std::string& bucket, const std::string& key, const std::string& region = "") const;
+  // The URL of a bucket and key (either may be empty), without query.
+  std::string url(const std::string& bucket, const std::string& key,
+                  const std::string& region = "") const;
 
-private:
-    Client() = default;
-    struct Target {
-        std::string url;
-        std::string host;  // Host header
-        std::string path;  // unescaped path, signed
-    };
-    Target target(const std::string& bucket, const std::string& key, const std::string& region) const;
-    Outcome<Response> sendOnce(const Context& ctx, const Request& r, const std::string& region) const;
+ private:
+  Client() = default;
+  struct Target {
+    std::string url;
+    std::string host;  // Host header
+    std::string path;  // unescaped path, signed
+  };
+  Target target(const std::string& bucket, const std::string& key, const std::string& region) const;
+  Outcome<Response> sendOnce(const Context& ctx, const Request& r, const std::string& region) const;
 
-    Config cfg_;
-    std::string region_;
-    std::string scheme_;    // of the configured endpoint
-    std::string host_;      // host[:port] of the configured endpoint
-    std::string basePath_;  // unescaped, without trailing "/"
-    std::shared_ptr<const std::string> caPem_;
+  Config cfg_;
+  std::string region_;
+  std::string scheme_;    // of the configured endpoint
+  std::string host_;      // host[:port] of the configured endpoint
+  std::string basePath_;  // unescaped, without trailing "/"
+  std::shared_ptr<const std::string> caPem_;
 };
 
 // configFromSection, then Client::open.
 Result<Client> clientFromSection(const SectionGetter& get);
 
-// The endpoint host AWS gives a region: s3.amazonaws.com for us-east-1, else s3.<region>.amazonaws.com.
+// The endpoint host AWS gives a region: s3.amazonaws.com for us-east-1, else
+// s3.<region>.amazonaws.com.
 std::string awsEndpointHost(const std::string& region);
 
 }  // namespace vfs::s3admin

@@ -18,49 +18,51 @@ namespace vfs::s3admin {
 std::string iamEndpoint();
 
 struct IamAccessKey {
-    std::string id;
-    std::string user;
-    std::string status;  // as IAM says it: "Active" or "Inactive"
-    SysTime created{};   // zero when IAM gives none
+  std::string id;
+  std::string user;
+  std::string status;  // as IAM says it: "Active" or "Inactive"
+  SysTime created{};   // zero when IAM gives none
 };
 
 struct IamNewKey {
-    IamAccessKey key;
-    std::string secret;
+  IamAccessKey key;
+  std::string secret;
 };
 
 struct IamUsersPage {
-    std::vector<std::string> names;
-    bool truncated = false;
-    std::string marker;  // where the next page starts
+  std::vector<std::string> names;
+  bool truncated = false;
+  std::string marker;  // where the next page starts
 };
 
 class IamClient {
-public:
-    // The section's S3 configuration re-aimed at IAM: the IAM endpoint, region us-east-1, the
-    // same credentials. Only ever call this for AWS connections: the credentials go to iamEndpoint().
-    static Result<IamClient> open(Config cfg);
+ public:
+  // The section's S3 configuration re-aimed at IAM: the IAM endpoint, region us-east-1, the
+  // same credentials. Only ever call this for AWS connections: the credentials go to iamEndpoint().
+  static Result<IamClient> open(Config cfg);
 
-    // One IAM action with its parameters (Version is added); the answer's body.
-    Outcome<std::string> call(const Context& ctx, const std::string& action, const Pairs& params) const;
+  // One IAM action with its parameters (Version is added); the answer's body.
+  Outcome<std::string> call(const Context& ctx, const std::string& action,
+                            const Pairs& params) const;
 
-    // The caller's own user name.
-    Outcome<std::string> getUser(const Context& ctx) const;
-    // One page of users, starting at marker (empty: the first page).
-    Outcome<IamUsersPage> listUsers(const Context& ctx, const std::string& marker) const;
-    // The access keys of user (empty: the caller's own), one request.
-    Outcome<std::vector<IamAccessKey>> listAccessKeys(const Context& ctx, const std::string& user) const;
-    Outcome<IamNewKey> createAccessKey(const Context& ctx, const std::string& user) const;
-    // status "Active" or "Inactive"; user empty: the caller's own.
-    Done updateAccessKey(const Context& ctx, const std::string& id, const std::string& status,
-                         const std::string& user) const;
-    Done deleteAccessKey(const Context& ctx, const std::string& id, const std::string& user) const;
-    // When the key was last used; zero when IAM doesn't know.
-    Outcome<SysTime> accessKeyLastUsed(const Context& ctx, const std::string& id) const;
+  // The caller's own user name.
+  Outcome<std::string> getUser(const Context& ctx) const;
+  // One page of users, starting at marker (empty: the first page).
+  Outcome<IamUsersPage> listUsers(const Context& ctx, const std::string& marker) const;
+  // The access keys of user (empty: the caller's own), one request.
+  Outcome<std::vector<IamAccessKey>> listAccessKeys(const Context& ctx,
+                                                    const std::string& user) const;
+  Outcome<IamNewKey> createAccessKey(const Context& ctx, const std::string& user) const;
+  // status "Active" or "Inactive"; user empty: the caller's own.
+  Done updateAccessKey(const Context& ctx, const std::string& id, const std::string& status,
+                       const std::string& user) const;
+  Done deleteAccessKey(const Context& ctx, const std::string& id, const std::string& user) const;
+  // When the key was last used; zero when IAM doesn't know.
+  Outcome<SysTime> accessKeyLastUsed(const Context& ctx, const std::string& id) const;
 
-private:
-    explicit IamClient(Client c) : client_(std::move(c)) {}
-    Client client_;
+ private:
+  explicit IamClient(Client c) : client_(std::move(c)) {}
+  Client client_;
 };
 
 }  // namespace vfs::s3admin

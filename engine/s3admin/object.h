@@ -23,20 +23,25 @@ std::string escapeKey(const std::string& key);
 // PUT of a whole object; extra headers (Content-Type, x-amz-meta-*, …) go with it. Its value is
 // the entity tag as the service gives it.
 Outcome<std::string> putObject(const Context& ctx, const Client& c, const std::string& bucket,
-                               const std::string& key, std::string_view body, const Pairs& headers = {});
-Outcome<std::string> getObject(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key);
-Done deleteObject(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key);
+                               const std::string& key, std::string_view body,
+                               const Pairs& headers = {});
+Outcome<std::string> getObject(const Context& ctx, const Client& c, const std::string& bucket,
+                               const std::string& key);
+Done deleteObject(const Context& ctx, const Client& c, const std::string& bucket,
+                  const std::string& key);
 
 // HEAD of an object as its metadata record (absent headers empty, absent size 0, entity tag
 // without quotes, user metadata keys without "x-amz-meta-").
-Outcome<ObjectMeta> headObject(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key);
+Outcome<ObjectMeta> headObject(const Context& ctx, const Client& c, const std::string& bucket,
+                               const std::string& key);
 
 // The object's metadata; a failure as its explain text.
-Result<ObjectMeta> HeadObject(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key);
+Result<ObjectMeta> HeadObject(const Context& ctx, const Client& c, const std::string& bucket,
+                              const std::string& key);
 
 // Replaces the five headers and the user metadata by copying the object onto itself (empty
 // headers are removed, the storage class is kept). Objects over 5 GiB are refused before any copy.
-Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& bucket, const std::string& key,
-                     const ObjectMeta& meta);
+Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
+                     const std::string& key, const ObjectMeta& meta);
 
 }  // namespace vfs::s3admin

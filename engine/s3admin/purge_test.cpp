@@ -9,14 +9,14 @@ namespace vfs::s3admin {
 namespace {
 
 class PurgeMoto : public test::MotoBucketTest {
-protected:
-    PurgeMoto() : MotoBucketTest("kept") {}
+ protected:
+  PurgeMoto() : MotoBucketTest("kept") {}
 };
 
 // A bucket that keeps versions, with old versions, delete markers and unfinished uploads, listed
 // in pages of two: afterwards boto3 finds nothing left in it, and the bucket itself is still there.
 TEST_F(PurgeMoto, EveryVersionMarkerAndUnfinishedUploadGoes) {
-    Json seeded = test::boto3(moto.endpoint(), R"(
+  Json seeded = test::boto3(moto.endpoint(), R"(
 s3.put_bucket_versioning(Bucket='kept', VersioningConfiguration={'Status': 'Enabled'})
 for key in ['a', 'b c+d', 'deep/e#f', 'g']:
     s3.put_object(Bucket='kept', Key=key, Body=b'1')
@@ -29,23 +29,23 @@ for key in ['big.bin', 'big.bin', 'other/x y.bin']:
 r = s3.list_object_versions(Bucket='kept')
 print(json.dumps([len(r.get('Versions', [])), len(r.get('DeleteMarkers', [])),
                   len(s3.list_multipart_uploads(Bucket='kept').get('Uploads', []))])))");
-    ASSERT_EQ(seeded, Json({8, 2, 3})) << seeded.dump();
+  ASSERT_EQ(seeded, Json({8, 2, 3})) << seeded.dump();
 
-    Status aborted = AbortUploads(ctx, client, "kept", 2);
-    ASSERT_TRUE(aborted.ok()) << aborted.error().message;
-    Status deleted = DeleteEveryVersion(ctx, client, "kept", 2);
-    ASSERT_TRUE(deleted.ok()) << deleted.error().message;
+  Status aborted = AbortUploads(ctx, client, "kept", 2);
+  ASSERT_TRUE(aborted.ok()) << aborted.error().message;
+  Status deleted = DeleteEveryVersion(ctx, client, "kept", 2);
+  ASSERT_TRUE(deleted.ok()) << deleted.error().message;
 
-    Json left = test::boto3(moto.endpoint(), R"(
+  Json left = test::boto3(moto.endpoint(), R"(
 r = s3.list_object_versions(Bucket='kept')
 print(json.dumps([len(r.get('Versions', [])), len(r.get('DeleteMarkers', [])),
                   len(s3.list_multipart_uploads(Bucket='kept').get('Uploads', [])),
                   s3.head_bucket(Bucket='kept')['ResponseMetadata']['HTTPStatusCode']])))");
-    EXPECT_EQ(left, Json({0, 0, 0, 200})) << left.dump();
+  EXPECT_EQ(left, Json({0, 0, 0, 200})) << left.dump();
 
-    Status missing = DeleteEveryVersion(ctx, client, "no-such-bucket");
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message.rfind("NoSuchBucket", 0), 0u) << missing.error().message;
+  Status missing = DeleteEveryVersion(ctx, client, "no-such-bucket");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message.rfind("NoSuchBucket", 0), 0u) << missing.error().message;
 }
 
 }  // namespace

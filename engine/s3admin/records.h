@@ -14,68 +14,70 @@
 namespace vfs::s3admin {
 
 struct CORSRule {
-    std::string id;                            // "id", left out when empty
-    std::vector<std::string> allowedOrigins;   // "allowedOrigins"
-    std::vector<std::string> allowedMethods;   // "allowedMethods"
-    std::vector<std::string> allowedHeaders;   // "allowedHeaders", left out when empty
-    std::vector<std::string> exposeHeaders;    // "exposeHeaders", left out when empty
-    int maxAgeSeconds = 0;                     // "maxAgeSeconds", left out when 0
+  std::string id;                           // "id", left out when empty
+  std::vector<std::string> allowedOrigins;  // "allowedOrigins"
+  std::vector<std::string> allowedMethods;  // "allowedMethods"
+  std::vector<std::string> allowedHeaders;  // "allowedHeaders", left out when empty
+  std::vector<std::string> exposeHeaders;   // "exposeHeaders", left out when empty
+  int maxAgeSeconds = 0;                    // "maxAgeSeconds", left out when 0
 
-    bool operator==(const CORSRule&) const = default;
+  bool operator==(const CORSRule&) const = default;
 };
 
 struct LifecycleRule {
-    std::string id;
-    bool enabled = false;
-    std::string prefix;                  // empty: the whole bucket
-    int expirationDays = 0;              // the four numbers and the class are left out when 0 / empty
-    int noncurrentExpirationDays = 0;
-    int abortIncompleteDays = 0;
-    int transitionDays = 0;
-    std::string transitionStorageClass;
+  std::string id;
+  bool enabled = false;
+  std::string prefix;      // empty: the whole bucket
+  int expirationDays = 0;  // the four numbers and the class are left out when 0 / empty
+  int noncurrentExpirationDays = 0;
+  int abortIncompleteDays = 0;
+  int transitionDays = 0;
+  std::string transitionStorageClass;
 
-    bool operator==(const LifecycleRule&) const = default;
+  bool operator==(const LifecycleRule&) const = default;
 };
 
 struct BucketSettings {
-    std::string bucket;
-    std::string region;                        // left out when empty
-    std::vector<CORSRule> cors;
-    std::vector<LifecycleRule> lifecycle;
-    std::string policy;
-    std::string versioning;                    // "Enabled", "Suspended" or empty
-    std::map<std::string, std::string> errors; // part ("cors", "lifecycle", "policy", "versioning") → text
+  std::string bucket;
+  std::string region;  // left out when empty
+  std::vector<CORSRule> cors;
+  std::vector<LifecycleRule> lifecycle;
+  std::string policy;
+  std::string versioning;  // "Enabled", "Suspended" or empty
+  std::map<std::string, std::string>
+      errors;  // part ("cors", "lifecycle", "policy", "versioning") → text
 };
 
 struct ObjectMeta {
-    std::string contentType;
-    std::string cacheControl;
-    std::string contentDisposition;
-    std::string contentEncoding;
-    std::string contentLanguage;
-    std::map<std::string, std::string> metadata;  // user metadata without "x-amz-meta-"
-    std::string etag;                              // without quotes; left out when empty
-    std::string storageClass;                      // left out when empty
-    std::string versionId;                         // left out when empty
-    int64_t size = 0;
-    SysTime lastModified{};                        // left out when zero
+  std::string contentType;
+  std::string cacheControl;
+  std::string contentDisposition;
+  std::string contentEncoding;
+  std::string contentLanguage;
+  std::map<std::string, std::string> metadata;  // user metadata without "x-amz-meta-"
+  std::string etag;                             // without quotes; left out when empty
+  std::string storageClass;                     // left out when empty
+  std::string versionId;                        // left out when empty
+  int64_t size = 0;
+  SysTime lastModified{};  // left out when zero
 };
 
-// The parameters of a settings change: a bucket location and the parts to write (absent: untouched).
+// The parameters of a settings change: a bucket location and the parts to write (absent:
+// untouched).
 struct BucketUpdate {
-    std::string connection;
-    std::string path;
-    std::optional<std::vector<CORSRule>> cors;
-    std::optional<std::vector<LifecycleRule>> lifecycle;
-    std::optional<std::string> policy;
-    std::optional<bool> versioning;
+  std::string connection;
+  std::string path;
+  std::optional<std::vector<CORSRule>> cors;
+  std::optional<std::vector<LifecycleRule>> lifecycle;
+  std::optional<std::string> policy;
+  std::optional<bool> versioning;
 };
 
 // The parameters of a metadata change: an object location and the new headers and user metadata.
 struct MetaUpdate {
-    std::string connection;
-    std::string path;
-    ObjectMeta meta;
+  std::string connection;
+  std::string path;
+  ObjectMeta meta;
 };
 
 Json toJson(const CORSRule& r);

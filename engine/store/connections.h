@@ -13,19 +13,19 @@
 namespace vfs::store {
 
 struct Connection {
-    std::string id;
-    std::string name;
-    std::string preset;
-    std::string backend;
-    std::map<std::string, std::string> options;
-    // Keys whose values are in the keyring, ascending; nullopt when a record carries no list at all.
-    std::optional<std::vector<std::string>> secrets;
-    std::string root;
-    SysTime createdAt{};
-    SysTime updatedAt{};
+  std::string id;
+  std::string name;
+  std::string preset;
+  std::string backend;
+  std::map<std::string, std::string> options;
+  // Keys whose values are in the keyring, ascending; nullopt when a record carries no list at all.
+  std::optional<std::vector<std::string>> secrets;
+  std::string root;
+  SysTime createdAt{};
+  SysTime updatedAt{};
 
-    // The storage library's section of this connection: "vnt@<id>".
-    std::string SectionName() const { return "vnt@" + id; }
+  // The storage library's section of this connection: "vnt@<id>".
+  std::string SectionName() const { return "vnt@" + id; }
 };
 
 Json toJson(const Connection& c);
@@ -42,11 +42,11 @@ Result<std::vector<Connection>> Connections();
 // Connections and GetConnection answer from that reading. A change saved through this store on
 // the thread is read afresh. Scopes nest; the outermost one ends the reading.
 class ConnectionsScope {
-public:
-    ConnectionsScope();
-    ~ConnectionsScope();
-    ConnectionsScope(const ConnectionsScope&) = delete;
-    ConnectionsScope& operator=(const ConnectionsScope&) = delete;
+ public:
+  ConnectionsScope();
+  ~ConnectionsScope();
+  ConnectionsScope(const ConnectionsScope&) = delete;
+  ConnectionsScope& operator=(const ConnectionsScope&) = delete;
 };
 // "no connection \"<id>\"" when unknown.
 Result<Connection> GetConnection(const std::string& id);
@@ -55,7 +55,8 @@ Result<Connection> SaveConnection(Connection c, const std::map<std::string, std:
 Status DeleteConnection(const std::string& id);
 Status SetOption(const std::string& id, const std::string& key, const std::string& value);
 
-// Reads the RFC 3339 time at key into out (an empty text leaves out); any other text rejects the key.
+// Reads the RFC 3339 time at key into out (an empty text leaves out); any other text rejects the
+// key.
 void decodeTime(Decoder& d, const char* key, SysTime& out);
 
 // Go-style %q quoting: double quotes with escapes.

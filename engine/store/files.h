@@ -26,29 +26,29 @@ Status writeFileAtomic(const std::string& path, const std::string& bytes);
 // reads as no records; a file that isn't an object, or a record that doesn't decode, fails.
 template <class T>
 Status readList(const std::string& path, const char* key, std::vector<T>& out) {
-    Json j;
-    VFS_TRY(readJSON(path, j));
-    std::string bad = requireObject(j);
-    if (!bad.empty()) return err(bad);
-    if (j.is_null()) return Status::Ok();
-    Decoder d(j);
-    d.array(key, out, [](Decoder& sub, T& item) { decode(sub, item); });
-    if (!d.ok()) return err(d.error());
-    return Status::Ok();
+  Json j;
+  VFS_TRY(readJSON(path, j));
+  std::string bad = requireObject(j);
+  if (!bad.empty()) return err(bad);
+  if (j.is_null()) return Status::Ok();
+  Decoder d(j);
+  d.array(key, out, [](Decoder& sub, T& item) { decode(sub, item); });
+  if (!d.ok()) return err(d.error());
+  return Status::Ok();
 }
 
 template <class T>
 Status writeList(const std::string& path, const char* key, const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const auto& item : items) list.push_back(toJson(item));
-    Json j = Json::object();
-    j[key] = std::move(list);
-    return writeJSON(path, j);
+  Json list = Json::array();
+  for (const auto& item : items) list.push_back(toJson(item));
+  Json j = Json::object();
+  j[key] = std::move(list);
+  return writeJSON(path, j);
 }
 
 struct Settings {
-    bool editRcloneConf = false;
-    bool noFastList = false;
+  bool editRcloneConf = false;
+  bool noFastList = false;
 };
 Json toJson(const Settings& s);
 void decode(Decoder& d, Settings& s);

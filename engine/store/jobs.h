@@ -16,45 +16,45 @@ namespace vfs::store {
 
 // A place: a connection id and a path inside it.
 struct JobLocation {
-    std::string connection;
-    std::string path;
+  std::string connection;
+  std::string path;
 };
 
 struct Schedule {
-    int64_t every = 0;   // minutes; only a value above 0 counts
-    std::string daily;   // "H:MM" or "HH:MM", local time
-    bool enabled = false;
+  int64_t every = 0;  // minutes; only a value above 0 counts
+  std::string daily;  // "H:MM" or "HH:MM", local time
+  bool enabled = false;
 };
 
 // One recorded run.
 struct Run {
-    SysTime startedAt{};
-    SysTime endedAt{};
-    std::string trigger;  // "manual" or "schedule"
-    bool ok = false;
-    std::string error;
-    int64_t transfers = 0;
-    int64_t deletes = 0;
-    int64_t bytes = 0;
-    int64_t errors = 0;
+  SysTime startedAt{};
+  SysTime endedAt{};
+  std::string trigger;  // "manual" or "schedule"
+  bool ok = false;
+  std::string error;
+  int64_t transfers = 0;
+  int64_t deletes = 0;
+  int64_t bytes = 0;
+  int64_t errors = 0;
 };
 
 struct Job {
-    std::string id;
-    std::string name;
-    std::string mode;  // copy, sync or move
-    JobLocation source;
-    JobLocation destination;
-    std::vector<std::string> include;
-    std::vector<std::string> exclude;
-    bool checksum = false;
-    std::optional<Schedule> schedule;
-    std::optional<Run> lastRun;
-    SysTime createdAt{};
-    SysTime updatedAt{};
+  std::string id;
+  std::string name;
+  std::string mode;  // copy, sync or move
+  JobLocation source;
+  JobLocation destination;
+  std::vector<std::string> include;
+  std::vector<std::string> exclude;
+  bool checksum = false;
+  std::optional<Schedule> schedule;
+  std::optional<Run> lastRun;
+  SysTime createdAt{};
+  SysTime updatedAt{};
 
-    // Whether the scheduler should start the job at now (see the rules in jobs.cpp).
-    bool Due(SysTime now) const;
+  // Whether the scheduler should start the job at now (see the rules in jobs.cpp).
+  bool Due(SysTime now) const;
 };
 
 Json toJson(const Schedule& s);

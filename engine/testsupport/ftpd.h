@@ -11,17 +11,17 @@
 namespace vfs::test {
 
 class FtpPeer {
-public:
-    FtpPeer(const std::string& dir, const std::string& user, const std::string& pass);
-    const std::string& error() const { return proc_->error(); }
-    // host, port, user and pass (clear) for the library's ftp backend.
-    std::map<std::string, std::string> settings() const;
+ public:
+  FtpPeer(const std::string& dir, const std::string& user, const std::string& pass);
+  const std::string& error() const { return proc_->error(); }
+  // host, port, user and pass (clear) for the library's ftp backend.
+  std::map<std::string, std::string> settings() const;
 
-private:
-    TempDir logs_;
-    int port_;
-    std::string user_, pass_;
-    std::unique_ptr<PeerProcess> proc_;
+ private:
+  TempDir logs_;
+  int port_;
+  std::string user_, pass_;
+  std::unique_ptr<PeerProcess> proc_;
 };
 
 }  // namespace vfs::test

@@ -31,97 +31,102 @@
 namespace vfs::test {
 
 class FakeGarage {
-public:
-    using Json = nlohmann::ordered_json;
+ public:
+  using Json = nlohmann::ordered_json;
 
-    struct Seen {
-        std::string method;
-        std::string endpoint;  // the name after /v2/
-        std::string path;      // the whole path
-        std::map<std::string, std::string> query;
-        std::string authorization;
-        std::string contentType;
-        std::string body;
-    };
-    // A canned answer that replaces the model's.
-    struct Canned {
-        int status = 200;
-        std::string contentType;
-        std::string body;
-    };
+  struct Seen {
+    std::string method;
+    std::string endpoint;  // the name after /v2/
+    std::string path;      // the whole path
+    std::map<std::string, std::string> query;
+    std::string authorization;
+    std::string contentType;
+    std::string body;
+  };
+  // A canned answer that replaces the model's.
+  struct Canned {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+  };
 
-    // unixSocket: also listen on that path.
-    explicit FakeGarage(std::string token = "admin-token", std::string unixSocket = "");
-    ~FakeGarage();
-    FakeGarage(const FakeGarage&) = delete;
-    FakeGarage& operator=(const FakeGarage&) = delete;
+  // unixSocket: also listen on that path.
+  explicit FakeGarage(std::string token = "admin-token", std::string unixSocket = "");
+  ~FakeGarage();
+  FakeGarage(const FakeGarage&) = delete;
+  FakeGarage& operator=(const FakeGarage&) = delete;
 
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    const std::string& token() const { return token_; }
-    // "127.0.0.1:<port>" with nothing listening.
-    static std::string deadAddress();
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  const std::string& token() const { return token_; }
+  // "127.0.0.1:<port>" with nothing listening.
+  static std::string deadAddress();
 
-    // The model. addBucket gives a bucket with that global alias (none when empty) and returns its id.
-    std::string addBucket(const std::string& globalAlias);
-    void addLocalAlias(const std::string& bucketId, const std::string& keyId, const std::string& alias);
-    std::string addKey(const std::string& name, const std::string& id = "", const std::string& secret = "");
-    void allow(const std::string& bucketId, const std::string& keyId, bool read, bool write, bool owner);
-    // GetKeyInfo of a key (with its secret), or nothing.
-    std::optional<Json> keyInfo(const std::string& keyId) const;
-    std::vector<std::string> keyIdsNamed(const std::string& name) const;
+  // The model. addBucket gives a bucket with that global alias (none when empty) and returns its
+  // id.
+  std::string addBucket(const std::string& globalAlias);
+  void addLocalAlias(const std::string& bucketId, const std::string& keyId,
+                     const std::string& alias);
+  std::string addKey(const std::string& name, const std::string& id = "",
+                     const std::string& secret = "");
+  void allow(const std::string& bucketId, const std::string& keyId, bool read, bool write,
+             bool owner);
+  // GetKeyInfo of a key (with its secret), or nothing.
+  std::optional<Json> keyInfo(const std::string& keyId) const;
+  std::vector<std::string> keyIdsNamed(const std::string& name) const;
 
-    // Every request received, in order; how many reached one endpoint.
-    std::vector<Seen> requests() const;
-    int count(const std::string& endpoint) const;
+  // Every request received, in order; how many reached one endpoint.
+  std::vector<Seen> requests() const;
+  int count(const std::string& endpoint) const;
 
-    // Knobs.
-    void answerAll(std::optional<Canned> canned);                // every endpoint gives this answer
-    void answer(const std::string& endpoint, std::optional<Canned> canned);  // only this endpoint
-    void delay(const std::string& endpoint, int milliseconds);
-    void createKeyWithoutSecret(bool on);
+  // Knobs.
+  void answerAll(std::optional<Canned> canned);  // every endpoint gives this answer
+  void answer(const std::string& endpoint, std::optional<Canned> canned);  // only this endpoint
+  void delay(const std::string& endpoint, int milliseconds);
+  void createKeyWithoutSecret(bool on);
 
-private:
-    struct Bucket {
-        std::string id, created;
-        std::vector<std::string> globalAliases;
-        std::vector<std::pair<std::string, std::string>> localAliases;  // key id, alias
-        std::map<std::string, std::array<bool, 3>> perms;                  // key id -> read, write, owner
-        Json website = nullptr;  // {"indexDocument", "errorDocument"} while website access is on
-        Json quotas = Json{{"maxSize", nullptr}, {"maxObjects", nullptr}};
-    };
-    struct Key {
-        std::string id, secret, name, created;
-        bool createBucket = false;
-    };
+ private:
+  struct Bucket {
+    std::string id, created;
+    std::vector<std::string> globalAliases;
+    std::vector<std::pair<std::string, std::string>> localAliases;  // key id, alias
+    std::map<std::string, std::array<bool, 3>> perms;               // key id -> read, write, owner
+    Json website = nullptr;  // {"indexDocument", "errorDocument"} while website access is on
+    Json quotas = Json{{"maxSize", nullptr}, {"maxObjects", nullptr}};
+  };
+  struct Key {
+    std::string id, secret, name, created;
+    bool createBucket = false;
+  };
 
-    void serve();
-    void handle(int fd);
-    Canned route(const Seen& s);
-    // What the router refuses before any handler runs: an unknown endpoint, a missing argument,
-    // a body that doesn't parse; then the bearer token. Nothing when the request goes through.
-    std::optional<Canned> refused(const Seen& s, Json& body) const;
-    Canned aliasAdded(Bucket& b, const Json& body, const std::string& endpoint);
-    Canned aliasRemoved(Bucket& b, const Json& body, const std::string& endpoint);
-    Canned error(int status, const std::string& code, const std::string& message, const std::string& endpoint) const;
-    Json bucketInfo(const Bucket& b) const;
-    Json keyInfoOf(const Key& k, bool secret) const;
-    Bucket* bucket(const std::string& id);
-    Key* key(const std::string& id);
+  void serve();
+  void handle(int fd);
+  Canned route(const Seen& s);
+  // What the router refuses before any handler runs: an unknown endpoint, a missing argument,
+  // a body that doesn't parse; then the bearer token. Nothing when the request goes through.
+  std::optional<Canned> refused(const Seen& s, Json& body) const;
+  Canned aliasAdded(Bucket& b, const Json& body, const std::string& endpoint);
+  Canned aliasRemoved(Bucket& b, const Json& body, const std::string& endpoint);
+  Canned error(int status, const std::string& code, const std::string& message,
+               const std::string& endpoint) const;
+  Json bucketInfo(const Bucket& b) const;
+  Json keyInfoOf(const Key& k, bool secret) const;
+  Bucket* bucket(const std::string& id);
+  Key* key(const std::string& id);
 
-    std::string token_, socketPath_;
-    int tcpFd_ = -1, unixFd_ = -1, wake_[2] = {-1, -1}, port_ = 0;
-    std::thread thread_;
+  std::string token_, socketPath_;
+  int tcpFd_ = -1, unixFd_ = -1, wake_[2] = {-1, -1}, port_ = 0;
+  std::thread thread_;
 
-    mutable std::mutex mu_;
-    std::vector<Bucket> buckets_;
-    std::vector<Key> keys_;
-    std::vector<Seen> seen_;
-    std::optional<Canned> all_;
-    std::map<std::string, Canned> per_;
-    std::map<std::string, int> delays_;
-    bool noSecret_ = false;
-    int serial_ = 0;
+  mutable std::mutex mu_;
+  std::vector<Bucket> buckets_;
+  std::vector<Key> keys_;
+  std::vector<Seen> seen_;
+  std::optional<Canned> all_;
+  std::map<std::string, Canned> per_;
+  std::map<std::string, int> delays_;
+  bool noSecret_ = false;
+  int serial_ = 0;
 };
 
 }  // namespace vfs::test

@@ -13,34 +13,36 @@
 
 namespace vfs::test {
 
-// A client of the S3 peer at endpoint with moto's credentials (moto takes any and checks no signature).
-inline s3admin::Client motoClient(const std::string& endpoint, const std::string& region = "us-east-1") {
-    s3admin::Config cfg;
-    cfg.endpoint = endpoint;
-    cfg.region = region;
-    cfg.credentials = {"testing", "testing", ""};
-    auto c = s3admin::Client::open(cfg);
-    EXPECT_TRUE(c.ok());
-    return c.value();
+// A client of the S3 peer at endpoint with moto's credentials (moto takes any and checks no
+// signature).
+inline s3admin::Client motoClient(const std::string& endpoint,
+                                  const std::string& region = "us-east-1") {
+  s3admin::Config cfg;
+  cfg.endpoint = endpoint;
+  cfg.region = region;
+  cfg.credentials = {"testing", "testing", ""};
+  auto c = s3admin::Client::open(cfg);
+  EXPECT_TRUE(c.ok());
+  return c.value();
 }
 
 // A moto peer of its own for each test, a client of it, and the bucket named by the test class,
 // created before the test runs.
 class MotoBucketTest : public ::testing::Test {
-protected:
-    explicit MotoBucketTest(std::string bucket) : bucket_(std::move(bucket)) {}
+ protected:
+  explicit MotoBucketTest(std::string bucket) : bucket_(std::move(bucket)) {}
 
-    void SetUp() override {
-        ASSERT_EQ(moto.error(), "");
-        ASSERT_TRUE(s3admin::createBucket(ctx, client, bucket_, "", "").ok());
-    }
+  void SetUp() override {
+    ASSERT_EQ(moto.error(), "");
+    ASSERT_TRUE(s3admin::createBucket(ctx, client, bucket_, "", "").ok());
+  }
 
-    MotoServer moto;
-    Context ctx;
-    s3admin::Client client = motoClient(moto.endpoint());
+  MotoServer moto;
+  Context ctx;
+  s3admin::Client client = motoClient(moto.endpoint());
 
-private:
-    std::string bucket_;
+ private:
+  std::string bucket_;
 };
 
 }  // namespace vfs::test

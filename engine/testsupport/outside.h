@@ -13,8 +13,8 @@ namespace vfs::test {
 // Runs a Python script in which `s3` is a boto3 client of the S3 peer at endpoint (path-style,
 // us-east-1, the given keys) and `json` is imported; the value is what the script printed as JSON
 // on its last line, or the error text of a failed run under "error".
-Json boto3(const std::string& endpoint, const std::string& script, const std::string& key = "testing",
-           const std::string& secret = "testing");
+Json boto3(const std::string& endpoint, const std::string& script,
+           const std::string& key = "testing", const std::string& secret = "testing");
 
 // Runs the rclone command with rclone.conf at config and an environment without what breaks its
 // S3 remotes here (AWS_CA_BUNDLE).

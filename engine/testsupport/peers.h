@@ -14,38 +14,38 @@
 namespace vfs::test {
 
 class RclonePeer {
-public:
-    struct Options {
-        std::string kind = "sftp";  // sftp, webdav, ftp or http
-        std::string dir;            // the folder it serves
-        std::string user;           // with pass: required credentials; empty: none
-        std::string pass;
-        std::vector<std::string> extra;  // more arguments ("--bwlimit", "8M")
-    };
-    explicit RclonePeer(const Options& opts);
-    ~RclonePeer();
-    RclonePeer(const RclonePeer&) = delete;
-    RclonePeer& operator=(const RclonePeer&) = delete;
+ public:
+  struct Options {
+    std::string kind = "sftp";  // sftp, webdav, ftp or http
+    std::string dir;            // the folder it serves
+    std::string user;           // with pass: required credentials; empty: none
+    std::string pass;
+    std::vector<std::string> extra;  // more arguments ("--bwlimit", "8M")
+  };
+  explicit RclonePeer(const Options& opts);
+  ~RclonePeer();
+  RclonePeer(const RclonePeer&) = delete;
+  RclonePeer& operator=(const RclonePeer&) = delete;
 
-    // Empty when the peer answers on its port; else why it doesn't.
-    const std::string& error() const { return error_; }
-    int port() const { return port_; }
-    pid_t pid() const { return pid_; }
-    const Options& options() const { return opts_; }
-    // The connection values of the library's backend of that kind, as a connection form takes them
-    // (pass in clear; rclone.conf keeps it obscured): sftp and ftp host, port, user, pass (ftp
-    // without TLS); webdav and http url (webdav with user and pass).
-    std::map<std::string, std::string> settings() const;
+  // Empty when the peer answers on its port; else why it doesn't.
+  const std::string& error() const { return error_; }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  const Options& options() const { return opts_; }
+  // The connection values of the library's backend of that kind, as a connection form takes them
+  // (pass in clear; rclone.conf keeps it obscured): sftp and ftp host, port, user, pass (ftp
+  // without TLS); webdav and http url (webdav with user and pass).
+  std::map<std::string, std::string> settings() const;
 
-    // A port of 127.0.0.1 that nothing listens on (the kernel's pick).
-    static int unusedPort();
+  // A port of 127.0.0.1 that nothing listens on (the kernel's pick).
+  static int unusedPort();
 
-private:
-    Options opts_;
-    int port_ = 0;
-    pid_t pid_ = 0;
-    std::string log_;
-    std::string error_;
+ private:
+  Options opts_;
+  int port_ = 0;
+  pid_t pid_ = 0;
+  std::string log_;
+  std::string error_;
 };
 
 }  // namespace vfs::test

@@ -18,181 +18,184 @@ namespace vfs::test {
 
 namespace {
 
-
 std::string tailOf(const std::string& path) {
-    std::ifstream in(path);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
+  std::ifstream in(path);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
 }
 
 }  // namespace
 
-
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log) {
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
-        if (::getppid() != parent) _exit(1);
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, 0);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execvp(args[0], args.data());
-        _exit(127);
+  std::vector<char*> args;
+  std::vector<std::string> copy = argv;
+  for (auto& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
+    if (::getppid() != parent) _exit(1);
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    ::execvp(args[0], args.data());
+    _exit(127);
+  }
+  // Up to a minute for the peer to listen (moto needs a second or two).
+  for (int i = 0; i < 600; i++) {
+    if (listensOn(port)) return;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = argv[0] + " exited before listening:\n" + tailOf(log);
+      return;
     }
-    // Up to a minute for the peer to listen (moto needs a second or two).
-    for (int i = 0; i < 600; i++) {
-        if (listensOn(port)) return;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = argv[0] + " exited before listening:\n" + tailOf(log);
-            return;
-        }
-        ::usleep(100 * 1000);
-    }
-    error_ = argv[0] + " doesn't answer on port " + std::to_string(port) + ":\n" + tailOf(log);
+    ::usleep(100 * 1000);
+  }
+  error_ = argv[0] + " doesn't answer on port " + std::to_string(port) + ":\n" + tailOf(log);
 }
 
 PeerProcess::~PeerProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 50; i++) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        ::usleep(100 * 1000);
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  for (int i = 0; i < 50; i++) {
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    ::usleep(100 * 1000);
+  }
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
 }
 
 MotoServer::MotoServer() : port_(freePort()) {
-    proc_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"python3", "-m", "moto.server", "-H", "127.0.0.1", "-p", std::to_string(port_)},
-        port_, dir_.path() + "/moto.log");
+  proc_ = std::make_unique<PeerProcess>(
+      std::vector<std::string>{"python3", "-m", "moto.server", "-H", "127.0.0.1", "-p",
+                               std::to_string(port_)},
+      port_, dir_.path() + "/moto.log");
 }
 
 S3rverServer::S3rverServer() : port_(freePort()) {
-    std::string tools = std::string(ENGINE_SOURCE_DIR) + "/../tools/s3rver";
-    std::filesystem::create_directories(dir_.path() + "/data");
-    if (!std::filesystem::exists(tools + "/node_modules/@20minutes/s3rver")) {
-        missing_ = "s3rver isn't installed in " + tools + ": run scripts/setup";
-        return;
-    }
-    proc_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"node", tools + "/serve.js", std::to_string(port_), dir_.path() + "/data"}, port_,
-        dir_.path() + "/s3rver.log");
+  std::string tools = std::string(ENGINE_SOURCE_DIR) + "/../tools/s3rver";
+  std::filesystem::create_directories(dir_.path() + "/data");
+  if (!std::filesystem::exists(tools + "/node_modules/@20minutes/s3rver")) {
+    missing_ = "s3rver isn't installed in " + tools + ": run scripts/setup";
+    return;
+  }
+  proc_ = std::make_unique<PeerProcess>(
+      std::vector<std::string>{"node", tools + "/serve.js", std::to_string(port_),
+                               dir_.path() + "/data"},
+      port_, dir_.path() + "/s3rver.log");
 }
 
 std::string FakeRequest::header(const std::string& name) const {
-    for (const auto& [k, v] : headers)
-        if (k == name) return v;
-    return "";
+  for (const auto& [k, v] : headers)
+    if (k == name) return v;
+  return "";
 }
 
-FakeHttp::FakeHttp(std::function<FakeReply(const FakeRequest&)> handler) : handler_(std::move(handler)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listenFd_, 16);
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    if (::pipe2(wakeFd_, O_CLOEXEC) != 0) wakeFd_[0] = wakeFd_[1] = -1;
-    thread_ = std::thread([this] { serve(); });
+FakeHttp::FakeHttp(std::function<FakeReply(const FakeRequest&)> handler)
+    : handler_(std::move(handler)) {
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listenFd_, 16);
+  socklen_t len = sizeof a;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  if (::pipe2(wakeFd_, O_CLOEXEC) != 0) wakeFd_[0] = wakeFd_[1] = -1;
+  thread_ = std::thread([this] { serve(); });
 }
 
 FakeHttp::~FakeHttp() {
-    if (wakeFd_[1] >= 0) (void)!::write(wakeFd_[1], "x", 1);
-    thread_.join();
-    ::close(listenFd_);
-    ::close(wakeFd_[0]);
-    ::close(wakeFd_[1]);
+  if (wakeFd_[1] >= 0) (void)!::write(wakeFd_[1], "x", 1);
+  thread_.join();
+  ::close(listenFd_);
+  ::close(wakeFd_[0]);
+  ::close(wakeFd_[1]);
 }
 
 std::vector<FakeRequest> FakeHttp::requests() const {
-    std::lock_guard<std::mutex> lk(mu_);
-    return seen_;
+  std::lock_guard<std::mutex> lk(mu_);
+  return seen_;
 }
 
 void FakeHttp::serve() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents) return;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::string in;
+    char buf[65536];
+    size_t headerEnd = std::string::npos;
+    size_t need = 0;
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) continue;
-        if (fds[1].revents) return;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::string in;
-        char buf[65536];
-        size_t headerEnd = std::string::npos;
-        size_t need = 0;
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            in.append(buf, static_cast<size_t>(n));
-            if (headerEnd == std::string::npos) {
-                headerEnd = in.find("\r\n\r\n");
-                if (headerEnd == std::string::npos) continue;
-                size_t cl = std::string::npos;
-                std::string lowerHead = in.substr(0, headerEnd);
-                for (auto& c : lowerHead) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                cl = lowerHead.find("\r\ncontent-length:");
-                need = cl == std::string::npos ? 0 : std::stoul(in.substr(cl + 17, headerEnd - cl - 17));
-            }
-            if (in.size() >= headerEnd + 4 + need) break;
-        }
-        FakeRequest req;
-        if (headerEnd != std::string::npos) {
-            std::string head = in.substr(0, headerEnd);
-            size_t eol = head.find("\r\n");
-            std::string line = head.substr(0, eol);
-            size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
-            req.method = line.substr(0, sp1);
-            req.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-            size_t pos = eol == std::string::npos ? head.size() : eol + 2;
-            while (pos < head.size()) {
-                size_t end = head.find("\r\n", pos);
-                if (end == std::string::npos) end = head.size();
-                std::string h = head.substr(pos, end - pos);
-                size_t colon = h.find(':');
-                if (colon != std::string::npos) {
-                    std::string name = h.substr(0, colon);
-                    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                    std::string value = h.substr(colon + 1);
-                    value.erase(0, value.find_first_not_of(' '));
-                    req.headers.emplace_back(name, value);
-                }
-                pos = end + 2;
-            }
-            req.body = in.substr(headerEnd + 4, need);
-        }
-        FakeReply reply = handler_(req);
-        {
-            std::lock_guard<std::mutex> lk(mu_);
-            seen_.push_back(req);
-        }
-        std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Fake\r\n";
-        for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
-        if (req.method != "HEAD") out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        if (req.method != "HEAD") out += reply.body;
-        size_t off = 0;
-        while (off < out.size()) {
-            ssize_t n = ::write(fd, out.data() + off, out.size() - off);
-            if (n <= 0) break;
-            off += static_cast<size_t>(n);
-        }
-        ::close(fd);
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      in.append(buf, static_cast<size_t>(n));
+      if (headerEnd == std::string::npos) {
+        headerEnd = in.find("\r\n\r\n");
+        if (headerEnd == std::string::npos) continue;
+        size_t cl = std::string::npos;
+        std::string lowerHead = in.substr(0, headerEnd);
+        for (auto& c : lowerHead)
+          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        cl = lowerHead.find("\r\ncontent-length:");
+        need = cl == std::string::npos ? 0 : std::stoul(in.substr(cl + 17, headerEnd - cl - 17));
+      }
+      if (in.size() >= headerEnd + 4 + need) break;
     }
+    FakeRequest req;
+    if (headerEnd != std::string::npos) {
+      std::string head = in.substr(0, headerEnd);
+      size_t eol = head.find("\r\n");
+      std::string line = head.substr(0, eol);
+      size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
+      req.method = line.substr(0, sp1);
+      req.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+      size_t pos = eol == std::string::npos ? head.size() : eol + 2;
+      while (pos < head.size()) {
+        size_t end = head.find("\r\n", pos);
+        if (end == std::string::npos) end = head.size();
+        std::string h = head.substr(pos, end - pos);
+        size_t colon = h.find(':');
+        if (colon != std::string::npos) {
+          std::string name = h.substr(0, colon);
+          for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+          std::string value = h.substr(colon + 1);
+          value.erase(0, value.find_first_not_of(' '));
+          req.headers.emplace_back(name, value);
+        }
+        pos = end + 2;
+      }
+      req.body = in.substr(headerEnd + 4, need);
+    }
+    FakeReply reply = handler_(req);
+    {
+      std::lock_guard<std::mutex> lk(mu_);
+      seen_.push_back(req);
+    }
+    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Fake\r\n";
+    for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";
+    if (req.method != "HEAD")
+      out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (req.method != "HEAD") out += reply.body;
+    size_t off = 0;
+    while (off < out.size()) {
+      ssize_t n = ::write(fd, out.data() + off, out.size() - off);
+      if (n <= 0) break;
+      off += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  }
 }
 
 }  // namespace vfs::test

@@ -17,81 +17,80 @@ namespace vfs::test {
 
 // A child process serving on a port of 127.0.0.1, with its output in a log file.
 class PeerProcess {
-public:
-    PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log);
-    ~PeerProcess();
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
+ public:
+  PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log);
+  ~PeerProcess();
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
 
-    // Empty when the peer answers on its port; else why it doesn't (with the end of its log).
-    const std::string& error() const { return error_; }
+  // Empty when the peer answers on its port; else why it doesn't (with the end of its log).
+  const std::string& error() const { return error_; }
 
-private:
-    int pid_ = -1;
-    std::string error_;
+ private:
+  int pid_ = -1;
+  std::string error_;
 };
-
 
 // moto's S3 server (python3 -m moto.server): buckets, objects, CORS, lifecycle, policy,
 // versioning, multipart. It accepts any credentials and checks no signature.
 class MotoServer {
-public:
-    MotoServer();
-    const std::string& error() const { return proc_->error(); }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+ public:
+  MotoServer();
+  const std::string& error() const { return proc_->error(); }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-private:
-    TempDir dir_;
-    int port_;
-    std::unique_ptr<PeerProcess> proc_;
+ private:
+  TempDir dir_;
+  int port_;
+  std::unique_ptr<PeerProcess> proc_;
 };
 
 // s3rver (tools/s3rver, installed by scripts/setup): refuses requests whose SigV4 signature doesn't
 // match; access key id and secret are both "S3RVER".
 class S3rverServer {
-public:
-    S3rverServer();
-    const std::string& error() const { return proc_ ? proc_->error() : missing_; }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+ public:
+  S3rverServer();
+  const std::string& error() const { return proc_ ? proc_->error() : missing_; }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-private:
-    TempDir dir_;
-    int port_;
-    std::string missing_;
-    std::unique_ptr<PeerProcess> proc_;
+ private:
+  TempDir dir_;
+  int port_;
+  std::string missing_;
+  std::unique_ptr<PeerProcess> proc_;
 };
 
 struct FakeRequest {
-    std::string method;
-    std::string target;  // path and query as sent
-    std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-    std::string body;
-    std::string header(const std::string& name) const;
+  std::string method;
+  std::string target;                                        // path and query as sent
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string body;
+  std::string header(const std::string& name) const;
 };
 
 struct FakeReply {
-    int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
 };
 
 // One HTTP/1.1 answer per connection, from a handler, on a thread of its own.
 class FakeHttp {
-public:
-    explicit FakeHttp(std::function<FakeReply(const FakeRequest&)> handler);
-    ~FakeHttp();
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::vector<FakeRequest> requests() const;
+ public:
+  explicit FakeHttp(std::function<FakeReply(const FakeRequest&)> handler);
+  ~FakeHttp();
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<FakeRequest> requests() const;
 
-private:
-    void serve();
-    std::function<FakeReply(const FakeRequest&)> handler_;
-    int listenFd_ = -1;
-    int wakeFd_[2] = {-1, -1};
-    int port_ = 0;
-    mutable std::mutex mu_;
-    std::vector<FakeRequest> seen_;
-    std::thread thread_;
+ private:
+  void serve();
+  std::function<FakeReply(const FakeRequest&)> handler_;
+  int listenFd_ = -1;
+  int wakeFd_[2] = {-1, -1};
+  int port_ = 0;
+  mutable std::mutex mu_;
+  std::vector<FakeRequest> seen_;
+  std::thread thread_;
 };
 
 }  // namespace vfs::test

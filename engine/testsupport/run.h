@@ -8,9 +8,9 @@
 namespace vfs::test {
 
 struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
+  int status = -1;
+  std::string out;
+  std::string err;
 };
 
 // Runs the engine binary with args, feeding input on stdin; env entries are added
@@ -23,25 +23,26 @@ RunResult runProgram(const std::vector<std::string>& argv, const std::string& in
 
 // A fresh temporary folder, removed when the object goes.
 class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
 
-private:
-    std::string path_;
+ private:
+  std::string path_;
 };
 
-// Sets an environment variable for the life of the object (empty value: unset), restoring the old value.
+// Sets an environment variable for the life of the object (empty value: unset), restoring the old
+// value.
 class ScopedEnv {
-public:
-    ScopedEnv(const std::string& name, const std::string& value);
-    ~ScopedEnv();
+ public:
+  ScopedEnv(const std::string& name, const std::string& value);
+  ~ScopedEnv();
 
-private:
-    std::string name_;
-    bool had_ = false;
-    std::string old_;
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
 };
 
 // A free TCP port of 127.0.0.1 (the kernel's pick, released for a peer to take); 0 on failure.

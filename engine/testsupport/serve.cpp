@@ -15,125 +15,132 @@ extern char** environ;
 namespace vfs::test {
 
 ServeSession::ServeSession(const std::map<std::string, std::string>& env) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]), ::close(in[1]);
-        return;
-    }
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; e++) {
-        std::string kv = *e;
-        if (!env.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
-    }
-    for (const auto& [k, v] : env)
-        if (!v.empty()) envs.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string bin = VANTRELFS_BIN, arg = "serve";
-    char* argv[] = {bin.data(), arg.data(), nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, envp.data()) == 0) pid_ = pid;
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(in[0]);
-    ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
+  int in[2], out[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) return;
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]), ::close(in[1]);
+    return;
+  }
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; e++) {
+    std::string kv = *e;
+    if (!env.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
+  }
+  for (const auto& [k, v] : env)
+    if (!v.empty()) envs.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : envs) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string bin = VANTRELFS_BIN, arg = "serve";
+  char* argv[] = {bin.data(), arg.data(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, envp.data()) == 0) pid_ = pid;
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  in_ = in[1];
+  out_ = out[0];
 }
 
 ServeSession::~ServeSession() {
-    finish();
-    if (out_ >= 0) ::close(out_);
+  finish();
+  if (out_ >= 0) ::close(out_);
 }
 
 int ServeSession::finish() {
-    if (in_ >= 0) {
-        ::close(in_);
-        in_ = -1;
+  if (in_ >= 0) {
+    ::close(in_);
+    in_ = -1;
+  }
+  int st = 0;
+  if (pid_ > 0) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid_, &st, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &st, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    int st = 0;
-    if (pid_ > 0) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (::waitpid(pid_, &st, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &st, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid_ = 0;
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    pid_ = 0;
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
 
-void ServeSession::send(int64_t id, const std::string& method, const nlohmann::ordered_json& params) {
-    nlohmann::ordered_json req = {{"id", id}, {"method", method}, {"params", params}};
-    std::string line = req.dump() + "\n";
-    for (size_t off = 0; off < line.size();) {
-        ssize_t w = ::write(in_, line.data() + off, line.size() - off);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        off += static_cast<size_t>(w);
-    }
+void ServeSession::send(int64_t id, const std::string& method,
+                        const nlohmann::ordered_json& params) {
+  nlohmann::ordered_json req = {{"id", id}, {"method", method}, {"params", params}};
+  std::string line = req.dump() + "\n";
+  for (size_t off = 0; off < line.size();) {
+    ssize_t w = ::write(in_, line.data() + off, line.size() - off);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    off += static_cast<size_t>(w);
+  }
 }
 
 bool ServeSession::readLine(std::chrono::steady_clock::time_point until, std::string& line) {
-    for (;;) {
-        size_t nl = buf_.find('\n');
-        if (nl != std::string::npos) {
-            line = buf_.substr(0, nl);
-            buf_.erase(0, nl + 1);
-            return true;
-        }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{out_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-        char b[65536];
-        ssize_t n = ::read(out_, b, sizeof b);
-        if (n <= 0) return false;
-        buf_.append(b, static_cast<size_t>(n));
+  for (;;) {
+    size_t nl = buf_.find('\n');
+    if (nl != std::string::npos) {
+      line = buf_.substr(0, nl);
+      buf_.erase(0, nl + 1);
+      return true;
     }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{out_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char b[65536];
+    ssize_t n = ::read(out_, b, sizeof b);
+    if (n <= 0) return false;
+    buf_.append(b, static_cast<size_t>(n));
+  }
 }
 
-std::optional<nlohmann::ordered_json> ServeSession::reply(int64_t id, std::chrono::milliseconds wait) {
-    auto until = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (auto it = replies_.find(id); it != replies_.end()) return it->second;
-        std::string line;
-        if (!readLine(until, line)) return std::nullopt;
-        auto j = nlohmann::ordered_json::parse(line, nullptr, false);
-        lines_.push_back(j);
-        if (j.is_object() && j.contains("id") && j["id"].is_number_integer()) replies_[j["id"].get<int64_t>()] = j;
-    }
+std::optional<nlohmann::ordered_json> ServeSession::reply(int64_t id,
+                                                          std::chrono::milliseconds wait) {
+  auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (auto it = replies_.find(id); it != replies_.end()) return it->second;
+    std::string line;
+    if (!readLine(until, line)) return std::nullopt;
+    auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+    lines_.push_back(j);
+    if (j.is_object() && j.contains("id") && j["id"].is_number_integer())
+      replies_[j["id"].get<int64_t>()] = j;
+  }
 }
 
 nlohmann::ordered_json ServeSession::request(int64_t id, const std::string& method,
-                                             const nlohmann::ordered_json& params, std::chrono::milliseconds wait) {
-    send(id, method, params);
-    auto r = reply(id, wait);
-    return r ? *r : nlohmann::ordered_json{{"error", {{"message", "no reply"}}}};
+                                             const nlohmann::ordered_json& params,
+                                             std::chrono::milliseconds wait) {
+  send(id, method, params);
+  auto r = reply(id, wait);
+  return r ? *r : nlohmann::ordered_json{{"error", {{"message", "no reply"}}}};
 }
 
 std::optional<nlohmann::ordered_json> ServeSession::waitFor(
-    const std::function<bool(const nlohmann::ordered_json&)>& match, std::chrono::milliseconds wait) {
-    auto until = std::chrono::steady_clock::now() + wait;
-    for (const auto& j : lines_)
-        if (match(j)) return j;
-    for (;;) {
-        std::string line;
-        if (!readLine(until, line)) return std::nullopt;
-        auto j = nlohmann::ordered_json::parse(line, nullptr, false);
-        lines_.push_back(j);
-        if (j.is_object() && j.contains("id") && j["id"].is_number_integer()) replies_[j["id"].get<int64_t>()] = j;
-        if (match(j)) return j;
-    }
+    const std::function<bool(const nlohmann::ordered_json&)>& match,
+    std::chrono::milliseconds wait) {
+  auto until = std::chrono::steady_clock::now() + wait;
+  for (const auto& j : lines_)
+    if (match(j)) return j;
+  for (;;) {
+    std::string line;
+    if (!readLine(until, line)) return std::nullopt;
+    auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+    lines_.push_back(j);
+    if (j.is_object() && j.contains("id") && j["id"].is_number_integer())
+      replies_[j["id"].get<int64_t>()] = j;
+    if (match(j)) return j;
+  }
 }
 
 }  // namespace vfs::test

@@ -19,34 +19,34 @@
 namespace vfs::test {
 
 class SmbPeer {
-public:
-    explicit SmbPeer(const std::string& dir);
-    ~SmbPeer();
-    SmbPeer(const SmbPeer&) = delete;
-    SmbPeer& operator=(const SmbPeer&) = delete;
+ public:
+  explicit SmbPeer(const std::string& dir);
+  ~SmbPeer();
+  SmbPeer(const SmbPeer&) = delete;
+  SmbPeer& operator=(const SmbPeer&) = delete;
 
-    // Empty when the server answers on its port; else why it doesn't.
-    const std::string& error() const { return error_.empty() && proc_ ? proc_->error() : error_; }
-    int port() const { return port_; }
-    static const char* share() { return "share"; }
-    const std::string& user() const { return user_; }
-    // host, port, user and pass (clear) for the library's smb backend.
-    std::map<std::string, std::string> settings() const;
-    // Hands everything under the shared folder to the server's user, so that files the test
-    // wrote there itself can be renamed and deleted through the share.
-    void adopt() const;
+  // Empty when the server answers on its port; else why it doesn't.
+  const std::string& error() const { return error_.empty() && proc_ ? proc_->error() : error_; }
+  int port() const { return port_; }
+  static const char* share() { return "share"; }
+  const std::string& user() const { return user_; }
+  // host, port, user and pass (clear) for the library's smb backend.
+  std::map<std::string, std::string> settings() const;
+  // Hands everything under the shared folder to the server's user, so that files the test
+  // wrote there itself can be renamed and deleted through the share.
+  void adopt() const;
 
-    // Why no server can start here (samba isn't installed), or empty.
-    static std::string skipReason();
+  // Why no server can start here (samba isn't installed), or empty.
+  static std::string skipReason();
 
-private:
-    std::string dir_;
-    TempDir state_;
-    int port_ = 0;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    std::string user_, pass_, error_;
-    std::unique_ptr<PeerProcess> proc_;
+ private:
+  std::string dir_;
+  TempDir state_;
+  int port_ = 0;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string user_, pass_, error_;
+  std::unique_ptr<PeerProcess> proc_;
 };
 
 }  // namespace vfs::test

@@ -12,42 +12,44 @@
 namespace vfs::test {
 
 class Sshd {
-public:
-    struct Options {
-        std::string pathPrefix;  // folders put in front of the sessions' PATH (fake commands)
-    };
-    Sshd() : Sshd(Options{}) {}
-    explicit Sshd(const Options& opts);
-    ~Sshd();  // stops sshd by its pid
-    Sshd(const Sshd&) = delete;
-    Sshd& operator=(const Sshd&) = delete;
+ public:
+  struct Options {
+    std::string pathPrefix;  // folders put in front of the sessions' PATH (fake commands)
+  };
+  Sshd() : Sshd(Options{}) {}
+  explicit Sshd(const Options& opts);
+  ~Sshd();  // stops sshd by its pid
+  Sshd(const Sshd&) = delete;
+  Sshd& operator=(const Sshd&) = delete;
 
-    // Empty when the server runs; else why it doesn't.
-    const std::string& error() const { return error_; }
+  // Empty when the server runs; else why it doesn't.
+  const std::string& error() const { return error_; }
 
-    int port() const { return port_; }
-    static const char* user();
-    const std::string& password() const { return password_; }
-    const std::string& home() const { return home_; }        // the sessions' HOME, owned by user()
-    const std::string& keyFile() const { return keyFile_; }  // unencrypted private key (for `ssh -i`)
-    const std::string& keyPem() const { return keyPem_; }    // a second key, encrypted with keyPass()
-    static const char* keyPass();
-    const std::string& knownHosts() const { return knownHosts_; }  // a folder with a blank in its name holds it
-    const std::string& dir() const { return dir_.path(); }
-    std::string log() const;  // sshd's own log so far
+  int port() const { return port_; }
+  static const char* user();
+  const std::string& password() const { return password_; }
+  const std::string& home() const { return home_; }        // the sessions' HOME, owned by user()
+  const std::string& keyFile() const { return keyFile_; }  // unencrypted private key (for `ssh -i`)
+  const std::string& keyPem() const { return keyPem_; }    // a second key, encrypted with keyPass()
+  static const char* keyPass();
+  const std::string& knownHosts() const {
+    return knownHosts_;
+  }  // a folder with a blank in its name holds it
+  const std::string& dir() const { return dir_.path(); }
+  std::string log() const;  // sshd's own log so far
 
-    // Runs a shell command line as the test user on this host (setup and checks of its files).
-    int asUser(const std::string& command) const;
+  // Runs a shell command line as the test user on this host (setup and checks of its files).
+  int asUser(const std::string& command) const;
 
-    // Why these tests can't run here (not root, no sshd), or empty.
-    static std::string skipReason();
+  // Why these tests can't run here (not root, no sshd), or empty.
+  static std::string skipReason();
 
-private:
-    TempDir dir_;
-    std::string error_;
-    int port_ = 0;
-    pid_t pid_ = 0;
-    std::string password_, home_, keyFile_, keyPem_, knownHosts_;
+ private:
+  TempDir dir_;
+  std::string error_;
+  int port_ = 0;
+  pid_t pid_ = 0;
+  std::string password_, home_, keyFile_, keyPem_, knownHosts_;
 };
 
 }  // namespace vfs::test

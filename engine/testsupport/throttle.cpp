@@ -20,13 +20,13 @@
 namespace vfs::test {
 
 struct ThrottleProxy::State {
-    std::atomic<int64_t> up{0}, down{0};
-    std::atomic<bool> stopping{false};
-    std::mutex mu;
-    std::condition_variable cv;
-    int64_t capUp = -1, capDown = -1;  // under mu
-    int waiting = 0;                   // pumps held at a cap, under mu
-    std::set<int> fds;  // open connection sockets, shut down when the proxy goes
+  std::atomic<int64_t> up{0}, down{0};
+  std::atomic<bool> stopping{false};
+  std::mutex mu;
+  std::condition_variable cv;
+  int64_t capUp = -1, capDown = -1;  // under mu
+  int waiting = 0;                   // pumps held at a cap, under mu
+  std::set<int> fds;                 // open connection sockets, shut down when the proxy goes
 };
 
 namespace {
@@ -34,162 +34,164 @@ namespace {
 // Counts n bytes of one direction, first waiting while they would pass that direction's cap.
 // False when the proxy goes meanwhile.
 bool admit(ThrottleProxy::State& st, bool upward, int64_t n) {
-    std::unique_lock lock(st.mu);
-    auto& total = upward ? st.up : st.down;
-    auto fits = [&] {
-        int64_t cap = upward ? st.capUp : st.capDown;
-        return st.stopping || cap < 0 || total + n <= cap;
-    };
-    if (!fits()) {
-        st.waiting++;
-        st.cv.wait(lock, fits);
-        st.waiting--;
-    }
-    total += n;
-    return !st.stopping;
+  std::unique_lock lock(st.mu);
+  auto& total = upward ? st.up : st.down;
+  auto fits = [&] {
+    int64_t cap = upward ? st.capUp : st.capDown;
+    return st.stopping || cap < 0 || total + n <= cap;
+  };
+  if (!fits()) {
+    st.waiting++;
+    st.cv.wait(lock, fits);
+    st.waiting--;
+  }
+  total += n;
+  return !st.stopping;
 }
 
 void pump(std::shared_ptr<ThrottleProxy::State> st, int from, int to, int64_t rate, bool upward) {
-    std::vector<char> buf(64 * 1024);
-    auto start = std::chrono::steady_clock::now();
-    int64_t sent = 0;
-    for (;;) {
-        ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
-        if (n <= 0) break;
-        if (!admit(*st, upward, n)) break;
-        ssize_t off = 0;
-        while (off < n) {
-            ssize_t w = ::send(to, buf.data() + off, static_cast<size_t>(n - off), MSG_NOSIGNAL);
-            if (w <= 0) goto out;
-            off += w;
-        }
-        sent += n;
-        if (rate > 0) {
-            auto due = start + std::chrono::microseconds(sent * 1000000 / rate);
-            if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
-        }
+  std::vector<char> buf(64 * 1024);
+  auto start = std::chrono::steady_clock::now();
+  int64_t sent = 0;
+  for (;;) {
+    ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
+    if (n <= 0) break;
+    if (!admit(*st, upward, n)) break;
+    ssize_t off = 0;
+    while (off < n) {
+      ssize_t w = ::send(to, buf.data() + off, static_cast<size_t>(n - off), MSG_NOSIGNAL);
+      if (w <= 0) goto out;
+      off += w;
     }
+    sent += n;
+    if (rate > 0) {
+      auto due = start + std::chrono::microseconds(sent * 1000000 / rate);
+      if (due > std::chrono::steady_clock::now()) std::this_thread::sleep_until(due);
+    }
+  }
 out:
-    ::shutdown(to, SHUT_WR);
-    ::shutdown(from, SHUT_RD);
+  ::shutdown(to, SHUT_WR);
+  ::shutdown(from, SHUT_RD);
 }
 
 }  // namespace
 
 ThrottleProxy::ThrottleProxy(int targetPort, int64_t upBytesPerSecond)
     : state_(std::make_shared<State>()), target_(targetPort), rate_(upBytesPerSecond) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 64) != 0) return;
-    socklen_t len = sizeof a;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    if (::pipe2(wake_, O_CLOEXEC) != 0) return;
-    thread_ = std::thread([this] { acceptLoop(); });
+  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int one = 1;
+  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(listenFd_, 64) != 0)
+    return;
+  socklen_t len = sizeof a;
+  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+  if (::pipe2(wake_, O_CLOEXEC) != 0) return;
+  thread_ = std::thread([this] { acceptLoop(); });
 }
 
 ThrottleProxy::~ThrottleProxy() {
-    {
-        std::lock_guard lock(state_->mu);
-        state_->stopping = true;
-    }
-    state_->cv.notify_all();
-    if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
-    if (thread_.joinable()) thread_.join();
-    {
-        std::lock_guard lock(state_->mu);
-        for (int fd : state_->fds) ::shutdown(fd, SHUT_RDWR);
-    }
-    if (listenFd_ >= 0) ::close(listenFd_);
-    for (int fd : wake_)
-        if (fd >= 0) ::close(fd);
+  {
+    std::lock_guard lock(state_->mu);
+    state_->stopping = true;
+  }
+  state_->cv.notify_all();
+  if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
+  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(state_->mu);
+    for (int fd : state_->fds) ::shutdown(fd, SHUT_RDWR);
+  }
+  if (listenFd_ >= 0) ::close(listenFd_);
+  for (int fd : wake_)
+    if (fd >= 0) ::close(fd);
 }
 
 int64_t ThrottleProxy::bytesUp() const { return state_->up.load(); }
 int64_t ThrottleProxy::bytesDown() const { return state_->down.load(); }
 
 void ThrottleProxy::holdAfter(int64_t up, int64_t down) {
-    std::lock_guard lock(state_->mu);
-    state_->capUp = up;
-    state_->capDown = down;
+  std::lock_guard lock(state_->mu);
+  state_->capUp = up;
+  state_->capDown = down;
 }
 
 void ThrottleProxy::release() {
-    holdAfter(-1, -1);
-    state_->cv.notify_all();
+  holdAfter(-1, -1);
+  state_->cv.notify_all();
 }
 
 bool ThrottleProxy::holding() const {
-    std::lock_guard lock(state_->mu);
-    return state_->waiting > 0;
+  std::lock_guard lock(state_->mu);
+  return state_->waiting > 0;
 }
 
 int ThrottleProxy::connections() const {
-    std::lock_guard lock(state_->mu);
-    return static_cast<int>(state_->fds.size() / 2);
+  std::lock_guard lock(state_->mu);
+  return static_cast<int>(state_->fds.size() / 2);
 }
 
 void ThrottleProxy::acceptLoop() {
-    for (;;) {
-        pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) continue;
-        if (p[1].revents || state_->stopping) return;
-        int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(target_));
-        if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(client);
-            ::close(server);
-            continue;
-        }
-        // Small request-and-answer protocols (SMB reads) would otherwise wait for delayed
-        // acknowledgements at every answer.
-        int one = 1;
-        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        {
-            std::lock_guard lock(state_->mu);
-            state_->fds.insert(client);
-            state_->fds.insert(server);
-        }
-        auto st = state_;
-        int64_t rate = rate_;
-        std::thread([st, client, server, rate] {
-            std::thread down(pump, st, server, client, 0, false);
-            pump(st, client, server, rate, true);
-            down.join();
-            std::lock_guard lock(st->mu);
-            st->fds.erase(client);
-            st->fds.erase(server);
-            ::close(client);
-            ::close(server);
-        }).detach();
+  for (;;) {
+    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) continue;
+    if (p[1].revents || state_->stopping) return;
+    int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(target_));
+    if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(client);
+      ::close(server);
+      continue;
     }
+    // Small request-and-answer protocols (SMB reads) would otherwise wait for delayed
+    // acknowledgements at every answer.
+    int one = 1;
+    ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    {
+      std::lock_guard lock(state_->mu);
+      state_->fds.insert(client);
+      state_->fds.insert(server);
+    }
+    auto st = state_;
+    int64_t rate = rate_;
+    std::thread([st, client, server, rate] {
+      std::thread down(pump, st, server, client, 0, false);
+      pump(st, client, server, rate, true);
+      down.join();
+      std::lock_guard lock(st->mu);
+      st->fds.erase(client);
+      st->fds.erase(server);
+      ::close(client);
+      ::close(server);
+    }).detach();
+  }
 }
 
 std::string fileSha256(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    EVP_MD_CTX* c = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
-    std::vector<char> buf(1 << 20);
-    while (in) {
-        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-        if (in.gcount() > 0) EVP_DigestUpdate(c, buf.data(), static_cast<size_t>(in.gcount()));
-    }
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_DigestFinal_ex(c, md, &n);
-    EVP_MD_CTX_free(c);
-    return hexLower(md, n);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "";
+  EVP_MD_CTX* c = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(c, EVP_sha256(), nullptr);
+  std::vector<char> buf(1 << 20);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    if (in.gcount() > 0) EVP_DigestUpdate(c, buf.data(), static_cast<size_t>(in.gcount()));
+  }
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  EVP_DigestFinal_ex(c, md, &n);
+  EVP_MD_CTX_free(c);
+  return hexLower(md, n);
 }
 
 }  // namespace vfs::test

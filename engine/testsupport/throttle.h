@@ -19,38 +19,38 @@
 namespace vfs::test {
 
 class ThrottleProxy {
-public:
-    ThrottleProxy(int targetPort, int64_t upBytesPerSecond);
-    ~ThrottleProxy();
-    ThrottleProxy(const ThrottleProxy&) = delete;
-    ThrottleProxy& operator=(const ThrottleProxy&) = delete;
+ public:
+  ThrottleProxy(int targetPort, int64_t upBytesPerSecond);
+  ~ThrottleProxy();
+  ThrottleProxy(const ThrottleProxy&) = delete;
+  ThrottleProxy& operator=(const ThrottleProxy&) = delete;
 
-    int port() const { return port_; }
-    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    // Bytes clients have sent through the proxy so far, and bytes sent back to them.
-    int64_t bytesUp() const;
-    int64_t bytesDown() const;
-    // Lets no more than these totals through (bytes from clients, bytes to them; a negative
-    // value: no limit) and holds the rest where it is until release().
-    void holdAfter(int64_t up, int64_t down);
-    void release();
-    // Whether some connection waits at a limit right now.
-    bool holding() const;
-    // Client connections still open through the proxy (both halves of a connection end when
-    // the client has gone and the peer closed its side).
-    int connections() const;
+  int port() const { return port_; }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Bytes clients have sent through the proxy so far, and bytes sent back to them.
+  int64_t bytesUp() const;
+  int64_t bytesDown() const;
+  // Lets no more than these totals through (bytes from clients, bytes to them; a negative
+  // value: no limit) and holds the rest where it is until release().
+  void holdAfter(int64_t up, int64_t down);
+  void release();
+  // Whether some connection waits at a limit right now.
+  bool holding() const;
+  // Client connections still open through the proxy (both halves of a connection end when
+  // the client has gone and the peer closed its side).
+  int connections() const;
 
-    struct State;
+  struct State;
 
-private:
-    void acceptLoop();
-    std::shared_ptr<State> state_;
-    int listenFd_ = -1;
-    int wake_[2] = {-1, -1};
-    int port_ = 0;
-    int target_ = 0;
-    int64_t rate_ = 0;
-    std::thread thread_;
+ private:
+  void acceptLoop();
+  std::shared_ptr<State> state_;
+  int listenFd_ = -1;
+  int wake_[2] = {-1, -1};
+  int port_ = 0;
+  int target_ = 0;
+  int64_t rate_ = 0;
+  std::thread thread_;
 };
 
 // Hex SHA-256 of a file's content (empty when it can't be read).

@@ -20,14 +20,18 @@ struct Tint {
 
 // The choices in the settings' order.
 constexpr Tint kTints[] = {
-    {"Orange", "#ffb347", "#ef6c00"},    {"Grape", "#b388ff", "#6a3dc8"},
-    {"Teal", "#4dd6c8", "#00897b"},      {"Kiwi", "#a5d65a", "#4f8f16"},
-    {"Berry", "#f76b9c", "#c2185b"},     {"Dandelion", "#ffe066", "#f2a900"},
-    {"Glacier", "#9fdcf7", "#3b8fd4"},   {"Flame", "#ff8a50", "#d32f2f"},
+    {"Orange", "#ffb347", "#ef6c00"},  {"Grape", "#b388ff", "#6a3dc8"},
+    {"Teal", "#4dd6c8", "#00897b"},    {"Kiwi", "#a5d65a", "#4f8f16"},
+    {"Berry", "#f76b9c", "#c2185b"},   {"Dandelion", "#ffe066", "#f2a900"},
+    {"Glacier", "#9fdcf7", "#3b8fd4"}, {"Flame", "#ff8a50", "#d32f2f"},
 };
 
-QByteArray fill(QByteArray svg, const char* top, const char* bottom, const char* folder, const char* arrow) {
-  return svg.replace("@TOP@", top).replace("@BOTTOM@", bottom).replace("@FOLDER@", folder).replace("@ARROW@", arrow);
+QByteArray fill(QByteArray svg, const char* top, const char* bottom, const char* folder,
+                const char* arrow) {
+  return svg.replace("@TOP@", top)
+      .replace("@BOTTOM@", bottom)
+      .replace("@FOLDER@", folder)
+      .replace("@ARROW@", arrow);
 }
 
 bool render(const QByteArray& svg, const QString& path) {
@@ -62,8 +66,10 @@ int main(int argc, char** argv) {
   for (const Tint& tint : kTints) {
     const QString name = out + u'/' + QString::fromLatin1(tint.title);
     // Light: the tint as the tile, a white folder; dark: a graphite tile, the folder in the tint.
-    if (!render(fill(svg, tint.top, tint.bottom, "#ffffff", tint.bottom), name + QStringLiteral(".png")) ||
-        !render(fill(svg, "#3a3a3e", "#1c1c1f", tint.top, "#1c1c1f"), name + QStringLiteral("-Dark.png"))) {
+    if (!render(fill(svg, tint.top, tint.bottom, "#ffffff", tint.bottom),
+                name + QStringLiteral(".png")) ||
+        !render(fill(svg, "#3a3a3e", "#1c1c1f", tint.top, "#1c1c1f"),
+                name + QStringLiteral("-Dark.png"))) {
       std::fprintf(stderr, "appicon_render: can't render %s\n", tint.title);
       return 1;
     }

@@ -37,9 +37,9 @@ class FakePortal : public QObject, protected QDBusContext {
 
   void change(uint value) {
     scheme = value;
-    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                     QStringLiteral("org.freedesktop.portal.Settings"),
-                                                     QStringLiteral("SettingChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
     signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
            << QVariant::fromValue(QDBusVariant(value));
     QDBusConnection::sessionBus().send(signal);
@@ -48,7 +48,8 @@ class FakePortal : public QObject, protected QDBusContext {
  public slots:
   QDBusVariant Read(const QString& ns, const QString& key) {
     if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) {
-      sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+      sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                     QStringLiteral("Requested setting not found"));
       return {};
     }
     return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
@@ -84,7 +85,8 @@ class IconHelperTest : public QObject {
     m_helper->start(ICONHELPER_BIN, {"--icons", iconDir, "--desktop-entry", APP_DESKTOP_ENTRY});
     QVERIFY(m_helper->waitForStarted());
     // Ready once it owns its bus name (it listens before it takes the name).
-    QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(vfsicon::kBusName), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(vfsicon::kBusName), 30000);
   }
 
   void stopHelper() {
@@ -93,7 +95,8 @@ class IconHelperTest : public QObject {
     m_helper->waitForFinished(30000);
     delete m_helper;
     m_helper = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(!QDBusConnection::sessionBus().interface()->isServiceRegistered(vfsicon::kBusName), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDBusConnection::sessionBus().interface()->isServiceRegistered(vfsicon::kBusName), 30000);
   }
 
  private slots:
@@ -103,7 +106,8 @@ class IconHelperTest : public QObject {
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.path() + "/data"));
     QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QVERIFY(bus.registerObject("/org/freedesktop/portal/desktop", &m_portal, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerObject("/org/freedesktop/portal/desktop", &m_portal,
+                               QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService("org.freedesktop.portal.Desktop"));
   }
 
@@ -172,12 +176,14 @@ class IconHelperTest : public QObject {
     QTest::newRow("icon replaced") << "[Desktop Entry]\nName=V\nIcon=io.vantrel.VantrelFS\nExec=V\n"
                                    << "[Desktop Entry]\nName=V\nIcon=/i/Teal.png\nExec=V\n" + mark;
     QTest::newRow("icon added, translated icons dropped")
-        << "[Desktop Entry]\nName=V\nIcon[de]=x\n" << "[Desktop Entry]\nName=V\nIcon=/i/Teal.png\n" + mark;
+        << "[Desktop Entry]\nName=V\nIcon[de]=x\n"
+        << "[Desktop Entry]\nName=V\nIcon=/i/Teal.png\n" + mark;
     QTest::newRow("other groups keep their icons")
         << "[Desktop Entry]\nIcon=a\n[Desktop Action new]\nIcon=b\n"
         << "[Desktop Entry]\nIcon=/i/Teal.png\n" + mark + "[Desktop Action new]\nIcon=b\n";
     QTest::newRow("an earlier copy's mark isn't doubled")
-        << "[Desktop Entry]\nIcon=/i/Grape.png\n" + mark << "[Desktop Entry]\nIcon=/i/Teal.png\n" + mark;
+        << "[Desktop Entry]\nIcon=/i/Grape.png\n" + mark
+        << "[Desktop Entry]\nIcon=/i/Teal.png\n" + mark;
   }
 
   void entryCopy() {
@@ -200,7 +206,8 @@ class IconHelperTest : public QObject {
     own.close();
     choose("orange");
     startHelper(APPICONS_DIR);  // ready once it applied the choice it found
-    QCOMPARE(readFile(userEntry()), QString("[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n"));
+    QCOMPARE(readFile(userEntry()),
+             QString("[Desktop Entry]\nType=Application\nName=Mine\nExec=true\n"));
     stopHelper();
     QFile::remove(userEntry());
   }

@@ -65,21 +65,25 @@ class InfoPanelTest : public QObject {
 
     // A listed size of -1 shows "—" until "stat" answers with the real size.
     info.setSelection(entry(QStringLiteral("a.txt"), -1), features);
-    QCOMPARE(section(info, QStringLiteral("Details"))->rows.first(), (InfoModel::Row{QStringLiteral("Size"), QStringLiteral("\u2014")}));
+    QCOMPARE(section(info, QStringLiteral("Details"))->rows.first(),
+             (InfoModel::Row{QStringLiteral("Size"), QStringLiteral("\u2014")}));
     QTRY_VERIFY_WITH_TIMEOUT(info.info().has_value(), 60000);
     const InfoModel::Section details = *section(info, QStringLiteral("Details"));
     QCOMPARE(details.rows.first().value, QStringLiteral("5 bytes"));
-    QCOMPARE(details.rows.last(), (InfoModel::Row{QStringLiteral("Path"), QStringLiteral("a.txt"), true, false, 3}));
+    QCOMPARE(details.rows.last(),
+             (InfoModel::Row{QStringLiteral("Path"), QStringLiteral("a.txt"), true, false, 3}));
     // Hashes in name order, labels in upper case.
     const std::optional<InfoModel::Section> hashes = section(info, QStringLiteral("Hashes"));
     QVERIFY(hashes);
     QStringList names = labels(*hashes);
-    QVERIFY2(names.contains(QStringLiteral("MD5")) && names.contains(QStringLiteral("SHA1")), qPrintable(names.join(u',')));
+    QVERIFY2(names.contains(QStringLiteral("MD5")) && names.contains(QStringLiteral("SHA1")),
+             qPrintable(names.join(u',')));
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(names, sorted);
     for (const InfoModel::Row& r : hashes->rows)
-      if (r.label == QLatin1String("MD5")) QCOMPARE(r.value, QStringLiteral("5d41402abc4b2a76b9719d911017c592"));
+      if (r.label == QLatin1String("MD5"))
+        QCOMPARE(r.value, QStringLiteral("5d41402abc4b2a76b9719d911017c592"));
     QVERIFY(!info.error());
 
     // A missing item then at once an existing one: only the last shows, with no error.

@@ -40,7 +40,8 @@ class MoveTest : public QObject {
     int listed = 0;
     for (const Transfer& tr : s.transfers().records()) listed += tr.id == id;
     QCOMPARE(listed, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(s.changeCount({QStringLiteral("rclone:disk"), QStringLiteral("b")}) == 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        s.changeCount({QStringLiteral("rclone:disk"), QStringLiteral("b")}) == 1, 60000);
     QCOMPARE(s.changeCount({QStringLiteral("rclone:disk"), QString()}), 1);
     QVERIFY(QFile::exists(disk.filePath(QStringLiteral("b/f.txt"))));
     QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("a/f.txt"))));
@@ -51,7 +52,8 @@ class MoveTest : public QObject {
 
     // Nothing to move: the engine refuses, and says so in the shared error.
     got.reset();
-    s.move(QStringLiteral("rclone:disk"), {}, QStringLiteral("b"), [&](std::optional<Transfer> transfer) { got = transfer; });
+    s.move(QStringLiteral("rclone:disk"), {}, QStringLiteral("b"),
+           [&](std::optional<Transfer> transfer) { got = transfer; });
     QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 60000);
     QVERIFY(!got->has_value());
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("nothing to move")));

@@ -55,11 +55,14 @@ class ObjectMetaTest : public QObject {
     QVERIFY(m_moto->up());
     m_engine = new RealEngine;
     addRemotes(m_moto->section("m"));
-    QCOMPARE(m_moto->boto3("s3.create_bucket(Bucket='shelf')\n"
-                           "s3.put_object(Bucket='shelf', Key='a.txt', Body=b'hello', ContentType='text/plain', Metadata={'owner': 'ann'})\n"
-                           "s3.put_object(Bucket='shelf', Key='b.txt', Body=b'other', ContentType='text/plain')\n"
-                           "print('ok')"),
-             QByteArray("ok"));
+    QCOMPARE(
+        m_moto->boto3(
+            "s3.create_bucket(Bucket='shelf')\n"
+            "s3.put_object(Bucket='shelf', Key='a.txt', Body=b'hello', ContentType='text/plain', "
+            "Metadata={'owner': 'ann'})\n"
+            "s3.put_object(Bucket='shelf', Key='b.txt', Body=b'other', ContentType='text/plain')\n"
+            "print('ok')"),
+        QByteArray("ok"));
   }
   void cleanupTestCase() {
     delete m_engine;
@@ -96,7 +99,8 @@ class ObjectMetaTest : public QObject {
     info.setNewKey(QStringLiteral("Project"));
     info.setNewValue(QStringLiteral("vantrel"));
     info.add();
-    QCOMPARE(info.metadataKeys(), (QStringList{QStringLiteral(" team"), QStringLiteral("owner"), QStringLiteral("project")}));
+    QCOMPARE(info.metadataKeys(), (QStringList{QStringLiteral(" team"), QStringLiteral("owner"),
+                                               QStringLiteral("project")}));
     QCOMPARE(info.current().metadata.value(QStringLiteral("project")), QStringLiteral("vantrel"));
     info.removeMetadataKey(QStringLiteral(" team"));
     info.setHeader(H::ContentType, QStringLiteral("application/json"));
@@ -133,7 +137,9 @@ class ObjectMetaTest : public QObject {
     QCOMPARE(info.entry()->path, QStringLiteral("shelf/a.txt"));
     QCOMPARE(info.meta()->contentLanguage, QString());
     QVERIFY(!info.edited() && !info.error());
-    QCOMPARE(m_moto->boto3("print(s3.head_object(Bucket='shelf', Key='b.txt').get('ContentLanguage'))"), QByteArray("de"));
+    QCOMPARE(
+        m_moto->boto3("print(s3.head_object(Bucket='shelf', Key='b.txt').get('ContentLanguage'))"),
+        QByteArray("de"));
   }
 
   // The default lifetime is one hour; a new link with "7 days" replaces it; both reach the

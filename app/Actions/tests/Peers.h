@@ -94,9 +94,17 @@ class SftpPeer {
 
  private:
   static QStringList args(const QString& dir, int port, const QString& bwlimit) {
-    QStringList a{QStringLiteral("serve"), QStringLiteral("sftp"), dir, QStringLiteral("--addr"),
-                  QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--user"), QStringLiteral("alice"),
-                  QStringLiteral("--pass"), QStringLiteral("pw"), QStringLiteral("--config"), QStringLiteral("/dev/null")};
+    QStringList a{QStringLiteral("serve"),
+                  QStringLiteral("sftp"),
+                  dir,
+                  QStringLiteral("--addr"),
+                  QStringLiteral("127.0.0.1:%1").arg(port),
+                  QStringLiteral("--user"),
+                  QStringLiteral("alice"),
+                  QStringLiteral("--pass"),
+                  QStringLiteral("pw"),
+                  QStringLiteral("--config"),
+                  QStringLiteral("/dev/null")};
     if (!bwlimit.isEmpty()) a << QStringLiteral("--bwlimit") << bwlimit;
     return a;
   }
@@ -110,14 +118,15 @@ class MotoPeer {
   MotoPeer()
       : m_port(freePort()),
         m_process(QStringLiteral("python3"),
-                  {QStringLiteral("-m"), QStringLiteral("moto.server"), QStringLiteral("-H"), QStringLiteral("127.0.0.1"),
-                   QStringLiteral("-p"), QString::number(m_port)},
+                  {QStringLiteral("-m"), QStringLiteral("moto.server"), QStringLiteral("-H"),
+                   QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)},
                   m_port) {}
   bool up() const { return m_process.up(); }
   QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
   QByteArray section(const QByteArray& name) const {
     return "[" + name + "]\ntype = s3\nprovider = Other\nendpoint = " + endpoint().toUtf8() +
-           "\naccess_key_id = testing\nsecret_access_key = testing\nregion = us-east-1\nforce_path_style = true\n\n";
+           "\naccess_key_id = testing\nsecret_access_key = testing\nregion = "
+           "us-east-1\nforce_path_style = true\n\n";
   }
   // Runs a Python snippet with `s3` a boto3 client of this peer (and `json` imported); answers
   // what it printed.

@@ -51,9 +51,11 @@ class PreviewTest : public QObject {
     FakeEngine fake({{"methods", Json::object()}});
     TestState t;
     PreviewSession preview(t.state->engine(), QStringLiteral("local"));
-    const QList<Entry> picked{file(QStringLiteral("/tmp/a.txt")), file(QStringLiteral("/tmp/b.png")), folder(QStringLiteral("/tmp/c"))};
+    const QList<Entry> picked{file(QStringLiteral("/tmp/a.txt")),
+                              file(QStringLiteral("/tmp/b.png")), folder(QStringLiteral("/tmp/c"))};
     preview.toggle(picked);
-    QCOMPARE(preview.current(), std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))));
+    QCOMPARE(preview.current(),
+             std::optional<QUrl>(QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))));
     QCOMPARE(preview.items().size(), 3);
     QVERIFY(!preview.fetching());
     QVERIFY(fake.requests(QStringLiteral("fetch")).isEmpty());
@@ -86,11 +88,13 @@ class PreviewTest : public QObject {
     QCOMPARE(inspector.size(), 1);
     QVERIFY(!preview.current() && !preview.fetching());
 
-    preview.toggle({file(QStringLiteral("big.bin"), 3LL << 30), file(QStringLiteral("small.txt"), 5), folder(QStringLiteral("sub"))});
+    preview.toggle({file(QStringLiteral("big.bin"), 3LL << 30),
+                    file(QStringLiteral("small.txt"), 5), folder(QStringLiteral("sub"))});
     QVERIFY(preview.fetching());
     QTRY_VERIFY_WITH_TIMEOUT(!preview.fetching(), 60000);
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().first().toString(), QStringLiteral("Quick Look: big.bin: big.bin is too large to preview"));
+    QCOMPARE(failed.first().first().toString(),
+             QStringLiteral("Quick Look: big.bin: big.bin is too large to preview"));
     QVERIFY(preview.current());
     QCOMPARE(preview.items(), QList<QUrl>{*preview.current()});
     const QFileInfo copy(preview.current()->toLocalFile());
@@ -101,7 +105,8 @@ class PreviewTest : public QObject {
     QCOMPARE(content.text, QStringLiteral("hello"));
     // Nothing of the big file reached the preview cache.
     qint64 cached = 0;
-    QDirIterator it(qEnvironmentVariable("VANTRELFS_CACHE"), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(qEnvironmentVariable("VANTRELFS_CACHE"), QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) cached += QFileInfo(it.next()).size();
     QVERIFY2(cached < 1024 * 1024, qPrintable(QString::number(cached)));
   }

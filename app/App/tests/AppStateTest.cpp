@@ -20,14 +20,26 @@ QStringList methods(const QList<Json>& requests) {
   return out;
 }
 
-const Json kConnections = {
-    {"connections",
-     {{{"id", "local"}, {"name", "This Computer"}, {"source", "local"}, {"backend", "local"}, {"supported", true}},
-      {{"id", "a1b2c3d4e5f6"}, {"name", "Cloud"}, {"source", "vantrelfs"}, {"preset", "s3"}, {"backend", "s3"}, {"supported", true}},
-      {{"id", "rclone:disk"}, {"name", "disk"}, {"source", "rclone"}, {"backend", "local"}, {"supported", true}}}},
-    {"rcloneConf", "ok"},
-    {"rclonePath", "/home/me/.config/rclone/rclone.conf"},
-    {"rcloneVersion", "1709820309000000000-42"}};
+const Json kConnections = {{"connections",
+                            {{{"id", "local"},
+                              {"name", "This Computer"},
+                              {"source", "local"},
+                              {"backend", "local"},
+                              {"supported", true}},
+                             {{"id", "a1b2c3d4e5f6"},
+                              {"name", "Cloud"},
+                              {"source", "vantrelfs"},
+                              {"preset", "s3"},
+                              {"backend", "s3"},
+                              {"supported", true}},
+                             {{"id", "rclone:disk"},
+                              {"name", "disk"},
+                              {"source", "rclone"},
+                              {"backend", "local"},
+                              {"supported", true}}}},
+                           {"rcloneConf", "ok"},
+                           {"rclonePath", "/home/me/.config/rclone/rclone.conf"},
+                           {"rcloneVersion", "1709820309000000000-42"}};
 
 Json job(const char* id, bool scheduled) {
   Json j = {{"id", id},
@@ -62,13 +74,16 @@ class AppStateTest : public QObject {
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QCOMPARE(s.connections().rcloneConf(), QStringLiteral("ok"));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
-    QVERIFY(s.connections().records().isEmpty() && s.transfers().records().isEmpty() && s.jobs().records().isEmpty() && !s.connections().presets());
+    QCOMPARE(s.selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
+    QVERIFY(s.connections().records().isEmpty() && s.transfers().records().isEmpty() &&
+            s.jobs().records().isEmpty() && !s.connections().presets());
 
     QVERIFY(refreshed.wait(60000));
     QCOMPARE(s.engine().status().kind, Engine::Status::Ready);
     QCOMPARE(s.engine().hello()->root, real.root());
-    QVERIFY(s.connections().presets() && !s.connections().presets()->presets.isEmpty() && !s.connections().presets()->backends.isEmpty());
+    QVERIFY(s.connections().presets() && !s.connections().presets()->presets.isEmpty() &&
+            !s.connections().presets()->backends.isEmpty());
     QCOMPARE(s.settings().value(), (Settings{false, false}));
 
     QStringList missing;
@@ -77,7 +92,9 @@ class AppStateTest : public QObject {
     if (missing.isEmpty())
       QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     else
-      QCOMPARE(s.error(), std::optional<QString>(missing.last() + QStringLiteral(" is not available yet in this build")));
+      QCOMPARE(s.error(),
+               std::optional<QString>(missing.last() +
+                                      QStringLiteral(" is not available yet in this build")));
     if (!missing.contains(QStringLiteral("connections.list"))) {
       QVERIFY(s.connections().connection(QStringLiteral("local")));
       QVERIFY(s.connections().connection(QStringLiteral("rclone:disk")));
@@ -86,19 +103,22 @@ class AppStateTest : public QObject {
 
   // The order of the start-up loads, each after the previous reply; a failure doesn't stop them.
   void refreshAllRunsEveryStep() {
-    FakeEngine fake({{"methods",
-                      {{"settings.get", {{{"result", {{"editRcloneConf", true}, {"noFastList", true}}}}}},
-                       {"connections.list", {{{"error", "read connections: boom"}}}},
-                       {"jobs.list", {{{"result", Json::array()}}}},
-                       {"presets", {{{"result", {{"presets", Json::array()}, {"backends", Json::array()}}}}}},
-                       {"transfers.list", {{{"result", {transferJson(QStringLiteral("t1"), QStringLiteral("queued"))}}}}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"settings.get", {{{"result", {{"editRcloneConf", true}, {"noFastList", true}}}}}},
+           {"connections.list", {{{"error", "read connections: boom"}}}},
+           {"jobs.list", {{{"result", Json::array()}}}},
+           {"presets", {{{"result", {{"presets", Json::array()}, {"backends", Json::array()}}}}}},
+           {"transfers.list",
+            {{{"result", {transferJson(QStringLiteral("t1"), QStringLiteral("queued"))}}}}}}}});
     TestState t;
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QVERIFY(refreshed.wait(30000));
-    QCOMPARE(methods(fake.requests()), (QStringList{QStringLiteral("hello"), QStringLiteral("settings.get"),
-                                                    QStringLiteral("connections.list"), QStringLiteral("jobs.list"),
-                                                    QStringLiteral("presets"), QStringLiteral("transfers.list")}));
+    QCOMPARE(methods(fake.requests()),
+             (QStringList{QStringLiteral("hello"), QStringLiteral("settings.get"),
+                          QStringLiteral("connections.list"), QStringLiteral("jobs.list"),
+                          QStringLiteral("presets"), QStringLiteral("transfers.list")}));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("read connections: boom")));
     QCOMPARE(s.settings().value(), (Settings{true, true}));
     QVERIFY(s.connections().presets());
@@ -110,10 +130,11 @@ class AppStateTest : public QObject {
 
   // The connection list updates the sidebar store; the job list, the login agent.
   void connectionsPruneTheSidebarAndJobsRegisterTheAgent() {
-    Preferences::setData(Preferences::kSidebar,
-                         R"({"groupOf":{"a1b2c3d4e5f6":"Work","0000deadbeef":"Old","rclone:disk":"Work"},"emptyGroups":[],)"
-                         R"("childOrder":{},"groupParents":{},"groupLooks":{},"looks":{"0000deadbeef":{"icon":"star"},)"
-                         R"("rclone:disk":{"color":"red"}},"collapsed":[],"showLocal":true,"showVantrel":true,"showDodezazAV":true})");
+    Preferences::setData(
+        Preferences::kSidebar,
+        R"({"groupOf":{"a1b2c3d4e5f6":"Work","0000deadbeef":"Old","rclone:disk":"Work"},"emptyGroups":[],)"
+        R"("childOrder":{},"groupParents":{},"groupLooks":{},"looks":{"0000deadbeef":{"icon":"star"},)"
+        R"("rclone:disk":{"color":"red"}},"collapsed":[],"showLocal":true,"showVantrel":true,"showDodezazAV":true})");
     FakeEngine fake({{"methods",
                       {{"connections.list", {{{"result", kConnections}}}},
                        {"jobs.list", {{{"result", {job("j1", false), job("j2", true)}}}}}}}});
@@ -123,36 +144,46 @@ class AppStateTest : public QObject {
     QVERIFY(refreshed.wait(30000));
     QVERIFY(!s.error());
     QCOMPARE(s.connections().records().size(), 3);
-    QCOMPARE(s.connections().connection(QStringLiteral("a1b2c3d4e5f6"))->name, QStringLiteral("Cloud"));
+    QCOMPARE(s.connections().connection(QStringLiteral("a1b2c3d4e5f6"))->name,
+             QStringLiteral("Cloud"));
     QVERIFY(!s.connections().connection(QStringLiteral("nope")));
     QCOMPARE(s.connections().rcloneVersion(), QStringLiteral("1709820309000000000-42"));
     QVERIFY(!s.connections().rcloneEditing());
 
-    QCOMPARE(s.sidebar().groupOf(), (QMap<QString, QString>{{QStringLiteral("a1b2c3d4e5f6"), QStringLiteral("Work")}}));
+    QCOMPARE(s.sidebar().groupOf(),
+             (QMap<QString, QString>{{QStringLiteral("a1b2c3d4e5f6"), QStringLiteral("Work")}}));
     QCOMPARE(s.sidebar().emptyGroups(), QStringList{QStringLiteral("Old")});
     QCOMPARE(s.sidebar().looks().keys(), QStringList{QStringLiteral("rclone:disk")});
     QVERIFY(Preferences::data(Preferences::kSidebar)->contains(R"("emptyGroups":["Old"])"));
 
     QCOMPARE(t.agent->calls, QStringList{QStringLiteral("register")});
-    QCOMPARE(s.scheduler().summary(), QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed."));
+    QCOMPARE(
+        s.scheduler().summary(),
+        QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed."));
     Preferences::open()->remove(QString::fromLatin1(Preferences::kSidebar));
   }
 
   // "transfer" events keep the list and move the change counters when a transfer ends.
   void transferEvents() {
     const Json moveDestination = {{"connection", "disk"}, {"path", "x/y/"}};
-    Json failedMove = transferJson(QStringLiteral("t-move"), QStringLiteral("failed"), QStringLiteral("move"), moveDestination);
-    Json failedJobRun = transferJson(QStringLiteral("t-job"), QStringLiteral("failed"), QStringLiteral("sync"),
-                                     {{"connection", "disk"}, {"path", "backup"}});
+    Json failedMove = transferJson(QStringLiteral("t-move"), QStringLiteral("failed"),
+                                   QStringLiteral("move"), moveDestination);
+    Json failedJobRun =
+        transferJson(QStringLiteral("t-job"), QStringLiteral("failed"), QStringLiteral("sync"),
+                     {{"connection", "disk"}, {"path", "backup"}});
     failedJobRun["jobId"] = "j1";
     failedJobRun["error"] = "disk full";
     const Json done = transferJson(QStringLiteral("t-new"), QStringLiteral("done"));
-    auto step = [](const Json& lines) { return Json{{"before", lines}, {"result", {{"ok", true}}}}; };
-    FakeEngine fake({{"methods",
-                      {{"emit",
-                        {step({eventLine("transfer", done)}), step({eventLine("transfer", failedMove)}),
-                         step({eventLine("transfer", failedJobRun)}), step({eventLine("transfer", done)}),
-                         step({eventLine("transfer", {{"id", 1}}), R"({"event":"transfer"})", R"({"event":"weird"})"})}}}}});
+    auto step = [](const Json& lines) {
+      return Json{{"before", lines}, {"result", {{"ok", true}}}};
+    };
+    FakeEngine fake(
+        {{"methods",
+          {{"emit",
+            {step({eventLine("transfer", done)}), step({eventLine("transfer", failedMove)}),
+             step({eventLine("transfer", failedJobRun)}), step({eventLine("transfer", done)}),
+             step({eventLine("transfer", {{"id", 1}}), R"({"event":"transfer"})",
+                   R"({"event":"weird"})"})}}}}});
     TestState t;
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
@@ -165,12 +196,14 @@ class AppStateTest : public QObject {
     QVERIFY(!s.error());
 
     emitStep(s, this);  // a failed move without job and error text
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("Move of report.pdf failed: unknown error")));
+    QCOMPARE(s.error(),
+             std::optional<QString>(QStringLiteral("Move of report.pdf failed: unknown error")));
     QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("x/y")}), qint64(1));
     QCOMPARE(s.changeCount({QStringLiteral("cloud"), QString()}), qint64(1));
 
     emitStep(s, this);  // a failed job run reports nothing here, but its destination moves
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("Move of report.pdf failed: unknown error")));
+    QCOMPARE(s.error(),
+             std::optional<QString>(QStringLiteral("Move of report.pdf failed: unknown error")));
     QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("backup")}), qint64(1));
 
     emitStep(s, this);  // "done" again: no longer active, nothing moves
@@ -188,7 +221,9 @@ class AppStateTest : public QObject {
                         {{{"result", Json::array()}},
                          {{"result", {job("slow", false)}}, {"delayMs", 300}},
                          {{"result", {job("quick", false)}}}}},
-                       {"emit", {{{"before", {R"({"event":"job","data":"j1"})", R"({"event":"jobs"})"}}, {"result", nullptr}}}}}}});
+                       {"emit",
+                        {{{"before", {R"({"event":"job","data":"j1"})", R"({"event":"jobs"})"}},
+                          {"result", nullptr}}}}}}});
     TestState t;
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);

@@ -37,11 +37,15 @@ ConnectionItem remote(const char* name) {
   return item;
 }
 
-const Json kOneRemote = {
-    {"connections", {{{"id", "rclone:disk"}, {"name", "disk"}, {"source", "rclone"}, {"backend", "local"}, {"supported", true}}}},
-    {"rcloneConf", "ok"},
-    {"rclonePath", "/p"},
-    {"rcloneVersion", "v1"}};
+const Json kOneRemote = {{"connections",
+                          {{{"id", "rclone:disk"},
+                            {"name", "disk"},
+                            {"source", "rclone"},
+                            {"backend", "local"},
+                            {"supported", true}}}},
+                         {"rcloneConf", "ok"},
+                         {"rclonePath", "/p"},
+                         {"rcloneVersion", "v1"}};
 
 }  // namespace
 
@@ -59,21 +63,30 @@ class OperationsTest : public QObject {
                       {{"transfers.copy",
                         {{{"before", {eventLine("transfer", queued)}},
                           {"result", queued},
-                          {"after", {eventLine("transfer", transferJson(QStringLiteral("t1"), QStringLiteral("done")))}}}}}}}});
+                          {"after",
+                           {eventLine("transfer", transferJson(QStringLiteral("t1"),
+                                                               QStringLiteral("done")))}}}}}}}});
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    QVERIFY(runToEnd([&](auto done) { s.upload({}, {QStringLiteral("disk"), QStringLiteral("in")}, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.upload({}, {QStringLiteral("disk"), QStringLiteral("in")}, done);
+    }));
     QVERIFY(fake.requests(QStringLiteral("transfers.copy")).isEmpty());
 
     QVERIFY(runToEnd([&](auto done) {
-      s.upload({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/c"))},
+      s.upload({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
+                QUrl::fromLocalFile(QStringLiteral("/tmp/c"))},
                {QStringLiteral("disk"), QStringLiteral("/in/")}, done);
     }));
     QCOMPARE(text(fake.requests(QStringLiteral("transfers.copy")).first()["params"]),
              QStringLiteral(R"({"kind":"copy","source":"local","paths":["/tmp/a b.txt","/tmp/c"],)"
                             R"("destination":{"connection":"disk","path":"/in/"}})"));
-    QVERIFY(QTest::qWaitFor([&] { return s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}) == 1; }, 30000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}) == 1;
+        },
+        30000));
     QCOMPARE(s.transfers().records().size(), 1);
     QCOMPARE(s.transfers().records().first().state, QStringLiteral("done"));
     QVERIFY(!s.error());
@@ -85,9 +98,13 @@ class OperationsTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    QVERIFY(runToEnd([&](auto done) { s.download({}, QStringLiteral("disk"), QUrl::fromLocalFile(QStringLiteral("/tmp")), done); }));
-    QCOMPARE(text(fake.requests(QStringLiteral("transfers.copy")).first()["params"]),
-             QStringLiteral(R"({"kind":"copy","source":"disk","paths":[],"destination":{"connection":"local","path":"/tmp"}})"));
+    QVERIFY(runToEnd([&](auto done) {
+      s.download({}, QStringLiteral("disk"), QUrl::fromLocalFile(QStringLiteral("/tmp")), done);
+    }));
+    QCOMPARE(
+        text(fake.requests(QStringLiteral("transfers.copy")).first()["params"]),
+        QStringLiteral(
+            R"({"kind":"copy","source":"disk","paths":[],"destination":{"connection":"local","path":"/tmp"}})"));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("nothing to copy")));
     QVERIFY(s.transfers().records().isEmpty());
   }
@@ -97,13 +114,19 @@ class OperationsTest : public QObject {
   void openFiles() {
     const Json q1 = transferJson(QStringLiteral("t1"), QStringLiteral("queued"));
     const Json q2 = transferJson(QStringLiteral("t2"), QStringLiteral("queued"));
-    FakeEngine fake({{"methods",
-                      {{"transfers.copy",
-                        {{{"before", {eventLine("transfer", q1)}}, {"result", q1}},
-                         {{"before", {eventLine("transfer", q2)}}, {"result", q2}}}},
-                       {"emit",
-                        {{{"before", {eventLine("transfer", transferJson(QStringLiteral("t1"), QStringLiteral("done")))}}, {"result", nullptr}},
-                         {{"before", {eventLine("transfer", transferJson(QStringLiteral("t2"), QStringLiteral("paused")))}}, {"result", nullptr}}}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"transfers.copy",
+            {{{"before", {eventLine("transfer", q1)}}, {"result", q1}},
+             {{"before", {eventLine("transfer", q2)}}, {"result", q2}}}},
+           {"emit",
+            {{{"before",
+               {eventLine("transfer", transferJson(QStringLiteral("t1"), QStringLiteral("done")))}},
+              {"result", nullptr}},
+             {{"before",
+               {eventLine("transfer",
+                          transferJson(QStringLiteral("t2"), QStringLiteral("paused")))}},
+              {"result", nullptr}}}}}}});
     QTemporaryDir tmp;
     ScopedEnv env;
     env.set("TMPDIR", tmp.path());
@@ -130,8 +153,9 @@ class OperationsTest : public QObject {
     QCOMPARE(uuid.size(), 36);
     QCOMPARE(uuid, uuid.toUpper());
     // Downloads in the shared temporary folder are for this user's eyes only.
-    const auto privateOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const auto privateOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                             QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                             QFileDevice::WriteUser | QFileDevice::ExeUser;
     QCOMPARE(QFile::permissions(folder), privateOnly);
     QCOMPARE(QFile::permissions(QFileInfo(folder).path()), privateOnly);
     const Json sent = fake.requests(QStringLiteral("transfers.copy")).first()["params"];
@@ -148,49 +172,65 @@ class OperationsTest : public QObject {
     Capture<std::optional<OK>> paused;
     s.engine().call<std::optional<OK>>(QStringLiteral("emit"), Empty{}, this, paused.sink());
     QVERIFY(paused.wait());
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("Couldn't download report.pdf: paused")));
+    QCOMPARE(s.error(),
+             std::optional<QString>(QStringLiteral("Couldn't download report.pdf: paused")));
     QCOMPARE(t.opened.size(), 2);
     QVERIFY(s.opening().isEmpty());
 
     // A name that isn't a plain file name is refused before anything is sent.
     remote.name = QStringLiteral("../../.bashrc");
     QVERIFY(runToEnd([&](auto done) { s.open(remote, QStringLiteral("cloud"), done); }));
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("VantrelFS can't open \u201c../../.bashrc\u201d.")));
+    QCOMPARE(s.error(), std::optional<QString>(
+                            QStringLiteral("VantrelFS can't open \u201c../../.bashrc\u201d.")));
     QCOMPARE(fake.requests(QStringLiteral("transfers.copy")).size(), 2);
 
     // A "VantrelFS" in the temporary folder that isn't this user's own folder is never used.
     QVERIFY(QDir(tmp.path()).rename(QStringLiteral("VantrelFS"), QStringLiteral("elsewhere")));
-    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")), tmp.filePath(QStringLiteral("VantrelFS"))));
+    QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")),
+                        tmp.filePath(QStringLiteral("VantrelFS"))));
     remote.name = QStringLiteral("report.pdf");
     s.open(remote, QStringLiteral("cloud"));
-    QVERIFY(QTest::qWaitFor([&] { return fake.requests(QStringLiteral("transfers.copy")).size() == 3; }, 30000));
-    const QString used = QString::fromStdString(fake.requests(QStringLiteral("transfers.copy")).last()["params"]["destination"]["path"]);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fake.requests(QStringLiteral("transfers.copy")).size() == 3; }, 30000));
+    const QString used = QString::fromStdString(
+        fake.requests(QStringLiteral("transfers.copy")).last()["params"]["destination"]["path"]);
     QVERIFY2(used.startsWith(tmp.filePath(QStringLiteral("VantrelFS-"))), qPrintable(used));
   }
 
   // A cut clipboard is pasted once, even when the engine refuses; a copied one stays.
   void pasteClearsACutClipboard() {
-    FakeEngine fake({{"methods",
-                      {{"transfers.copy",
-                        {{{"error", "can't move into itself"}},
-                         {{"result", transferJson(QStringLiteral("t1"), QStringLiteral("queued"))}}}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"transfers.copy",
+            {{{"error", "can't move into itself"}},
+             {{"result", transferJson(QStringLiteral("t1"), QStringLiteral("queued"))}}}}}}});
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    QVERIFY(runToEnd([&](auto done) { s.paste({QStringLiteral("disk"), QString()}, done); }));  // nothing to paste
+    QVERIFY(runToEnd([&](auto done) {
+      s.paste({QStringLiteral("disk"), QString()}, done);
+    }));  // nothing to paste
     QVERIFY(fake.requests(QStringLiteral("transfers.copy")).isEmpty());
 
     s.setClipboard(Clipboard{QStringLiteral("cloud"), {QStringLiteral("a")}, true});
-    QVERIFY(runToEnd([&](auto done) { s.paste({QStringLiteral("disk"), QStringLiteral("x")}, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.paste({QStringLiteral("disk"), QStringLiteral("x")}, done);
+    }));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("can't move into itself")));
     QVERIFY(!s.clipboard());
-    QCOMPARE(QString::fromStdString(fake.requests(QStringLiteral("transfers.copy")).first()["params"]["kind"]), QStringLiteral("move"));
+    QCOMPARE(QString::fromStdString(
+                 fake.requests(QStringLiteral("transfers.copy")).first()["params"]["kind"]),
+             QStringLiteral("move"));
 
     const Clipboard copied{QStringLiteral("cloud"), {QStringLiteral("a")}, false};
     s.setClipboard(copied);
-    QVERIFY(runToEnd([&](auto done) { s.paste({QStringLiteral("disk"), QStringLiteral("x")}, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.paste({QStringLiteral("disk"), QStringLiteral("x")}, done);
+    }));
     QCOMPARE(s.clipboard(), std::optional<Clipboard>(copied));
-    QCOMPARE(QString::fromStdString(fake.requests(QStringLiteral("transfers.copy")).last()["params"]["kind"]), QStringLiteral("copy"));
+    QCOMPARE(QString::fromStdString(
+                 fake.requests(QStringLiteral("transfers.copy")).last()["params"]["kind"]),
+             QStringLiteral("copy"));
   }
 
   // clearFinished keeps what the engine keeps (queued, running, paused), also when it fails.
@@ -198,7 +238,9 @@ class OperationsTest : public QObject {
     Json list = Json::array();
     for (const char* state : {"queued", "running", "paused", "done", "failed", "cancelled"})
       list.push_back(transferJson(QString::fromLatin1(state), QString::fromLatin1(state)));
-    FakeEngine fake({{"methods", {{"transfers.list", {{{"result", list}}}}, {"transfers.clear", {{{"error", "busy"}}}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"transfers.list", {{{"result", list}}}}, {"transfers.clear", {{{"error", "busy"}}}}}}});
     TestState t;
     AppState& s = *t.state;
     settle(s);
@@ -230,22 +272,29 @@ class OperationsTest : public QObject {
     saved.id = QStringLiteral("a1b2c3d4e5f6");
     s.setSelection(SidebarItem::connection(saved.id));
     QVERIFY(runToEnd([&](auto done) { s.deleteConnection(saved, done); }));  // refused
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("connection is used by job Nightly")));
+    QCOMPARE(s.error(),
+             std::optional<QString>(QStringLiteral("connection is used by job Nightly")));
     QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved.id)));
     QVERIFY(runToEnd([&](auto done) { s.deleteConnection(saved, done); }));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
-    QCOMPARE(text(fake.requests(QStringLiteral("connections.delete")).last()["params"]), QStringLiteral(R"({"id":"a1b2c3d4e5f6"})"));
-    QCOMPARE(fake.requests(QStringLiteral("connections.list")).size(), 2);  // no reload after the refusal
+    QCOMPARE(s.selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
+    QCOMPARE(text(fake.requests(QStringLiteral("connections.delete")).last()["params"]),
+             QStringLiteral(R"({"id":"a1b2c3d4e5f6"})"));
+    QCOMPARE(fake.requests(QStringLiteral("connections.list")).size(),
+             2);  // no reload after the refusal
 
     const ConnectionItem disk = remote("disk");
     for (const QString& same : {QStringLiteral(" \t "), QStringLiteral("  disk\t")})
       QVERIFY(runToEnd([&](auto done) { s.renameRemote(disk, same, done); }));
     QVERIFY(fake.requests(QStringLiteral("rclone.save")).isEmpty());
     s.setSelection(SidebarItem::connection(disk.id));
-    QVERIFY(runToEnd([&](auto done) { s.renameRemote(disk, QStringLiteral("  backup disk\t"), done); }));
-    QCOMPARE(text(fake.requests(QStringLiteral("rclone.save")).first()["params"]),
-             QStringLiteral(R"({"name":"disk","newName":"backup disk","version":"v1","values":{}})"));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:backup disk"))));
+    QVERIFY(runToEnd(
+        [&](auto done) { s.renameRemote(disk, QStringLiteral("  backup disk\t"), done); }));
+    QCOMPARE(
+        text(fake.requests(QStringLiteral("rclone.save")).first()["params"]),
+        QStringLiteral(R"({"name":"disk","newName":"backup disk","version":"v1","values":{}})"));
+    QCOMPARE(s.selection(), std::optional<SidebarItem>(
+                                SidebarItem::connection(QStringLiteral("rclone:backup disk"))));
 
     QVERIFY(runToEnd([&](auto done) { s.deleteRemote(disk, true, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("rclone.delete")).first()["params"]),
@@ -254,14 +303,17 @@ class OperationsTest : public QObject {
     QVERIFY(runToEnd([&](auto done) { s.importRemote(disk, true, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("rclone.import")).first()["params"]),
              QStringLiteral(R"({"name":"disk","version":"v1","cascade":false,"remove":true})"));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("0123456789ab"))));
+    QCOMPARE(s.selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("0123456789ab"))));
     QVERIFY(fake.requests().last().value("method", std::string()) == "connections.list");
   }
 
   // Jobs: a run is recorded, a refusal shown; a delete reloads the list.
   void jobOperations() {
     FakeEngine fake({{"methods",
-                      {{"jobs.run", {{{"result", transferJson(QStringLiteral("t9"), QStringLiteral("queued"))}}, {{"error", "job Nightly is already running"}}}},
+                      {{"jobs.run",
+                        {{{"result", transferJson(QStringLiteral("t9"), QStringLiteral("queued"))}},
+                         {{"error", "job Nightly is already running"}}}},
                        {"jobs.delete", {okStep()}}}}});
     TestState t;
     AppState& s = *t.state;
@@ -274,7 +326,8 @@ class OperationsTest : public QObject {
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("job Nightly is already running")));
     QCOMPARE(s.transfers().records().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.deleteJob(job, done); }));
-    QCOMPARE(text(fake.requests(QStringLiteral("jobs.delete")).first()["params"]), QStringLiteral(R"({"id":"j1"})"));
+    QCOMPARE(text(fake.requests(QStringLiteral("jobs.delete")).first()["params"]),
+             QStringLiteral(R"({"id":"j1"})"));
     QCOMPARE(fake.requests(QStringLiteral("jobs.list")).size(), 2);
   }
 
@@ -287,8 +340,9 @@ class OperationsTest : public QObject {
     QProcess set;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     set.setProcessEnvironment(env);
-    set.start(QStringLiteral(VANTRELFS_ENGINE_BIN), {QStringLiteral("call"), QStringLiteral("settings.set"),
-                                                     QStringLiteral(R"({"editRcloneConf":false,"noFastList":true})")});
+    set.start(QStringLiteral(VANTRELFS_ENGINE_BIN),
+              {QStringLiteral("call"), QStringLiteral("settings.set"),
+               QStringLiteral(R"({"editRcloneConf":false,"noFastList":true})")});
     QVERIFY(set.waitForFinished(60000) && set.exitCode() == 0);
     QCOMPARE(s.settings().value(), (Settings{false, false}));  // not yet seen
 
@@ -298,7 +352,8 @@ class OperationsTest : public QObject {
       QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
       QVERIFY(s.connections().rcloneEditing());
     } else {
-      QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("connections.list is not available yet in this build")));
+      QCOMPARE(s.error(), std::optional<QString>(QStringLiteral(
+                              "connections.list is not available yet in this build")));
     }
   }
 };

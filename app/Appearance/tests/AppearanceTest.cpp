@@ -43,14 +43,17 @@ class AppearanceTest : public QObject {
     image.fill(colour);
     QVERIFY(image.save(path));
   }
-  static QRgb iconColour() { return QGuiApplication::windowIcon().pixmap(32).toImage().pixel(16, 16); }
+  static QRgb iconColour() {
+    return QGuiApplication::windowIcon().pixmap(32).toImage().pixel(16, 16);
+  }
 
  private slots:
   void initTestCase() {
     test::pinEnvironment();
     // A session bus of this test alone, stopped by its pid at the end.
-    m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                QStringLiteral("--print-address=1")});
+    m_bus.start(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                 QStringLiteral("--print-address=1")});
     QVERIFY(m_bus.waitForStarted());
     QVERIFY(QTest::qWaitFor([this] { return m_bus.canReadLine(); }, 30000));
     const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
@@ -58,8 +61,9 @@ class AppearanceTest : public QObject {
     QDBusConnection listener = QDBusConnection::connectToBus(address, QStringLiteral("listener"));
     QVERIFY(listener.isConnected());
     QVERIFY(listener.connect(QString(), QString::fromLatin1(AppIconSignal::kPath),
-                             QString::fromLatin1(AppIconSignal::kInterface), QString::fromLatin1(AppIconSignal::kName),
-                             &m_counter, SLOT(arrived())));
+                             QString::fromLatin1(AppIconSignal::kInterface),
+                             QString::fromLatin1(AppIconSignal::kName), &m_counter,
+                             SLOT(arrived())));
     // Icon files: light grape red, dark grape blue; teal has no dark file.
     writeIcon(m_icons.filePath(QStringLiteral("Grape.png")), Qt::red);
     writeIcon(m_icons.filePath(QStringLiteral("Grape-Dark.png")), Qt::blue);
@@ -78,8 +82,9 @@ class AppearanceTest : public QObject {
       ids << c.id();
       titles << c.title();
     }
-    QCOMPARE(ids, QStringList({"system", "orange", "grape", "teal", "kiwi", "berry", "dandelion", "glacier", "flame",
-                               "blue", "purple", "pink", "red", "green", "graphite"}));
+    QCOMPARE(ids, QStringList({"system", "orange", "grape", "teal", "kiwi", "berry", "dandelion",
+                               "glacier", "flame", "blue", "purple", "pink", "red", "green",
+                               "graphite"}));
     QCOMPARE(titles.first(), QStringLiteral("System"));
     QCOMPARE(titles[6], QStringLiteral("Dandelion"));
     QCOMPARE(*AccentChoice::fromId(QStringLiteral("teal"))->color(), QColor(16, 150, 140));
@@ -89,7 +94,8 @@ class AppearanceTest : public QObject {
     QVERIFY(AccentChoice::fromId(QStringLiteral("graphite"))->color());
     QVERIFY(!AccentChoice::fromId(QStringLiteral("Grape")));
     QVERIFY(!AccentChoice::fromId(QString()));
-    QCOMPARE(AccentChoice::system().helpText(), QStringLiteral("System (your desktop's accent color)"));
+    QCOMPARE(AccentChoice::system().helpText(),
+             QStringLiteral("System (your desktop's accent color)"));
     QCOMPARE(AccentChoice::fromId(QStringLiteral("kiwi"))->helpText(), QStringLiteral("Kiwi"));
   }
 
@@ -105,8 +111,10 @@ class AppearanceTest : public QObject {
   void accentStore() {
     QFETCH(QVariant, stored);
     auto settings = Preferences::open();
-    if (stored.isValid()) settings->setValue(QStringLiteral("accentColor"), stored);
-    else settings->remove(QStringLiteral("accentColor"));
+    if (stored.isValid())
+      settings->setValue(QStringLiteral("accentColor"), stored);
+    else
+      settings->remove(QStringLiteral("accentColor"));
     settings->sync();
     AccentStore::resetShared();
     QTEST(AccentStore::shared().choice(), "choice");
@@ -127,7 +135,8 @@ class AppearanceTest : public QObject {
     QCOMPARE(changed.count(), 1);
     // "system" is stored as a text; the key stays.
     store.setChoice(QStringLiteral("system"));
-    QCOMPARE(Preferences::open()->value(QStringLiteral("accentColor")).toString(), QStringLiteral("system"));
+    QCOMPARE(Preferences::open()->value(QStringLiteral("accentColor")).toString(),
+             QStringLiteral("system"));
     QCOMPARE(changed.count(), 2);
     QVERIFY(!AccentStore::color(store.choice()));
   }
@@ -143,8 +152,10 @@ class AppearanceTest : public QObject {
   void iconCurrent() {
     QFETCH(QVariant, stored);
     auto settings = Preferences::open();
-    if (stored.isValid()) settings->setValue(QStringLiteral("appIcon"), stored);
-    else settings->remove(QStringLiteral("appIcon"));
+    if (stored.isValid())
+      settings->setValue(QStringLiteral("appIcon"), stored);
+    else
+      settings->remove(QStringLiteral("appIcon"));
     settings->sync();
     QTEST(AppIconOption::current().id(), "current");
   }
@@ -152,12 +163,14 @@ class AppearanceTest : public QObject {
   void iconOptions() {
     QStringList titles;
     for (const AppIconOption& o : AppIconOption::all()) titles << o.title();
-    QCOMPARE(titles, QStringList({"Orange", "Grape", "Teal", "Kiwi", "Berry", "Dandelion", "Glacier", "Flame"}));
+    QCOMPARE(titles, QStringList({"Orange", "Grape", "Teal", "Kiwi", "Berry", "Dandelion",
+                                  "Glacier", "Flame"}));
     const AppIconOption grape = *AppIconOption::fromId(QStringLiteral("grape"));
     QCOMPARE(grape.image(false).pixel(1, 1), QColor(Qt::red).rgb());
     QCOMPARE(grape.image(true).pixel(1, 1), QColor(Qt::blue).rgb());
     QVERIFY(AppIconOption::fromId(QStringLiteral("teal"))->image(true).isNull());  // no dark file
-    QVERIFY(AppIconOption::fromId(QStringLiteral("kiwi"))->image(false).isNull());  // no file at all
+    QVERIFY(
+        AppIconOption::fromId(QStringLiteral("kiwi"))->image(false).isNull());  // no file at all
   }
 
   void applyAnnouncesOncePerCall() {
@@ -169,7 +182,8 @@ class AppearanceTest : public QObject {
     AppIconOption::current().apply();
     QTRY_COMPARE_WITH_TIMEOUT(m_counter.count, before + 2, 30000);
     // The choice was on disk before the signal went out.
-    QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("io.vantrel.VantrelFS"));
+    QSettings fresh(QSettings::NativeFormat, QSettings::UserScope,
+                    QStringLiteral("io.vantrel.VantrelFS"));
     QCOMPARE(fresh.value(QStringLiteral("appIcon")).toString(), QStringLiteral("grape"));
     // A later signal arrives after these two: none is doubled.
     AppIconOption::orange().apply();

@@ -39,13 +39,18 @@ Json entryJson(const QString& path, bool isDir, qint64 size = 0) {
           {"size", size}};
 }
 
-Json listingJson(const QString& conn, const QString& path, const Json& entries, bool bucketBased = false) {
+Json listingJson(const QString& conn, const QString& path, const Json& entries,
+                 bool bucketBased = false) {
   return {{"connection", conn.toStdString()},
           {"path", path.toStdString()},
           {"entries", entries},
           {"features",
-           {{"publicLink", false}, {"serverSideCopy", false}, {"serverSideMove", false}, {"bucketBased", bucketBased},
-            {"s3", bucketBased}, {"about", false}}}};
+           {{"publicLink", false},
+            {"serverSideCopy", false},
+            {"serverSideMove", false},
+            {"bucketBased", bucketBased},
+            {"s3", bucketBased},
+            {"about", false}}}};
 }
 
 Entry entry(const QString& path, bool isDir = false, qint64 size = 0) {
@@ -89,15 +94,23 @@ void checkOperationParams() {
   wait([&](auto done) { local.mkdir(QStringLiteral("New"), done); });
   wait([&](auto done) { local.rename(entry("/Users/me/a"), QStringLiteral(" b "), done); });
   wait([&](auto done) { local.rename(entry("/top"), QStringLiteral("renamed"), done); });
-  wait([&](auto done) { local.rename(entry("/Users/me/a"), QStringLiteral("a"), done); });  // unchanged
-  wait([&](auto done) { local.rename(entry("/Users/me/a"), QStringLiteral("A"), done); });  // case counts
+  wait([&](auto done) {
+    local.rename(entry("/Users/me/a"), QStringLiteral("a"), done);
+  });  // unchanged
+  wait([&](auto done) {
+    local.rename(entry("/Users/me/a"), QStringLiteral("A"), done);
+  });  // case counts
   remote.navigate(QString(), false);
   wait([&](auto done) { remote.mkdir(QStringLiteral("bucket"), done); });
   remote.navigate(QStringLiteral("photos/2024"), false);
   wait([&](auto done) { remote.mkdir(QStringLiteral("sub"), done); });
-  wait([&](auto done) { remote.rename(entry("photos/2024/a.txt"), QStringLiteral("  b.txt "), done); });
+  wait([&](auto done) {
+    remote.rename(entry("photos/2024/a.txt"), QStringLiteral("  b.txt "), done);
+  });
   wait([&](auto done) { remote.rename(entry("rootfile"), QStringLiteral("other"), done); });
-  wait([&](auto done) { remote.remove({entry("photos/2024/a.txt"), entry("photos/2024/d", true)}, done); });
+  wait([&](auto done) {
+    remote.remove({entry("photos/2024/a.txt"), entry("photos/2024/d", true)}, done);
+  });
   wait([&](auto done) { local.remove({entry("/Users/me/a")}, done); });
 
   auto params = [&](const char* method) {
@@ -105,26 +118,30 @@ void checkOperationParams() {
     for (const Json& r : fake.requests(QString::fromLatin1(method))) out << r["params"].dump();
     return out;
   };
-  QCOMPARE(params("mkdir"), QList<std::string>({R"({"connection":"local","path":"/New"})",
-                                               R"({"connection":"local","path":"/Users/me/New"})",
-                                               R"({"connection":"rclone:s3","path":"bucket"})",
-                                               R"({"connection":"rclone:s3","path":"photos/2024/sub"})"}));
+  QCOMPARE(params("mkdir"),
+           QList<std::string>({R"({"connection":"local","path":"/New"})",
+                               R"({"connection":"local","path":"/Users/me/New"})",
+                               R"({"connection":"rclone:s3","path":"bucket"})",
+                               R"({"connection":"rclone:s3","path":"photos/2024/sub"})"}));
   QCOMPARE(params("rename"),
-           QList<std::string>({R"({"connection":"local","from":"/Users/me/a","to":"/Users/me/b"})",
-                               R"({"connection":"local","from":"/top","to":"/renamed"})",
-                               R"({"connection":"local","from":"/Users/me/a","to":"/Users/me/A"})",
-                               R"({"connection":"rclone:s3","from":"photos/2024/a.txt","to":"photos/2024/b.txt"})",
-                               R"({"connection":"rclone:s3","from":"rootfile","to":"other"})"}));
+           QList<std::string>(
+               {R"({"connection":"local","from":"/Users/me/a","to":"/Users/me/b"})",
+                R"({"connection":"local","from":"/top","to":"/renamed"})",
+                R"({"connection":"local","from":"/Users/me/a","to":"/Users/me/A"})",
+                R"({"connection":"rclone:s3","from":"photos/2024/a.txt","to":"photos/2024/b.txt"})",
+                R"({"connection":"rclone:s3","from":"rootfile","to":"other"})"}));
   QCOMPARE(params("delete"),
-           QList<std::string>({R"({"connection":"rclone:s3","paths":["photos/2024/a.txt","photos/2024/d"]})",
-                               R"({"connection":"local","paths":["/Users/me/a"]})"}));
-  QCOMPARE(BrowserState::deleteTitle({entry("a.txt")}), QStringLiteral("Delete \u201Ca.txt\u201D?"));
-  QCOMPARE(BrowserState::deleteTitle({entry("a"), entry("b", true), entry("c")}), QStringLiteral("Delete 3 items?"));
+           QList<std::string>(
+               {R"({"connection":"rclone:s3","paths":["photos/2024/a.txt","photos/2024/d"]})",
+                R"({"connection":"local","paths":["/Users/me/a"]})"}));
+  QCOMPARE(BrowserState::deleteTitle({entry("a.txt")}),
+           QStringLiteral("Delete \u201Ca.txt\u201D?"));
+  QCOMPARE(BrowserState::deleteTitle({entry("a"), entry("b", true), entry("c")}),
+           QStringLiteral("Delete 3 items?"));
   QCOMPARE(BrowserState::deleteMessage({entry("a"), entry("b", true)}),
            QStringLiteral("Folders are deleted with everything in them. This can't be undone."));
   QCOMPARE(BrowserState::deleteMessage({entry("a")}), QStringLiteral("This can't be undone."));
 }
-
 
 class BrowserStateTest : public QObject {
   Q_OBJECT
@@ -143,7 +160,8 @@ class BrowserStateTest : public QObject {
   void historyWithTheRealEngine() {
     RealEngine engine;
     QTemporaryDir dir;
-    for (const char* sub : {"A", "B", "C", "D"}) QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
+    for (const char* sub : {"A", "B", "C", "D"})
+      QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
     writeFile(dir.filePath(QStringLiteral("B/inside.txt")), "x");
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("local")));
@@ -196,10 +214,12 @@ class BrowserStateTest : public QObject {
   // The answer for A arrives after the user went on to B: it is never shown, "request.cancel"
   // named A's request, and loading stayed on until B's answer.
   void aStaleAnswerIsDropped() {
-    const Json slowA = {{"result", listingJson("rclone:x", "A", Json::array({entryJson("A/old.txt", false)}))},
-                        {"delayMs", 1500},
-                        {"after", Json::array({eventLine("transfer", transferJson("t-marker", "done"))})}};
-    const Json fastB = {{"result", listingJson("rclone:x", "B", Json::array({entryJson("B/new.txt", false)}))}};
+    const Json slowA = {
+        {"result", listingJson("rclone:x", "A", Json::array({entryJson("A/old.txt", false)}))},
+        {"delayMs", 1500},
+        {"after", Json::array({eventLine("transfer", transferJson("t-marker", "done"))})}};
+    const Json fastB = {
+        {"result", listingJson("rclone:x", "B", Json::array({entryJson("B/new.txt", false)}))}};
     FakeEngine fake({{"methods", {{"list", Json::array({slowA, fastB})}}}});
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
@@ -209,7 +229,8 @@ class BrowserStateTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     QCOMPARE(names(b.entries()), QStringList({"new.txt"}));
     // The marker event follows A's late answer: once it is in, the answer has been handled.
-    QTRY_VERIFY_WITH_TIMEOUT(t.state->transfers().rowOf(QStringLiteral("t-marker")).has_value(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.state->transfers().rowOf(QStringLiteral("t-marker")).has_value(),
+                             60000);
     QCOMPARE(b.path(), QStringLiteral("B"));
     QCOMPARE(names(b.entries()), QStringList({"new.txt"}));
     QVERIFY(!b.loading());
@@ -223,7 +244,8 @@ class BrowserStateTest : public QObject {
   // "can't list buckets" at the root shows the picker and no banner; below it, the banner.
   void bucketsDeniedAtTheRootOnly() {
     const QString denied = QStringLiteral(
-        "these credentials can't list buckets (the key is probably limited to some buckets): go to a bucket by name "
+        "these credentials can't list buckets (the key is probably limited to some buckets): go to "
+        "a bucket by name "
         "instead");
     FakeEngine fake({{"methods", {{"list", Json::array({{{"error", denied.toStdString()}}})}}}});
     TestState t;
@@ -260,7 +282,8 @@ class BrowserStateTest : public QObject {
     t.state->upload({QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
                     Location{QStringLiteral("local"), elsewhere.path()});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(elsewhere.filePath(QStringLiteral("a.txt"))), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(t.state->changeCount({QStringLiteral("local"), elsewhere.path().mid(1)}) > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        t.state->changeCount({QStringLiteral("local"), elsewhere.path().mid(1)}) > 0, 60000);
     // Into the folder shown: it lists again and shows the file.
     t.state->upload({QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
                     Location{QStringLiteral("local"), dir.filePath(QStringLiteral("shown"))});
@@ -272,18 +295,21 @@ class BrowserStateTest : public QObject {
   // consumed; one without a path opens its sheet and leaves the folder; another connection's
   // request stays for its own browser.
   void browserRequests() {
-    const Json empty = Json::array({{{"result", listingJson("rclone:x", QString(), Json::array())}}});
+    const Json empty =
+        Json::array({{{"result", listingJson("rclone:x", QString(), Json::array())}}});
     FakeEngine fake({{"methods", {{"list", empty}}}});
     TestState t;
     AppState& app = *t.state;
     BrowserState b(app, connection(QStringLiteral("rclone:x")));
-    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("/media/photos/"), std::nullopt});
+    app.setBrowserRequest(
+        BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("/media/photos/"), std::nullopt});
     b.start();
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
     QVERIFY(!app.browserRequest());
     QCOMPARE(b.back(), QStringList({QString()}));
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
-    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
+    app.setBrowserRequest(
+        BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
     QVERIFY(b.showGarage());
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
     QCOMPARE(b.back(), QStringList({QString()}));
@@ -292,7 +318,8 @@ class BrowserStateTest : public QObject {
     app.setBrowserRequest(other);
     QCOMPARE(app.browserRequest(), std::optional<BrowserRequest>(other));
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
-    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("docs"), BrowserRequest::Window::Storage});
+    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("docs"),
+                                         BrowserRequest::Window::Storage});
     QCOMPARE(b.path(), QStringLiteral("docs"));
     QCOMPARE(b.back(), QStringList({QString(), QStringLiteral("media/photos")}));
     QVERIFY(b.showStorageAdmin());
@@ -302,9 +329,12 @@ class BrowserStateTest : public QObject {
   // with loading on until then; sorting it again afterwards uses the same keys.
   void aLargeFolderArrangesOffTheMainThread() {
     Json entries = Json::array();
-    for (int i = 6000; i-- > 0;) entries.push_back(entryJson(QStringLiteral("big/f%1").arg(i), false, i));
+    for (int i = 6000; i-- > 0;)
+      entries.push_back(entryJson(QStringLiteral("big/f%1").arg(i), false, i));
     entries.push_back(entryJson(QStringLiteral("big/.hidden"), false));
-    FakeEngine fake({{"methods", {{"list", Json::array({{{"result", listingJson("rclone:x", "big", entries)}}})}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"list", Json::array({{{"result", listingJson("rclone:x", "big", entries)}}})}}}});
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
     b.setShowHidden(false);
@@ -336,12 +366,14 @@ class BrowserStateTest : public QObject {
     QTest::newRow("grouped") << qsizetype(1234) << none << unmeasured << "1,234 items";
     QTest::newRow("free space") << qsizetype(3) << std::optional<qint64>(1500000000) << unmeasured
                                 << "3 items, 1.5 GB available";
-    QTest::newRow("free space wins over a size") << qsizetype(3) << std::optional<qint64>(0)
-                                                 << std::optional<FolderSize>(FolderSize{2, 2000, 0})
-                                                 << "3 items, 0 bytes available";
-    QTest::newRow("measured") << qsizetype(2) << none << std::optional<FolderSize>(FolderSize{1234, 1500, 0})
+    QTest::newRow("free space wins over a size")
+        << qsizetype(3) << std::optional<qint64>(0)
+        << std::optional<FolderSize>(FolderSize{2, 2000, 0}) << "3 items, 0 bytes available";
+    QTest::newRow("measured") << qsizetype(2) << none
+                              << std::optional<FolderSize>(FolderSize{1234, 1500, 0})
                               << "2 items, 1.5 kB in 1,234 files";
-    QTest::newRow("one file") << qsizetype(2) << none << std::optional<FolderSize>(FolderSize{1, 5, 0})
+    QTest::newRow("one file") << qsizetype(2) << none
+                              << std::optional<FolderSize>(FolderSize{1, 5, 0})
                               << "2 items, 5 bytes in 1 file";
   }
   void statusTexts() {
@@ -357,7 +389,8 @@ class BrowserStateTest : public QObject {
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
     Listing l;
-    l.entries = {entry("a.txt"), entry(".hidden"), entry("B.TXT"), entry(".git", true), entry("c.md")};
+    l.entries = {entry("a.txt"), entry(".hidden"), entry("B.TXT"), entry(".git", true),
+                 entry("c.md")};
     setListing(b, l);
     b.setShowHidden(false);
     QCOMPARE(b.subtitle(), QStringLiteral("3 items, 2 hidden"));
@@ -382,7 +415,8 @@ class BrowserStateTest : public QObject {
     QTest::addColumn<QList<Entry>>("listed");
     QTest::addColumn<QString>("fetched");  // empty: nothing fetched
     const Entry dirNamed = entry("f/.DS_Store", true);
-    QTest::newRow("1,048,575 bytes") << QList<Entry>{entry("f/.DS_Store", false, 1048575)} << "f/.DS_Store";
+    QTest::newRow("1,048,575 bytes")
+        << QList<Entry>{entry("f/.DS_Store", false, 1048575)} << "f/.DS_Store";
     QTest::newRow("1,048,576 bytes") << QList<Entry>{entry("f/.DS_Store", false, 1048576)} << "";
     QTest::newRow("a folder of that name is skipped")
         << QList<Entry>{dirNamed, entry("f/.DS_Store", false, 10)} << "f/.DS_Store";
@@ -399,8 +433,10 @@ class BrowserStateTest : public QObject {
       return;
     }
     QVERIFY(request);
-    QCOMPARE(codec::encode(*request).dump(),
-             Json({{"connection", "rclone:sftp"}, {"path", fetched.toStdString()}, {"maxBytes", 1048576}}).dump());
+    QCOMPARE(codec::encode(*request).dump(), Json({{"connection", "rclone:sftp"},
+                                                   {"path", fetched.toStdString()},
+                                                   {"maxBytes", 1048576}})
+                                                 .dump());
   }
 
   // The exact params of "mkdir", "rename" and "delete", on this computer (also at "/") and on
@@ -409,9 +445,12 @@ class BrowserStateTest : public QObject {
 
   // A failed delete relists the folder and keeps its own text beside the fresh listing.
   void aFailedDeleteRelists() {
-    FakeEngine fake({{"methods",
-                      {{"delete", Json::array({{{"error", "permission denied"}}})},
-                       {"list", Json::array({{{"result", listingJson("x", "d", Json::array({entryJson("d/a", false)}))}}})}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"delete", Json::array({{{"error", "permission denied"}}})},
+           {"list",
+            Json::array(
+                {{{"result", listingJson("x", "d", Json::array({entryJson("d/a", false)}))}}})}}}});
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
     b.navigate(QStringLiteral("d"), false);
@@ -429,37 +468,45 @@ class BrowserStateTest : public QObject {
     QTest::addColumn<QString>("into");
     QTest::addColumn<QStringList>("taken");  // empty: refused
     const QString p = MovePayload::kPrefix;
-    auto payload = [](const QString& c, const QStringList& paths) { return MovePayload::encode(c, paths); };
-    QTest::newRow("into another folder") << "rclone:x" << false << QStringList{payload("rclone:x", {"a/f.txt"})}
-                                         << "b" << QStringList{"a/f.txt"};
-    QTest::newRow("onto itself") << "rclone:x" << false << QStringList{payload("rclone:x", {"a"})} << "a"
-                                 << QStringList{};
-    QTest::newRow("into its own subfolder") << "rclone:x" << false << QStringList{payload("rclone:x", {"a"})}
-                                            << "/a/b/" << QStringList{};
-    QTest::newRow("already there") << "rclone:x" << false << QStringList{payload("rclone:x", {"a/f.txt"})} << "a"
-                                   << QStringList{};
-    QTest::newRow("a sibling whose name starts alike") << "rclone:x" << false
-                                                       << QStringList{payload("rclone:x", {"ab"})} << "a"
-                                                       << QStringList{"ab"};
+    auto payload = [](const QString& c, const QStringList& paths) {
+      return MovePayload::encode(c, paths);
+    };
+    QTest::newRow("into another folder")
+        << "rclone:x" << false << QStringList{payload("rclone:x", {"a/f.txt"})} << "b"
+        << QStringList{"a/f.txt"};
+    QTest::newRow("onto itself") << "rclone:x" << false << QStringList{payload("rclone:x", {"a"})}
+                                 << "a" << QStringList{};
+    QTest::newRow("into its own subfolder")
+        << "rclone:x" << false << QStringList{payload("rclone:x", {"a"})} << "/a/b/"
+        << QStringList{};
+    QTest::newRow("already there")
+        << "rclone:x" << false << QStringList{payload("rclone:x", {"a/f.txt"})} << "a"
+        << QStringList{};
+    QTest::newRow("a sibling whose name starts alike")
+        << "rclone:x" << false << QStringList{payload("rclone:x", {"ab"})} << "a"
+        << QStringList{"ab"};
     QTest::newRow("mixed keeps the movable, in order")
         << "rclone:x" << false << QStringList{payload("rclone:x", {"b/x", "a/y", "c"})} << "a"
         << QStringList{"b/x", "c"};
-    QTest::newRow("a bucket of a bucket-based listing") << "rclone:s3" << true
-                                                        << QStringList{payload("rclone:s3", {"b1", "b1/k"})} << "b2"
-                                                        << QStringList{"b1/k"};
-    QTest::newRow("another connection") << "rclone:x" << false << QStringList{payload("rclone:y", {"a/f"})} << "b"
-                                        << QStringList{};
-    QTest::newRow("first payload counts") << "rclone:x" << false
-                                          << QStringList{"plain text", payload("rclone:x", {"a/f"}),
-                                                         payload("rclone:y", {"c"})}
-                                          << "b" << QStringList{"a/f"};
-    QTest::newRow("not a payload") << "rclone:x" << false << QStringList{"a/f"} << "b" << QStringList{};
-    QTest::newRow("an empty line moves nothing") << "rclone:x" << false << QStringList{p + "\nrclone:x\n"} << "b"
-                                                 << QStringList{};
-    QTest::newRow("local, absolute paths") << "local" << false << QStringList{payload("local", {"/u/a", "/u/d/e"})}
-                                           << "/u/d" << QStringList{"/u/a"};
-    QTest::newRow("local, into the root") << "local" << false << QStringList{payload("local", {"/u/a", "/top"})}
-                                          << "/" << QStringList{"/u/a"};
+    QTest::newRow("a bucket of a bucket-based listing")
+        << "rclone:s3" << true << QStringList{payload("rclone:s3", {"b1", "b1/k"})} << "b2"
+        << QStringList{"b1/k"};
+    QTest::newRow("another connection")
+        << "rclone:x" << false << QStringList{payload("rclone:y", {"a/f"})} << "b" << QStringList{};
+    QTest::newRow("first payload counts")
+        << "rclone:x" << false
+        << QStringList{"plain text", payload("rclone:x", {"a/f"}), payload("rclone:y", {"c"})}
+        << "b" << QStringList{"a/f"};
+    QTest::newRow("not a payload")
+        << "rclone:x" << false << QStringList{"a/f"} << "b" << QStringList{};
+    QTest::newRow("an empty line moves nothing")
+        << "rclone:x" << false << QStringList{p + "\nrclone:x\n"} << "b" << QStringList{};
+    QTest::newRow("local, absolute paths")
+        << "local" << false << QStringList{payload("local", {"/u/a", "/u/d/e"})} << "/u/d"
+        << QStringList{"/u/a"};
+    QTest::newRow("local, into the root")
+        << "local" << false << QStringList{payload("local", {"/u/a", "/top"})} << "/"
+        << QStringList{"/u/a"};
   }
   void dropRules() {
     QFETCH(QString, conn);
@@ -485,7 +532,8 @@ class BrowserStateTest : public QObject {
     Listing l;
     l.entries = {entry("a/f.txt", false, 5)};
     setListing(b, l);
-    QVERIFY(b.handleDrop({MovePayload::encode(QStringLiteral("rclone:x"), {"a/f.txt", "a/g"})}, QStringLiteral("b")));
+    QVERIFY(b.handleDrop({MovePayload::encode(QStringLiteral("rclone:x"), {"a/f.txt", "a/g"})},
+                         QStringLiteral("b")));
     QVERIFY(b.pendingMove());
     QCOMPARE(b.pendingMove()->paths, QStringList({"a/f.txt", "a/g"}));
     QCOMPARE(b.pendingMove()->destination, QStringLiteral("b"));
@@ -498,15 +546,17 @@ class BrowserStateTest : public QObject {
     QTest::addColumn<bool>("decodes");
     QTest::addColumn<QString>("conn");
     QTest::addColumn<QStringList>("paths");
-    QTest::newRow("prefix and a connection only") << "vantrelfs-move\nc1" << false << "" << QStringList{};
+    QTest::newRow("prefix and a connection only")
+        << "vantrelfs-move\nc1" << false << "" << QStringList{};
     QTest::newRow("one path") << "vantrelfs-move\nc1\n/a" << true << "c1" << QStringList{"/a"};
-    QTest::newRow("trailing line feed") << "vantrelfs-move\nc1\n/a\n" << true << "c1" << QStringList{"/a", ""};
-    QTest::newRow("another character before the line feed") << "vantrelfs-moves\nc1\n/a" << false << ""
-                                                            << QStringList{};
+    QTest::newRow("trailing line feed") << "vantrelfs-move\nc1\n/a\n"
+                                        << true << "c1" << QStringList{"/a", ""};
+    QTest::newRow("another character before the line feed")
+        << "vantrelfs-moves\nc1\n/a" << false << "" << QStringList{};
     QTest::newRow("no line feed") << "vantrelfs-move" << false << "" << QStringList{};
     QTest::newRow("plain text") << "hello" << false << "" << QStringList{};
-    QTest::newRow("two local paths") << "vantrelfs-move\nlocal\n/x/a\n/x/b" << true << "local"
-                                     << QStringList{"/x/a", "/x/b"};
+    QTest::newRow("two local paths")
+        << "vantrelfs-move\nlocal\n/x/a\n/x/b" << true << "local" << QStringList{"/x/a", "/x/b"};
   }
   void movePayloadDecode() {
     QFETCH(QString, text);
@@ -522,9 +572,12 @@ class BrowserStateTest : public QObject {
   }
 
   void pasteTitles() {
-    QCOMPARE(pasteTitle(Clipboard{QStringLiteral("c"), {QStringLiteral("x/a.txt")}, true}, QStringLiteral("Archive")),
+    QCOMPARE(pasteTitle(Clipboard{QStringLiteral("c"), {QStringLiteral("x/a.txt")}, true},
+                        QStringLiteral("Archive")),
              QStringLiteral("Move \u201Ca.txt\u201D into \u201CArchive\u201D"));
-    QCOMPARE(pasteTitle(Clipboard{QStringLiteral("c"), {QStringLiteral("a"), QStringLiteral("b")}, false}, std::nullopt),
+    QCOMPARE(pasteTitle(
+                 Clipboard{QStringLiteral("c"), {QStringLiteral("a"), QStringLiteral("b")}, false},
+                 std::nullopt),
              QStringLiteral("Paste 2 Items"));
   }
 
@@ -540,9 +593,11 @@ class BrowserStateTest : public QObject {
     writeFile(dir.filePath(QStringLiteral("d/e/three")), QByteArray(300, 'x'));
     TestState t;
     const QString five = dir.filePath(QStringLiteral("five.txt"));
-    PendingMove move{{five, dir.filePath(QStringLiteral("zero.txt")), dir.filePath(QStringLiteral("d"))},
-                     QStringLiteral("/elsewhere"),
-                     {entry(five, false, 5), entry(five, false, 99), entry(dir.filePath(QStringLiteral("zero.txt")))}};
+    PendingMove move{
+        {five, dir.filePath(QStringLiteral("zero.txt")), dir.filePath(QStringLiteral("d"))},
+        QStringLiteral("/elsewhere"),
+        {entry(five, false, 5), entry(five, false, 99),
+         entry(dir.filePath(QStringLiteral("zero.txt")))}};
     MoveMeasure m(*t.state, QStringLiteral("local"), move);
     QStringList seen;
     connect(&m, &MoveMeasure::changed, &m, [&] { seen << m.statusText(); });
@@ -553,7 +608,9 @@ class BrowserStateTest : public QObject {
     QVERIFY(!m.failed());
     QCOMPARE(seen.first(), QStringLiteral("Adding up 5 bytes in 1 files so far\u2026"));
     QCOMPARE(m.statusText(), QStringLiteral("2.0 kB in 5 files"));
-    QCOMPARE(m.headline(QStringLiteral("Disk")), QStringLiteral("Move 3 items to \u201C" "elsewhere" "\u201D?"));
+    QCOMPARE(m.headline(QStringLiteral("Disk")), QStringLiteral("Move 3 items to \u201C"
+                                                                "elsewhere"
+                                                                "\u201D?"));
 
     PendingMove missing{{dir.filePath(QStringLiteral("nothing-here"))}, QString(), {}};
     MoveMeasure failed(*t.state, QStringLiteral("local"), missing);
@@ -562,19 +619,26 @@ class BrowserStateTest : public QObject {
     QCOMPARE(failed.bytes(), 0);
     QCOMPARE(failed.files(), 0);
     QVERIFY(failed.failed());
-    QCOMPARE(failed.statusText(), QStringLiteral("0 bytes in 0 files (some folders couldn't be measured)"));
-    QCOMPARE(failed.headline(QStringLiteral("Disk")), QStringLiteral("Move \u201Cnothing-here\u201D to \u201C" "Disk" "\u201D?"));
+    QCOMPARE(failed.statusText(),
+             QStringLiteral("0 bytes in 0 files (some folders couldn't be measured)"));
+    QCOMPARE(failed.headline(QStringLiteral("Disk")),
+             QStringLiteral("Move \u201Cnothing-here\u201D to \u201C"
+                            "Disk"
+                            "\u201D?"));
   }
 
   // Suggestions: folders only, by the file manager's order (Folder9 before Folder10), at most
   // 50, dot-names only for a dot-leaf, one "list" while typing fast, each parent listed once.
   void goToSuggestions() {
     Json entries = Json::array();
-    for (int i = 1; i <= 80; ++i) entries.push_back(entryJson(QStringLiteral("b/Folder%1").arg(i), true));
+    for (int i = 1; i <= 80; ++i)
+      entries.push_back(entryJson(QStringLiteral("b/Folder%1").arg(i), true));
     entries.push_back(entryJson(QStringLiteral("b/.git"), true));
     entries.push_back(entryJson(QStringLiteral("b/Folder-file.txt"), false));
     entries.push_back(entryJson(QStringLiteral("b/other"), true));
-    FakeEngine fake({{"methods", {{"list", Json::array({{{"result", listingJson("rclone:x", "b", entries)}}})}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"list", Json::array({{{"result", listingJson("rclone:x", "b", entries)}}})}}}});
     TestState t;
     GoToFolder g(*t.state, QStringLiteral("rclone:x"));
     // Typed fast: one lookup after the pause.
@@ -584,9 +648,11 @@ class BrowserStateTest : public QObject {
     g.setText(QStringLiteral("b/Fo"));
     QTRY_COMPARE_WITH_TIMEOUT(g.suggestions().size(), 50, 60000);
     QCOMPARE(fake.requests(QStringLiteral("list")).size(), 1);
-    QCOMPARE(fake.requests(QStringLiteral("list"))[0]["params"].dump(), R"({"connection":"rclone:x","path":"b"})");
+    QCOMPARE(fake.requests(QStringLiteral("list"))[0]["params"].dump(),
+             R"({"connection":"rclone:x","path":"b"})");
     QCOMPARE(g.suggestions().mid(0, 3), QStringList({"b/Folder1", "b/Folder2", "b/Folder3"}));
-    QVERIFY(g.suggestions().indexOf(QStringLiteral("b/Folder9")) < g.suggestions().indexOf(QStringLiteral("b/Folder10")));
+    QVERIFY(g.suggestions().indexOf(QStringLiteral("b/Folder9")) <
+            g.suggestions().indexOf(QStringLiteral("b/Folder10")));
     QVERIFY(!g.suggestions().contains(QStringLiteral("b/Folder-file.txt")));
     // The same parent again: no new request; a dot-leaf shows dot-folders.
     QSignalSpy changed(&g, &GoToFolder::suggestionsChanged);
@@ -614,8 +680,10 @@ class BrowserStateTest : public QObject {
     QCOMPARE(local.split(), std::make_pair(QDir::homePath(), QStringLiteral("Doc")));
     local.setText(QStringLiteral("Users"));
     QCOMPARE(local.split(), std::make_pair(QStringLiteral("/"), QStringLiteral("Users")));
-    QCOMPARE(GoToFolder::commitPath(QStringLiteral("  ~/x \t"), true), QDir::homePath() + QStringLiteral("/x"));
-    QCOMPARE(GoToFolder::crumbParts(QStringLiteral("/Users/me/Documents")), QStringList({"Users", "me", "Documents"}));
+    QCOMPARE(GoToFolder::commitPath(QStringLiteral("  ~/x \t"), true),
+             QDir::homePath() + QStringLiteral("/x"));
+    QCOMPARE(GoToFolder::crumbParts(QStringLiteral("/Users/me/Documents")),
+             QStringList({"Users", "me", "Documents"}));
   }
 
   void places() {
@@ -636,8 +704,10 @@ class BrowserStateTest : public QObject {
     Places::forget(QStringLiteral("b5"), id);
     QVERIFY(!Places::buckets(id).contains(QStringLiteral("b5")));
     // A listing inside a bucket remembers the bucket; the browser starts in the start folder.
-    FakeEngine fake({{"methods",
-                      {{"list", Json::array({{{"result", listingJson(id, "media/photos", Json::array(), true)}}})}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"list",
+            Json::array({{{"result", listingJson(id, "media/photos", Json::array(), true)}}})}}}});
     TestState t;
     BrowserState b(*t.state, connection(id));
     QCOMPARE(b.startPath(), QStringLiteral("media/photos"));

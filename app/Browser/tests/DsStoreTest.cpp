@@ -14,16 +14,18 @@ namespace {
 QString describe(const std::optional<FinderView>& v) {
   if (!v) return QStringLiteral("none");
   return QStringLiteral("mode=%1 sort=%2 ascending=%3")
-      .arg(v->mode ? rawValue(*v->mode) : QStringLiteral("-"), v->sort ? rawValue(*v->sort) : QStringLiteral("-"),
-           v->ascending ? (*v->ascending ? QStringLiteral("yes") : QStringLiteral("no")) : QStringLiteral("-"));
+      .arg(v->mode ? rawValue(*v->mode) : QStringLiteral("-"),
+           v->sort ? rawValue(*v->sort) : QStringLiteral("-"),
+           v->ascending ? (*v->ascending ? QStringLiteral("yes") : QStringLiteral("no"))
+                        : QStringLiteral("-"));
 }
 
 QByteArray vstl(const QByteArray& style, const QString& name = QStringLiteral(".")) {
   return record(name, "vstl", typeV(style));
 }
 // List-view settings sorted by `column`, with that column's direction when given.
-QByteArray listView(const QByteArray& code, const QString& column, std::optional<bool> ascending = {},
-                    bool columnsAsList = false) {
+QByteArray listView(const QByteArray& code, const QString& column,
+                    std::optional<bool> ascending = {}, bool columnsAsList = false) {
   QVariantMap settings{{"sortColumn", column}};
   QVariantMap entry{{"width", 120}};
   if (ascending) entry.insert("ascending", *ascending);
@@ -34,7 +36,8 @@ QByteArray listView(const QByteArray& code, const QString& column, std::optional
   return record(".", code, blobV(bplist(settings)));
 }
 QByteArray iconView(const QString& arrangement) {
-  return record(".", "icvp", blobV(bplist(QVariantMap{{"arrangeBy", arrangement}, {"iconSize", 64.0}})));
+  return record(".", "icvp",
+                blobV(bplist(QVariantMap{{"arrangeBy", arrangement}, {"iconSize", 64.0}})));
 }
 
 // A chain of inner nodes `levels` deep (the root included) ending in a leaf with a vstl record.
@@ -85,9 +88,11 @@ class DsStoreTest : public QObject {
       Bud1 f;
       f.blocks = {treeHeader(1), leaf({vstl("Nlsv")})};
       for (int i = 2; i < 256; ++i) f.blocks.append(u32(0));
-      QTest::newRow("256 blocks, no padding") << f.build() << "." << "mode=list sort=- ascending=-";
+      QTest::newRow("256 blocks, no padding") << f.build() << "."
+                                              << "mode=list sort=- ascending=-";
       f.blocks.append(u32(0));
-      QTest::newRow("257 blocks, padded to 512") << f.build() << "." << "mode=list sort=- ascending=-";
+      QTest::newRow("257 blocks, padded to 512") << f.build() << "."
+                                                 << "mode=list sort=- ascending=-";
       Bud1 big;
       big.blocks = {treeHeader(1), leaf({vstl("Nlsv")})};
       big.blockCount = 65536;
@@ -97,7 +102,8 @@ class DsStoreTest : public QObject {
       Bud1 f;
       f.blocks = {treeHeader(2), leaf({vstl("icnv")}), leaf({vstl("clmv")}), treeHeader(1)};
       f.toc = {{"DSDB", 3}, {"DSDB", 0}};
-      QTest::newRow("DSDB twice: the later wins") << f.build() << "." << "mode=columns sort=- ascending=-";
+      QTest::newRow("DSDB twice: the later wins") << f.build() << "."
+                                                  << "mode=columns sort=- ascending=-";
       f.toc = {{"other", 0}};
       QTest::newRow("no DSDB") << f.build() << "." << none;
       f.toc = {};
@@ -125,8 +131,10 @@ class DsStoreTest : public QObject {
     {
       // Records meet in key order: the first child, the record after it, the rightmost child.
       Bud1 f;
-      f.blocks = {treeHeader(1), inner({{2, vstl("clmv")}}, 3), leaf({vstl("icnv")}), leaf({vstl("Nlsv")})};
-      QTest::newRow("the vstl met last wins") << f.build() << "." << "mode=list sort=- ascending=-";
+      f.blocks = {treeHeader(1), inner({{2, vstl("clmv")}}, 3), leaf({vstl("icnv")}),
+                  leaf({vstl("Nlsv")})};
+      QTest::newRow("the vstl met last wins") << f.build() << "."
+                                              << "mode=list sort=- ascending=-";
     }
     QTest::newRow("another file's long is read past")
         << simpleFile({record("a.txt", "Iloc", longV(7)), vstl("clmv")}) << "." << columns;
@@ -135,49 +143,62 @@ class DsStoreTest : public QObject {
     QTest::newRow("a name of 4,096 units")
         << simpleFile({record(QString(4096, 'x'), "Iloc", longV(7)), vstl("clmv")}) << "." << none;
     QTest::newRow("a name of 4,095 units")
-        << simpleFile({record(QString(4095, 'x'), "Iloc", longV(7)), vstl("clmv")}) << "." << columns;
+        << simpleFile({record(QString(4095, 'x'), "Iloc", longV(7)), vstl("clmv")}) << "."
+        << columns;
     QTest::newRow("a blob longer than the file")
         << simpleFile({record("a", "bwsp", {"blob", u32(1000000)}), vstl("clmv")}) << "." << none;
-    QTest::newRow("vstl stored as a long") << simpleFile({record(".", "vstl", longV(7))}) << "." << none;
+    QTest::newRow("vstl stored as a long")
+        << simpleFile({record(".", "vstl", longV(7))}) << "." << none;
     QTest::newRow("an unknown style") << simpleFile({vstl("abcd")}) << "." << none;
-    QTest::newRow("every gallery style") << simpleFile({vstl("Flwv")}) << "." << "mode=gallery sort=- ascending=-";
-    QTest::newRow("codes compare with case") << simpleFile({record(".", "vstL", typeV("clmv"))}) << "." << none;
-    QTest::newRow("date added, descending") << simpleFile({listView("lsvp", "dateAdded", false)}) << "."
-                                            << "mode=- sort=modified ascending=no";
+    QTest::newRow("every gallery style") << simpleFile({vstl("Flwv")}) << "."
+                                         << "mode=gallery sort=- ascending=-";
+    QTest::newRow("codes compare with case")
+        << simpleFile({record(".", "vstL", typeV("clmv"))}) << "." << none;
+    QTest::newRow("date added, descending")
+        << simpleFile({listView("lsvp", "dateAdded", false)}) << "."
+        << "mode=- sort=modified ascending=no";
     QTest::newRow("columns as a list") << simpleFile({listView("lsvp", "size", true, true)}) << "."
                                        << "mode=- sort=size ascending=-";
     QTest::newRow("unknown sort column ends the list step")
-        << simpleFile({listView("lsvp", "label"), listView("lsvP", "name", true), iconView("kind")}) << "."
+        << simpleFile({listView("lsvp", "label"), listView("lsvP", "name", true), iconView("kind")})
+        << "."
         << "mode=- sort=kind ascending=-";
     QTest::newRow("lsvp that isn't a property list falls through")
-        << simpleFile({record(".", "lsvp", blobV("not a plist")), listView("lsvP", "size", true)}) << "."
+        << simpleFile({record(".", "lsvp", blobV("not a plist")), listView("lsvP", "size", true)})
+        << "."
         << "mode=- sort=size ascending=yes";
     QTest::newRow("lsvp as XML")
-        << simpleFile({record(".", "lsvp", blobV("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-                                                 "<key>sortColumn</key><string>kind</string><key>columns</key><dict>"
-                                                 "<key>kind</key><dict><key>ascending</key><false/></dict></dict>"
-                                                 "</dict></plist>"))})
-        << "." << "mode=- sort=kind ascending=no";
+        << simpleFile(
+               {record(".", "lsvp",
+                       blobV("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                             "<key>sortColumn</key><string>kind</string><key>columns</key><dict>"
+                             "<key>kind</key><dict><key>ascending</key><false/></dict></dict>"
+                             "</dict></plist>"))})
+        << "."
+        << "mode=- sort=kind ascending=no";
     QTest::newRow("icon mode: the arrangement wins")
         << simpleFile({vstl("icnv"), listView("lsvp", "name", true), iconView("kind")}) << "."
         << "mode=icons sort=kind ascending=yes";
     QTest::newRow("list mode: the list sort stays")
         << simpleFile({vstl("Nlsv"), listView("lsvp", "name", true), iconView("kind")}) << "."
         << "mode=list sort=name ascending=yes";
-    QTest::newRow("only a grid arrangement") << simpleFile({iconView("grid")}) << "." << "mode=- sort=none ascending=-";
+    QTest::newRow("only a grid arrangement") << simpleFile({iconView("grid")}) << "."
+                                             << "mode=- sort=none ascending=-";
     QTest::newRow("records of other names only")
         << simpleFile({vstl("clmv", "Photos"), record("a.txt", "Iloc", longV(1))}) << "." << none;
     QTest::newRow("a subfolder's entry in its parent's file")
         << simpleFile({vstl("Nlsv"), vstl("clmv", "Photos")}) << "Photos" << columns;
     QTest::newRow("canonically equivalent names are equal")
-        << simpleFile({vstl("clmv", QStringLiteral("Cafe\u0301"))}) << QStringLiteral("Caf\u00e9") << columns;
+        << simpleFile({vstl("clmv", QStringLiteral("Cafe\u0301"))}) << QStringLiteral("Caf\u00e9")
+        << columns;
     QTest::newRow("undecodable name becomes empty")
         << simpleFile({vstl("clmv", QString(QChar(0xD800)) + "x")}) << "." << none;
     {
       // Blocks that overlap make the walk read more than the file holds: refused. (A big leaf
       // reached through two block numbers.)
       QList<QByteArray> many;
-      for (int i = 0; i < 400; ++i) many.append(record(QStringLiteral("f%1").arg(i), "Iloc", longV(quint32(i))));
+      for (int i = 0; i < 400; ++i)
+        many.append(record(QStringLiteral("f%1").arg(i), "Iloc", longV(quint32(i))));
       many.append(vstl("clmv"));
       Bud1 f;
       f.blocks = {treeHeader(1), inner({{2, vstl("Nlsv")}}, 3), leaf(many), u32(0)};
@@ -185,7 +206,8 @@ class DsStoreTest : public QObject {
       QTest::newRow("overlapping blocks") << f.build() << "." << none;
       f.alias = {};
       f.blocks[3] = leaf({});
-      QTest::newRow("the same tree without overlap") << f.build() << "." << "mode=list sort=- ascending=-";
+      QTest::newRow("the same tree without overlap") << f.build() << "."
+                                                     << "mode=list sort=- ascending=-";
     }
   }
   void folderViews() {
@@ -196,36 +218,60 @@ class DsStoreTest : public QObject {
   }
 
   void recordValues() {
-    const QByteArray file = simpleFile({
-        record(".", "bool", boolV(true)), record(".", "bol0", boolV(false)), record(".", "bol2", {"bool", "\x02"}),
-        record(".", "long", longV(0xFFFFFFFF)), record(".", "shor", longV(3, "shor")),
-        record(".", "type", typeV("clmv")), record(".", "blob", blobV(QByteArray("\x00\x01", 2))),
-        record(".", "ustr", ustrV(QStringLiteral("h\u00e9llo \U0001F600"))), record(".", "comp", compV(0x100000002ULL)),
-        record(".", "dutc", compV(7, "dutc")), record(".", "bad8", {"type", "\xff\xfe" "ab"}),
-        record(".", "bad6", {"ustr", u32(1) + QByteArray("\xdc\x00", 2)}),
-        record("other", "long", longV(1)), record(".", "long", longV(5))});
+    const QByteArray file = simpleFile(
+        {record(".", "bool", boolV(true)), record(".", "bol0", boolV(false)),
+         record(".", "bol2", {"bool", "\x02"}), record(".", "long", longV(0xFFFFFFFF)),
+         record(".", "shor", longV(3, "shor")), record(".", "type", typeV("clmv")),
+         record(".", "blob", blobV(QByteArray("\x00\x01", 2))),
+         record(".", "ustr", ustrV(QStringLiteral("h\u00e9llo \U0001F600"))),
+         record(".", "comp", compV(0x100000002ULL)), record(".", "dutc", compV(7, "dutc")),
+         record(".", "bad8",
+                {"type",
+                 "\xff\xfe"
+                 "ab"}),
+         record(".", "bad6", {"ustr", u32(1) + QByteArray("\xdc\x00", 2)}),
+         record("other", "long", longV(1)), record(".", "long", longV(5))});
     const auto found = DsStore::records(file, QStringLiteral("."));
     QVERIFY(found);
     const DsStore::Records expected{
-        {"bool", DsStore::Value::boolean(true)}, {"bol0", DsStore::Value::boolean(false)},
-        {"bol2", DsStore::Value::boolean(true)}, {"long", DsStore::Value::longValue(5)},
-        {"shor", DsStore::Value::longValue(3)}, {"type", DsStore::Value::fourCC("clmv")},
-        {"blob", DsStore::Value::blob(QByteArray("\x00\x01", 2))}, {"ustr", DsStore::Value::ustr(QStringLiteral("h\u00e9llo \U0001F600"))},
-        {"comp", DsStore::Value::comp(0x100000002ULL)}, {"dutc", DsStore::Value::comp(7)},
-        {"bad8", DsStore::Value::fourCC(QStringLiteral("\ufffd\ufffdab"))}, {"bad6", DsStore::Value::ustr(QString())}};
+        {"bool", DsStore::Value::boolean(true)},
+        {"bol0", DsStore::Value::boolean(false)},
+        {"bol2", DsStore::Value::boolean(true)},
+        {"long", DsStore::Value::longValue(5)},
+        {"shor", DsStore::Value::longValue(3)},
+        {"type", DsStore::Value::fourCC("clmv")},
+        {"blob", DsStore::Value::blob(QByteArray("\x00\x01", 2))},
+        {"ustr", DsStore::Value::ustr(QStringLiteral("h\u00e9llo \U0001F600"))},
+        {"comp", DsStore::Value::comp(0x100000002ULL)},
+        {"dutc", DsStore::Value::comp(7)},
+        {"bad8", DsStore::Value::fourCC(QStringLiteral("\ufffd\ufffdab"))},
+        {"bad6", DsStore::Value::ustr(QString())}};
     QCOMPARE(found->keys(), expected.keys());
-    for (auto it = expected.begin(); it != expected.end(); ++it) QVERIFY2(found->value(it.key()) == *it, qPrintable(it.key()));
-    QCOMPARE(DsStore::records(file, QStringLiteral("nobody")).value_or(DsStore::Records{{"x", {}}}).size(), 0);
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+      QVERIFY2(found->value(it.key()) == *it, qPrintable(it.key()));
+    QCOMPARE(DsStore::records(file, QStringLiteral("nobody"))
+                 .value_or(DsStore::Records{{"x", {}}})
+                 .size(),
+             0);
     QVERIFY(!DsStore::records(QByteArray("\0\0\0\1Bud1", 8), QStringLiteral(".")));
   }
 
   void sortKeys_data() {
     QTest::addColumn<QString>("finder");
     QTest::addColumn<QString>("key");
-    for (auto [f, k] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"name", "name"}, {"kind", "kind"}, {"dateModified", "modified"}, {"dateAdded", "modified"},
-             {"dateCreated", "modified"}, {"dateLastOpened", "modified"}, {"size", "size"}, {"none", "none"},
-             {"grid", "none"}, {"label", "-"}, {"Name", "-"}, {"", "-"}})
+    for (auto [f, k] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"name", "name"},
+                                                                    {"kind", "kind"},
+                                                                    {"dateModified", "modified"},
+                                                                    {"dateAdded", "modified"},
+                                                                    {"dateCreated", "modified"},
+                                                                    {"dateLastOpened", "modified"},
+                                                                    {"size", "size"},
+                                                                    {"none", "none"},
+                                                                    {"grid", "none"},
+                                                                    {"label", "-"},
+                                                                    {"Name", "-"},
+                                                                    {"", "-"}})
       QTest::newRow(f) << f << k;
   }
   void sortKeys() {

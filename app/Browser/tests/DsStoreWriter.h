@@ -33,7 +33,9 @@ inline Val longV(quint32 n, QByteArray type = "long") { return {type, u32(n)}; }
 inline Val typeV(const QByteArray& fourCC) { return {"type", fourCC}; }
 inline Val blobV(const QByteArray& b) { return {"blob", u32(quint32(b.size())) + b}; }
 inline Val ustrV(const QString& t) { return {"ustr", u32(quint32(t.size())) + u16be(t)}; }
-inline Val compV(quint64 n, QByteArray type = "comp") { return {type, u32(quint32(n >> 32)) + u32(quint32(n))}; }
+inline Val compV(quint64 n, QByteArray type = "comp") {
+  return {type, u32(quint32(n >> 32)) + u32(quint32(n))};
+}
 
 inline QByteArray record(const QString& name, const QByteArray& code, const Val& v) {
   return u32(quint32(name.size())) + u16be(name) + code + v.type + v.bytes;
@@ -50,7 +52,9 @@ inline QByteArray inner(const QList<std::pair<quint32, QByteArray>>& items, quin
   return b;
 }
 // The tree's header block: the root node's block number, then levels, records, nodes, page size.
-inline QByteArray treeHeader(quint32 root) { return u32(root) + u32(1) + u32(1) + u32(1) + u32(0x1000); }
+inline QByteArray treeHeader(quint32 root) {
+  return u32(root) + u32(1) + u32(1) + u32(1) + u32(0x1000);
+}
 
 // A whole file. Block i holds blocks[i]; the table of contents names the tree's header block.
 struct Bud1 {
@@ -59,9 +63,9 @@ struct Bud1 {
   quint32 first = 1;
   QByteArray magic = "Bud1";
   bool rootsDiffer = false;
-  std::optional<quint32> blockCount;       // the count written, when not blocks.size()
-  QList<std::pair<quint32, quint32>> alias; // (block, other block): block gets the other's address
-  std::optional<quint32> tocCount;         // the count written, when not toc.size()
+  std::optional<quint32> blockCount;         // the count written, when not blocks.size()
+  QList<std::pair<quint32, quint32>> alias;  // (block, other block): block gets the other's address
+  std::optional<quint32> tocCount;           // the count written, when not toc.size()
 
   QByteArray build() const {
     QByteArray body;  // everything after the 4-byte prefix; stored offsets count from here
@@ -78,13 +82,15 @@ struct Bud1 {
     const quint32 root = quint32(body.size());
     const quint32 n = blockCount.value_or(quint32(addresses.size()));
     QByteArray allocator = u32(n) + u32(0);
-    for (quint32 i = 0; i < n; ++i) allocator += u32(i < quint32(addresses.size()) ? addresses[i] : 0);
+    for (quint32 i = 0; i < n; ++i)
+      allocator += u32(i < quint32(addresses.size()) ? addresses[i] : 0);
     allocator += QByteArray(4 * ((256 - n % 256) % 256), '\0');
     allocator += u32(tocCount.value_or(quint32(toc.size())));
     for (const auto& [name, number] : toc) allocator += char(name.size()) + name + u32(number);
     allocator += u32(0);  // free lists, not read
     body += allocator;
-    const QByteArray header = magic + u32(root) + u32(quint32(allocator.size())) + u32(rootsDiffer ? root + 32 : root);
+    const QByteArray header =
+        magic + u32(root) + u32(quint32(allocator.size())) + u32(rootsDiffer ? root + 32 : root);
     body.replace(0, header.size(), header);
     return u32(first) + body;
   }
@@ -115,8 +121,8 @@ inline QByteArray bplistRaw(const QList<QByteArray>& objects, quint64 top = 0, i
     for (int i = 7; i >= 0; --i) out += char((v >> (8 * i)) & 0xFF);
     return out;
   };
-  b += QByteArray(6, '\0') + char(offsetSize) + char(refSize) + u64(count.value_or(quint64(objects.size()))) +
-       u64(top) + u64(tableAt.value_or(table));
+  b += QByteArray(6, '\0') + char(offsetSize) + char(refSize) +
+       u64(count.value_or(quint64(objects.size()))) + u64(top) + u64(tableAt.value_or(table));
   return b;
 }
 // A marker byte with a length: in its low nibble, or 0xF and an integer object.
@@ -146,9 +152,14 @@ class BplistWriter {
     m_objects.append(QByteArray());
     QByteArray o;
     switch (v.typeId()) {
-      case QMetaType::Bool: o = QByteArray(1, v.toBool() ? '\x09' : '\x08'); break;
+      case QMetaType::Bool:
+        o = QByteArray(1, v.toBool() ? '\x09' : '\x08');
+        break;
       case QMetaType::Int:
-      case QMetaType::LongLong: o = QByteArray(1, '\x13') + u32(quint32(v.toLongLong() >> 32)) + u32(quint32(v.toLongLong())); break;
+      case QMetaType::LongLong:
+        o = QByteArray(1, '\x13') + u32(quint32(v.toLongLong() >> 32)) +
+            u32(quint32(v.toLongLong()));
+        break;
       case QMetaType::Double: {
         const double d = v.toDouble();
         quint64 bits;
@@ -156,12 +167,15 @@ class BplistWriter {
         o = QByteArray(1, '\x23') + u32(quint32(bits >> 32)) + u32(quint32(bits));
         break;
       }
-      case QMetaType::QByteArray: o = marker(0x4, quint64(v.toByteArray().size())) + v.toByteArray(); break;
+      case QMetaType::QByteArray:
+        o = marker(0x4, quint64(v.toByteArray().size())) + v.toByteArray();
+        break;
       case QMetaType::QString: {
         const QString s = v.toString();
         bool ascii = true;
         for (QChar c : s) ascii = ascii && c.unicode() < 128;
-        o = ascii ? marker(0x5, quint64(s.size())) + s.toLatin1() : marker(0x6, quint64(s.size())) + u16be(s);
+        o = ascii ? marker(0x5, quint64(s.size())) + s.toLatin1()
+                  : marker(0x6, quint64(s.size())) + u16be(s);
         break;
       }
       case QMetaType::QVariantList: {
@@ -180,7 +194,9 @@ class BplistWriter {
         o = marker(0xD, quint64(k.size())) + refs(k) + refs(r);
         break;
       }
-      default: o = QByteArray(1, '\0'); break;
+      default:
+        o = QByteArray(1, '\0');
+        break;
     }
     m_objects[qsizetype(index)] = o;
     return index;

@@ -21,8 +21,10 @@ namespace {
 QString describe(const std::optional<FinderView>& v) {
   if (!v) return QStringLiteral("none");
   return QStringLiteral("mode=%1 sort=%2 ascending=%3")
-      .arg(v->mode ? rawValue(*v->mode) : QStringLiteral("-"), v->sort ? rawValue(*v->sort) : QStringLiteral("-"),
-           v->ascending ? (*v->ascending ? QStringLiteral("yes") : QStringLiteral("no")) : QStringLiteral("-"));
+      .arg(v->mode ? rawValue(*v->mode) : QStringLiteral("-"),
+           v->sort ? rawValue(*v->sort) : QStringLiteral("-"),
+           v->ascending ? (*v->ascending ? QStringLiteral("yes") : QStringLiteral("no"))
+                        : QStringLiteral("-"));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -34,9 +36,12 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 // A file whose records give `name` the view style and the list sort (by size, descending).
 QByteArray settingsFile(const QString& name, const QByteArray& style, qsizetype padTo = 0) {
-  const QVariantMap list{{"sortColumn", "size"}, {"columns", QVariantMap{{"size", QVariantMap{{"ascending", false}}}}}};
-  QByteArray file = simpleFile({record(name, "lsvp", blobV(bplist(list))), record(name, "vstl", typeV(style))});
-  if (padTo > file.size()) file.append(QByteArray(padTo - file.size(), '\0'));  // unread space after the blocks
+  const QVariantMap list{{"sortColumn", "size"},
+                         {"columns", QVariantMap{{"size", QVariantMap{{"ascending", false}}}}}};
+  QByteArray file =
+      simpleFile({record(name, "lsvp", blobV(bplist(list))), record(name, "vstl", typeV(style))});
+  if (padTo > file.size())
+    file.append(QByteArray(padTo - file.size(), '\0'));  // unread space after the blocks
   return file;
 }
 
@@ -84,17 +89,18 @@ class FinderViewTest : public QObject {
     const QByteArray own = settingsFile(".", "clmv");
     const QByteArray parent = settingsFile("Photos", "icnv");
     QTest::newRow("its own file") << own << parent << "mode=columns sort=size ascending=no";
-    QTest::newRow("no own file: the enclosing folder's entry") << QByteArray() << parent
-                                                               << "mode=icons sort=size ascending=no";
-    QTest::newRow("own file without settings") << simpleFile({record("x.txt", "Iloc", longV(1))}) << parent
-                                               << "mode=icons sort=size ascending=no";
-    QTest::newRow("own file damaged") << QByteArray("\0\0\0\1Bud1 damaged", 17) << parent
-                                      << "mode=icons sort=size ascending=no";
-    QTest::newRow("own file of 1,048,575 bytes") << settingsFile(".", "Nlsv", 1048575) << parent
-                                                 << "mode=list sort=size ascending=no";
-    QTest::newRow("own file of 1,048,576 bytes is not read") << settingsFile(".", "Nlsv", 1048576) << parent
-                                                             << "mode=icons sort=size ascending=no";
-    QTest::newRow("enclosing file without an entry") << QByteArray() << settingsFile("Other", "icnv") << "none";
+    QTest::newRow("no own file: the enclosing folder's entry")
+        << QByteArray() << parent << "mode=icons sort=size ascending=no";
+    QTest::newRow("own file without settings") << simpleFile({record("x.txt", "Iloc", longV(1))})
+                                               << parent << "mode=icons sort=size ascending=no";
+    QTest::newRow("own file damaged")
+        << QByteArray("\0\0\0\1Bud1 damaged", 17) << parent << "mode=icons sort=size ascending=no";
+    QTest::newRow("own file of 1,048,575 bytes")
+        << settingsFile(".", "Nlsv", 1048575) << parent << "mode=list sort=size ascending=no";
+    QTest::newRow("own file of 1,048,576 bytes is not read")
+        << settingsFile(".", "Nlsv", 1048576) << parent << "mode=icons sort=size ascending=no";
+    QTest::newRow("enclosing file without an entry")
+        << QByteArray() << settingsFile("Other", "icnv") << "none";
     QTest::newRow("nothing") << QByteArray() << QByteArray() << "none";
   }
   void localFolders() {
@@ -144,7 +150,8 @@ class FinderViewTest : public QObject {
   void browserOnAnSftpPeer() {
     test::RealEngine engine;
     QTemporaryDir served;
-    writeFile(served.filePath(QStringLiteral("shots/.DS_Store")), settingsFile(".", "glyv", 1048575));
+    writeFile(served.filePath(QStringLiteral("shots/.DS_Store")),
+              settingsFile(".", "glyv", 1048575));
     writeFile(served.filePath(QStringLiteral("shots/a.jpg")), "1");
     writeFile(served.filePath(QStringLiteral("shots/b.jpg")), "123");
     const int port = freePort();
@@ -152,8 +159,9 @@ class FinderViewTest : public QObject {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("AWS_CA_BUNDLE"));
     peer.setProcessEnvironment(env);
-    peer.start(QStringLiteral("rclone"), {"serve", "sftp", served.path(), "--addr", QStringLiteral("127.0.0.1:%1").arg(port),
-                                          "--user", "u", "--pass", "p", "--config", "/dev/null"});
+    peer.start(QStringLiteral("rclone"),
+               {"serve", "sftp", served.path(), "--addr", QStringLiteral("127.0.0.1:%1").arg(port),
+                "--user", "u", "--pass", "p", "--config", "/dev/null"});
     QVERIFY(peer.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 30000);
     QProcess obscure;
@@ -163,7 +171,8 @@ class FinderViewTest : public QObject {
     {
       QFile conf(qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG"));
       QVERIFY(conf.open(QIODevice::Append));
-      conf.write(QStringLiteral("[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = u\npass = %2\n\n")
+      conf.write(QStringLiteral(
+                     "[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = u\npass = %2\n\n")
                      .arg(port)
                      .arg(QString::fromLatin1(obscure.readAllStandardOutput().trimmed()))
                      .toUtf8());

@@ -100,11 +100,14 @@ class FormatsTest : public QObject {
     const Timestamp t{1797506460, 500000000, 0};  // 2026-12-17T11:21:00.5Z
     QTest::newRow("none") << std::optional<Timestamp>() << us << "UTC" << dash;
     QTest::newRow("distant past") << std::optional(kDistantPast) << us << "UTC" << dash;
-    QTest::newRow("en_US, UTC") << std::optional(t) << us << "UTC" << "Dec 17, 2026, 11:21 AM";
-    QTest::newRow("user's zone") << std::optional(t) << us << "Asia/Tokyo" << "Dec 17, 2026, 8:21 PM";
+    QTest::newRow("en_US, UTC") << std::optional(t) << us << "UTC"
+                                << "Dec 17, 2026, 11:21 AM";
+    QTest::newRow("user's zone") << std::optional(t) << us << "Asia/Tokyo"
+                                 << "Dec 17, 2026, 8:21 PM";
     QTest::newRow("day changes with the zone") << std::optional(t) << us << "Pacific/Kiritimati"
                                                << "Dec 18, 2026, 1:21 AM";
-    QTest::newRow("de_DE") << std::optional(t) << de << "Europe/Berlin" << "17. Dez. 2026 12:21";
+    QTest::newRow("de_DE") << std::optional(t) << de << "Europe/Berlin"
+                           << "17. Dez. 2026 12:21";
   }
   void dates() {
     QFETCH(std::optional<Timestamp>, when);
@@ -145,7 +148,6 @@ class FormatsTest : public QObject {
     QCOMPARE(names(visible(all, true)), (QStringList{".git", "a", ".env", "b", "x.y.z"}));
   }
 };
-
 
 QTEST_GUILESS_MAIN(FormatsTest)
 

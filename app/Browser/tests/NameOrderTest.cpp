@@ -52,16 +52,16 @@ class NameOrderTest : public QObject {
     QTest::addColumn<QStringList>("sorted");
     QTest::newRow("digits by value") << QStringList{"Folder10", "Folder9", "Folder1"}
                                      << QStringList{"Folder1", "Folder9", "Folder10"};
-    QTest::newRow("case no primary difference") << QStringList{"Cherry", "banana", "Apple"}
-                                                << QStringList{"Apple", "banana", "Cherry"};
-    QTest::newRow("equal names keep their order") << QStringList{"b", "a", "A", "B"}
-                                                  << QStringList{"a", "A", "b", "B"};
-    QTest::newRow("leading zeros and longer runs")
-        << QStringList{"x100", "x020", "x3", "x0003a"} << QStringList{"x3", "x0003a", "x020", "x100"};
+    QTest::newRow("case no primary difference")
+        << QStringList{"Cherry", "banana", "Apple"} << QStringList{"Apple", "banana", "Cherry"};
+    QTest::newRow("equal names keep their order")
+        << QStringList{"b", "a", "A", "B"} << QStringList{"a", "A", "b", "B"};
+    QTest::newRow("leading zeros and longer runs") << QStringList{"x100", "x020", "x3", "x0003a"}
+                                                   << QStringList{"x3", "x0003a", "x020", "x100"};
     QTest::newRow("accents") << QStringList{"eclair", "\u00e9clair2", "Ezra"}
                              << QStringList{"eclair", "\u00e9clair2", "Ezra"};
-    QTest::newRow("empty and punctuation") << QStringList{"b", "", "_a", "a"}
-                                           << QStringList{"", "_a", "a", "b"};
+    QTest::newRow("empty and punctuation")
+        << QStringList{"b", "", "_a", "a"} << QStringList{"", "_a", "a", "b"};
   }
   void names() {
     QFETCH(QStringList, names);
@@ -74,13 +74,17 @@ class NameOrderTest : public QObject {
   void largeListsRankAsPairsCompare() {
     QStringList names;
     for (int i = 0; i < 20000; ++i)
-      names << QStringLiteral("%1file%2.%3").arg(QLatin1Char("aAbB_"[i % 5])).arg((i * 7919) % 3001).arg(i % 3);
+      names << QStringLiteral("%1file%2.%3")
+                   .arg(QLatin1Char("aAbB_"[i % 5]))
+                   .arg((i * 7919) % 3001)
+                   .arg(i % 3);
     const QList<int> r = NameOrder::ranks(names);
     // Pairs far apart, so most lie in different slices.
     for (int i = 0; i < names.size(); i += 3) {
       const int j = int((qint64(i) * 4099 + 10007) % names.size());
       const int c = NameOrder::compare(names[i], names[j]);
-      QVERIFY2((c < 0) == (r[i] < r[j]) && (c == 0) == (r[i] == r[j]), qPrintable(names[i] + " / " + names[j]));
+      QVERIFY2((c < 0) == (r[i] < r[j]) && (c == 0) == (r[i] == r[j]),
+               qPrintable(names[i] + " / " + names[j]));
     }
   }
 
@@ -101,29 +105,29 @@ class NameOrderTest : public QObject {
     const QStringList mixed{"b.txt", "Z/", "a.txt", "A/"};
     QTest::newRow("none keeps the engine's order") << mixed << SortKey::None << true << mixed;
     QTest::newRow("none descending too") << mixed << SortKey::None << false << mixed;
-    QTest::newRow("name: folders first") << mixed << SortKey::Name << true
-                                         << QStringList{"A/", "Z/", "a.txt", "b.txt"};
-    QTest::newRow("name descending: folders still first") << mixed << SortKey::Name << false
-                                                          << QStringList{"Z/", "A/", "b.txt", "a.txt"};
-    QTest::newRow("digits by value") << QStringList{"f10", "f9"} << SortKey::Name << true
-                                     << QStringList{"f9", "f10"};
+    QTest::newRow("name: folders first")
+        << mixed << SortKey::Name << true << QStringList{"A/", "Z/", "a.txt", "b.txt"};
+    QTest::newRow("name descending: folders still first")
+        << mixed << SortKey::Name << false << QStringList{"Z/", "A/", "b.txt", "a.txt"};
+    QTest::newRow("digits by value")
+        << QStringList{"f10", "f9"} << SortKey::Name << true << QStringList{"f9", "f10"};
     const QStringList twins{"a:1", "A:2", "b:3"};
     QTest::newRow("equal names stay in listing order") << twins << SortKey::Name << true << twins;
     QTest::newRow("equal names stay in listing order descending")
         << twins << SortKey::Name << false << QStringList{"b:3", "a:1", "A:2"};
     const QStringList sized{"c:5", "a:5", "b:1", "d:-1"};
-    QTest::newRow("size, ties by name") << sized << SortKey::Size << true
-                                        << QStringList{"d:-1", "b:1", "a:5", "c:5"};
-    QTest::newRow("size descending, ties by reverse name") << sized << SortKey::Size << false
-                                                           << QStringList{"c:5", "a:5", "b:1", "d:-1"};
+    QTest::newRow("size, ties by name")
+        << sized << SortKey::Size << true << QStringList{"d:-1", "b:1", "a:5", "c:5"};
+    QTest::newRow("size descending, ties by reverse name")
+        << sized << SortKey::Size << false << QStringList{"c:5", "a:5", "b:1", "d:-1"};
     const QStringList timed{"b@200", "y", "a@100", "x"};
-    QTest::newRow("undated first ascending, by name") << timed << SortKey::Modified << true
-                                                      << QStringList{"x", "y", "a@100", "b@200"};
-    QTest::newRow("undated last descending") << timed << SortKey::Modified << false
-                                             << QStringList{"b@200", "a@100", "y", "x"};
+    QTest::newRow("undated first ascending, by name")
+        << timed << SortKey::Modified << true << QStringList{"x", "y", "a@100", "b@200"};
+    QTest::newRow("undated last descending")
+        << timed << SortKey::Modified << false << QStringList{"b@200", "a@100", "y", "x"};
     QTest::newRow("kind, documents together by name")
-        << QStringList{"z.pdf", "README", "a.pdf", "LICENSE", "notes.txt", "b/"} << SortKey::Kind << true
-        << QStringList{"b/", "LICENSE", "README", "a.pdf", "z.pdf", "notes.txt"};
+        << QStringList{"z.pdf", "README", "a.pdf", "LICENSE", "notes.txt", "b/"} << SortKey::Kind
+        << true << QStringList{"b/", "LICENSE", "README", "a.pdf", "z.pdf", "notes.txt"};
   }
   void displayOrder() {
     QFETCH(QStringList, listing);

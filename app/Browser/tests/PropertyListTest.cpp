@@ -22,7 +22,8 @@ QByteArray nestedArrays(int n) {
 // Each array holds the next one twice: 2^levels paths, levels + 1 objects.
 QByteArray sharedArrays(int levels) {
   QList<QByteArray> objects;
-  for (int i = 0; i < levels; ++i) objects.append(marker(0xA, 2) + refs({quint64(i + 1), quint64(i + 1)}));
+  for (int i = 0; i < levels; ++i)
+    objects.append(marker(0xA, 2) + refs({quint64(i + 1), quint64(i + 1)}));
   objects.append(marker(0x5, 1) + "x");
   return bplistRaw(objects);
 }
@@ -64,9 +65,12 @@ class PropertyListTest : public QObject {
 
     const auto xml = PropertyList::decode(
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-        "<plist version=\"1.0\"><dict><key>a</key><array><integer>-3</integer><real>1.5</real><true/>"
-        "<false/><string>x &amp; y</string><data>AAH/\n  AA==</data><date>2026-12-17T11:21:00Z</date>"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist "
+        "version=\"1.0\"><dict><key>a</key><array><integer>-3</integer><real>1.5</real><true/>"
+        "<false/><string>x &amp; y</string><data>AAH/\n  "
+        "AA==</data><date>2026-12-17T11:21:00Z</date>"
         "<dict/></array></dict></plist>\n");
     QVERIFY(xml);
     const QVariantList list = xml->toMap().value("a").toList();
@@ -86,14 +90,18 @@ class PropertyListTest : public QObject {
     QTest::addColumn<QByteArray>("object");
     QTest::addColumn<QVariant>("value");
     QTest::newRow("1-byte integer") << QByteArray("\x10\xff", 2) << QVariant(qlonglong(255));
-    QTest::newRow("8-byte negative") << QByteArray("\x13\xff\xff\xff\xff\xff\xff\xff\xfe", 9) << QVariant(qlonglong(-2));
-    QTest::newRow("16-byte small") << QByteArray(1, '\x14') + QByteArray(15, '\0') + '\x07' << QVariant(qlonglong(7));
-    QTest::newRow("16-byte unsigned") << QByteArray(1, '\x14') + QByteArray(8, '\0') + QByteArray(8, '\xff')
-                                      << QVariant(~quint64(0));
+    QTest::newRow("8-byte negative")
+        << QByteArray("\x13\xff\xff\xff\xff\xff\xff\xff\xfe", 9) << QVariant(qlonglong(-2));
+    QTest::newRow("16-byte small")
+        << QByteArray(1, '\x14') + QByteArray(15, '\0') + '\x07' << QVariant(qlonglong(7));
+    QTest::newRow("16-byte unsigned")
+        << QByteArray(1, '\x14') + QByteArray(8, '\0') + QByteArray(8, '\xff')
+        << QVariant(~quint64(0));
     QTest::newRow("float") << QByteArray("\x22\x3f\xc0\x00\x00", 5) << QVariant(1.5);
     QTest::newRow("date") << QByteArray("\x33\x00\x00\x00\x00\x00\x00\x00\x00", 9)
                           << QVariant(QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()));
-    QTest::newRow("utf-16 text") << QByteArray("\x61\x00\xe9", 3) << QVariant(QStringLiteral("\u00e9"));
+    QTest::newRow("utf-16 text") << QByteArray("\x61\x00\xe9", 3)
+                                 << QVariant(QStringLiteral("\u00e9"));
     QTest::newRow("uid") << QByteArray("\x80\x05", 2) << QVariant::fromValue(PropertyList::Uid{5});
     QTest::newRow("null") << QByteArray(1, '\0') << QVariant();
   }
@@ -106,7 +114,8 @@ class PropertyListTest : public QObject {
   }
 
   void dictionaryWithOtherKeys() {
-    const auto got = PropertyList::decode(bplistRaw({marker(0xD, 1) + refs({1}) + refs({2}), "\x10\x01", "\x09"}));
+    const auto got = PropertyList::decode(
+        bplistRaw({marker(0xD, 1) + refs({1}) + refs({2}), "\x10\x01", "\x09"}));
     QVERIFY(got);
     QCOMPARE(got->typeId(), QMetaType::fromType<PropertyList::OtherDictionary>().id());
   }
@@ -135,17 +144,20 @@ class PropertyListTest : public QObject {
     QTest::newRow("offset table in the header") << bplistRaw({"\x09"}, 0, 2, 4, {}, 3);
     QTest::newRow("object offset into the table") << bplistRaw({"\x09"}, 0, 2, 4, {}, 8);
     QTest::newRow("array contains itself") << bplistRaw({marker(0xA, 1) + refs({0})});
-    QTest::newRow("indirect cycle") << bplistRaw({marker(0xA, 1) + refs({1}), marker(0xD, 1) + refs({2}) + refs({0}),
-                                                  marker(0x5, 1) + "k"});
+    QTest::newRow("indirect cycle") << bplistRaw(
+        {marker(0xA, 1) + refs({1}), marker(0xD, 1) + refs({2}) + refs({0}), marker(0x5, 1) + "k"});
     QTest::newRow("reference beyond the objects") << bplistRaw({marker(0xA, 1) + refs({9})});
     QTest::newRow("string longer than the data") << bplistRaw({marker(0x5, 200) + "abc"});
     QTest::newRow("utf-16 longer than the data") << bplistRaw({marker(0x6, 0x7fffffff) + "ab"});
     QTest::newRow("array count beyond the data") << bplistRaw({marker(0xA, 0x7fffffff)});
     QTest::newRow("bad length marker") << bplistRaw({QByteArray("\x5f\x22\x00\x00\x00\x00", 6)});
-    QTest::newRow("16-byte integer too large") << bplistRaw({QByteArray(1, '\x14') + QByteArray(7, '\0') + '\x01' + QByteArray(8, '\0')});
-    QTest::newRow("integer of 32 bytes") << bplistRaw({QByteArray(1, '\x15') + QByteArray(32, '\0')});
+    QTest::newRow("16-byte integer too large")
+        << bplistRaw({QByteArray(1, '\x14') + QByteArray(7, '\0') + '\x01' + QByteArray(8, '\0')});
+    QTest::newRow("integer of 32 bytes")
+        << bplistRaw({QByteArray(1, '\x15') + QByteArray(32, '\0')});
     QTest::newRow("unknown marker") << bplistRaw({"\x70"});
-    QTest::newRow("date not finite") << bplistRaw({QByteArray("\x33\x7f\xf0\x00\x00\x00\x00\x00\x00", 9)});
+    QTest::newRow("date not finite")
+        << bplistRaw({QByteArray("\x33\x7f\xf0\x00\x00\x00\x00\x00\x00", 9)});
     QTest::newRow("65 nested arrays") << nestedArrays(65);
     QTest::newRow("sharing deepens past the limit") << [] {
       // A 41-deep chain met first right below the top, then again at the end of a 40-deep one.
@@ -156,15 +168,19 @@ class PropertyListTest : public QObject {
       objects.append(marker(0xA, 0));
       return bplistRaw(objects);
     }();
-    QTest::newRow("xml: unknown element") << QByteArray("<plist><dict><key>a</key><thing/></dict></plist>");
-    QTest::newRow("xml: value without key") << QByteArray("<plist><dict><string>a</string></dict></plist>");
-    QTest::newRow("xml: key without value") << QByteArray("<plist><dict><key>a</key></dict></plist>");
+    QTest::newRow("xml: unknown element")
+        << QByteArray("<plist><dict><key>a</key><thing/></dict></plist>");
+    QTest::newRow("xml: value without key")
+        << QByteArray("<plist><dict><string>a</string></dict></plist>");
+    QTest::newRow("xml: key without value")
+        << QByteArray("<plist><dict><key>a</key></dict></plist>");
     QTest::newRow("xml: bad base64") << QByteArray("<plist><data>@@@</data></plist>");
     QTest::newRow("xml: bad integer") << QByteArray("<plist><integer>12x</integer></plist>");
     QTest::newRow("xml: text in true") << QByteArray("<plist><true>x</true></plist>");
     QTest::newRow("xml: two values") << QByteArray("<plist><true/><false/></plist>");
     QTest::newRow("xml: not closed") << QByteArray("<plist><dict><key>a</key><true/>");
-    QTest::newRow("xml: 65 nested arrays") << QByteArray("<plist>") + QByteArray("<array>").repeated(65) +
+    QTest::newRow("xml: 65 nested arrays") << QByteArray("<plist>") +
+                                                  QByteArray("<array>").repeated(65) +
                                                   QByteArray("</array>").repeated(65) + "</plist>";
     QTest::newRow("xml: entity expansion") << QByteArray(
         "<!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"

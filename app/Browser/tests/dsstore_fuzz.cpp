@@ -35,13 +35,15 @@ int depthOf(const QVariant& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  const QByteArray bytes =
+      QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
   const QString folder = QStringLiteral(".");
   const auto found = vfsapp::DsStore::records(bytes, folder);
   const auto view = vfsapp::DsStore::folderView(bytes, folder);
   if (!found && view) std::abort();  // a bad file gives no view settings
   for (const auto& value : found.value_or(vfsapp::DsStore::Records{}))
-    if (value.type == vfsapp::DsStore::Value::Type::Blob) (void)vfsapp::PropertyList::decode(value.bytes);
+    if (value.type == vfsapp::DsStore::Value::Type::Blob)
+      (void)vfsapp::PropertyList::decode(value.bytes);
   if (const auto list = vfsapp::PropertyList::decode(bytes))
     if (depthOf(*list) > vfsapp::PropertyList::kMaxDepth) std::abort();
   return 0;

@@ -23,7 +23,9 @@ struct Echo {
 };
 
 // A JSON value as text, for comparisons: a string's own text, anything else compact JSON.
-QString text(const Json& j) { return QString::fromStdString(j.is_string() ? j.get<std::string>() : j.dump()); }
+QString text(const Json& j) {
+  return QString::fromStdString(j.is_string() ? j.get<std::string>() : j.dump());
+}
 
 // A step that answers with a fixed result.
 Json answer(const Json& result) { return {{"result", result}}; }
@@ -45,9 +47,11 @@ class EngineTest : public QObject {
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::newRow("split inside a line") << QList<QByteArray>{"{\"id\":1,", "\"result\":{}}\n"}
                                          << QList<QByteArray>{"{\"id\":1,\"result\":{}}"};
-    QTest::newRow("two lines in one read") << QList<QByteArray>{"a\nb\n"} << QList<QByteArray>{"a", "b"};
+    QTest::newRow("two lines in one read")
+        << QList<QByteArray>{"a\nb\n"} << QList<QByteArray>{"a", "b"};
     QTest::newRow("blank lines") << QList<QByteArray>{"\n\na\n\n"} << QList<QByteArray>{"a"};
-    QTest::newRow("carriage return stays") << QList<QByteArray>{"a\r\n"} << QList<QByteArray>{"a\r"};
+    QTest::newRow("carriage return stays")
+        << QList<QByteArray>{"a\r\n"} << QList<QByteArray>{"a\r"};
     QTest::newRow("unfinished line waits") << QList<QByteArray>{"a\nb"} << QList<QByteArray>{"a"};
   }
   void lineReaderCutsLines() {
@@ -66,7 +70,8 @@ class EngineTest : public QObject {
     engine.start();
     Capture<Echo> echo;
     QVERIFY(waitForStatus(engine, Engine::Status::Ready));
-    engine.call<Echo>(QStringLiteral("echo"), Echo{QStringLiteral("line\nbreak")}, this, echo.sink());
+    engine.call<Echo>(QStringLiteral("echo"), Echo{QStringLiteral("line\nbreak")}, this,
+                      echo.sink());
     QVERIFY(echo.wait());
     QVERIFY(echo.reply().ok());
     QCOMPARE(echo.reply().value().text, QStringLiteral("a\nb"));
@@ -74,21 +79,23 @@ class EngineTest : public QObject {
     const QList<Json> requests = fake.requests();
     QCOMPARE(requests.size(), 2);
     QCOMPARE(text(requests[0]), QStringLiteral(R"({"id":1,"method":"hello","params":{}})"));
-    QCOMPARE(text(requests[1]), QStringLiteral(R"({"id":2,"method":"echo","params":{"text":"line\nbreak"}})"));
+    QCOMPARE(text(requests[1]),
+             QStringLiteral(R"({"id":2,"method":"echo","params":{"text":"line\nbreak"}})"));
     QCOMPARE(engine.hello()->version, QStringLiteral("fake"));
   }
 
   // What comes back: a split reply, engine errors, null results, lines that match nothing.
   void repliesReachTheirCalls() {
-    FakeEngine fake({{"methods",
-                      {{"split", {{{"result", {{"text", "whole"}}}, {"split", true}}}},
-                       {"refuse", {{{"error", "nothing to copy"}}}},
-                       {"null", {answer(nullptr)}},
-                       {"noise",
-                        {{{"before",
-                           {"not json", R"({"id":0,"result":{"text":"zero"}})", R"({"id":999,"result":{}})",
-                            R"({"id":"x","result":{}})", R"({"error":{"text":"no message"},"id":5})"}},
-                          {"result", {{"text", "after noise"}}}}}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"split", {{{"result", {{"text", "whole"}}}, {"split", true}}}},
+           {"refuse", {{{"error", "nothing to copy"}}}},
+           {"null", {answer(nullptr)}},
+           {"noise",
+            {{{"before",
+               {"not json", R"({"id":0,"result":{"text":"zero"}})", R"({"id":999,"result":{}})",
+                R"({"id":"x","result":{}})", R"({"error":{"text":"no message"},"id":5})"}},
+              {"result", {{"text", "after noise"}}}}}}}}});
     Engine engine;
     engine.start();
     QVERIFY(waitForStatus(engine, Engine::Status::Ready));
@@ -114,10 +121,12 @@ class EngineTest : public QObject {
   // A line with both "event" and "id" is an event, handed to the subscribers of its name with its
   // data; the call waits for its real reply.
   void eventsGoToTheirSubscribers() {
-    FakeEngine fake({{"methods",
-                      {{"copy",
-                        {{{"before", {R"({"event":"transfer","id":2,"data":{"id":"t1"}})", R"({"event":"jobs"})"}},
-                          {"result", {{"text", "reply"}}}}}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"copy",
+            {{{"before",
+               {R"({"event":"transfer","id":2,"data":{"id":"t1"}})", R"({"event":"jobs"})"}},
+              {"result", {{"text", "reply"}}}}}}}}});
     Engine engine;
     QStringList events;
     engine.subscribe(QStringLiteral("transfer"), this, [&](const Json* data) {
@@ -131,17 +140,21 @@ class EngineTest : public QObject {
     {
       // A subscriber whose context is gone hears nothing.
       QObject gone;
-      engine.subscribe(QStringLiteral("transfer"), &gone, [&](const Json*) { events << QStringLiteral("gone"); });
+      engine.subscribe(QStringLiteral("transfer"), &gone,
+                       [&](const Json*) { events << QStringLiteral("gone"); });
     }
     Capture<Echo> reply;
-    engine.call<Echo>(QStringLiteral("copy"), Empty{}, this, reply.sink());  // the child's first request: id 1
+    engine.call<Echo>(QStringLiteral("copy"), Empty{}, this,
+                      reply.sink());  // the child's first request: id 1
     QVERIFY(reply.wait());
     QCOMPARE(events, (QStringList{QStringLiteral("transfer"), QStringLiteral("jobs")}));
     QCOMPARE(reply.reply().value().text, QStringLiteral("reply"));
   }
 
   void cancelStopsWaitingAndTellsTheEngine() {
-    FakeEngine fake({{"methods", {{"slow", {{{"result", {{"text", "late"}}}, {"delayMs", 300}}}}, {"quick", {answer({{"text", "q"}})}}}}});
+    FakeEngine fake({{"methods",
+                      {{"slow", {{{"result", {{"text", "late"}}}, {"delayMs", 300}}}},
+                       {"quick", {answer({{"text", "q"}})}}}}});
     Engine engine;
     Capture<Echo> slow, quick;
     CallHandle handle = engine.call<Echo>(QStringLiteral("slow"), Empty{}, this, slow.sink());
@@ -154,7 +167,8 @@ class EngineTest : public QObject {
     QVERIFY(slow.reply().cancelled());
     QVERIFY(quick.wait());
     answered.cancel();  // after its reply: nothing is sent
-    QVERIFY(QTest::qWaitFor([&] { return fake.requests(QStringLiteral("request.cancel")).size() == 1; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fake.requests(QStringLiteral("request.cancel")).size() == 1; }));
     const Json cancel = fake.requests(QStringLiteral("request.cancel")).first();
     QCOMPARE(text(cancel["params"]), QStringLiteral(R"({"ID":%1})").arg(handle.id()));
     // The late reply of the cancelled request finds no waiter and changes nothing.
@@ -171,7 +185,8 @@ class EngineTest : public QObject {
     bool ran = false;
     engine.call<Echo>(QStringLiteral("slow"), Empty{}, view, [&](Reply<Echo>) { ran = true; });
     delete view;
-    QVERIFY(QTest::qWaitFor([&] { return fake.requests(QStringLiteral("request.cancel")).size() == 1; }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fake.requests(QStringLiteral("request.cancel")).size() == 1; }));
     QTest::qWait(50);
     QVERIFY(!ran);
   }
@@ -193,7 +208,8 @@ class EngineTest : public QObject {
 
   // kill -9 of the child: the waiting call gets the signal number, the next child serves.
   void killedChildGivesExitNine() {
-    FakeEngine fake({{"methods", {{"wait", {{{"silent", true}}}}, {"ping", {answer({{"text", "pong"}})}}}}});
+    FakeEngine fake(
+        {{"methods", {{"wait", {{{"silent", true}}}}, {"ping", {answer({{"text", "pong"}})}}}}});
     Engine engine;
     engine.start();
     QVERIFY(waitForStatus(engine, Engine::Status::Ready));
@@ -215,9 +231,11 @@ class EngineTest : public QObject {
   // made meanwhile starts a child at once, ahead of that child's hello.
   void fourQuickExitsGiveUp() {
     const Json silentAll = {{"*", {{{"silent", true}}}}};
-    FakeEngine fake({{"runs",
-                      {{{"methods", {{"hello", {{{"silent", true}}}}, {"stop", {{{"delayMs", 100}, {"exit", 7}}}}}}},
-                       {{"atStart", {{{"delayMs", 200}, {"exit", 7}}}}, {"methods", silentAll}}}}});
+    FakeEngine fake(
+        {{"runs",
+          {{{"methods",
+             {{"hello", {{{"silent", true}}}}, {"stop", {{{"delayMs", 100}, {"exit", 7}}}}}}},
+           {{"atStart", {{{"delayMs", 200}, {"exit", 7}}}}, {"methods", silentAll}}}}});
     Engine engine;
     QList<Engine::Status> seen;
     connect(&engine, &Engine::statusChanged, this, [&] { seen << engine.status(); });
@@ -229,8 +247,10 @@ class EngineTest : public QObject {
     QCOMPARE(early.reply().error().description(), QStringLiteral("The engine stopped (exit 7)."));
     QVERIFY(waitForStatus(engine, Engine::Status::Failed));
     QCOMPARE(engine.status().text,
-             QStringLiteral("The engine keeps stopping (exit 7). See the system log for vantrelfs messages."));
-    for (qsizetype i = 0; i + 1 < seen.size(); ++i) QCOMPARE(seen[i].kind, Engine::Status::Starting);
+             QStringLiteral(
+                 "The engine keeps stopping (exit 7). See the system log for vantrelfs messages."));
+    for (qsizetype i = 0; i + 1 < seen.size(); ++i)
+      QCOMPARE(seen[i].kind, Engine::Status::Starting);
 
     // "early" went to the second child before its hello.
     const QList<Json> requests = fake.requests();
@@ -266,11 +286,14 @@ class EngineTest : public QObject {
     QVERIFY(waitForStatus(engine, Engine::Status::Failed));
     QCOMPARE(fake.requests(QStringLiteral("hello")).size(), 1);
     QCOMPARE(engine.status().text,
-             QStringLiteral("The engine keeps stopping (exit 5). See the system log for vantrelfs messages."));
+             QStringLiteral(
+                 "The engine keeps stopping (exit 5). See the system log for vantrelfs messages."));
   }
 
   void failedHelloLeavesTheChildServing() {
-    FakeEngine fake({{"methods", {{"hello", {{{"error", "no hello today"}}}}, {"ping", {answer({{"text", "pong"}})}}}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"hello", {{{"error", "no hello today"}}}}, {"ping", {answer({{"text", "pong"}})}}}}});
     Engine engine;
     engine.start();
     QVERIFY(waitForStatus(engine, Engine::Status::Failed));
@@ -289,9 +312,11 @@ class EngineTest : public QObject {
     Engine engine;
     engine.start();
     QCOMPARE(engine.status().kind, Engine::Status::Failed);
-    QVERIFY2(engine.status().text.startsWith(QStringLiteral("Couldn't start the engine at %1: ").arg(path)),
+    QVERIFY2(engine.status().text.startsWith(
+                 QStringLiteral("Couldn't start the engine at %1: ").arg(path)),
              qPrintable(engine.status().text));
-    QVERIFY(engine.status().text.size() > QStringLiteral("Couldn't start the engine at %1: ").arg(path).size());
+    QVERIFY(engine.status().text.size() >
+            QStringLiteral("Couldn't start the engine at %1: ").arg(path).size());
     Capture<Echo> call;
     engine.call<Echo>(QStringLiteral("list"), Empty{}, this, call.sink());
     QVERIFY(!call.arrived());

@@ -16,11 +16,12 @@ using namespace vfsapp::test;
 
 namespace {
 
-#define REQUIRE_ENGINE_METHODS(...)                                                                   \
-  do {                                                                                                \
-    for (const char* m : {__VA_ARGS__})                                                               \
-      if (!realEngineAnswers(QString::fromLatin1(m)))                                                 \
-        QSKIP(qPrintable(QStringLiteral("the engine doesn't answer %1 yet").arg(QString::fromLatin1(m)))); \
+#define REQUIRE_ENGINE_METHODS(...)                                                           \
+  do {                                                                                        \
+    for (const char* m : {__VA_ARGS__})                                                       \
+      if (!realEngineAnswers(QString::fromLatin1(m)))                                         \
+        QSKIP(qPrintable(                                                                     \
+            QStringLiteral("the engine doesn't answer %1 yet").arg(QString::fromLatin1(m)))); \
   } while (false)
 
 // Waits for the start-up loads; leaves what they reported in the error text.
@@ -64,7 +65,9 @@ class RealEngineTest : public QObject {
     const qint64 first = s.engine().childPid();
     QSignalSpy status(&s.engine(), &Engine::statusChanged);
     QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
-    QVERIFY(QTest::qWaitFor([&] { return status.size() >= 2 && s.engine().status().kind == Engine::Status::Ready; }, 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return status.size() >= 2 && s.engine().status().kind == Engine::Status::Ready; },
+        60000));
     QVERIFY(s.engine().childPid() != first);
   }
 
@@ -97,7 +100,10 @@ class RealEngineTest : public QObject {
 
     const QString source = local.filePath(QStringLiteral("up.txt"));
     QVERIFY(writeFile(source, "uploaded"));
-    QVERIFY(runToEnd([&](auto done) { s.upload({QUrl::fromLocalFile(source)}, {QStringLiteral("rclone:disk"), QStringLiteral("in")}, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.upload({QUrl::fromLocalFile(source)}, {QStringLiteral("rclone:disk"), QStringLiteral("in")},
+               done);
+    }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     const QString upload = s.transfers().records().first().id;
     QVERIFY(QTest::qWaitFor([&] { return ended(s, upload); }, 60000));
@@ -113,7 +119,9 @@ class RealEngineTest : public QObject {
     QCOMPARE(readFile(t.opened.first().toLocalFile()), QByteArray("uploaded"));
 
     s.setClipboard(Clipboard{QStringLiteral("rclone:disk"), {QStringLiteral("in/up.txt")}, false});
-    QVERIFY(runToEnd([&](auto done) { s.paste({QStringLiteral("local"), local.filePath(QStringLiteral("back"))}, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.paste({QStringLiteral("local"), local.filePath(QStringLiteral("back"))}, done);
+    }));
     const QString paste = s.transfers().records().first().id;
     QVERIFY(QTest::qWaitFor([&] { return ended(s, paste); }, 60000));
     QCOMPARE(readFile(local.filePath(QStringLiteral("back/up.txt"))), QByteArray("uploaded"));
@@ -135,15 +143,21 @@ class RealEngineTest : public QObject {
     s.engine().call<Job>(QStringLiteral("jobs.save"), job, this, saved.sink());
     QVERIFY(saved.wait());
     // The message is built even when the check holds: only a failed reply has an error.
-    QVERIFY2(saved.reply().ok(), saved.reply().ok() ? "" : qPrintable(saved.reply().error().description()));
+    QVERIFY2(saved.reply().ok(),
+             saved.reply().ok() ? "" : qPrintable(saved.reply().error().description()));
     QVERIFY(runToEnd([&](auto done) { s.refreshJobs(done); }));
     QCOMPARE(s.jobs().records().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.runJob(s.jobs().records().first(), done); }));
     const QString run = s.transfers().records().first().id;
-    QCOMPARE(s.transfers().records().first().jobId, std::optional<QString>(s.jobs().records().first().id));
+    QCOMPARE(s.transfers().records().first().jobId,
+             std::optional<QString>(s.jobs().records().first().id));
     QVERIFY(QTest::qWaitFor([&] { return ended(s, run); }, 60000));
     QCOMPARE(readFile(real.diskFolder() + QStringLiteral("/dst/a.txt")), QByteArray("a"));
-    QVERIFY(QTest::qWaitFor([&] { return !s.jobs().records().isEmpty() && s.jobs().records().first().lastRun.has_value(); }, 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return !s.jobs().records().isEmpty() && s.jobs().records().first().lastRun.has_value();
+        },
+        60000));
   }
 
   // Rename, import and delete a remote of rclone.conf, with editing allowed.
@@ -157,16 +171,25 @@ class RealEngineTest : public QObject {
     QVERIFY(runToEnd([&](auto done) { s.setRcloneEditing(true, done); }));
     QVERIFY(s.connections().rcloneEditing());
     s.setSelection(SidebarItem::connection(QStringLiteral("rclone:disk")));
-    QVERIFY(runToEnd([&](auto done) { s.renameRemote(*s.connections().connection(QStringLiteral("rclone:disk")), QStringLiteral(" disk2 "), done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.renameRemote(*s.connections().connection(QStringLiteral("rclone:disk")),
+                     QStringLiteral(" disk2 "), done);
+    }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
+    QCOMPARE(s.selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
     QVERIFY(s.connections().connection(QStringLiteral("rclone:disk2")));
 
-    QVERIFY(runToEnd([&](auto done) { s.importRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.importRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
+    }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QCOMPARE(s.connections().connection(s.selection()->connectionId)->source, QStringLiteral("vantrelfs"));
+    QCOMPARE(s.connections().connection(s.selection()->connectionId)->source,
+             QStringLiteral("vantrelfs"));
 
-    QVERIFY(runToEnd([&](auto done) { s.deleteRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.deleteRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
+    }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     QVERIFY(!s.connections().connection(QStringLiteral("rclone:disk2")));
   }

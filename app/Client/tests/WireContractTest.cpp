@@ -66,7 +66,8 @@ void missingKeys(const Json& wire, const Json& decoded, const QString& path, QSt
         missingKeys(*it, decoded.at(it.key()), key, out);
     }
   } else if (wire.is_array() && decoded.is_array() && wire.size() == decoded.size()) {
-    for (size_t i = 0; i < wire.size(); ++i) missingKeys(wire[i], decoded[i], path + QStringLiteral("[]"), out);
+    for (size_t i = 0; i < wire.size(); ++i)
+      missingKeys(wire[i], decoded[i], path + QStringLiteral("[]"), out);
   }
 }
 
@@ -93,7 +94,8 @@ QStringList check(const QString& file, int& records) {
       name = QString::fromStdString(entry.value("method", ""));
       if (reply.contains("error")) {
         // The envelope of a refusal: an error object with a text message.
-        if (!reply["error"].is_object() || !reply["error"].contains("message") || !reply["error"]["message"].is_string())
+        if (!reply["error"].is_object() || !reply["error"].contains("message") ||
+            !reply["error"]["message"].is_string())
           faults << file + QStringLiteral(": %1: the error has no text message").arg(name);
         ++records;
         continue;
@@ -115,9 +117,11 @@ QStringList check(const QString& file, int& records) {
       QStringList missing;
       missingKeys(*payload, decoded, name, missing);
       for (const QString& key : missing)
-        if (!kUnread.contains(key)) faults << file + QStringLiteral(": the application doesn't read %1").arg(key);
+        if (!kUnread.contains(key))
+          faults << file + QStringLiteral(": the application doesn't read %1").arg(key);
     } catch (const DecodeError& e) {
-      faults << file + QStringLiteral(": %1 doesn't decode: %2").arg(name, QString::fromUtf8(e.what()));
+      faults << file + QStringLiteral(": %1 doesn't decode: %2")
+                           .arg(name, QString::fromUtf8(e.what()));
     }
   }
   return faults;
@@ -125,7 +129,8 @@ QStringList check(const QString& file, int& records) {
 
 QStringList checkFolder(const QString& folder, int& records) {
   QStringList faults;
-  const QStringList files = QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
+  const QStringList files =
+      QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
   if (files.isEmpty()) faults << folder + QStringLiteral(": no transcripts");
   for (const QString& name : files) faults += check(QDir(folder).filePath(name), records);
   return faults;
@@ -141,7 +146,8 @@ class WireContractTest : public QObject {
 
   void committedTranscriptsDecode() {
     int records = 0;
-    const QStringList faults = checkFolder(QStringLiteral(APP_SOURCE_DIR "/Client/tests/transcripts"), records);
+    const QStringList faults =
+        checkFolder(QStringLiteral(APP_SOURCE_DIR "/Client/tests/transcripts"), records);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY(records >= 12);
   }
@@ -151,8 +157,9 @@ class WireContractTest : public QObject {
     QTemporaryDir out;
     QProcess script;
     script.setProcessChannelMode(QProcess::ForwardedChannels);
-    script.start(QStringLiteral("python3"), {QStringLiteral(APP_SOURCE_DIR "/../scripts/record-transcripts"),
-                                             QStringLiteral(VANTRELFS_ENGINE_BIN), out.path()});
+    script.start(QStringLiteral("python3"),
+                 {QStringLiteral(APP_SOURCE_DIR "/../scripts/record-transcripts"),
+                  QStringLiteral(VANTRELFS_ENGINE_BIN), out.path()});
     QVERIFY(script.waitForFinished(240000));
     QCOMPARE(script.exitCode(), 0);
     int records = 0;
@@ -166,13 +173,18 @@ class WireContractTest : public QObject {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("drift.jsonl")));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"method":"settings.get","reply":{"id":2,"result":{"editRcloneConf":true,"noFastlist":false}}})" "\n");
-    f.write(R"({"method":"hello","reply":{"id":1,"result":{"version":"1","rclone":"v1","root":"/r","pid":3,"uptime":5}}})" "\n");
+    f.write(
+        R"({"method":"settings.get","reply":{"id":2,"result":{"editRcloneConf":true,"noFastlist":false}}})"
+        "\n");
+    f.write(
+        R"({"method":"hello","reply":{"id":1,"result":{"version":"1","rclone":"v1","root":"/r","pid":3,"uptime":5}}})"
+        "\n");
     f.close();
     int records = 0;
     const QStringList faults = checkFolder(dir.path(), records);
     QCOMPARE(faults.size(), 2);
-    QVERIFY(faults[0].contains(QStringLiteral("settings.get doesn't decode: result.noFastList is missing")));
+    QVERIFY(faults[0].contains(
+        QStringLiteral("settings.get doesn't decode: result.noFastList is missing")));
     QVERIFY(faults[1].contains(QStringLiteral("doesn't read hello.uptime")));
   }
 };

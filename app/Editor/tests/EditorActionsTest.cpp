@@ -118,17 +118,22 @@ class EditorActionsTest : public QObject {
     QVERIFY(saveAndWait(s, m, closed));
     QVERIFY2(closed, qPrintable(m.error().value_or(QString())));
     QCOMPARE(Places::start(disk->id), std::nullopt);
-    QCOMPARE(Places::start(QStringLiteral("rclone:disk2")), std::optional<QString>(QStringLiteral("inside")));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
+    QCOMPARE(Places::start(QStringLiteral("rclone:disk2")),
+             std::optional<QString>(QStringLiteral("inside")));
+    QCOMPARE(s.selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
 
     // rclone itself reads the renamed remote from the file.
     QProcess rclone;
-    rclone.start(QStringLiteral("rclone"), {QStringLiteral("config"), QStringLiteral("dump"), QStringLiteral("--config"),
-                                            engine.root() + QStringLiteral("/../rclone.conf")});
+    rclone.start(QStringLiteral("rclone"),
+                 {QStringLiteral("config"), QStringLiteral("dump"), QStringLiteral("--config"),
+                  engine.root() + QStringLiteral("/../rclone.conf")});
     QVERIFY(rclone.waitForFinished(60000));
     const auto dump = QJsonDocument::fromJson(rclone.readAllStandardOutput()).object();
     QVERIFY(!dump.contains(QStringLiteral("disk")));
-    QCOMPARE(dump.value(QStringLiteral("disk2")).toObject().value(QStringLiteral("remote")).toString(), engine.diskFolder());
+    QCOMPARE(
+        dump.value(QStringLiteral("disk2")).toObject().value(QStringLiteral("remote")).toString(),
+        engine.diskFolder());
   }
 };
 

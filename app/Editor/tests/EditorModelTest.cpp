@@ -17,8 +17,9 @@ namespace {
 
 const QString kAccount = QStringLiteral("0123456789abcdef0123456789abcdef");
 
-ConnectionItem item(const QString& id, const QString& name, const QString& preset, const QString& backend,
-                    const StringMap& options, const QStringList& secrets = {}, const QString& source = "vantrelfs") {
+ConnectionItem item(const QString& id, const QString& name, const QString& preset,
+                    const QString& backend, const StringMap& options,
+                    const QStringList& secrets = {}, const QString& source = "vantrelfs") {
   ConnectionItem c;
   c.id = id;
   c.name = name;
@@ -32,7 +33,8 @@ ConnectionItem item(const QString& id, const QString& name, const QString& prese
   return c;
 }
 
-Field field(const QString& key, const QString& kind = "text", std::optional<QString> provider = std::nullopt) {
+Field field(const QString& key, const QString& kind = "text",
+            std::optional<QString> provider = std::nullopt) {
   Field f;
   f.key = key;
   f.label = key;
@@ -43,7 +45,8 @@ Field field(const QString& key, const QString& kind = "text", std::optional<QStr
 
 QList<Choice> choices(int n, std::optional<QString> provider = std::nullopt) {
   QList<Choice> out;
-  for (int i = 0; i < n; ++i) out.append({QStringLiteral("c%1").arg(i), QStringLiteral("Choice %1").arg(i), provider});
+  for (int i = 0; i < n; ++i)
+    out.append({QStringLiteral("c%1").arg(i), QStringLiteral("Choice %1").arg(i), provider});
   return out;
 }
 
@@ -58,41 +61,51 @@ QStringList keys(const QList<Field>& fields) {
 #ifndef Q_MOC_RUN
 // Raw JSON texts are kept out of the meta-object compiler's sight.
 void addRequestRows() {
-    QTest::addColumn<int>("which");
-    QTest::addColumn<QString>("test");
-    QTest::addColumn<QString>("save");
-    const QString common = QStringLiteral(R"("name":"box","preset":"sftp","backend":"sftp","root":"/data",)");
-    QTest::newRow("edit: typed secret sent, untouched one kept, emptied field sent, foreign key dropped")
-        << 0
-        << R"({"id":"s1",)" + common +
-               R"("values":{"host":"","pass":"new","port":"22"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})"
-        << R"({"id":"s1",)" + common +
-               R"("values":{"host":"","pass":"new","port":"22"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})";
-    QTest::newRow("edit: Clear, and a secret typed then erased")
-        << 1
-        << R"({"id":"s1",)" + common +
-               R"("values":{"host":"h","port":"22"},"clearSecrets":["key_file_pass"],"copySecretsFrom":"","connection":"","rcloneRemote":""})"
-        << R"({"id":"s1",)" + common +
-               R"("values":{"host":"h","port":"22"},"clearSecrets":["key_file_pass"],"copySecretsFrom":"","connection":"","rcloneRemote":""})";
-    QTest::newRow("duplicate: tested as the original, saved as new with its secrets")
-        << 2
-        << R"({"id":"s1","name":"box copy","preset":"sftp","backend":"sftp","root":"/data","values":{"host":"h","port":"22"},"clearSecrets":[],"copySecretsFrom":"s1","connection":"","rcloneRemote":""})"
-        << R"({"id":"","name":"box copy","preset":"sftp","backend":"sftp","root":"/data","values":{"host":"h","port":"22"},"clearSecrets":[],"copySecretsFrom":"s1","connection":"","rcloneRemote":""})";
-    QTest::newRow("R2 token: endpoint from the account, keys from the token")
-        << 3
-        << QString::fromUtf8(QByteArray(R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","cloudflare_api_token":"tok","endpoint":"https://ACCOUNT.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})").replace("ACCOUNT", kAccount.toUtf8()))
-        << QString::fromUtf8(QByteArray(R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","cloudflare_api_token":"tok","endpoint":"https://ACCOUNT.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})").replace("ACCOUNT", kAccount.toUtf8()));
-    QTest::newRow("R2 token: 32 characters that aren't hex pass as typed")
-        << 4
-        << R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","endpoint":"https://ghijklmnopqrstuvwxyzghijklmnopqr.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})"
-        << R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","endpoint":"https://ghijklmnopqrstuvwxyzghijklmnopqr.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})";
-    QTest::newRow("R2 token: 31 characters send nothing") << 5 << QStringLiteral("null") << QStringLiteral("null");
-    QTest::newRow("R2 remote of rclone.conf: no account check, nothing added")
-        << 6
-        << R"({"id":"","name":" cf 2\t","preset":"r2","backend":"s3","root":"","values":{"endpoint":"https://e"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":"cf"})"
-        << R"({"name":"cf","newName":"cf 2","version":"v7","values":{"endpoint":"https://e"},"clearSecrets":[]})";
-    QTest::newRow("new in a group, no provider chosen: nothing") << 7 << QStringLiteral("null") << QStringLiteral("null");
-  }
+  QTest::addColumn<int>("which");
+  QTest::addColumn<QString>("test");
+  QTest::addColumn<QString>("save");
+  const QString common =
+      QStringLiteral(R"("name":"box","preset":"sftp","backend":"sftp","root":"/data",)");
+  QTest::newRow(
+      "edit: typed secret sent, untouched one kept, emptied field sent, foreign key dropped")
+      << 0
+      << R"({"id":"s1",)" + common +
+             R"("values":{"host":"","pass":"new","port":"22"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})"
+      << R"({"id":"s1",)" + common +
+             R"("values":{"host":"","pass":"new","port":"22"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})";
+  QTest::newRow("edit: Clear, and a secret typed then erased")
+      << 1
+      << R"({"id":"s1",)" + common +
+             R"("values":{"host":"h","port":"22"},"clearSecrets":["key_file_pass"],"copySecretsFrom":"","connection":"","rcloneRemote":""})"
+      << R"({"id":"s1",)" + common +
+             R"("values":{"host":"h","port":"22"},"clearSecrets":["key_file_pass"],"copySecretsFrom":"","connection":"","rcloneRemote":""})";
+  QTest::newRow("duplicate: tested as the original, saved as new with its secrets")
+      << 2
+      << R"({"id":"s1","name":"box copy","preset":"sftp","backend":"sftp","root":"/data","values":{"host":"h","port":"22"},"clearSecrets":[],"copySecretsFrom":"s1","connection":"","rcloneRemote":""})"
+      << R"({"id":"","name":"box copy","preset":"sftp","backend":"sftp","root":"/data","values":{"host":"h","port":"22"},"clearSecrets":[],"copySecretsFrom":"s1","connection":"","rcloneRemote":""})";
+  QTest::newRow("R2 token: endpoint from the account, keys from the token")
+      << 3
+      << QString::fromUtf8(
+             QByteArray(
+                 R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","cloudflare_api_token":"tok","endpoint":"https://ACCOUNT.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})")
+                 .replace("ACCOUNT", kAccount.toUtf8()))
+      << QString::fromUtf8(
+             QByteArray(
+                 R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","cloudflare_api_token":"tok","endpoint":"https://ACCOUNT.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})")
+                 .replace("ACCOUNT", kAccount.toUtf8()));
+  QTest::newRow("R2 token: 32 characters that aren't hex pass as typed")
+      << 4
+      << R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","endpoint":"https://ghijklmnopqrstuvwxyzghijklmnopqr.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})"
+      << R"({"id":"","name":"Cloudflare R2","preset":"r2","backend":"s3","root":"","values":{"access_key_id":"","endpoint":"https://ghijklmnopqrstuvwxyzghijklmnopqr.r2.cloudflarestorage.com"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":""})";
+  QTest::newRow("R2 token: 31 characters send nothing")
+      << 5 << QStringLiteral("null") << QStringLiteral("null");
+  QTest::newRow("R2 remote of rclone.conf: no account check, nothing added")
+      << 6
+      << R"({"id":"","name":" cf 2\t","preset":"r2","backend":"s3","root":"","values":{"endpoint":"https://e"},"clearSecrets":[],"copySecretsFrom":"","connection":"","rcloneRemote":"cf"})"
+      << R"({"name":"cf","newName":"cf 2","version":"v7","values":{"endpoint":"https://e"},"clearSecrets":[]})";
+  QTest::newRow("new in a group, no provider chosen: nothing")
+      << 7 << QStringLiteral("null") << QStringLiteral("null");
+}
 #endif
 
 class EditorModelTest : public QObject {
@@ -135,13 +148,15 @@ class EditorModelTest : public QObject {
     QCOMPARE(EditorTarget::edit(c).id(), QStringLiteral("edit-abc"));
     QCOMPARE(EditorTarget::duplicate(c).id(), QStringLiteral("dup-abc"));
     QCOMPARE(EditorTarget::editRclone(c).id(), QStringLiteral("rclone-abc"));
-    QCOMPARE(EditorTarget::prefilled(p).id(), QStringLiteral("prefill-0F8FAD5B-D9CB-469F-A165-70867728950E"));
+    QCOMPARE(EditorTarget::prefilled(p).id(),
+             QStringLiteral("prefill-0F8FAD5B-D9CB-469F-A165-70867728950E"));
     QCOMPARE(EditorTarget::newInGroup(QStringLiteral("Work")).id(), QStringLiteral("new-in-Work"));
     QCOMPARE(EditorTarget::newConnection().id(), QStringLiteral("new"));
     ConnectionPrefill q;
     q.id = QUuid::createUuid();
     QVERIFY(EditorTarget::prefilled(q).id() != EditorTarget::prefilled(p).id());
-    QVERIFY(EditorTarget::edit(c).edited() && !EditorTarget::duplicate(c).edited() && EditorTarget::duplicate(c).source());
+    QVERIFY(EditorTarget::edit(c).edited() && !EditorTarget::duplicate(c).edited() &&
+            EditorTarget::duplicate(c).source());
   }
 
   void loadsEveryTarget_data() {
@@ -154,23 +169,55 @@ class EditorModelTest : public QObject {
     QTest::addColumn<bool>("back");
     QTest::addColumn<QString>("r2Mode");
     QTest::addColumn<QString>("account");
-    QTest::newRow("edit") << 0 << "sftp" << "box" << "/data" << "Edit box" << "Save" << false << "token" << "";
-    QTest::newRow("duplicate") << 1 << "sftp" << "box copy" << "/data" << "New SFTP" << "Add Connection" << false
-                               << "token" << "";
-    QTest::newRow("editRclone") << 2 << "r2" << "cf" << "bucket/in" << "Edit cf" << "Save" << false << "keys"
-                                << kAccount;
-    QTest::newRow("prefilled") << 3 << "r2" << "From link" << "photos/2024" << "New Cloudflare R2"
+    QTest::newRow("edit") << 0 << "sftp"
+                          << "box"
+                          << "/data"
+                          << "Edit box"
+                          << "Save" << false << "token"
+                          << "";
+    QTest::newRow("duplicate") << 1 << "sftp"
+                               << "box copy"
+                               << "/data"
+                               << "New SFTP"
+                               << "Add Connection" << false << "token"
+                               << "";
+    QTest::newRow("editRclone") << 2 << "r2"
+                                << "cf"
+                                << "bucket/in"
+                                << "Edit cf"
+                                << "Save" << false << "keys" << kAccount;
+    QTest::newRow("prefilled") << 3 << "r2"
+                               << "From link"
+                               << "photos/2024"
+                               << "New Cloudflare R2"
                                << "Add Connection" << true << "token" << kAccount;
-    QTest::newRow("newInGroup") << 4 << "" << "" << "" << "New Connection" << "Add Connection" << true << "token" << "";
-    QTest::newRow("new") << 5 << "" << "" << "" << "New Connection" << "Add Connection" << true << "token" << "";
-    QTest::newRow("custom edit") << 6 << "custom" << "al" << "/data" << "Edit al" << "Save" << false << "token" << "";
+    QTest::newRow("newInGroup") << 4 << ""
+                                << ""
+                                << ""
+                                << "New Connection"
+                                << "Add Connection" << true << "token"
+                                << "";
+    QTest::newRow("new") << 5 << ""
+                         << ""
+                         << ""
+                         << "New Connection"
+                         << "Add Connection" << true << "token"
+                         << "";
+    QTest::newRow("custom edit") << 6 << "custom"
+                                 << "al"
+                                 << "/data"
+                                 << "Edit al"
+                                 << "Save" << false << "token"
+                                 << "";
   }
   void loadsEveryTarget() {
     QFETCH(int, which);
-    const ConnectionItem box = item("s1", "box", "sftp", "sftp", {{"host", "h"}, {"port", "22"}}, {"pass"});
-    ConnectionItem cf = item("rclone:cf", "cf", "r2", "s3",
-                             {{"endpoint", "https://" + kAccount.toUpper() + ".r2.cloudflarestorage.com"}}, {},
-                             "rclone");
+    const ConnectionItem box =
+        item("s1", "box", "sftp", "sftp", {{"host", "h"}, {"port", "22"}}, {"pass"});
+    ConnectionItem cf =
+        item("rclone:cf", "cf", "r2", "s3",
+             {{"endpoint", "https://" + kAccount.toUpper() + ".r2.cloudflarestorage.com"}}, {},
+             "rclone");
     Places::setStart(QStringLiteral(" bucket/in\t"), cf.id);
     ConnectionPrefill p;
     p.id = QUuid::createUuid();
@@ -178,13 +225,14 @@ class EditorModelTest : public QObject {
     p.name = QStringLiteral("From link");
     p.root = QStringLiteral("photos/2024");
     p.values = {{"endpoint", kAccount + ".eu.r2.cloudflarestorage.com"}};
-    const QList<EditorTarget> targets{EditorTarget::edit(box),
-                                      EditorTarget::duplicate(box),
-                                      EditorTarget::editRclone(cf),
-                                      EditorTarget::prefilled(p),
-                                      EditorTarget::newInGroup(QStringLiteral("Work")),
-                                      EditorTarget::newConnection(),
-                                      EditorTarget::edit(item("c1", "al", "custom", "alias", {{"remote", "/x"}}))};
+    const QList<EditorTarget> targets{
+        EditorTarget::edit(box),
+        EditorTarget::duplicate(box),
+        EditorTarget::editRclone(cf),
+        EditorTarget::prefilled(p),
+        EditorTarget::newInGroup(QStringLiteral("Work")),
+        EditorTarget::newConnection(),
+        EditorTarget::edit(item("c1", "al", "custom", "alias", {{"remote", "/x"}}))};
     auto m = loaded(targets[which]);
     QFETCH(QString, presetId);
     QCOMPARE(m->preset() ? m->preset()->id : QString(), presetId);
@@ -201,7 +249,8 @@ class EditorModelTest : public QObject {
     if (which <= 1) {
       QVERIFY(!m->hasValue(QStringLiteral("pass")));
       QCOMPARE(m->value(QStringLiteral("host")), QStringLiteral("h"));
-      QCOMPARE(m->secretPrompt(QStringLiteral("pass")), which == 0 ? QStringLiteral("Saved in keyring") : QString());
+      QCOMPARE(m->secretPrompt(QStringLiteral("pass")),
+               which == 0 ? QStringLiteral("Saved in keyring") : QString());
       QCOMPARE(m->offersClear(QStringLiteral("pass")), which == 0);
     }
     if (which == 6) QCOMPARE(m->preset()->backend, QStringLiteral("alias"));
@@ -215,12 +264,17 @@ class EditorModelTest : public QObject {
     QTest::addColumn<StringMap>("options");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("keys") << StringMap{{"access_key_id", "AK"}} << "vantrelfs" << "keys";
-    QTest::newRow("keys from token") << StringMap{{"access_key_id", "AK"}, {"keys_from_token", "true"}} << "vantrelfs"
-                                     << "token";
-    QTest::newRow("empty key") << StringMap{{"access_key_id", ""}} << "vantrelfs" << "token";
-    QTest::newRow("no key") << StringMap{} << "vantrelfs" << "token";
-    QTest::newRow("rclone remote") << StringMap{} << "rclone" << "keys";
+    QTest::newRow("keys") << StringMap{{"access_key_id", "AK"}} << "vantrelfs"
+                          << "keys";
+    QTest::newRow("keys from token")
+        << StringMap{{"access_key_id", "AK"}, {"keys_from_token", "true"}} << "vantrelfs"
+        << "token";
+    QTest::newRow("empty key") << StringMap{{"access_key_id", ""}} << "vantrelfs"
+                               << "token";
+    QTest::newRow("no key") << StringMap{} << "vantrelfs"
+                            << "token";
+    QTest::newRow("rclone remote") << StringMap{} << "rclone"
+                                   << "keys";
   }
   void r2SignInOnLoad() {
     QFETCH(StringMap, options);
@@ -228,13 +282,16 @@ class EditorModelTest : public QObject {
     auto m = loaded(EditorTarget::edit(item("r", "r", "r2", "s3", options, {}, source)));
     QTEST(m->r2Mode(), "mode");
     // A connection of another provider keeps the token sign-in.
-    QCOMPARE(loaded(EditorTarget::edit(item("s", "s", "s3", "s3", options, {}, source)))->r2Mode(), QStringLiteral("token"));
+    QCOMPARE(loaded(EditorTarget::edit(item("s", "s", "s3", "s3", options, {}, source)))->r2Mode(),
+             QStringLiteral("token"));
   }
 
   void accountIDs() {
-    QCOMPARE(EditorModel::accountID("https://" + kAccount.toUpper() + ".r2.cloudflarestorage.com"), kAccount);
+    QCOMPARE(EditorModel::accountID("https://" + kAccount.toUpper() + ".r2.cloudflarestorage.com"),
+             kAccount);
     QCOMPARE(EditorModel::accountID(kAccount + "ff"), kAccount);
-    QCOMPARE(EditorModel::accountID(QStringLiteral("0123456789abcdef0123456789abcde")), std::nullopt);
+    QCOMPARE(EditorModel::accountID(QStringLiteral("0123456789abcdef0123456789abcde")),
+             std::nullopt);
     EditorModel m(EditorTarget::newConnection());
     m.setAccountText(QStringLiteral("0123"));
     QCOMPARE(m.account(), QStringLiteral("0123"));
@@ -265,7 +322,8 @@ class EditorModelTest : public QObject {
     QCOMPARE(m.name(), QStringLiteral("SFTP"));
     QCOMPARE(m.value("explicit_tls"), QStringLiteral("true"));
     QCOMPARE(m.value("port"), QStringLiteral("22"));
-    // The "Other rclone backend" card leaves an empty name empty; another backend empties the values.
+    // The "Other rclone backend" card leaves an empty name empty; another backend empties the
+    // values.
     EditorModel other(EditorTarget::newConnection());
     other.setPresets(m_presets);
     other.choose(other.cards().last());
@@ -286,14 +344,22 @@ class EditorModelTest : public QObject {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("provider");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("negated pair, first") << "!AWS, Minio" << "AWS" << false;
-    QTest::newRow("negated pair, second") << "!AWS, Minio" << "Minio" << false;
-    QTest::newRow("negated pair, other") << "!AWS, Minio" << "Ceph" << true;
-    QTest::newRow("negated pair, empty") << "!AWS, Minio" << "" << true;
-    QTest::newRow("empty item") << "AWS,,Ceph" << "Ceph" << true;
-    QTest::newRow("empty item, empty provider") << "AWS,,Ceph" << "" << false;
-    QTest::newRow("letter case") << "aws" << "AWS" << false;
-    QTest::newRow("no filter") << "" << "AWS" << true;
+    QTest::newRow("negated pair, first") << "!AWS, Minio"
+                                         << "AWS" << false;
+    QTest::newRow("negated pair, second") << "!AWS, Minio"
+                                          << "Minio" << false;
+    QTest::newRow("negated pair, other") << "!AWS, Minio"
+                                         << "Ceph" << true;
+    QTest::newRow("negated pair, empty") << "!AWS, Minio"
+                                         << "" << true;
+    QTest::newRow("empty item") << "AWS,,Ceph"
+                                << "Ceph" << true;
+    QTest::newRow("empty item, empty provider") << "AWS,,Ceph"
+                                                << "" << false;
+    QTest::newRow("letter case") << "aws"
+                                 << "AWS" << false;
+    QTest::newRow("no filter") << ""
+                               << "AWS" << true;
   }
   void providerFilters() {
     QFETCH(QString, filter);
@@ -311,19 +377,23 @@ class EditorModelTest : public QObject {
     Preset p;
     p.id = QStringLiteral("x");
     p.fixed = StringMap{{"provider", "Cloudflare"}};
-    p.fields = {field("only", "text", QStringLiteral("Cloudflare")), field("never", "text", QStringLiteral("!Cloudflare"))};
+    p.fields = {field("only", "text", QStringLiteral("Cloudflare")),
+                field("never", "text", QStringLiteral("!Cloudflare"))};
     EditorModel m(EditorTarget::newConnection());
     m.choose(p);
     QCOMPARE(keys(m.visibleFields()), QStringList{"only"});
-    m.setValue(QStringLiteral("provider"), QString());  // an entry, even empty, wins over the fixed one
+    m.setValue(QStringLiteral("provider"),
+               QString());  // an entry, even empty, wins over the fixed one
     QCOMPARE(keys(m.visibleFields()), QStringList{"never"});
     // The engine's s3 form: IDrive has neither region nor endpoint; AWS has both.
     EditorModel s3(EditorTarget::newConnection());
     s3.choose(preset("s3"));
     QCOMPARE(s3.provider(), QStringLiteral("AWS"));
-    QVERIFY(keys(s3.visibleFields()).contains("region") && keys(s3.visibleFields()).contains("endpoint"));
+    QVERIFY(keys(s3.visibleFields()).contains("region") &&
+            keys(s3.visibleFields()).contains("endpoint"));
     s3.setValue(QStringLiteral("provider"), QStringLiteral("IDrive"));
-    QVERIFY(!keys(s3.visibleFields()).contains("region") && !keys(s3.visibleFields()).contains("endpoint"));
+    QVERIFY(!keys(s3.visibleFields()).contains("region") &&
+            !keys(s3.visibleFields()).contains("endpoint"));
   }
 
   void advancedFields() {
@@ -362,7 +432,8 @@ class EditorModelTest : public QObject {
     pick.choices = choices(2);
     pick.exclusive = true;
     QCOMPARE(m.pickerEntries(pick).size(), 3);
-    QCOMPARE(m.pickerEntries(pick).first(), (std::pair<QString, QString>{QString(), QStringLiteral("—")}));
+    QCOMPARE(m.pickerEntries(pick).first(),
+             (std::pair<QString, QString>{QString(), QStringLiteral("—")}));
     pick.required = true;
     QCOMPARE(m.pickerEntries(pick).first().first, QStringLiteral("c0"));
     QVERIFY(EditorModel::isPicker(field("provider", "choice")));
@@ -379,20 +450,24 @@ class EditorModelTest : public QObject {
     s3.choose(preset("s3"));
     for (const Field& f : preset("s3").fields)
       if (f.key == QLatin1String("region"))
-        for (const Choice& c : s3.offeredChoices(f)) QVERIFY(matchProvider(c.provider, QStringLiteral("AWS")));
+        for (const Choice& c : s3.offeredChoices(f))
+          QVERIFY(matchProvider(c.provider, QStringLiteral("AWS")));
   }
 
   void secretsTypedAndCleared() {
-    const ConnectionItem box = item("s1", "box", "sftp", "sftp", {{"host", "h"}}, {"pass", "key_file_pass"});
+    const ConnectionItem box =
+        item("s1", "box", "sftp", "sftp", {{"host", "h"}}, {"pass", "key_file_pass"});
     auto m = loaded(EditorTarget::edit(box));
     QSignalSpy shape(m.get(), &EditorModel::shapeChanged);
     m->clearSecret(QStringLiteral("pass"));
     QVERIFY(!m->secretStored("pass") && !m->offersClear("pass"));
     QCOMPARE(m->secretPrompt("pass"), QString());
     QVERIFY(shape.count() >= 1);
-    m->typeSecret(QStringLiteral("pass"), QStringLiteral("x"));  // typing after Clear cancels the clearing
+    m->typeSecret(QStringLiteral("pass"),
+                  QStringLiteral("x"));  // typing after Clear cancels the clearing
     QVERIFY(!m->clearedSecrets().contains("pass") && m->secretStored("pass"));
-    QCOMPARE(loaded(EditorTarget::editRclone(item("rclone:b", "b", "sftp", "sftp", {}, {"pass"}, "rclone")))
+    QCOMPARE(loaded(EditorTarget::editRclone(
+                        item("rclone:b", "b", "sftp", "sftp", {}, {"pass"}, "rclone")))
                  ->secretPrompt("pass"),
              QStringLiteral("Saved in rclone.conf"));
   }
@@ -402,7 +477,8 @@ class EditorModelTest : public QObject {
   void requests() {
     QFETCH(int, which);
     const ConnectionItem box =
-        item("s1", "box", "sftp", "sftp", {{"host", "h"}, {"port", "22"}, {"stray", "x"}}, {"pass", "key_file_pass"});
+        item("s1", "box", "sftp", "sftp", {{"host", "h"}, {"port", "22"}, {"stray", "x"}},
+             {"pass", "key_file_pass"});
     std::unique_ptr<EditorModel> m;
     switch (which) {
       case 0:
@@ -424,14 +500,17 @@ class EditorModelTest : public QObject {
       case 5:
         m = loaded(EditorTarget::newConnection());
         m->choose(preset("r2"));
-        m->setAccountText(which == 3 ? QStringLiteral("https://") + kAccount.toUpper() + QStringLiteral(".r2.cloudflarestorage.com")
-                                     : which == 4 ? QStringLiteral("ghijklmnopqrstuvwxyzghijklmnopqr")
-                                                  : kAccount.left(31));
-        if (which == 3) m->typeSecret(QStringLiteral("cloudflare_api_token"), QStringLiteral("tok"));
+        m->setAccountText(which == 3 ? QStringLiteral("https://") + kAccount.toUpper() +
+                                           QStringLiteral(".r2.cloudflarestorage.com")
+                          : which == 4 ? QStringLiteral("ghijklmnopqrstuvwxyzghijklmnopqr")
+                                       : kAccount.left(31));
+        if (which == 3)
+          m->typeSecret(QStringLiteral("cloudflare_api_token"), QStringLiteral("tok"));
         m->setValue(QStringLiteral("access_key_id"), QStringLiteral("AKIA"));
         break;
       case 6:
-        m = loaded(EditorTarget::editRclone(item("rclone:cf", "cf", "r2", "s3", {{"endpoint", "https://e"}}, {}, "rclone")));
+        m = loaded(EditorTarget::editRclone(
+            item("rclone:cf", "cf", "r2", "s3", {{"endpoint", "https://e"}}, {}, "rclone")));
         m->setR2Mode(QStringLiteral("token"));
         m->setName(QStringLiteral(" cf 2\t"));
         m->setRoot(QString());
@@ -441,7 +520,8 @@ class EditorModelTest : public QObject {
         break;
     }
     auto encode = [](const auto& request) {
-      return request ? QByteArray::fromStdString(codec::write(*request).dump()) : QStringLiteral("null");
+      return request ? QByteArray::fromStdString(codec::write(*request).dump())
+                     : QStringLiteral("null");
     };
     QFETCH(QString, test);
     QCOMPARE(encode(m->testParams()), test);
@@ -451,8 +531,10 @@ class EditorModelTest : public QObject {
     else
       QCOMPARE(encode(m->saveParams()), save);
     if (which == 5)
-      QCOMPARE(m->error(), std::optional<QString>(QStringLiteral(
-                               "Enter your Cloudflare account ID: 32 characters, shown on the R2 overview page.")));
+      QCOMPARE(
+          m->error(),
+          std::optional<QString>(QStringLiteral(
+              "Enter your Cloudflare account ID: 32 characters, shown on the R2 overview page.")));
     else
       QVERIFY(!m->error());
   }
@@ -461,14 +543,20 @@ class EditorModelTest : public QObject {
     ConnectionItem remote = item("rclone:b", "b", "s3", "s3", {}, {}, "rclone");
     auto m = loaded(EditorTarget::editRclone(remote));
     QCOMPARE(m->savedInText(QString()), QStringLiteral("Saved in rclone.conf"));
-    QCOMPARE(m->savedInText(QStringLiteral("/x/rclone.conf")), QStringLiteral("Saved in /x/rclone.conf"));
+    QCOMPARE(m->savedInText(QStringLiteral("/x/rclone.conf")),
+             QStringLiteral("Saved in /x/rclone.conf"));
     QVERIFY(!m->rcloneFooter().contains("Renaming"));
     remote.usedBy = QStringList{"crypt1"};
-    QVERIFY(loaded(EditorTarget::editRclone(remote))->rcloneFooter().endsWith(" Renaming updates crypt1, which uses this remote."));
+    QVERIFY(loaded(EditorTarget::editRclone(remote))
+                ->rcloneFooter()
+                .endsWith(" Renaming updates crypt1, which uses this remote."));
     remote.usedBy = QStringList{"crypt1", "alias2"};
-    QVERIFY(loaded(EditorTarget::editRclone(remote))->rcloneFooter().endsWith(" Renaming updates crypt1, alias2, which use this remote."));
+    QVERIFY(loaded(EditorTarget::editRclone(remote))
+                ->rcloneFooter()
+                .endsWith(" Renaming updates crypt1, alias2, which use this remote."));
     QCOMPARE(m->rootPrompt(), QStringLiteral("bucket/folder (optional)"));
-    QCOMPARE(loaded(EditorTarget::edit(item("s", "s", "sftp", "sftp", {})))->rootPrompt(), QStringLiteral("/path (optional)"));
+    QCOMPARE(loaded(EditorTarget::edit(item("s", "s", "sftp", "sftp", {})))->rootPrompt(),
+             QStringLiteral("/path (optional)"));
   }
 };
 

@@ -61,7 +61,8 @@ class HelpContentTest : public QObject {
         for (const InlineRun& run : InlineMarkdown::parse(t)) {
           if (!run.link.contains("/docs/")) continue;
           ++links;
-          QVERIFY2(navigator.internalSlug(run.link), qPrintable(page.slug + " links to " + run.link));
+          QVERIFY2(navigator.internalSlug(run.link),
+                   qPrintable(page.slug + " links to " + run.link));
         }
       }
     }

@@ -54,7 +54,8 @@ class HelpLibraryTest : public QObject {
   void manifestReadsSectionsInOrder() {
     HelpLibrary library(folder());
     QCOMPARE(library.sections().size(), 3);
-    QCOMPARE(library.sections().at(0), (HelpSection{"Start", {{"f", "First", "Where to begin"}, {"a", "Alpha", ""}}}));
+    QCOMPARE(library.sections().at(0),
+             (HelpSection{"Start", {{"f", "First", "Where to begin"}, {"a", "Alpha", ""}}}));
     QCOMPARE(library.sections().at(1).pages.at(0).desc, QString());  // "desc": null
     QCOMPARE(library.sections().at(2).pages.size(), 0);              // an empty section stays
     QCOMPARE(library.allPages().size(), 6);
@@ -70,11 +71,14 @@ class HelpLibraryTest : public QObject {
     QTest::newRow("not an object") << QByteArray(R"([])");
     QTest::newRow("no sections") << QByteArray(R"({"section": []})");
     QTest::newRow("section without pages") << QByteArray(R"({"sections": [{"title": "S"}]})");
-    QTest::newRow("section title a number") << QByteArray(R"({"sections": [{"title": 1, "pages": []}]})");
-    QTest::newRow("page without slug")
-        << QByteArray(R"({"sections": [{"title": "S", "pages": [{"slug": "a", "title": "A"}, {"title": "B"}]}]})");
-    QTest::newRow("page title a number") << QByteArray(R"({"sections": [{"title": "S", "pages": [{"slug": "a", "title": 2}]}]})");
-    QTest::newRow("desc a number") << QByteArray(R"({"sections": [{"title": "S", "pages": [{"slug": "a", "title": "A", "desc": 3}]}]})");
+    QTest::newRow("section title a number")
+        << QByteArray(R"({"sections": [{"title": 1, "pages": []}]})");
+    QTest::newRow("page without slug") << QByteArray(
+        R"({"sections": [{"title": "S", "pages": [{"slug": "a", "title": "A"}, {"title": "B"}]}]})");
+    QTest::newRow("page title a number")
+        << QByteArray(R"({"sections": [{"title": "S", "pages": [{"slug": "a", "title": 2}]}]})");
+    QTest::newRow("desc a number") << QByteArray(
+        R"({"sections": [{"title": "S", "pages": [{"slug": "a", "title": "A", "desc": 3}]}]})");
     QTest::newRow("keys are case-sensitive") << QByteArray(R"({"Sections": []})");
   }
 
@@ -109,7 +113,8 @@ class HelpLibraryTest : public QObject {
     QCOMPARE(library.markdown("bad"), QString("fixed"));
     write(dir.path() + "/bad.md", "changed");  // successes are
     QCOMPARE(library.markdown("bad"), QString("fixed"));
-    QCOMPARE(library.markdown("../" + QFileInfo(folder()).fileName() + "/f"), QString());  // no paths
+    QCOMPARE(library.markdown("../" + QFileInfo(folder()).fileName() + "/f"),
+             QString());  // no paths
   }
 
   void historyDiscardsPagesAhead() {
@@ -150,8 +155,10 @@ class HelpLibraryTest : public QObject {
   void search_data() {
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("shown");  // "section:slug"
-    QTest::newRow("empty") << "" << QStringList{"Start:f", "Start:a", "More:b", "More:c", "More:d", "More:a", "Empty"};
-    QTest::newRow("spaces only") << "  \t" << QStringList{"Start:f", "Start:a", "More:b", "More:c", "More:d", "More:a", "Empty"};
+    QTest::newRow("empty") << "" << QStringList{"Start:f", "Start:a", "More:b", "More:c",
+                                                "More:d",  "More:a",  "Empty"};
+    QTest::newRow("spaces only") << "  \t" << QStringList{"Start:f", "Start:a", "More:b", "More:c",
+                                                          "More:d",  "More:a",  "Empty"};
     QTest::newRow("title in capitals") << "GAMMA" << QStringList{"More:c"};
     QTest::newRow("title in lower case") << "gamma" << QStringList{"More:c"};
     QTest::newRow("description") << " begin " << QStringList{"Start:f"};

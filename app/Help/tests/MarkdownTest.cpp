@@ -14,13 +14,21 @@ QString describe(const std::vector<MDBlock>& blocks) {
   QStringList out;
   for (const MDBlock& b : blocks) {
     switch (b.kind) {
-      case MDBlock::Kind::Heading: out << QStringLiteral("H%1[%2]").arg(b.level).arg(b.text); break;
-      case MDBlock::Kind::Paragraph: out << QStringLiteral("P[%1]").arg(b.text); break;
-      case MDBlock::Kind::Code: out << QStringLiteral("C[%1]").arg(b.text); break;
+      case MDBlock::Kind::Heading:
+        out << QStringLiteral("H%1[%2]").arg(b.level).arg(b.text);
+        break;
+      case MDBlock::Kind::Paragraph:
+        out << QStringLiteral("P[%1]").arg(b.text);
+        break;
+      case MDBlock::Kind::Code:
+        out << QStringLiteral("C[%1]").arg(b.text);
+        break;
       case MDBlock::Kind::List:
         out << QStringLiteral("L%1[%2]").arg(b.ordered ? 1 : 0).arg(b.items.join(u'|'));
         break;
-      case MDBlock::Kind::Quote: out << QStringLiteral("Q[%1]").arg(b.text); break;
+      case MDBlock::Kind::Quote:
+        out << QStringLiteral("Q[%1]").arg(b.text);
+        break;
       case MDBlock::Kind::Aside:
         out << QStringLiteral("A(%1|%2){%3}").arg(b.asideKind, b.title, describe(b.blocks));
         break;
@@ -30,7 +38,9 @@ QString describe(const std::vector<MDBlock>& blocks) {
         out << QStringLiteral("T[%1]{%2}").arg(b.headers.join(u'|'), rows);
         break;
       }
-      case MDBlock::Kind::Rule: out << QStringLiteral("R"); break;
+      case MDBlock::Kind::Rule:
+        out << QStringLiteral("R");
+        break;
     }
   }
   return out.join(u' ');
@@ -52,25 +62,31 @@ class MarkdownTest : public QObject {
     row("blank lines only", "\n  \n\t\n", "");
     row("crlf joins a paragraph", "one\r\ntwo", "P[one two]");
     row("lone cr stays in its line", "a\rb", "P[a\rb]");
-    row("fence drops the language word, keeps blanks and indentation", "```sh\n  ls -l\n\n  pwd\n```", "C[  ls -l\n\n  pwd]");
+    row("fence drops the language word, keeps blanks and indentation",
+        "```sh\n  ls -l\n\n  pwd\n```", "C[  ls -l\n\n  pwd]");
     row("unclosed fence runs to the end", "```\n# heading\ntext", "C[# heading\ntext]");
     row("empty fence", "```\n```", "C[]");
-    row("indented fence opens, fence with text closes", "  ```\ncode\n```end\nafter", "C[code] P[after]");
+    row("indented fence opens, fence with text closes", "  ```\ncode\n```end\nafter",
+        "C[code] P[after]");
     row("aside tip", ":::tip\nSome text.\n:::", "A(tip|Tip){P[Some text.]}");
     row("aside bracketed title", ":::note[Read this]\nx\n:::", "A(note|Read this){P[x]}");
     row("aside empty title", ":::note[]\nx\n:::", "A(note|){P[x]}");
-    row("aside bracket without close keeps default title", ":::note[open\nx\n:::", "A(note|Note){P[x]}");
+    row("aside bracket without close keeps default title",
+        ":::note[open\nx\n:::", "A(note|Note){P[x]}");
     row("aside capital kind", ":::Tip more words\nx\n:::", "A(Tip|Tip){P[x]}");
     row("aside opener with a space is paragraph text", "::: tip\nx", "P[::: tip x]");
     row("lone ::: is paragraph text", ":::\nx", "P[::: x]");
     row("::: and a digit is paragraph text", ":::1\nx", "P[:::1 x]");
-    row("unclosed aside runs to the end", ":::caution\n# Careful\ntext", "A(caution|Caution){H1[Careful] P[text]}");
+    row("unclosed aside runs to the end", ":::caution\n# Careful\ntext",
+        "A(caution|Caution){H1[Careful] P[text]}");
     row("nested aside closes the outer one", ":::note\nouter\n:::tip\ninner\n:::\nafter\n:::",
         "A(note|Note){P[outer] A(tip|Tip){P[inner]}} P[after] P[:::]");
     row("::: inside code inside an aside closes the aside", ":::note\n```\ncode\n:::\nmore\n```",
         "A(note|Note){C[code]} P[more] C[]");
-    row("headings one to six", "# a\n## b\n### c\n#### d\n##### e\n###### f", "H1[a] H2[b] H3[c] H4[d] H5[e] H6[f]");
-    row("hash without space, lone hash, seven hashes", "#a\n\n#\n\n####### g", "P[#a] P[#] P[####### g]");
+    row("headings one to six", "# a\n## b\n### c\n#### d\n##### e\n###### f",
+        "H1[a] H2[b] H3[c] H4[d] H5[e] H6[f]");
+    row("hash without space, lone hash, seven hashes", "#a\n\n#\n\n####### g",
+        "P[#a] P[#] P[####### g]");
     row("indented heading keeps trailing hashes", "   ## Title ##", "H2[Title ##]");
     row("heading with a tab after the hashes is text", "#\tx", "P[#\tx]");
     row("rules", "---\n***\n___", "R R R");
@@ -98,20 +114,20 @@ class MarkdownTest : public QObject {
     row("marker alone is no list", "-\n1.", "P[- 1.]");
     row("tab continuation ends the list", "- a\n\tb", "L0[a] P[b]");
     row("other scripts' digits number a list", QString::fromUtf8("\u0663. three"), "L1[three]");
-    row("paragraph then heading, list and quote", "a\n# h\nb\n- i\nc\n> q", "P[a] H1[h] P[b] L0[i] P[c] Q[q]");
+    row("paragraph then heading, list and quote", "a\n# h\nb\n- i\nc\n> q",
+        "P[a] H1[h] P[b] L0[i] P[c] Q[q]");
     row("combining mark after a marker makes it text", QString::fromUtf8("#\u0301 x\n-\u0301 y"),
         QString::fromUtf8("P[#\u0301 x -\u0301 y]"));
     row("unicode space separators are trimmed", QString::fromUtf8("\u3000# h\u00a0"), "H1[h]");
     row("aside kind takes letters of any script", QString::fromUtf8(":::\u00e9t\u00e91 x\nz\n:::"),
         QString::fromUtf8("A(\u00e9t\u00e9|\u00c9t\u00e9){P[z]}"));
     // Found by fuzzing: thousands of unclosed asides opened inside each other.
-    row("deep aside nesting is capped", QString(":::a\n").repeated(40) + "x",
-        [] {
-          // Below the cap every opener is a paragraph of its own (a ":::" line ends a paragraph).
-          QString inner = QString("P[:::a] ").repeated(40 - Markdown::kMaxAsideDepth - 1) + "P[:::a x]";
-          for (int i = 0; i < Markdown::kMaxAsideDepth; ++i) inner = "A(a|A){" + inner + "}";
-          return inner;
-        }());
+    row("deep aside nesting is capped", QString(":::a\n").repeated(40) + "x", [] {
+      // Below the cap every opener is a paragraph of its own (a ":::" line ends a paragraph).
+      QString inner = QString("P[:::a] ").repeated(40 - Markdown::kMaxAsideDepth - 1) + "P[:::a x]";
+      for (int i = 0; i < Markdown::kMaxAsideDepth; ++i) inner = "A(a|A){" + inner + "}";
+      return inner;
+    }());
   }
 
   void blocks() {
@@ -137,8 +153,10 @@ class MarkdownTest : public QObject {
     row("code keeps markup and strips one space each side", "` **x** `", "[**x**:c]");
     row("code with a backtick inside", "``a`b``", "[a`b:c]");
     row("unclosed backticks", "`open", "[`open]");
-    row("link", "see [the **guide**](/docs/intro) now", "[see ][the :->/docs/intro][guide:b->/docs/intro][ now]");
-    row("link with a title and parentheses", "[x](http://e.com/a_(b) \"T\")", "[x:->http://e.com/a_(b)]");
+    row("link", "see [the **guide**](/docs/intro) now",
+        "[see ][the :->/docs/intro][guide:b->/docs/intro][ now]");
+    row("link with a title and parentheses", "[x](http://e.com/a_(b) \"T\")",
+        "[x:->http://e.com/a_(b)]");
     row("link in angle brackets", "[x](<a b>)", "[x:->a b]");
     row("broken link is text", "[x] (y) [z](w", "[[x] (y) [z](w]");
     row("autolink", "<https://example.com/a>", "[https://example.com/a:->https://example.com/a]");
@@ -153,7 +171,8 @@ class MarkdownTest : public QObject {
     QFETCH(QString, expected);
     QString got;
     for (const InlineRun& run : InlineMarkdown::parse(text)) {
-      QString flags = QString(run.bold ? "b" : "") + (run.italic ? "i" : "") + (run.strike ? "s" : "") + (run.code ? "c" : "");
+      QString flags = QString(run.bold ? "b" : "") + (run.italic ? "i" : "") +
+                      (run.strike ? "s" : "") + (run.code ? "c" : "");
       if (!run.link.isEmpty()) flags += "->" + run.link;
       got += u'[' + run.text + (flags.isEmpty() ? QString() : u':' + flags) + u']';
     }
@@ -161,8 +180,8 @@ class MarkdownTest : public QObject {
   }
 
   void htmlEscapesEverything() {
-    const QString html = InlineMarkdown::toHtml(InlineMarkdown::parse("<img src=x> & [a](\"><script>)"),
-                                                {"#0000ff", "#eeeeee", "Mono"});
+    const QString html = InlineMarkdown::toHtml(
+        InlineMarkdown::parse("<img src=x> & [a](\"><script>)"), {"#0000ff", "#eeeeee", "Mono"});
     QVERIFY(!html.contains("<img"));
     QVERIFY(html.contains("&lt;img src=x&gt; &amp; "));
     QVERIFY(html.contains("href=\"&quot;&gt;&lt;script&gt;\""));

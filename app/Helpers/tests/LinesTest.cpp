@@ -15,13 +15,15 @@ class LinesTest : public QObject {
   void linesSplitsAndTrims_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("mixed breaks") << QStringLiteral("  *.tmp \r\n\n.DS_Store\t\n   \n") << QStringList{"*.tmp", ".DS_Store"};
+    QTest::newRow("mixed breaks") << QStringLiteral("  *.tmp \r\n\n.DS_Store\t\n   \n")
+                                  << QStringList{"*.tmp", ".DS_Store"};
     QTest::newRow("empty") << QString() << QStringList{};
     QTest::newRow("only blanks") << QStringLiteral(" \t\n\r\n \u2028\u00a0\n") << QStringList{};
     QTest::newRow("inner blanks kept") << QStringLiteral(" a b ") << QStringList{"a b"};
     QTest::newRow("every break") << QStringLiteral("a\u000bb\u000cc\rd\u0085e\u2028f\u2029g")
                                  << QStringList{"a", "b", "c", "d", "e", "f", "g"};
-    QTest::newRow("space separators trimmed") << QStringLiteral("\u3000x\u2003") << QStringList{"x"};
+    QTest::newRow("space separators trimmed")
+        << QStringLiteral("\u3000x\u2003") << QStringList{"x"};
   }
   void linesSplitsAndTrims() {
     QFETCH(QString, text);

@@ -28,10 +28,10 @@ nlohmann::json plain(const Json& j) { return nlohmann::json::parse(j.dump()); }
 
 struct Case {
   const char* name;
-  Json saved;                                   // the job as the engine listed it
-  QString kind;                                 // what the schedule opens as
-  std::function<void(JobEditorModel&)> edit;    // the user's edits (none: save as opened)
-  Json sent;                                    // the params expected on the wire
+  Json saved;                                 // the job as the engine listed it
+  QString kind;                               // what the schedule opens as
+  std::function<void(JobEditorModel&)> edit;  // the user's edits (none: save as opened)
+  Json sent;                                  // the params expected on the wire
 };
 
 }  // namespace
@@ -51,19 +51,36 @@ class JobEditorModelTest : public QObject {
     };
     const QList<Case> cases{
         {"untouched manual job", kBase, "manual", {}, sent({})},
-        {"every 45 kept off the list", with({{"schedule", {{"every", 45}, {"enabled", true}}}}), "every", {},
+        {"every 45 kept off the list",
+         with({{"schedule", {{"every", 45}, {"enabled", true}}}}),
+         "every",
+         {},
          sent({{"schedule", {{"every", 45}, {"enabled", true}}}})},
         {"every and daily: every wins, daily dropped",
-         with({{"schedule", {{"every", 30}, {"daily", "02:00"}, {"enabled", true}}}}), "every", {},
+         with({{"schedule", {{"every", 30}, {"daily", "02:00"}, {"enabled", true}}}}),
+         "every",
+         {},
          sent({{"schedule", {{"every", 30}, {"enabled", true}}}})},
-        {"every 0 with daily opens daily", with({{"schedule", {{"every", 0}, {"daily", "02:00"}, {"enabled", true}}}}),
-         "daily", {}, sent({{"schedule", {{"daily", "02:00"}, {"enabled", true}}}})},
-        {"one-digit hour reads", with({{"schedule", {{"daily", "7:30"}, {"enabled", true}}}}), "daily", {},
+        {"every 0 with daily opens daily",
+         with({{"schedule", {{"every", 0}, {"daily", "02:00"}, {"enabled", true}}}}),
+         "daily",
+         {},
+         sent({{"schedule", {{"daily", "02:00"}, {"enabled", true}}}})},
+        {"one-digit hour reads",
+         with({{"schedule", {{"daily", "7:30"}, {"enabled", true}}}}),
+         "daily",
+         {},
          sent({{"schedule", {{"daily", "07:30"}, {"enabled", true}}}})},
-        {"disabled opens manual, saves none", with({{"schedule", {{"every", 60}, {"enabled", false}}}}), "manual", {},
+        {"disabled opens manual, saves none",
+         with({{"schedule", {{"every", 60}, {"enabled", false}}}}),
+         "manual",
+         {},
          sent({})},
-        {"unreadable daily opens manual, saves none", with({{"schedule", {{"daily", "2 am"}, {"enabled", true}}}}),
-         "manual", {}, sent({})},
+        {"unreadable daily opens manual, saves none",
+         with({{"schedule", {{"daily", "2 am"}, {"enabled", true}}}}),
+         "manual",
+         {},
+         sent({})},
         {"every 2 hours picked", kBase, "manual",
          [](JobEditorModel& m) {
            m.setScheduleKind(QStringLiteral("every"));
@@ -76,7 +93,8 @@ class JobEditorModelTest : public QObject {
            m.setDailyAt(QTime(7, 5, 42));
          },
          sent({{"schedule", {{"daily", "07:05"}, {"enabled", true}}}})},
-        {"manual picked drops a schedule", with({{"schedule", {{"daily", "23:45"}, {"enabled", true}}}}), "daily",
+        {"manual picked drops a schedule",
+         with({{"schedule", {{"daily", "23:45"}, {"enabled", true}}}}), "daily",
          [](JobEditorModel& m) { m.setScheduleKind(QStringLiteral("manual")); }, sent({})},
         {"filters with CRLF, blanks and spaces", kBase, "manual",
          [](JobEditorModel& m) {
@@ -86,8 +104,11 @@ class JobEditorModelTest : public QObject {
          sent({{"include", {"*.jpg", "/logs/**"}}, {"exclude", {"node_modules/**", "cache/**"}}})},
         {"only blank lines is an empty list", kBase, "manual",
          [](JobEditorModel& m) { m.setInclude(QStringLiteral("\n  \n\t\n")); }, sent({})},
-        {"saved filters come back the same", with({{"include", {"*.jpg", "*.png"}}, {"exclude", {"*.tmp"}}}),
-         "manual", {}, sent({{"include", {"*.jpg", "*.png"}}, {"exclude", {"*.tmp"}}})},
+        {"saved filters come back the same",
+         with({{"include", {"*.jpg", "*.png"}}, {"exclude", {"*.tmp"}}}),
+         "manual",
+         {},
+         sent({{"include", {"*.jpg", "*.png"}}, {"exclude", {"*.tmp"}}})},
         {"checksum absent stays absent", kBase, "manual", {}, sent({})},
         {"checksum on then off is false", kBase, "manual",
          [](JobEditorModel& m) {
@@ -95,23 +116,38 @@ class JobEditorModelTest : public QObject {
            m.setChecksum(false);
          },
          sent({{"checksum", false}})},
-        {"checksum on", kBase, "manual", [](JobEditorModel& m) { m.setChecksum(true); }, sent({{"checksum", true}})},
+        {"checksum on", kBase, "manual", [](JobEditorModel& m) { m.setChecksum(true); },
+         sent({{"checksum", true}})},
         {"name and paths as typed", kBase, "manual",
          [](JobEditorModel& m) {
            m.setName(QStringLiteral("  Nightly "));
            m.setDestination({QStringLiteral("b0b0b0b0b0b0"), QStringLiteral(" bucket/folder/ ")});
            m.setMode(QStringLiteral("sync"));
          },
-         sent({{"name", "  Nightly "}, {"mode", "sync"},
+         sent({{"name", "  Nightly "},
+               {"mode", "sync"},
                {"destination", {{"connection", "b0b0b0b0b0b0"}, {"path", " bucket/folder/ "}}}})},
         {"last run and times go back as held",
-         with({{"lastRun", {{"startedAt", "2026-12-16T02:00:00Z"}, {"endedAt", "2026-12-16T02:01:00Z"},
-                            {"trigger", "schedule"}, {"ok", true}, {"transfers", 1}, {"deletes", 0},
-                            {"bytes", 10}, {"errors", 0}}}}),
-         "manual", {},
-         sent({{"lastRun", {{"startedAt", "2026-12-16T02:00:00Z"}, {"endedAt", "2026-12-16T02:01:00Z"},
-                            {"trigger", "schedule"}, {"ok", true}, {"transfers", 1}, {"deletes", 0},
-                            {"bytes", 10}, {"errors", 0}}}})},
+         with({{"lastRun",
+                {{"startedAt", "2026-12-16T02:00:00Z"},
+                 {"endedAt", "2026-12-16T02:01:00Z"},
+                 {"trigger", "schedule"},
+                 {"ok", true},
+                 {"transfers", 1},
+                 {"deletes", 0},
+                 {"bytes", 10},
+                 {"errors", 0}}}}),
+         "manual",
+         {},
+         sent({{"lastRun",
+                {{"startedAt", "2026-12-16T02:00:00Z"},
+                 {"endedAt", "2026-12-16T02:01:00Z"},
+                 {"trigger", "schedule"},
+                 {"ok", true},
+                 {"transfers", 1},
+                 {"deletes", 0},
+                 {"bytes", 10},
+                 {"errors", 0}}}})},
     };
     for (const Case& c : cases) {
       JobEditorModel model(codec::decode<Job>(c.saved));
@@ -131,9 +167,11 @@ class JobEditorModelTest : public QObject {
     QCOMPARE(filters.exclude(), QString());
     QCOMPARE(filters.checksum(), false);
 
-    JobEditorModel every45(codec::decode<Job>(with({{"schedule", {{"every", 45}, {"enabled", true}}}})));
+    JobEditorModel every45(
+        codec::decode<Job>(with({{"schedule", {{"every", 45}, {"enabled", true}}}})));
     QCOMPARE(every45.every(), 45);
-    JobEditorModel daily(codec::decode<Job>(with({{"schedule", {{"daily", "23:45"}, {"enabled", true}}}})));
+    JobEditorModel daily(
+        codec::decode<Job>(with({{"schedule", {{"daily", "23:45"}, {"enabled", true}}}})));
     QCOMPARE(daily.dailyAt(), QTime(23, 45));
     JobEditorModel manual(codec::decode<Job>(kBase));
     QCOMPARE(manual.every(), 60);
@@ -168,14 +206,22 @@ class JobEditorModelTest : public QObject {
   void timeReader_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("read");  // empty: unreadable
-    QTest::newRow("two digits") << "02:00" << "02:00";
-    QTest::newRow("one digit hour") << "7:05" << "07:05";
-    QTest::newRow("last minute") << "23:59" << "23:59";
-    QTest::newRow("24:00") << "24:00" << "";
-    QTest::newRow("one digit minute") << "7:5" << "";
-    QTest::newRow("2 am") << "2 am" << "";
-    QTest::newRow("trailing blank") << "07:30 " << "";
-    QTest::newRow("h separator") << "07h30" << "";
+    QTest::newRow("two digits") << "02:00"
+                                << "02:00";
+    QTest::newRow("one digit hour") << "7:05"
+                                    << "07:05";
+    QTest::newRow("last minute") << "23:59"
+                                 << "23:59";
+    QTest::newRow("24:00") << "24:00"
+                           << "";
+    QTest::newRow("one digit minute") << "7:5"
+                                      << "";
+    QTest::newRow("2 am") << "2 am"
+                          << "";
+    QTest::newRow("trailing blank") << "07:30 "
+                                    << "";
+    QTest::newRow("h separator") << "07h30"
+                                 << "";
   }
   void timeReader() {
     QFETCH(QString, text);

@@ -23,8 +23,14 @@ Job jobFrom(const Json& extra) {
 }
 
 Json runJson(const Json& extra) {
-  Json j = {{"startedAt", "2026-12-16T02:00:00Z"}, {"endedAt", "2026-12-16T02:01:00Z"}, {"trigger", "manual"},
-            {"ok", true}, {"transfers", 3}, {"deletes", 1}, {"bytes", 2000000}, {"errors", 0}};
+  Json j = {{"startedAt", "2026-12-16T02:00:00Z"},
+            {"endedAt", "2026-12-16T02:01:00Z"},
+            {"trigger", "manual"},
+            {"ok", true},
+            {"transfers", 3},
+            {"deletes", 1},
+            {"bytes", 2000000},
+            {"errors", 0}};
   j.update(extra);
   return j;
 }
@@ -42,24 +48,37 @@ class JobTextsTest : public QObject {
   void scheduleText_data() {
     QTest::addColumn<QString>("schedule");  // JSON of the schedule; empty: none
     QTest::addColumn<QString>("expected");
-    QTest::newRow("none") << "" << "Manual";
-    QTest::newRow("every 60") << R"({"every":60,"enabled":true})" << "Every 1 h";
-    QTest::newRow("every 90") << R"({"every":90,"enabled":true})" << "Every 90 min";
-    QTest::newRow("every 120") << R"({"every":120,"enabled":true})" << "Every 2 h";
-    QTest::newRow("every 1440") << R"({"every":1440,"enabled":true})" << "Every 24 h";
-    QTest::newRow("every 45") << R"({"every":45,"enabled":true})" << "Every 45 min";
-    QTest::newRow("every 0, daily") << R"({"every":0,"daily":"02:00","enabled":true})" << "Daily at 02:00";
-    QTest::newRow("negative, daily") << R"({"every":-5,"daily":"02:00","enabled":true})" << "Daily at 02:00";
-    QTest::newRow("every 0 alone") << R"({"every":0,"enabled":true})" << "Manual";
+    QTest::newRow("none") << ""
+                          << "Manual";
+    QTest::newRow("every 60") << R"({"every":60,"enabled":true})"
+                              << "Every 1 h";
+    QTest::newRow("every 90") << R"({"every":90,"enabled":true})"
+                              << "Every 90 min";
+    QTest::newRow("every 120") << R"({"every":120,"enabled":true})"
+                               << "Every 2 h";
+    QTest::newRow("every 1440") << R"({"every":1440,"enabled":true})"
+                                << "Every 24 h";
+    QTest::newRow("every 45") << R"({"every":45,"enabled":true})"
+                              << "Every 45 min";
+    QTest::newRow("every 0, daily") << R"({"every":0,"daily":"02:00","enabled":true})"
+                                    << "Daily at 02:00";
+    QTest::newRow("negative, daily") << R"({"every":-5,"daily":"02:00","enabled":true})"
+                                     << "Daily at 02:00";
+    QTest::newRow("every 0 alone") << R"({"every":0,"enabled":true})"
+                                   << "Manual";
     QTest::newRow("every 30 wins over daily") << R"({"every":30,"daily":"02:00","enabled":true})"
                                               << "Every 30 min";
-    QTest::newRow("daily as stored") << R"({"daily":"7:30","enabled":true})" << "Daily at 7:30";
-    QTest::newRow("disabled") << R"({"every":60,"daily":"02:00","enabled":false})" << "Manual";
+    QTest::newRow("daily as stored") << R"({"daily":"7:30","enabled":true})"
+                                     << "Daily at 7:30";
+    QTest::newRow("disabled") << R"({"every":60,"daily":"02:00","enabled":false})"
+                              << "Manual";
   }
   void scheduleText() {
     QFETCH(QString, schedule);
     QFETCH(QString, expected);
-    const Job job = jobFrom(schedule.isEmpty() ? Json::object() : Json{{"schedule", Json::parse(schedule.toStdString())}});
+    const Job job =
+        jobFrom(schedule.isEmpty() ? Json::object()
+                                   : Json{{"schedule", Json::parse(schedule.toStdString())}});
     QCOMPARE(JobTexts::schedule(job), expected);
   }
 
@@ -70,11 +89,13 @@ class JobTextsTest : public QObject {
 
     const Job good = jobFrom({{"lastRun", runJson({{"transfers", 3}, {"deletes", 0}})}});
     QCOMPARE(JobTexts::lastRun(good), Fmt::date(good.lastRun->startedAt));
-    QCOMPARE(JobTexts::lastRunHelp(good), QStringLiteral("3 transferred, 0 deleted, ") + Fmt::bytes(2000000));
+    QCOMPARE(JobTexts::lastRunHelp(good),
+             QStringLiteral("3 transferred, 0 deleted, ") + Fmt::bytes(2000000));
     QCOMPARE(JobTexts::lastRunHelp(good), QStringLiteral("3 transferred, 0 deleted, 2.0 MB"));
     QCOMPARE(JobTexts::runLook(*good.lastRun).symbol, QStringLiteral("checkmark.circle.fill"));
 
-    const Job failed = jobFrom({{"lastRun", runJson({{"ok", false}, {"error", "source: directory not found"}})}});
+    const Job failed =
+        jobFrom({{"lastRun", runJson({{"ok", false}, {"error", "source: directory not found"}})}});
     QCOMPARE(JobTexts::lastRunHelp(failed), QStringLiteral("source: directory not found"));
     QCOMPARE(JobTexts::runLook(*failed.lastRun).symbol, QStringLiteral("xmark.octagon.fill"));
     QCOMPARE(JobTexts::runLook(*failed.lastRun).color, JobTexts::red());
@@ -88,13 +109,22 @@ class JobTextsTest : public QObject {
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("files");
-    QTest::newRow("ok manual") << R"({"transfers":3,"deletes":1})" << "Manual" << "OK" << "3 / 1 del";
-    QTest::newRow("schedule") << R"({"trigger":"schedule","transfers":0,"deletes":0})" << "Schedule" << "OK"
+    QTest::newRow("ok manual") << R"({"transfers":3,"deletes":1})"
+                               << "Manual"
+                               << "OK"
+                               << "3 / 1 del";
+    QTest::newRow("schedule") << R"({"trigger":"schedule","transfers":0,"deletes":0})"
+                              << "Schedule"
+                              << "OK"
                               << "0 / 0 del";
-    QTest::newRow("failed, no text") << R"({"ok":false,"transfers":12345,"deletes":7})" << "Manual" << "Failed"
+    QTest::newRow("failed, no text") << R"({"ok":false,"transfers":12345,"deletes":7})"
+                                     << "Manual"
+                                     << "Failed"
                                      << "12345 / 7 del";
-    QTest::newRow("failed with text") << R"({"ok":false,"error":"destination: permission denied"})" << "Manual"
-                                      << "destination: permission denied" << "3 / 1 del";
+    QTest::newRow("failed with text") << R"({"ok":false,"error":"destination: permission denied"})"
+                                      << "Manual"
+                                      << "destination: permission denied"
+                                      << "3 / 1 del";
   }
   void historyColumns() {
     QFETCH(QString, run);
@@ -112,7 +142,8 @@ class JobTextsTest : public QObject {
     plan.bytes = 1500;
     QStringList texts;
     for (const auto& c : PlanTexts::counters(plan)) texts << c.text();
-    QCOMPARE(texts, QStringList({"3 to add", "2 to update", "1 to delete"}));  // no errors counter at 0
+    QCOMPARE(texts,
+             QStringList({"3 to add", "2 to update", "1 to delete"}));  // no errors counter at 0
     QCOMPARE(PlanTexts::toSend(plan), QStringLiteral("1.5 kB to send"));
 
     plan.errors = 2;
@@ -128,7 +159,8 @@ class JobTextsTest : public QObject {
 
   void planTruncation() {
     Plan plan;
-    for (int i = 0; i < 5000; ++i) plan.changes.append({QStringLiteral("add"), QStringLiteral("f%1").arg(i), 1, {}});
+    for (int i = 0; i < 5000; ++i)
+      plan.changes.append({QStringLiteral("add"), QStringLiteral("f%1").arg(i), 1, {}});
     plan.adds = 5001;
     QCOMPARE(PlanTexts::truncationNote(plan), QString());
     plan.truncated = true;
@@ -142,7 +174,8 @@ class JobTextsTest : public QObject {
     const Change del{QStringLiteral("delete"), QStringLiteral("old.txt"), 99, {}};
     const Change add{QStringLiteral("add"), QStringLiteral("new.txt"), -1, {}};
     const Change upd{QStringLiteral("update"), QStringLiteral("a.txt"), 2000, {}};
-    const Change err{QStringLiteral("error"), QStringLiteral("bad"), 0, QStringLiteral("permission denied")};
+    const Change err{QStringLiteral("error"), QStringLiteral("bad"), 0,
+                     QStringLiteral("permission denied")};
     QCOMPARE(PlanTexts::size(del), QString());
     QCOMPARE(PlanTexts::size(add), QStringLiteral("—"));
     QCOMPARE(PlanTexts::size(upd), QStringLiteral("2.0 kB"));
@@ -154,14 +187,16 @@ class JobTextsTest : public QObject {
     Plan plan;
     plan.changes = {add, err};
     model.setPlan(plan);
-    QCOMPARE(model.index(1, PlanModel::PathColumn).data(Qt::ToolTipRole).toString(), QStringLiteral("permission denied"));
+    QCOMPARE(model.index(1, PlanModel::PathColumn).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("permission denied"));
     QCOMPARE(model.index(0, PlanModel::PathColumn).data(Qt::ToolTipRole).toString(), QString());
   }
 
   void intervalsAndModes() {
     QStringList labels;
     for (int m : JobTexts::intervals()) labels << JobTexts::intervalLabel(m);
-    QCOMPARE(labels, QStringList({"5 minutes", "15 minutes", "30 minutes", "1 hour", "2 hours", "6 hours", "12 hours"}));
+    QCOMPARE(labels, QStringList({"5 minutes", "15 minutes", "30 minutes", "1 hour", "2 hours",
+                                  "6 hours", "12 hours"}));
     QCOMPARE(JobTexts::intervalLabel(45), QStringLiteral("45 minutes"));
     QCOMPARE(JobTexts::capitalized(QStringLiteral("sync")), QStringLiteral("Sync"));
     QCOMPARE(JobTexts::capitalized(QStringLiteral("MANUAL")), QStringLiteral("Manual"));

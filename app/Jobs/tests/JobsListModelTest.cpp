@@ -34,17 +34,32 @@ Transfer transfer(const QString& id, const QString& jobId, const QString& state)
 }
 
 ConnectionList connections() {
-  return codec::decode<ConnectionList>(Json{
-      {"connections",
-       {{{"id", "local"}, {"name", "This Computer"}, {"source", "local"}, {"preset", ""}, {"backend", "local"},
-         {"options", Json::object()}, {"secrets", Json::array()}, {"root", ""}, {"supported", true},
-         {"editable", false}, {"usedBy", Json::array()}},
-        {{"id", "a0a0a0a0a0a0"}, {"name", "NAS"}, {"source", "saved"}, {"preset", "sftp"}, {"backend", "sftp"},
-         {"options", Json::object()}, {"secrets", Json::array()}, {"root", ""}, {"supported", true},
-         {"editable", true}, {"usedBy", Json::array()}}}},
-      {"rcloneConf", "ok"},
-      {"rclonePath", "/tmp/rclone.conf"},
-      {"rcloneVersion", "1"}});
+  return codec::decode<ConnectionList>(Json{{"connections",
+                                             {{{"id", "local"},
+                                               {"name", "This Computer"},
+                                               {"source", "local"},
+                                               {"preset", ""},
+                                               {"backend", "local"},
+                                               {"options", Json::object()},
+                                               {"secrets", Json::array()},
+                                               {"root", ""},
+                                               {"supported", true},
+                                               {"editable", false},
+                                               {"usedBy", Json::array()}},
+                                              {{"id", "a0a0a0a0a0a0"},
+                                               {"name", "NAS"},
+                                               {"source", "saved"},
+                                               {"preset", "sftp"},
+                                               {"backend", "sftp"},
+                                               {"options", Json::object()},
+                                               {"secrets", Json::array()},
+                                               {"root", ""},
+                                               {"supported", true},
+                                               {"editable", true},
+                                               {"usedBy", Json::array()}}}},
+                                            {"rcloneConf", "ok"},
+                                            {"rclonePath", "/tmp/rclone.conf"},
+                                            {"rcloneVersion", "1"}});
 }
 
 QString cell(const JobsListModel& m, int row, int column, int role = Qt::DisplayRole) {
@@ -74,17 +89,19 @@ class JobsListModelTest : public QObject {
     jobs.setRecords({job("1", "Backup"), job("2", "Photos")});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(inserted.count(), 1);
-    QCOMPARE(cell(model, 0, JobsListModel::FromToColumn), QStringLiteral("local:/home/me/Pictures → a0a0a0a0a0a0:backup"));
+    QCOMPARE(cell(model, 0, JobsListModel::FromToColumn),
+             QStringLiteral("local:/home/me/Pictures → a0a0a0a0a0a0:backup"));
 
     // Names arrive: only the cells change.
     conns.apply(connections());
-    QCOMPARE(cell(model, 0, JobsListModel::FromToColumn), QStringLiteral("This Computer:/home/me/Pictures → NAS:backup"));
+    QCOMPARE(cell(model, 0, JobsListModel::FromToColumn),
+             QStringLiteral("This Computer:/home/me/Pictures → NAS:backup"));
     QCOMPARE(changed.count(), 1);
 
     // A reload with one job edited, one added: one changed row, one inserted row.
     changed.clear();
-    jobs.setRecords({job("1", "Backup", {{"schedule", {{"every", 120}, {"enabled", true}}}}), job("2", "Photos"),
-                     job("3", "Music")});
+    jobs.setRecords({job("1", "Backup", {{"schedule", {{"every", 120}, {"enabled", true}}}}),
+                     job("2", "Photos"), job("3", "Music")});
     QCOMPARE(inserted.count(), 2);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(cell(model, 0, JobsListModel::ScheduleColumn), QStringLiteral("Every 2 h"));
@@ -95,7 +112,8 @@ class JobsListModelTest : public QObject {
     transfers.replaceAll({transfer("t1", "2", "paused"), transfer("t2", "3", "done")});
     QCOMPARE(changed.count(), 0);
     QCOMPARE(cell(model, 1, JobsListModel::LastRunColumn), QStringLiteral("Never"));
-    QCOMPARE(model.index(1, JobsListModel::LastRunColumn).data(JobRoles::Style).toInt(), int(JobRoles::Tertiary));
+    QCOMPARE(model.index(1, JobsListModel::LastRunColumn).data(JobRoles::Style).toInt(),
+             int(JobRoles::Tertiary));
     transfers.apply(transfer("t3", "2", "queued"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(cell(model, 1, JobsListModel::LastRunColumn), QStringLiteral("Running"));
@@ -117,21 +135,40 @@ class JobsListModelTest : public QObject {
     TransfersStore transfers;
     ConnectionsStore conns;
     JobsListModel model(jobs, transfers, conns);
-    const Json failedRun = {{"startedAt", "2026-12-16T02:00:00Z"}, {"endedAt", "2026-12-16T02:01:00Z"},
-                            {"trigger", "schedule"}, {"ok", false}, {"error", "destination: permission denied"},
-                            {"transfers", 0}, {"deletes", 0}, {"bytes", 0}, {"errors", 1}};
-    const Json goodRun = {{"startedAt", "2026-12-16T02:00:00Z"}, {"endedAt", "2026-12-16T02:01:00Z"},
-                          {"trigger", "manual"}, {"ok", true}, {"transfers", 3}, {"deletes", 0},
-                          {"bytes", 2000000}, {"errors", 0}};
-    jobs.setRecords({job("1", "Failed", {{"lastRun", failedRun}, {"mode", "copy"}}),
-                     job("2", "Good", {{"lastRun", goodRun}, {"destination", {{"connection", "gone"}, {"path", ""}}}})});
+    const Json failedRun = {{"startedAt", "2026-12-16T02:00:00Z"},
+                            {"endedAt", "2026-12-16T02:01:00Z"},
+                            {"trigger", "schedule"},
+                            {"ok", false},
+                            {"error", "destination: permission denied"},
+                            {"transfers", 0},
+                            {"deletes", 0},
+                            {"bytes", 0},
+                            {"errors", 1}};
+    const Json goodRun = {{"startedAt", "2026-12-16T02:00:00Z"},
+                          {"endedAt", "2026-12-16T02:01:00Z"},
+                          {"trigger", "manual"},
+                          {"ok", true},
+                          {"transfers", 3},
+                          {"deletes", 0},
+                          {"bytes", 2000000},
+                          {"errors", 0}};
+    jobs.setRecords(
+        {job("1", "Failed", {{"lastRun", failedRun}, {"mode", "copy"}}),
+         job("2", "Good",
+             {{"lastRun", goodRun}, {"destination", {{"connection", "gone"}, {"path", ""}}}})});
     QCOMPARE(cell(model, 0, JobsListModel::ModeColumn), QStringLiteral("Copy"));
-    QCOMPARE(cell(model, 0, JobsListModel::LastRunColumn, Qt::ToolTipRole), QStringLiteral("destination: permission denied"));
-    QCOMPARE(cell(model, 0, JobsListModel::LastRunColumn, JobRoles::Symbol), QStringLiteral("xmark.octagon.fill"));
-    QCOMPARE(cell(model, 1, JobsListModel::LastRunColumn, Qt::ToolTipRole), QStringLiteral("3 transferred, 0 deleted, 2.0 MB"));
-    QCOMPARE(cell(model, 1, JobsListModel::LastRunColumn, JobRoles::Symbol), QStringLiteral("checkmark.circle.fill"));
-    QCOMPARE(cell(model, 1, JobsListModel::FromToColumn), QStringLiteral("local:/home/me/Pictures → gone:"));
-    QCOMPARE(model.index(0, JobsListModel::NameColumn).data(JobRoles::Style).toInt(), int(JobRoles::Medium));
+    QCOMPARE(cell(model, 0, JobsListModel::LastRunColumn, Qt::ToolTipRole),
+             QStringLiteral("destination: permission denied"));
+    QCOMPARE(cell(model, 0, JobsListModel::LastRunColumn, JobRoles::Symbol),
+             QStringLiteral("xmark.octagon.fill"));
+    QCOMPARE(cell(model, 1, JobsListModel::LastRunColumn, Qt::ToolTipRole),
+             QStringLiteral("3 transferred, 0 deleted, 2.0 MB"));
+    QCOMPARE(cell(model, 1, JobsListModel::LastRunColumn, JobRoles::Symbol),
+             QStringLiteral("checkmark.circle.fill"));
+    QCOMPARE(cell(model, 1, JobsListModel::FromToColumn),
+             QStringLiteral("local:/home/me/Pictures → gone:"));
+    QCOMPARE(model.index(0, JobsListModel::NameColumn).data(JobRoles::Style).toInt(),
+             int(JobRoles::Medium));
 
     // Lookups of the screen: the selected job, a context menu's target.
     QCOMPARE(model.job(QStringLiteral("2"))->name, QStringLiteral("Good"));

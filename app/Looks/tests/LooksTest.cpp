@@ -58,7 +58,8 @@ class LooksTest : public QObject {
     QTest::addColumn<QString>("symbol");
     QTest::newRow("symbol") << "folder" << int(LookIcon::Kind::Symbol) << 20.0 << "folder";
     QTest::newRow("bundle") << "bundle:GarageMark" << int(LookIcon::Kind::Bundle) << 27.0 << "";
-    QTest::newRow("missing bundle is a symbol") << "bundle:Nope" << int(LookIcon::Kind::Symbol) << 20.0 << "bundle:Nope";
+    QTest::newRow("missing bundle is a symbol")
+        << "bundle:Nope" << int(LookIcon::Kind::Symbol) << 20.0 << "bundle:Nope";
     QTest::newRow("slash in image") << "image:../x.png" << int(LookIcon::Kind::Imported) << 24.0
                                     << "questionmark.square.dashed";
     QTest::newRow("missing image") << "image:NOPE.png" << int(LookIcon::Kind::Imported) << 24.0
@@ -91,12 +92,14 @@ class LooksTest : public QObject {
 
   void importBoundary() {
     const int before = filesInFolder();
-    auto refused = CustomIcons::importFile(pngOfSize(QStringLiteral("big.png"), CustomIcons::kMaxBytes + 1));
+    auto refused =
+        CustomIcons::importFile(pngOfSize(QStringLiteral("big.png"), CustomIcons::kMaxBytes + 1));
     QVERIFY(!refused.ok());
     QCOMPARE(refused.error, QStringLiteral("That image is over 2 MB."));
     QCOMPARE(filesInFolder(), before);
 
-    auto taken = CustomIcons::importFile(pngOfSize(QStringLiteral("EXACT.PNG"), CustomIcons::kMaxBytes));
+    auto taken =
+        CustomIcons::importFile(pngOfSize(QStringLiteral("EXACT.PNG"), CustomIcons::kMaxBytes));
     QVERIFY2(taken.ok(), qPrintable(taken.error));
     QVERIFY(taken.lookName->startsWith(QStringLiteral("image:")));
     QVERIFY(taken.lookName->endsWith(QStringLiteral(".png")));
@@ -138,10 +141,11 @@ class LooksTest : public QObject {
     // A desktop entry in the system's folder; its Exec= words are run without a shell.
     const QString marker = m_scratch.filePath(QStringLiteral("opened; rm -rf x"));
     QDir().mkpath(m_scratch.filePath(QStringLiteral("system/applications")));
-    QFile entry(m_scratch.filePath(QStringLiteral("system/applications/") + SiblingApps::desktopId(SiblingApps::App::Vantrel)));
+    QFile entry(m_scratch.filePath(QStringLiteral("system/applications/") +
+                                   SiblingApps::desktopId(SiblingApps::App::Vantrel)));
     QVERIFY(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Vantrel\nIcon=vantrel\nExec=touch \"" + marker.toUtf8() +
-                "\" %U\n[Desktop Action New]\nExec=false\n");
+    entry.write("[Desktop Entry]\nType=Application\nName=Vantrel\nIcon=vantrel\nExec=touch \"" +
+                marker.toUtf8() + "\" %U\n[Desktop Action New]\nExec=false\n");
     entry.close();
     const auto found = SiblingApps::find(SiblingApps::App::Vantrel);
     QVERIFY(found);
@@ -153,7 +157,8 @@ class LooksTest : public QObject {
 
     // The user's own entry of that id wins, and Hidden=true removes the application.
     QDir().mkpath(m_scratch.filePath(QStringLiteral("data/applications")));
-    QFile hidden(m_scratch.filePath(QStringLiteral("data/applications/") + SiblingApps::desktopId(SiblingApps::App::Vantrel)));
+    QFile hidden(m_scratch.filePath(QStringLiteral("data/applications/") +
+                                    SiblingApps::desktopId(SiblingApps::App::Vantrel)));
     QVERIFY(hidden.open(QIODevice::WriteOnly));
     hidden.write("[Desktop Entry]\nType=Application\nName=Vantrel\nExec=true\nHidden=true\n");
     hidden.close();

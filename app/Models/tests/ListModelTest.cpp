@@ -33,17 +33,20 @@ QList<Item> items(const QString& text) {
 
 QString text(const QList<Item>& list) {
   QStringList parts;
-  for (const Item& i : list) parts.append(i.value.isEmpty() ? i.id : i.id + QLatin1Char('=') + i.value);
+  for (const Item& i : list)
+    parts.append(i.value.isEmpty() ? i.id : i.id + QLatin1Char('=') + i.value);
   return parts.join(QLatin1Char(' '));
 }
 
 using ItemModel = ListModel<Item>;
 
 ItemModel* makeModel(QObject* parent) {
-  return new ItemModel({{QStringLiteral("Name"), [](const Item& i, int role) {
+  return new ItemModel({{QStringLiteral("Name"),
+                         [](const Item& i, int role) {
                            return role == Qt::DisplayRole ? QVariant(i.id) : QVariant();
                          }},
-                        {QStringLiteral("Value"), [](const Item& i, int role) {
+                        {QStringLiteral("Value"),
+                         [](const Item& i, int role) {
                            return role == Qt::DisplayRole ? QVariant(i.value) : QVariant();
                          }}},
                        parent);
@@ -78,22 +81,32 @@ class ListModelTest : public QObject {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QList<int>>("counts");
-    QTest::newRow("first listing is one insert") << "" << "a b c d e" << QList<int>{1, 0, 0, 0, 0};
-    QTest::newRow("same list: nothing") << "a b=1 c" << "a b=1 c" << QList<int>{0, 0, 0, 0, 0};
-    QTest::newRow("emptied: one removal") << "a b c" << "" << QList<int>{0, 1, 0, 0, 0};
-    QTest::newRow("runs removed") << "a b c d e f" << "a d f" << QList<int>{0, 2, 0, 0, 0};
-    QTest::newRow("runs inserted") << "a d" << "x y a b c d z" << QList<int>{3, 0, 0, 0, 0};
-    QTest::newRow("neighbours changed together") << "a b c d" << "a b=1 c=1 d" << QList<int>{0, 0, 0, 1, 0};
-    QTest::newRow("one row moved") << "a b c d" << "a c d b" << QList<int>{0, 0, 1, 0, 0};
-    QTest::newRow("everything at once") << "a b c d e" << "e=2 x a c=1" << QList<int>{1, 2, 1, 2, 0};
+    QTest::newRow("first listing is one insert") << ""
+                                                 << "a b c d e" << QList<int>{1, 0, 0, 0, 0};
+    QTest::newRow("same list: nothing") << "a b=1 c"
+                                        << "a b=1 c" << QList<int>{0, 0, 0, 0, 0};
+    QTest::newRow("emptied: one removal") << "a b c"
+                                          << "" << QList<int>{0, 1, 0, 0, 0};
+    QTest::newRow("runs removed") << "a b c d e f"
+                                  << "a d f" << QList<int>{0, 2, 0, 0, 0};
+    QTest::newRow("runs inserted") << "a d"
+                                   << "x y a b c d z" << QList<int>{3, 0, 0, 0, 0};
+    QTest::newRow("neighbours changed together") << "a b c d"
+                                                 << "a b=1 c=1 d" << QList<int>{0, 0, 0, 1, 0};
+    QTest::newRow("one row moved") << "a b c d"
+                                   << "a c d b" << QList<int>{0, 0, 1, 0, 0};
+    QTest::newRow("everything at once") << "a b c d e"
+                                        << "e=2 x a c=1" << QList<int>{1, 2, 1, 2, 0};
     QStringList plain, everyOther;
     for (int i = 0; i < 200; ++i) {
       plain << QStringLiteral("r%1").arg(i);
       everyOther << (i % 2 ? plain.last() : plain.last() + QStringLiteral("=1"));
     }
     QTest::newRow("many scattered changes are one range")
-        << plain.join(QLatin1Char(' ')) << everyOther.join(QLatin1Char(' ')) << QList<int>{0, 0, 0, 1, 0};
-    QTest::newRow("duplicates kept apart") << "a a=2 b" << "a=1 b a=2 a" << QList<int>{1, 0, 1, 1, 0};
+        << plain.join(QLatin1Char(' ')) << everyOther.join(QLatin1Char(' '))
+        << QList<int>{0, 0, 0, 1, 0};
+    QTest::newRow("duplicates kept apart") << "a a=2 b"
+                                           << "a=1 b a=2 a" << QList<int>{1, 0, 1, 1, 0};
   }
   void appliesTheFewestRowChanges() {
     QFETCH(QString, before);
@@ -122,7 +135,8 @@ class ListModelTest : public QObject {
       QList<Item> list;
       const int size = random.bounded(round % 50 == 0 ? 200 : 12);
       for (int i = 0; i < size; ++i)
-        list.append({QString(QChar(u'a' + random.bounded(10))), QString::number(random.bounded(3))});
+        list.append(
+            {QString(QChar(u'a' + random.bounded(10))), QString::number(random.bounded(3))});
       model->setRecords(list);
       QCOMPARE(text(model->records()), text(list));
     }
@@ -140,7 +154,8 @@ class ListModelTest : public QObject {
     QCOMPARE(c.row(), 1);
     QCOMPARE(c.column(), 1);
     QCOMPARE(c.data().toString(), QStringLiteral("1"));
-    QCOMPARE(model->data(model->index(1, 0), RecordModel::IdentityRole).toString(), QStringLiteral("c"));
+    QCOMPARE(model->data(model->index(1, 0), RecordModel::IdentityRole).toString(),
+             QStringLiteral("c"));
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
     delete model;
   }
@@ -151,7 +166,8 @@ class ListModelTest : public QObject {
     ItemModel* model = makeModel(this);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QList<Item> list;
-    for (int i = 0; i < 500; ++i) list.append({QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), {}});
+    for (int i = 0; i < 500; ++i)
+      list.append({QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), {}});
     model->setRecords(list);
     QList<QPersistentModelIndex> kept;
     for (int row : {0, 17, 250, 499}) kept.append(model->index(row, 0));
@@ -172,10 +188,12 @@ class ListModelTest : public QObject {
   // dataChanged of one row, a new transfer one insert at the front.
   void transferModelFollowsTheStoreRowByRow() {
     TransfersStore store;
-    auto* model = new ListModel<Transfer>({{QStringLiteral("Label"), [](const Transfer& t, int role) {
-                                             return role == Qt::DisplayRole ? QVariant(t.label) : QVariant();
-                                           }}},
-                                          this);
+    auto* model =
+        new ListModel<Transfer>({{QStringLiteral("Label"),
+                                  [](const Transfer& t, int role) {
+                                    return role == Qt::DisplayRole ? QVariant(t.label) : QVariant();
+                                  }}},
+                                this);
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto transfer = [](const QString& id, const QString& state, qint64 bytes) {
       Transfer t;

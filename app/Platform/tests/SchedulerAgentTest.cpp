@@ -26,14 +26,17 @@ struct TempHome {
     QDir(dir.path()).mkpath(QStringLiteral("run"));
   }
   QString units() const { return dir.filePath(QStringLiteral(".config/systemd/user")); }
-  QString link() const { return units() + QStringLiteral("/timers.target.wants/") + SystemdTimerAgent::timerName(); }
+  QString link() const {
+    return units() + QStringLiteral("/timers.target.wants/") + SystemdTimerAgent::timerName();
+  }
 
   QTemporaryDir dir;
   ScopedEnv env;
 };
 
 const QString kNotRegistered = QStringLiteral("Scheduled jobs only run while a schedule is set.");
-const QString kEnabled = QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed.");
+const QString kEnabled =
+    QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed.");
 
 }  // namespace
 
@@ -59,7 +62,8 @@ class SchedulerAgentTest : public QObject {
     QFile service(home.units() + u'/' + SystemdTimerAgent::serviceName());
     QVERIFY(service.open(QIODevice::ReadOnly));
     const QString unit = QString::fromUtf8(service.readAll());
-    QVERIFY(unit.contains(QStringLiteral("ExecStart=\"%1\" scheduler\n").arg(QStringLiteral(VANTRELFS_ENGINE_BIN))));
+    QVERIFY(unit.contains(
+        QStringLiteral("ExecStart=\"%1\" scheduler\n").arg(QStringLiteral(VANTRELFS_ENGINE_BIN))));
     // Values are taken literally: "%" and "$" don't expand.
     QVERIFY(unit.contains(QStringLiteral("Environment=\"VANTRELFS_ROOT=%1\"\n")
                               .arg(home.dir.filePath(QStringLiteral("data %%1$$HOME")))));
@@ -69,21 +73,25 @@ class SchedulerAgentTest : public QObject {
     QVERIFY(!QFileInfo(home.link()).isSymLink());
     QCOMPARE(agent.status(), LoginAgentService::Status::NotRegistered);
     QCOMPARE(agent.summary(), kNotRegistered);
-    QVERIFY(QFileInfo::exists(home.units() + u'/' + SystemdTimerAgent::timerName()));  // the timer only
+    QVERIFY(
+        QFileInfo::exists(home.units() + u'/' + SystemdTimerAgent::timerName()));  // the timer only
   }
 
   // A timer the user masked: asks for approval, and registering says why it can't.
   void maskedTimerNeedsApproval() {
     TempHome home;
     QVERIFY(QDir().mkpath(home.units()));
-    QVERIFY(QFile::link(QStringLiteral("/dev/null"), home.units() + u'/' + SystemdTimerAgent::timerName()));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"),
+                        home.units() + u'/' + SystemdTimerAgent::timerName()));
     SchedulerAgent agent(std::make_unique<SystemdTimerAgent>(QStringLiteral(VANTRELFS_ENGINE_BIN)));
     agent.update(false);
     QCOMPARE(agent.status(), LoginAgentService::Status::RequiresApproval);
-    QCOMPARE(agent.summary(), QStringLiteral("Allow VantrelFS in systemd user timers to run scheduled jobs."));
+    QCOMPARE(agent.summary(),
+             QStringLiteral("Allow VantrelFS in systemd user timers to run scheduled jobs."));
     agent.update(true);
     QVERIFY(agent.error());
-    QVERIFY(agent.summary().startsWith(QStringLiteral("Scheduled jobs can't run while the app is closed: ")));
+    QVERIFY(agent.summary().startsWith(
+        QStringLiteral("Scheduled jobs can't run while the app is closed: ")));
     QCOMPARE(agent.status(), LoginAgentService::Status::RequiresApproval);
   }
 
@@ -94,7 +102,11 @@ class SchedulerAgentTest : public QObject {
     agent.update(false);
     QCOMPARE(agent.summary(), QStringLiteral("The scheduler isn't in this build of the app."));
     agent.update(true);
-    QCOMPARE(agent.summary(), QStringLiteral("Scheduled jobs can't run while the app is closed: Couldn't find the engine at %1.").arg(engine));
+    QCOMPARE(
+        agent.summary(),
+        QStringLiteral(
+            "Scheduled jobs can't run while the app is closed: Couldn't find the engine at %1.")
+            .arg(engine));
   }
 
   // Which calls update() makes, and what it keeps.
@@ -115,7 +127,8 @@ class SchedulerAgentTest : public QObject {
     service.failure = QStringLiteral("no bus");
     agent.update(false);
     QCOMPARE(service.calls.last(), QStringLiteral("unregister"));
-    QCOMPARE(agent.summary(), QStringLiteral("Scheduled jobs can't run while the app is closed: no bus"));
+    QCOMPARE(agent.summary(),
+             QStringLiteral("Scheduled jobs can't run while the app is closed: no bus"));
 
     service.failure.reset();
     agent.update(true);  // enabled and needed: no call, the old failure goes

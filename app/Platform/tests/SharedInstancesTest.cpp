@@ -27,7 +27,8 @@ class SharedInstancesTest : public QObject {
     QCOMPARE(changed.size(), 1);
     AccentStore::resetShared();  // nothing new: no signal
     QCOMPARE(changed.size(), 1);
-    Preferences::setText(QString::fromLatin1(Preferences::kAccentColor), QStringLiteral("no such colour"));
+    Preferences::setText(QString::fromLatin1(Preferences::kAccentColor),
+                         QStringLiteral("no such colour"));
     AccentStore::resetShared();
     QCOMPARE(store.choice(), QStringLiteral("system"));
   }

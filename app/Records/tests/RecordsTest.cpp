@@ -51,11 +51,13 @@ class RecordsTest : public QObject {
     QTest::addColumn<qint64>("seconds");
     QTest::addColumn<int>("nanos");
     QTest::newRow("three digits") << "2024-03-07T14:05:09.123Z" << qint64(1709820309) << 123000000;
-    QTest::newRow("nine digits, offset") << "2024-03-07T14:05:09.123456789+01:00" << qint64(1709816709) << 123456789;
+    QTest::newRow("nine digits, offset")
+        << "2024-03-07T14:05:09.123456789+01:00" << qint64(1709816709) << 123456789;
     QTest::newRow("whole seconds") << "2024-03-07T14:05:09Z" << qint64(1709820309) << 0;
     QTest::newRow("negative offset") << "1969-12-31T19:00:00-05:00" << qint64(0) << 0;
     QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << qint64(1709164800) << 0;
-    QTest::newRow("more than nine digits") << "2024-03-07T14:05:09.1234567891Z" << qint64(1709820309) << 123456789;
+    QTest::newRow("more than nine digits")
+        << "2024-03-07T14:05:09.1234567891Z" << qint64(1709820309) << 123456789;
   }
   void datesParse() {
     QFETCH(QString, input);
@@ -71,8 +73,9 @@ class RecordsTest : public QObject {
     QTest::addColumn<QString>("input");
     for (const char* bad : {"2024-03-07 14:05:09Z", "2024-03-07t14:05:09z", "2024-03-07T14:05:09",
                             "2024-02-30T00:00:00Z", "2023-02-29T00:00:00Z", "2024-03-07T24:00:00Z",
-                            "2024-03-07T14:05:60Z", "2024-03-07T14:05:09.Z", "2024-03-07T14:05:09+0100",
-                            "2024-03-07T14:05:09+24:00", "2024-3-7T14:05:09Z", "2024-03-07T14:05:09Zjunk", "no date", ""})
+                            "2024-03-07T14:05:60Z", "2024-03-07T14:05:09.Z",
+                            "2024-03-07T14:05:09+0100", "2024-03-07T14:05:09+24:00",
+                            "2024-3-7T14:05:09Z", "2024-03-07T14:05:09Zjunk", "no date", ""})
       QTest::newRow(bad) << QString::fromLatin1(bad);
   }
   void badDatesFail() {
@@ -93,19 +96,28 @@ class RecordsTest : public QObject {
     const Json out = codec::encode(job);
     QCOMPARE(QString::fromStdString(out["createdAt"]), QStringLiteral("2024-03-07T13:05:09Z"));
     // Absent optionals stay out: no checksum, no "every", no null anywhere.
-    QCOMPARE(text(out), QStringLiteral(R"({"id":"j","name":"n","mode":"copy","source":{"connection":"local","path":"/a"},)"
-                                       R"("destination":{"connection":"disk","path":""},"schedule":{"daily":"03:00","enabled":true},)"
-                                       R"("createdAt":"2024-03-07T13:05:09Z","updatedAt":"2024-03-07T13:05:09Z"})"));
+    QCOMPARE(
+        text(out),
+        QStringLiteral(
+            R"({"id":"j","name":"n","mode":"copy","source":{"connection":"local","path":"/a"},)"
+            R"("destination":{"connection":"disk","path":""},"schedule":{"daily":"03:00","enabled":true},)"
+            R"("createdAt":"2024-03-07T13:05:09Z","updatedAt":"2024-03-07T13:05:09Z"})"));
   }
 
   // Replies that decode, with what they leave absent.
   void repliesDecode() {
-    const Entry e = codec::decode<Entry>(parse(R"({"name":"a","path":"x/a","isDir":false,"size":-1,"extra":1})"));
+    const Entry e = codec::decode<Entry>(
+        parse(R"({"name":"a","path":"x/a","isDir":false,"size":-1,"extra":1})"));
     QVERIFY(!e.modTime && !e.isBucket && !e.mimeType);
-    QVERIFY(codec::decode<Listing>(parse(R"({"connection":"c","path":"","entries":[],"features":{"publicLink":true,
-      "serverSideCopy":false,"serverSideMove":false,"bucketBased":false,"s3":false,"about":true}})")).entries.isEmpty());
-    QCOMPARE(codec::decode<Hello>(parse(R"({"pid":42,"rclone":"v1","root":"/r","version":"0.1"})")).root, QStringLiteral("/r"));
-    const ConnectionList list = codec::decode<ConnectionList>(parse(R"({"connections":[{"id":"local","name":"This Computer",
+    QVERIFY(codec::decode<Listing>(
+                parse(R"({"connection":"c","path":"","entries":[],"features":{"publicLink":true,
+      "serverSideCopy":false,"serverSideMove":false,"bucketBased":false,"s3":false,"about":true}})"))
+                .entries.isEmpty());
+    QCOMPARE(
+        codec::decode<Hello>(parse(R"({"pid":42,"rclone":"v1","root":"/r","version":"0.1"})")).root,
+        QStringLiteral("/r"));
+    const ConnectionList list =
+        codec::decode<ConnectionList>(parse(R"({"connections":[{"id":"local","name":"This Computer",
       "source":"local","backend":"local","supported":true}],"rcloneConf":"ok","rclonePath":"/p","rcloneVersion":"1-2"})"));
     QVERIFY(!list.rcloneEditing);
     QVERIFY(!list.connections[0].editable);  // absent, which differs from false
@@ -115,13 +127,18 @@ class RecordsTest : public QObject {
     QCOMPARE(info.hashes->value(QStringLiteral("md5")), QStringLiteral("x"));
     const Transfer t = codec::decode<Transfer>(parse(kTransfer));
     QVERIFY(!t.progress.current && !t.progress.eta && !t.jobId);
-    QCOMPARE(codec::decode<Progress>(parse(R"({"bytes":5.0,"totalBytes":9007199254740993,"speed":1,"transfers":0,
-      "totalTransfers":1,"deletes":0,"checks":0,"errors":0})")).totalBytes, qint64(9007199254740993));
-    const BucketSettings b = codec::decode<BucketSettings>(
-        parse(R"({"bucket":"b","cors":[],"lifecycle":[{"id":"","enabled":true,"prefix":""}],"policy":"","versioning":""})"));
+    QCOMPARE(codec::decode<Progress>(
+                 parse(R"({"bytes":5.0,"totalBytes":9007199254740993,"speed":1,"transfers":0,
+      "totalTransfers":1,"deletes":0,"checks":0,"errors":0})"))
+                 .totalBytes,
+             qint64(9007199254740993));
+    const BucketSettings b = codec::decode<BucketSettings>(parse(
+        R"({"bucket":"b","cors":[],"lifecycle":[{"id":"","enabled":true,"prefix":""}],"policy":"","versioning":""})"));
     QVERIFY(!b.errors && b.cors.isEmpty());
-    QCOMPARE(text(codec::encode(b.lifecycle[0])), QStringLiteral(R"({"id":"","enabled":true,"prefix":""})"));
-    const ObjectMeta m = codec::decode<ObjectMeta>(parse(R"({"contentType":"","cacheControl":"","contentDisposition":"",
+    QCOMPARE(text(codec::encode(b.lifecycle[0])),
+             QStringLiteral(R"({"id":"","enabled":true,"prefix":""})"));
+    const ObjectMeta m = codec::decode<ObjectMeta>(
+        parse(R"({"contentType":"","cacheControl":"","contentDisposition":"",
       "contentEncoding":"","contentLanguage":"","metadata":{},"size":0})"));
     QVERIFY(m.metadata.isEmpty() && !m.etag);
   }
@@ -130,25 +147,39 @@ class RecordsTest : public QObject {
   void repliesFail_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("json");
-    QTest::newRow("entries null") << "Listing" << R"({"connection":"c","path":"","entries":null,"features":{}})";
-    QTest::newRow("hello without root") << "Hello" << R"({"version":"1","rclone":"v"})";
-    QTest::newRow("supported null") << "ConnectionList"
-                                    << R"({"connections":[{"id":"a","name":"a","source":"rclone","backend":"s3","supported":null}],
+    QTest::newRow("entries null") << "Listing"
+                                  << R"({"connection":"c","path":"","entries":null,"features":{}})";
+    QTest::newRow("hello without root") << "Hello"
+                                        << R"({"version":"1","rclone":"v"})";
+    QTest::newRow("supported null")
+        << "ConnectionList"
+        << R"({"connections":[{"id":"a","name":"a","source":"rclone","backend":"s3","supported":null}],
                                           "rcloneConf":"ok","rclonePath":"","rcloneVersion":""})";
-    QTest::newRow("key of another case") << "Hello" << R"({"Version":"1","rclone":"v","root":"/"})";
-    QTest::newRow("fractional integer") << "Entry" << R"({"name":"a","path":"a","isDir":false,"size":1.5})";
-    QTest::newRow("text for a boolean") << "Entry" << R"({"name":"a","path":"a","isDir":"no","size":1})";
-    QTest::newRow("integer above 64 bits") << "Entry" << R"({"name":"a","path":"a","isDir":false,"size":18446744073709551615})";
-    QTest::newRow("maxAgeSeconds above 32 bits") << "CORSRule"
-                                                 << R"({"allowedOrigins":["*"],"allowedMethods":["GET"],"maxAgeSeconds":2147483648})";
-    QTest::newRow("allowedOrigins null") << "BucketSettings"
-                                         << R"({"bucket":"b","cors":[{"allowedOrigins":null,"allowedMethods":[]}],"lifecycle":[],
+    QTest::newRow("key of another case") << "Hello"
+                                         << R"({"Version":"1","rclone":"v","root":"/"})";
+    QTest::newRow("fractional integer") << "Entry"
+                                        << R"({"name":"a","path":"a","isDir":false,"size":1.5})";
+    QTest::newRow("text for a boolean") << "Entry"
+                                        << R"({"name":"a","path":"a","isDir":"no","size":1})";
+    QTest::newRow("integer above 64 bits")
+        << "Entry"
+        << R"({"name":"a","path":"a","isDir":false,"size":18446744073709551615})";
+    QTest::newRow("maxAgeSeconds above 32 bits")
+        << "CORSRule"
+        << R"({"allowedOrigins":["*"],"allowedMethods":["GET"],"maxAgeSeconds":2147483648})";
+    QTest::newRow("allowedOrigins null")
+        << "BucketSettings"
+        << R"({"bucket":"b","cors":[{"allowedOrigins":null,"allowedMethods":[]}],"lifecycle":[],
                                                "policy":"","versioning":""})";
-    QTest::newRow("present optional of a wrong type") << "Entry" << R"({"name":"a","path":"a","isDir":false,"size":1,"mimeType":3})";
-    QTest::newRow("map with a number") << "ObjectMeta"
-                                       << R"({"contentType":"","cacheControl":"","contentDisposition":"","contentEncoding":"",
+    QTest::newRow("present optional of a wrong type")
+        << "Entry"
+        << R"({"name":"a","path":"a","isDir":false,"size":1,"mimeType":3})";
+    QTest::newRow("map with a number")
+        << "ObjectMeta"
+        << R"({"contentType":"","cacheControl":"","contentDisposition":"","contentEncoding":"",
                                              "contentLanguage":"","metadata":{"a":1},"size":0})";
-    QTest::newRow("list instead of a record") << "Hello" << "[]";
+    QTest::newRow("list instead of a record") << "Hello"
+                                              << "[]";
   }
   void repliesFail() {
     QFETCH(QString, kind);
@@ -174,7 +205,8 @@ class RecordsTest : public QObject {
   }
 
   void identityEqualityAndHashing() {
-    QSet<Location> counters{{QStringLiteral("local"), QStringLiteral("docs")}, {QStringLiteral("local"), QStringLiteral("/docs")}};
+    QSet<Location> counters{{QStringLiteral("local"), QStringLiteral("docs")},
+                            {QStringLiteral("local"), QStringLiteral("/docs")}};
     QCOMPARE(counters.size(), 2);
     QCOMPARE(text(codec::encode(Location{QStringLiteral("local"), QStringLiteral("docs")})),
              QStringLiteral(R"({"connection":"local","path":"docs"})"));
@@ -200,27 +232,53 @@ class RecordsTest : public QObject {
 
   void blankJob() {
     const Json j = codec::encode(Job::blank());
-    QCOMPARE(text(j), QStringLiteral(R"({"id":"","name":"","mode":"copy","source":{"connection":"local","path":"%1"},)"
-                                     R"("destination":{"connection":"","path":""}})")
-                          .arg(QDir::homePath()));
+    QCOMPARE(text(j),
+             QStringLiteral(
+                 R"({"id":"","name":"","mode":"copy","source":{"connection":"local","path":"%1"},)"
+                 R"("destination":{"connection":"","path":""}})")
+                 .arg(QDir::homePath()));
   }
 
   void connectionSymbol_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("preset");  // "-" for none
     QTest::addColumn<QString>("symbol");
-    QTest::newRow("this computer") << "local" << "-" << "laptopcomputer";
-    QTest::newRow("rclone remote, sftp preset") << "rclone" << "sftp" << "terminal";
-    QTest::newRow("sibling garage service") << "vantrel" << "garage" << "bundle:GarageMark";
-    QTest::newRow("sibling rustfs service") << "vantrel" << "rustfs" << "cylinder.split.1x2";
-    QTest::newRow("sibling service, no preset") << "vantrel" << "-" << "cylinder.split.1x2";
-    QTest::newRow("garage instance") << "dodezazav" << "s3" << "bundle:GarageMark";
-    QTest::newRow("saved s3") << "vantrelfs" << "s3" << "externaldrive.connected.to.line.below";
-    QTest::newRow("saved Garage (case)") << "vantrelfs" << "Garage" << "externaldrive.connected.to.line.below";
-    QTest::newRow("saved garage") << "vantrelfs" << "garage" << "bundle:GarageMark";
-    QTest::newRow("saved r2") << "vantrelfs" << "r2" << "cloud";
-    QTest::newRow("saved smb") << "vantrelfs" << "smb" << "server.rack";
-    QTest::newRow("saved, no preset") << "vantrelfs" << "-" << "externaldrive.connected.to.line.below";
+    QTest::newRow("this computer") << "local"
+                                   << "-"
+                                   << "laptopcomputer";
+    QTest::newRow("rclone remote, sftp preset") << "rclone"
+                                                << "sftp"
+                                                << "terminal";
+    QTest::newRow("sibling garage service") << "vantrel"
+                                            << "garage"
+                                            << "bundle:GarageMark";
+    QTest::newRow("sibling rustfs service") << "vantrel"
+                                            << "rustfs"
+                                            << "cylinder.split.1x2";
+    QTest::newRow("sibling service, no preset") << "vantrel"
+                                                << "-"
+                                                << "cylinder.split.1x2";
+    QTest::newRow("garage instance") << "dodezazav"
+                                     << "s3"
+                                     << "bundle:GarageMark";
+    QTest::newRow("saved s3") << "vantrelfs"
+                              << "s3"
+                              << "externaldrive.connected.to.line.below";
+    QTest::newRow("saved Garage (case)") << "vantrelfs"
+                                         << "Garage"
+                                         << "externaldrive.connected.to.line.below";
+    QTest::newRow("saved garage") << "vantrelfs"
+                                  << "garage"
+                                  << "bundle:GarageMark";
+    QTest::newRow("saved r2") << "vantrelfs"
+                              << "r2"
+                              << "cloud";
+    QTest::newRow("saved smb") << "vantrelfs"
+                               << "smb"
+                               << "server.rack";
+    QTest::newRow("saved, no preset") << "vantrelfs"
+                                      << "-"
+                                      << "externaldrive.connected.to.line.below";
   }
   void connectionSymbol() {
     QFETCH(QString, source);
@@ -236,23 +294,35 @@ class RecordsTest : public QObject {
     QTest::addColumn<QString>("filter");  // "-" for none
     QTest::addColumn<QString>("provider");
     QTest::addColumn<bool>("applies");
-    QTest::newRow("absent") << "-" << "AWS" << true;
-    QTest::newRow("empty") << "" << "AWS" << true;
-    QTest::newRow("either name") << "AWS,Minio" << "Minio" << true;
-    QTest::newRow("blanks around names") << " AWS ,\tMinio\t" << "AWS" << true;
-    QTest::newRow("empty piece skipped") << "AWS,,Minio" << "Minio" << true;
-    QTest::newRow("case counts") << "aws" << "AWS" << false;
-    QTest::newRow("negated name") << "!AWS" << "AWS" << false;
-    QTest::newRow("negated other") << "!AWS" << "Minio" << true;
-    QTest::newRow("bang alone") << "!" << "AWS" << true;
-    QTest::newRow("line break not trimmed") << "AWS\n" << "AWS" << false;
-    QTest::newRow("blank piece equals empty") << "AWS, " << "" << true;
+    QTest::newRow("absent") << "-"
+                            << "AWS" << true;
+    QTest::newRow("empty") << ""
+                           << "AWS" << true;
+    QTest::newRow("either name") << "AWS,Minio"
+                                 << "Minio" << true;
+    QTest::newRow("blanks around names") << " AWS ,\tMinio\t"
+                                         << "AWS" << true;
+    QTest::newRow("empty piece skipped") << "AWS,,Minio"
+                                         << "Minio" << true;
+    QTest::newRow("case counts") << "aws"
+                                 << "AWS" << false;
+    QTest::newRow("negated name") << "!AWS"
+                                  << "AWS" << false;
+    QTest::newRow("negated other") << "!AWS"
+                                   << "Minio" << true;
+    QTest::newRow("bang alone") << "!"
+                                << "AWS" << true;
+    QTest::newRow("line break not trimmed") << "AWS\n"
+                                            << "AWS" << false;
+    QTest::newRow("blank piece equals empty") << "AWS, "
+                                              << "" << true;
   }
   void providerFilter() {
     QFETCH(QString, filter);
     QFETCH(QString, provider);
     QFETCH(bool, applies);
-    const std::optional<QString> f = filter == QLatin1String("-") ? std::nullopt : std::optional<QString>(filter);
+    const std::optional<QString> f =
+        filter == QLatin1String("-") ? std::nullopt : std::optional<QString>(filter);
     QCOMPARE(matchProvider(f, provider), applies);
   }
 };

@@ -13,7 +13,8 @@ using namespace vfsapp;
 
 namespace {
 
-ConnectionItem item(const char* id, const char* name, const char* source, const char* backend = "sftp") {
+ConnectionItem item(const char* id, const char* name, const char* source,
+                    const char* backend = "sftp") {
   ConnectionItem c;
   c.id = QString::fromUtf8(id);
   c.name = QString::fromUtf8(name);
@@ -43,7 +44,8 @@ struct Fixture {
     store = std::make_unique<SidebarStore>();
     store->createGroup(QStringLiteral("Clients"));
     store->createGroup(QStringLiteral("EU"), QStringLiteral("Clients"));
-    store->drop({QStringLiteral("conn:c1"), QStringLiteral("conn:c2")}, QStringLiteral("Clients"), 0, connections);
+    store->drop({QStringLiteral("conn:c1"), QStringLiteral("conn:c2")}, QStringLiteral("Clients"),
+                0, connections);
     store->drop({QStringLiteral("conn:c3")}, QStringLiteral("EU"), 0, connections);
     store->setGroupLook(QStringLiteral("Clients"), {std::nullopt, QStringLiteral("orange")});
   }
@@ -135,10 +137,14 @@ class SidebarRowsTest : public QObject {
   void notesAndTheAddButton_data() {
     QTest::addColumn<QString>("conf");
     QTest::addColumn<QString>("note");
-    QTest::newRow("missing") << "missing" << "No rclone.conf found.";
-    QTest::newRow("encrypted") << "encrypted" << "rclone.conf is encrypted; VantrelFS can't read it.";
-    QTest::newRow("no remotes") << "ok" << "No remotes in rclone.conf.";
-    QTest::newRow("an error") << "permission denied" << "permission denied";
+    QTest::newRow("missing") << "missing"
+                             << "No rclone.conf found.";
+    QTest::newRow("encrypted") << "encrypted"
+                               << "rclone.conf is encrypted; VantrelFS can't read it.";
+    QTest::newRow("no remotes") << "ok"
+                                << "No remotes in rclone.conf.";
+    QTest::newRow("an error") << "permission denied"
+                              << "permission denied";
   }
   void notesAndTheAddButton() {
     QFETCH(QString, conf);
@@ -155,14 +161,20 @@ class SidebarRowsTest : public QObject {
   }
 
   void dropMapping_data() {
-    QTest::addColumn<QString>("below");  // the row the drop lands in front of; empty: after the last
-    QTest::addColumn<QString>("into");   // empty: the top level
+    QTest::addColumn<QString>(
+        "below");                       // the row the drop lands in front of; empty: after the last
+    QTest::addColumn<QString>("into");  // empty: the top level
     QTest::addColumn<qint64>("at");
-    QTest::newRow("in front of Shop") << "c:c1" << "Clients" << qint64(0);
-    QTest::newRow("in front of EU") << "g:EU" << "Clients" << qint64(2);
-    QTest::newRow("in front of Home, the tree's first row") << "c:c4" << "" << qint64(0);
-    QTest::newRow("in front of Clients") << "g:Clients" << "" << qint64(1);
-    QTest::newRow("after Frankfurt, the tree's last row") << "s:rclone" << "" << SidebarStore::kEnd;
+    QTest::newRow("in front of Shop") << "c:c1"
+                                      << "Clients" << qint64(0);
+    QTest::newRow("in front of EU") << "g:EU"
+                                    << "Clients" << qint64(2);
+    QTest::newRow("in front of Home, the tree's first row") << "c:c4"
+                                                            << "" << qint64(0);
+    QTest::newRow("in front of Clients") << "g:Clients"
+                                         << "" << qint64(1);
+    QTest::newRow("after Frankfurt, the tree's last row") << "s:rclone"
+                                                          << "" << SidebarStore::kEnd;
   }
   void dropMapping() {
     QFETCH(QString, below);
@@ -192,36 +204,44 @@ class SidebarRowsTest : public QObject {
              (std::optional(SidebarRows::DropTarget{QStringLiteral("Empty"), 0})));
     f.store->setExpanded(QStringLiteral("g:Empty"), false);
     rows = SidebarRows::build(f.inputs());
-    QCOMPARE(SidebarRows::dropTarget(rows, empty + 1, *f.store, f.connections)->into, std::optional<QString>());
+    QCOMPARE(SidebarRows::dropTarget(rows, empty + 1, *f.store, f.connections)->into,
+             std::optional<QString>());
   }
 
   void menus_data() {
     QTest::addColumn<QString>("row");
     QTest::addColumn<QStringList>("titles");
-    const QString sidebar = QStringLiteral("New Connection…|New Group…|—|Sort Connections and Groups by Name");
-    QTest::newRow("this computer") << "local" << (QStringLiteral("Hide This Computer|—|") + sidebar).split('|');
+    const QString sidebar =
+        QStringLiteral("New Connection…|New Group…|—|Sort Connections and Groups by Name");
+    QTest::newRow("this computer")
+        << "local" << (QStringLiteral("Hide This Computer|—|") + sidebar).split('|');
     QTest::newRow("saved, in a group")
         << "c1"
         << (QStringList{"Edit…", "Duplicate…", "Buckets & Keys…", "Change Icon & Color…",
-                        "Move to Group ▸ [Clients › EU, —, No Group]", "—", "Delete…", "—", "New Connection…", "New Group…",
-                        "—", "Sort Connections and Groups by Name", "Sort “Clients” by Name"});
+                        "Move to Group ▸ [Clients › EU, —, No Group]", "—", "Delete…", "—",
+                        "New Connection…", "New Group…", "—", "Sort Connections and Groups by Name",
+                        "Sort “Clients” by Name"});
     QTest::newRow("saved, top level")
         << "c4"
-        << (QStringList{"Edit…", "Duplicate…", "Change Icon & Color…", "Move to Group ▸ [Clients, Clients › EU]", "—",
-                        "Delete…", "—"} +
+        << (QStringList{"Edit…", "Duplicate…", "Change Icon & Color…",
+                        "Move to Group ▸ [Clients, Clients › EU]", "—", "Delete…", "—"} +
             sidebar.split('|'));
     QTest::newRow("remote, editable, used by another")
         << "rclone:base"
-        << (QStringList{"Edit…", "Rename…", "Import into VantrelFS…", "Change Icon & Color…", "—", "Delete…", "—"} +
+        << (QStringList{"Edit…", "Rename…", "Import into VantrelFS…", "Change Icon & Color…", "—",
+                        "Delete…", "—"} +
             sidebar.split('|'));
     QTest::newRow("remote, not editable, unsupported")
         << "rclone:crypt"
-        << (QStringList{"Editing rclone.conf is off (Settings)", "Change Icon & Color…", "—"} + sidebar.split('|'));
-    QTest::newRow("group")
-        << "group:EU"
-        << (QStringList{"Collapse Group", "Edit Group…", "New Group Inside…", "Move to Group ▸ [—, Top Level]", "Delete Group…",
-                        "—", "New Connection…", "New Group…", "—", "Sort Connections and Groups by Name"});
-    QTest::newRow("sibling folder") << "app:vantrel" << (QStringLiteral("Open Vantrel|Hide Vantrel|—|") + sidebar).split('|');
+        << (QStringList{"Editing rclone.conf is off (Settings)", "Change Icon & Color…", "—"} +
+            sidebar.split('|'));
+    QTest::newRow("group") << "group:EU"
+                           << (QStringList{"Collapse Group", "Edit Group…", "New Group Inside…",
+                                           "Move to Group ▸ [—, Top Level]", "Delete Group…", "—",
+                                           "New Connection…", "New Group…", "—",
+                                           "Sort Connections and Groups by Name"});
+    QTest::newRow("sibling folder")
+        << "app:vantrel" << (QStringLiteral("Open Vantrel|Hide Vantrel|—|") + sidebar).split('|');
   }
   void menus() {
     QFETCH(QString, row);
@@ -251,10 +271,12 @@ class SidebarRowsTest : public QObject {
     ConnectionItem base = f.connections[5];
     QCOMPARE(SidebarMenus::deleteRemoteAction(base), QStringLiteral("Delete 2 Remotes"));
     QCOMPARE(SidebarMenus::deleteRemoteMessage(base),
-             QStringLiteral("crypt uses this remote and would stop working, so it is deleted with it. Nothing on the server is touched."));
+             QStringLiteral("crypt uses this remote and would stop working, so it is deleted with "
+                            "it. Nothing on the server is touched."));
     base.usedBy = QStringList{QStringLiteral("a"), QStringLiteral("b")};
     QCOMPARE(SidebarMenus::deleteRemoteAction(base), QStringLiteral("Delete 3 Remotes"));
-    QVERIFY(SidebarMenus::deleteRemoteMessage(base).startsWith(QStringLiteral("a, b use this remote and would stop working, so they are")));
+    QVERIFY(SidebarMenus::deleteRemoteMessage(base).startsWith(
+        QStringLiteral("a, b use this remote and would stop working, so they are")));
     QVERIFY(!SidebarMenus::offersImportAndRemove(base, true));
     QCOMPARE(SidebarMenus::deleteGroupMessage(*f.store, QStringLiteral("EU")),
              QStringLiteral("What's in it moves into Clients. No connections are removed."));
@@ -264,15 +286,20 @@ class SidebarRowsTest : public QObject {
     Fixture f;
     const GroupPrompt editClients{QStringLiteral("Clients"), std::nullopt};
     QCOMPARE(LookSheetRules::parentsOffered(*f.store, editClients, f.connections), QStringList());
-    QCOMPARE(LookSheetRules::insideCount(*f.store, editClients, f.connections), 4);  // three connections and EU
+    QCOMPARE(LookSheetRules::insideCount(*f.store, editClients, f.connections),
+             4);  // three connections and EU
     QVERIFY(LookSheetRules::canConfirm(*f.store, editClients, QStringLiteral(" Clients ")));
     QVERIFY(!LookSheetRules::canConfirm(*f.store, GroupPrompt{}, QStringLiteral(" EU ")));
     QVERIFY(!LookSheetRules::canConfirm(*f.store, GroupPrompt{}, QStringLiteral("   ")));
-    f.store->setGroupLook(QStringLiteral("EU"), {QStringLiteral("bundle:GarageMark"), std::nullopt});
-    QCOMPARE(LookSheetRules::groupStart(*f.store, GroupPrompt{QStringLiteral("EU"), std::nullopt}).icon, QStringLiteral("folder"));
+    f.store->setGroupLook(QStringLiteral("EU"),
+                          {QStringLiteral("bundle:GarageMark"), std::nullopt});
+    QCOMPARE(
+        LookSheetRules::groupStart(*f.store, GroupPrompt{QStringLiteral("EU"), std::nullopt}).icon,
+        QStringLiteral("folder"));
     // A connection saved with its own default icon stores no icon.
     const ConnectionItem shop = f.connections[1];
-    LookSheetRules::saveConnection(*f.store, shop, {shop.symbol(), QStringLiteral("red"), QString()});
+    LookSheetRules::saveConnection(*f.store, shop,
+                                   {shop.symbol(), QStringLiteral("red"), QString()});
     QVERIFY(!f.store->looks().value(shop.id).icon);
     QVERIFY(!f.store->groupOf().contains(shop.id));
   }

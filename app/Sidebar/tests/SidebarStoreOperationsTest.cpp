@@ -41,13 +41,17 @@ class SidebarStoreOperationsTest : public QObject {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<qint64>("at");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("a to 3") << QStringList{"conn:a"} << qint64(3) << QStringList{"c:b", "c:c", "c:a", "c:d"};
-    QTest::newRow("a to the end") << QStringList{"conn:a"} << SidebarStore::kEnd << QStringList{"c:b", "c:c", "c:d", "c:a"};
-    QTest::newRow("a to a negative index") << QStringList{"conn:a"} << qint64(-5) << QStringList{"c:a", "c:b", "c:c", "c:d"};
-    QTest::newRow("d and a keep their dragged order") << QStringList{"conn:d", "conn:a"} << qint64(2)
-                                                      << QStringList{"c:b", "c:d", "c:a", "c:c"};
-    QTest::newRow("other texts are ignored") << QStringList{"hello", "conn:zz", "group:nope"} << qint64(0)
-                                             << QStringList{"c:a", "c:b", "c:c", "c:d"};
+    QTest::newRow("a to 3") << QStringList{"conn:a"} << qint64(3)
+                            << QStringList{"c:b", "c:c", "c:a", "c:d"};
+    QTest::newRow("a to the end") << QStringList{"conn:a"} << SidebarStore::kEnd
+                                  << QStringList{"c:b", "c:c", "c:d", "c:a"};
+    QTest::newRow("a to a negative index")
+        << QStringList{"conn:a"} << qint64(-5) << QStringList{"c:a", "c:b", "c:c", "c:d"};
+    QTest::newRow("d and a keep their dragged order")
+        << QStringList{"conn:d", "conn:a"} << qint64(2) << QStringList{"c:b", "c:d", "c:a", "c:c"};
+    QTest::newRow("other texts are ignored")
+        << QStringList{"hello", "conn:zz", "group:nope"} << qint64(0)
+        << QStringList{"c:a", "c:b", "c:c", "c:d"};
   }
   void reorderWithinAParent() {
     QFETCH(QStringList, texts);
@@ -69,7 +73,8 @@ class SidebarStoreOperationsTest : public QObject {
     QCOMPARE(s.groupPath(QStringLiteral("C")), QStringLiteral("A \u203A B \u203A C"));
     QCOMPARE(s.groupsInTreeOrder(kABCD), (QStringList{"A", "B", "C", "Top"}));
 
-    s.drop({QStringLiteral("conn:a"), QStringLiteral("conn:b")}, QStringLiteral("B"), SidebarStore::kEnd, kABCD);
+    s.drop({QStringLiteral("conn:a"), QStringLiteral("conn:b")}, QStringLiteral("B"),
+           SidebarStore::kEnd, kABCD);
     s.drop({QStringLiteral("conn:c")}, QStringLiteral("A"), 0, kABCD);
     s.setGroupLook(QStringLiteral("B"), {QStringLiteral("folder"), QStringLiteral("red")});
     s.setExpanded(QStringLiteral("g:B"), false);
@@ -78,7 +83,8 @@ class SidebarStoreOperationsTest : public QObject {
 
     s.deleteGroup(QStringLiteral("B"), kABCD);
     // B's rows (C first, then a and b dropped at its end) take B's place in A.
-    QCOMPARE(ids(s.children(QStringLiteral("A"), kABCD)), (QStringList{"c:c", "g:C", "c:a", "c:b"}));
+    QCOMPARE(ids(s.children(QStringLiteral("A"), kABCD)),
+             (QStringList{"c:c", "g:C", "c:a", "c:b"}));
     QCOMPARE(s.groupParents().value(QStringLiteral("C")), QStringLiteral("A"));
     QVERIFY(!s.groupLooks().contains(QStringLiteral("B")));
     QVERIFY(!s.collapsed().contains(QStringLiteral("g:B")));
@@ -86,7 +92,8 @@ class SidebarStoreOperationsTest : public QObject {
 
     // A top-level group dissolves into the top level at its own place.
     s.deleteGroup(QStringLiteral("A"), kABCD);
-    QCOMPARE(ids(s.children(std::nullopt, kABCD)), (QStringList{"c:d", "c:c", "g:C", "c:a", "c:b", "g:Top"}));
+    QCOMPARE(ids(s.children(std::nullopt, kABCD)),
+             (QStringList{"c:d", "c:c", "g:C", "c:a", "c:b", "g:Top"}));
   }
 
   void renameKeepsPlaceLookAndCollapsedState() {
@@ -101,15 +108,17 @@ class SidebarStoreOperationsTest : public QObject {
     QCOMPARE(s.groupParents().value(QStringLiteral("Renamed")), QStringLiteral("A"));
     QCOMPARE(s.groupParents().value(QStringLiteral("Sub")), QStringLiteral("Renamed"));
     QCOMPARE(s.childOrder().value(QStringLiteral("A")), (QStringList{"g:Renamed"}));
-    QCOMPARE(s.groupLooks().value(QStringLiteral("Renamed")).color, std::optional<QString>(QStringLiteral("teal")));
+    QCOMPARE(s.groupLooks().value(QStringLiteral("Renamed")).color,
+             std::optional<QString>(QStringLiteral("teal")));
     QVERIFY(s.collapsed().contains(QStringLiteral("g:Renamed")));
   }
 
   void cyclesNeverLoop() {
-    Preferences::setData(Preferences::kSidebar,
-                         R"({"groupOf":{"a":"A"},"emptyGroups":[],"childOrder":{},"groupParents":{"A":"B","B":"A"},)"
-                         R"("groupLooks":{"B":{"color":"red"}},"looks":{},"collapsed":[],"showLocal":true,)"
-                         R"("showVantrel":true,"showDodezazAV":true})");
+    Preferences::setData(
+        Preferences::kSidebar,
+        R"({"groupOf":{"a":"A"},"emptyGroups":[],"childOrder":{},"groupParents":{"A":"B","B":"A"},)"
+        R"("groupLooks":{"B":{"color":"red"}},"looks":{},"collapsed":[],"showLocal":true,)"
+        R"("showVantrel":true,"showDodezazAV":true})");
     SidebarStore s;
     QCOMPARE(s.groupPath(QStringLiteral("A")), QStringLiteral("B \u203A A"));
     QCOMPARE(s.inheritedColor(QStringLiteral("A")), std::optional<QString>(QStringLiteral("red")));
@@ -138,7 +147,8 @@ class SidebarStoreOperationsTest : public QObject {
   }
 
   void sortColorsAndLooks() {
-    const QList<ConnectionItem> named = {saved("x", "item10"), saved("y", "Item9"), saved("z", "alpha")};
+    const QList<ConnectionItem> named = {saved("x", "item10"), saved("y", "Item9"),
+                                         saved("z", "alpha")};
     SidebarStore s;
     s.createGroup(QStringLiteral("beta"));
     s.sortChildren(std::nullopt, named);
@@ -149,10 +159,13 @@ class SidebarStoreOperationsTest : public QObject {
     s.setGroupLook(QStringLiteral("beta"), {std::nullopt, QStringLiteral("orange")});
     s.setGroupLook(QStringLiteral("In"), {QStringLiteral("cloud"), QStringLiteral("blue")});
     s.setLook(QStringLiteral("x"), {QStringLiteral("globe"), QStringLiteral("green")});
-    QCOMPARE(s.inheritedColor(QStringLiteral("In")), std::optional<QString>(QStringLiteral("blue")));
+    QCOMPARE(s.inheritedColor(QStringLiteral("In")),
+             std::optional<QString>(QStringLiteral("blue")));
     s.clearColors(QStringLiteral("beta"));
-    QCOMPARE(s.inheritedColor(QStringLiteral("In")), std::optional<QString>(QStringLiteral("orange")));
-    QCOMPARE(s.looks().value(QStringLiteral("x")).icon, std::optional<QString>(QStringLiteral("globe")));
+    QCOMPARE(s.inheritedColor(QStringLiteral("In")),
+             std::optional<QString>(QStringLiteral("orange")));
+    QCOMPARE(s.looks().value(QStringLiteral("x")).icon,
+             std::optional<QString>(QStringLiteral("globe")));
     QVERIFY(!s.looks().value(QStringLiteral("x")).color);
     s.setLook(QStringLiteral("x"), {});
     QVERIFY(!s.looks().contains(QStringLiteral("x")));

@@ -38,7 +38,8 @@ class SidebarStoreTest : public QObject {
     QTest::newRow("a text, not data") << QVariant(QString::fromUtf8(kSaved));
     QTest::newRow("not JSON") << QVariant(QByteArray("{"));
     QTest::newRow("a key missing") << QVariant(missingFlag);
-    QTest::newRow("a flag of another type") << QVariant(QByteArray(kSaved).replace(R"("showLocal":false)", R"("showLocal":0)"));
+    QTest::newRow("a flag of another type")
+        << QVariant(QByteArray(kSaved).replace(R"("showLocal":false)", R"("showLocal":0)"));
   }
   void unreadablePreferencesGiveTheDefaults() {
     QFETCH(QVariant, value);
@@ -55,11 +56,14 @@ class SidebarStoreTest : public QObject {
     SidebarStore s;
     QCOMPARE(s.groupOf().size(), 3);
     QVERIFY(!s.showLocal());
-    QCOMPARE(s.groupLooks().value(QStringLiteral("Work")).icon, std::optional<QString>(QStringLiteral("folder")));
-    QCOMPARE(*Preferences::data(Preferences::kSidebar),
-             QByteArray(R"({"groupOf":{"c1":"Work","gone":"Old","rclone:r":"Work"},"emptyGroups":[],"childOrder":{"":["g:Work","c:c1"]},)"
-                        R"("groupParents":{},"groupLooks":{"Work":{"icon":"folder"}},"looks":{"c1":{"color":"red"},"gone":{}},)"
-                        R"("collapsed":["g:Work","s:rclone"],"showLocal":false,"showVantrel":true,"showDodezazAV":true})"));
+    QCOMPARE(s.groupLooks().value(QStringLiteral("Work")).icon,
+             std::optional<QString>(QStringLiteral("folder")));
+    QCOMPARE(
+        *Preferences::data(Preferences::kSidebar),
+        QByteArray(
+            R"({"groupOf":{"c1":"Work","gone":"Old","rclone:r":"Work"},"emptyGroups":[],"childOrder":{"":["g:Work","c:c1"]},)"
+            R"("groupParents":{},"groupLooks":{"Work":{"icon":"folder"}},"looks":{"c1":{"color":"red"},"gone":{}},)"
+            R"("collapsed":["g:Work","s:rclone"],"showLocal":false,"showVantrel":true,"showDodezazAV":true})"));
   }
 
   void pruneDropsWhatIsGone() {

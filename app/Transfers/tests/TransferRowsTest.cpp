@@ -63,7 +63,8 @@ class TransferRowsTest : public QObject {
     ConnectionsStore connections;
     store.apply(record("t1", "done"));
     TransferRows rows(store, connections);
-    QCOMPARE(rows.index(0, 0).data(TransferRows::RouteRole).toString(), QStringLiteral("local \u2192 c1:in"));
+    QCOMPARE(rows.index(0, 0).data(TransferRows::RouteRole).toString(),
+             QStringLiteral("local \u2192 c1:in"));
     QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
     ConnectionList list;
     ConnectionItem local;
@@ -74,7 +75,8 @@ class TransferRowsTest : public QObject {
     connections.apply(list);
     QCOMPARE(changed.size(), 1);
     // c1 isn't listed: its id stands for its name.
-    QCOMPARE(rows.index(0, 0).data(TransferRows::RouteRole).toString(), QStringLiteral("This Computer \u2192 c1:in"));
+    QCOMPARE(rows.index(0, 0).data(TransferRows::RouteRole).toString(),
+             QStringLiteral("This Computer \u2192 c1:in"));
   }
 
   void toolbarCommandsFollowTheStates_data() {
@@ -97,7 +99,8 @@ class TransferRowsTest : public QObject {
     ConnectionsStore connections;
     TransferRows rows(store, connections);
     QSignalSpy commands(&rows, &TransferRows::commandsChanged);
-    for (qsizetype i = 0; i < states.size(); ++i) store.apply(record(QStringLiteral("t%1").arg(i), states[i]));
+    for (qsizetype i = 0; i < states.size(); ++i)
+      store.apply(record(QStringLiteral("t%1").arg(i), states[i]));
     QCOMPARE(rows.canPauseAll(), pauseAll);
     QCOMPARE(rows.canResumeAll(), resumeAll);
     QCOMPARE(rows.canClearFinished(), clear);

@@ -22,7 +22,8 @@ Transfer make(const QString& state, const QString& kind = QStringLiteral("copy")
   return t;
 }
 
-Transfer withProgress(Transfer t, qint64 bytes, qint64 total, double speed = 0, std::optional<double> eta = {}) {
+Transfer withProgress(Transfer t, qint64 bytes, qint64 total, double speed = 0,
+                      std::optional<double> eta = {}) {
   t.progress.bytes = bytes;
   t.progress.totalBytes = total;
   t.progress.speed = speed;
@@ -93,14 +94,18 @@ class TransferTextsTest : public QObject {
     const QString resume = QStringLiteral("; resume to continue where it stopped");
     Transfer running = withProgress(make("running"), 12'000'000, 64'000'000);
     QTest::newRow("queued") << make("queued") << "Waiting";
-    QTest::newRow("running, bytes only") << running << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000);
+    QTest::newRow("running, bytes only")
+        << running << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000);
     Transfer files = running;
     files.progress.transfers = 2;
     files.progress.totalTransfers = 5;
     files.progress.deletes = 1;
     QTest::newRow("running, files and deletes")
-        << files << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000) + dot + "2 of 5 files" + dot + "1 deleted";
-    QTest::newRow("running, total 0") << withProgress(make("running"), 300, 0) << Fmt::bytes(300) + " of " + Fmt::bytes(0);
+        << files
+        << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000) + dot + "2 of 5 files" + dot +
+               "1 deleted";
+    QTest::newRow("running, total 0")
+        << withProgress(make("running"), 300, 0) << Fmt::bytes(300) + " of " + Fmt::bytes(0);
     Transfer done = withProgress(make("done"), 64'000'000, 64'000'000);
     done.progress.transfers = 3;
     QTest::newRow("done without times") << done << "3 files, " + Fmt::bytes(64'000'000);
@@ -108,19 +113,24 @@ class TransferTextsTest : public QObject {
     timed.startedAt = Timestamp{1000, 0, 0};
     timed.endedAt = Timestamp{1065, 0, 0};
     timed.progress.deletes = 2;
-    QTest::newRow("done with deletes and a duration") << timed << "3 files, " + Fmt::bytes(64'000'000) + ", 2 deleted in 1m 5s";
+    QTest::newRow("done with deletes and a duration")
+        << timed << "3 files, " + Fmt::bytes(64'000'000) + ", 2 deleted in 1m 5s";
     Transfer backwards = done;
     backwards.startedAt = Timestamp{1065, 0, 0};
     backwards.endedAt = Timestamp{1000, 0, 0};
-    QTest::newRow("done, clock went back") << backwards << "3 files, " + Fmt::bytes(64'000'000) + " in under a second";
+    QTest::newRow("done, clock went back")
+        << backwards << "3 files, " + Fmt::bytes(64'000'000) + " in under a second";
     QTest::newRow("cancelled") << make("cancelled") << "Cancelled";
-    QTest::newRow("paused with an error") << withError(make("paused"), QStringLiteral("Paused when VantrelFS quit"))
-                                          << "Paused when VantrelFS quit" + resume;
+    QTest::newRow("paused with an error")
+        << withError(make("paused"), QStringLiteral("Paused when VantrelFS quit"))
+        << "Paused when VantrelFS quit" + resume;
     QTest::newRow("paused without an error") << make("paused") << "Paused" + resume;
-    QTest::newRow("paused with an empty error") << withError(make("paused"), QString()) << "Paused" + resume;
+    QTest::newRow("paused with an empty error")
+        << withError(make("paused"), QString()) << "Paused" + resume;
     QTest::newRow("failed without an error") << make("failed") << "Failed";
-    QTest::newRow("failed with an error") << withError(make("failed"), QStringLiteral("in/photos: permission denied"))
-                                          << "in/photos: permission denied";
+    QTest::newRow("failed with an error")
+        << withError(make("failed"), QStringLiteral("in/photos: permission denied"))
+        << "in/photos: permission denied";
     QTest::newRow("failed with an empty error") << withError(make("failed"), QString()) << "Failed";
     QTest::newRow("unknown state") << make("stalled") << "Failed";
   }
@@ -136,16 +146,29 @@ class TransferTextsTest : public QObject {
     QTest::addColumn<QString>("icon");
     QTest::addColumn<int>("tone");
     using T = TransferText::Tone;
-    QTest::newRow("queued") << make("queued") << QList<Command>{Command::Pause, Command::Cancel} << "clock" << int(T::Secondary);
-    QTest::newRow("running copy") << make("running") << QList<Command>{Command::Pause, Command::Cancel} << "arrow.down.circle" << int(T::Accent);
-    QTest::newRow("running move") << make("running", "move") << QList<Command>{Command::Pause, Command::Cancel} << "arrow.right.circle" << int(T::Accent);
-    QTest::newRow("running sync") << make("running", "sync") << QList<Command>{Command::Pause, Command::Cancel} << "arrow.triangle.2.circlepath" << int(T::Accent);
-    QTest::newRow("paused") << make("paused") << QList<Command>{Command::Resume, Command::Cancel} << "pause.circle" << int(T::Secondary);
-    QTest::newRow("done") << make("done") << QList<Command>{} << "checkmark.circle.fill" << int(T::Done);
-    QTest::newRow("failed sync") << make("failed", "sync") << QList<Command>{Command::Retry} << "xmark.octagon.fill" << int(T::Failed);
-    QTest::newRow("cancelled copy") << make("cancelled") << QList<Command>{Command::Retry} << "minus.circle" << int(T::Secondary);
-    QTest::newRow("cancelled move") << make("cancelled", "move") << QList<Command>{Command::Retry} << "minus.circle" << int(T::Secondary);
-    QTest::newRow("cancelled sync") << make("cancelled", "sync") << QList<Command>{} << "minus.circle" << int(T::Secondary);
+    QTest::newRow("queued") << make("queued") << QList<Command>{Command::Pause, Command::Cancel}
+                            << "clock" << int(T::Secondary);
+    QTest::newRow("running copy") << make("running")
+                                  << QList<Command>{Command::Pause, Command::Cancel}
+                                  << "arrow.down.circle" << int(T::Accent);
+    QTest::newRow("running move") << make("running", "move")
+                                  << QList<Command>{Command::Pause, Command::Cancel}
+                                  << "arrow.right.circle" << int(T::Accent);
+    QTest::newRow("running sync") << make("running", "sync")
+                                  << QList<Command>{Command::Pause, Command::Cancel}
+                                  << "arrow.triangle.2.circlepath" << int(T::Accent);
+    QTest::newRow("paused") << make("paused") << QList<Command>{Command::Resume, Command::Cancel}
+                            << "pause.circle" << int(T::Secondary);
+    QTest::newRow("done") << make("done") << QList<Command>{} << "checkmark.circle.fill"
+                          << int(T::Done);
+    QTest::newRow("failed sync") << make("failed", "sync") << QList<Command>{Command::Retry}
+                                 << "xmark.octagon.fill" << int(T::Failed);
+    QTest::newRow("cancelled copy") << make("cancelled") << QList<Command>{Command::Retry}
+                                    << "minus.circle" << int(T::Secondary);
+    QTest::newRow("cancelled move") << make("cancelled", "move") << QList<Command>{Command::Retry}
+                                    << "minus.circle" << int(T::Secondary);
+    QTest::newRow("cancelled sync")
+        << make("cancelled", "sync") << QList<Command>{} << "minus.circle" << int(T::Secondary);
   }
   void rowCommandsAndIcons() {
     QFETCH(Transfer, transfer);
@@ -171,7 +194,8 @@ class TransferTextsTest : public QObject {
   void filesInTransferAndRoute() {
     Transfer t = withProgress(make("running"), 1, 10);
     QList<Current> current;
-    for (int i = 1; i <= 6; ++i) current.append(Current{QStringLiteral("f%1").arg(i), 10, 1, i * 10, 1.0});
+    for (int i = 1; i <= 6; ++i)
+      current.append(Current{QStringLiteral("f%1").arg(i), 10, 1, i * 10, 1.0});
     t.progress.current = current;
     const QList<TransferText::FileLine> lines = TransferText::files(t);
     QCOMPARE(lines.size(), 4);
@@ -179,15 +203,19 @@ class TransferTextsTest : public QObject {
     QCOMPARE(lines.last().name, QStringLiteral("f4"));
     t.state = QStringLiteral("paused");
     QVERIFY(TransferText::files(t).isEmpty());
-    auto nameOf = [](const QString& id) { return id == QLatin1String("local") ? QStringLiteral("This Computer") : id; };
-    QCOMPARE(TransferText::route(t, nameOf), QStringLiteral("This Computer \u2192 rclone:disk:in/photos"));
+    auto nameOf = [](const QString& id) {
+      return id == QLatin1String("local") ? QStringLiteral("This Computer") : id;
+    };
+    QCOMPARE(TransferText::route(t, nameOf),
+             QStringLiteral("This Computer \u2192 rclone:disk:in/photos"));
   }
 
   void menuLines() {
     const QString dot = QStringLiteral(" \u00B7 ");
     QCOMPARE(TransferText::menuLine(withProgress(make("running"), 999, 1000, 2000)),
              "photos" + dot + "99%" + dot + Fmt::speed(2000));
-    QCOMPARE(TransferText::menuLine(withProgress(make("running"), 300, 0)), QStringLiteral("photos"));
+    QCOMPARE(TransferText::menuLine(withProgress(make("running"), 300, 0)),
+             QStringLiteral("photos"));
     QCOMPARE(TransferText::menuLine(make("queued")), "photos" + dot + "waiting");
   }
 };

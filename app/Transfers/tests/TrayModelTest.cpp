@@ -110,20 +110,26 @@ class TrayModelTest : public QObject {
     QTest::addColumn<int>("done");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("nothing") << 0 << 0 << 0 << 0 << QStringList{"[Transfers]", "Nothing moving"};
-    QTest::newRow("only done and cancelled") << 0 << 0 << 0 << 2 << QStringList{"[Transfers]", "Nothing moving"};
-    QTest::newRow("only paused") << 0 << 0 << 2 << 0 << QStringList{"[Transfers]", "Resume 2 Paused"};
+    QTest::newRow("only done and cancelled")
+        << 0 << 0 << 0 << 2 << QStringList{"[Transfers]", "Nothing moving"};
+    QTest::newRow("only paused") << 0 << 0 << 2 << 0
+                                 << QStringList{"[Transfers]", "Resume 2 Paused"};
     QStringList six{"[Transfers" + kDot + "6 in progress]"};
     for (int i = 1; i <= 6; ++i) six << QStringLiteral("item%1").arg(i);
     QTest::newRow("6 in progress") << 6 << 0 << 0 << 0 << (QStringList(six) << "Pause All");
     QStringList seven = six;
     seven[0] = "[Transfers" + kDot + "7 in progress]";
-    QTest::newRow("7 in progress") << 7 << 0 << 0 << 0 << (QStringList(seven) << "1 more…" << "Pause All");
+    QTest::newRow("7 in progress") << 7 << 0 << 0 << 0
+                                   << (QStringList(seven) << "1 more…"
+                                                          << "Pause All");
     QTest::newRow("5 failed: the 3 newest")
         << 0 << 5 << 0 << 0
-        << QStringList{"[Transfers]", kWarn + "item1 failed", kWarn + "item2 failed", kWarn + "item3 failed"};
+        << QStringList{"[Transfers]", kWarn + "item1 failed", kWarn + "item2 failed",
+                       kWarn + "item3 failed"};
     QTest::newRow("moving, failed and paused")
         << 1 << 1 << 1 << 0
-        << QStringList{"[Transfers" + kDot + "1 in progress]", "item1", kWarn + "item2 failed", "Pause All", "Resume 1 Paused"};
+        << QStringList{"[Transfers" + kDot + "1 in progress]", "item1", kWarn + "item2 failed",
+                       "Pause All", "Resume 1 Paused"};
   }
   void transfersSection() {
     QFETCH(int, moving);
@@ -212,7 +218,8 @@ class TrayModelTest : public QObject {
     QTest::addColumn<QStringList>("more");  // empty: no "More"
     QTest::newRow("12 own, no remote") << 12 << 0 << 12 << QStringList{};
     QTest::newRow("13 own, no remote") << 13 << 0 << 12 << QStringList{"Conn 13"};
-    QTest::newRow("13 own and 2 remotes") << 13 << 2 << 12 << QStringList{"Conn 13", "-", "rclone.conf", "r1", "r2"};
+    QTest::newRow("13 own and 2 remotes")
+        << 13 << 2 << 12 << QStringList{"Conn 13", "-", "rclone.conf", "r1", "r2"};
     QTest::newRow("3 own and 2 remotes") << 3 << 2 << 3 << QStringList{"rclone.conf", "r1", "r2"};
     QTest::newRow("12 own and 1 remote") << 12 << 1 << 12 << QStringList{"rclone.conf", "r1"};
   }
@@ -244,7 +251,8 @@ class TrayModelTest : public QObject {
       QVERIFY(i.icon.isEmpty());
       if (i.type == Type::Action) QCOMPARE(i.action.kind, Kind::OpenConnection);
     }
-    if (remotes > 0) QCOMPARE(submenu->children.last().action.id, QStringLiteral("rclone:r%1").arg(remotes));
+    if (remotes > 0)
+      QCOMPARE(submenu->children.last().action.id, QStringLiteral("rclone:r%1").arg(remotes));
   }
 
   void commandsAtTheEnd_data() {
@@ -264,7 +272,8 @@ class TrayModelTest : public QObject {
     QStringList tail = texts(items.mid(items.size() - (configured ? 6 : 5)));
     QStringList expected{"Open VantrelFS", "New Connection…", "Settings…"};
     if (configured) expected << "Check for Updates…";
-    expected << "-" << "Quit VantrelFS";
+    expected << "-"
+             << "Quit VantrelFS";
     QCOMPARE(tail, expected);
     QCOMPARE(find(items, "Open VantrelFS")->shortcut, QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(find(items, "Settings…")->shortcut, QKeySequence(Qt::CTRL | Qt::Key_Comma));

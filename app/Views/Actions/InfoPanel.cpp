@@ -24,7 +24,8 @@ QLabel* valueLabel(const InfoModel::Row& row, QWidget* parent) {
   auto* l = new QLabel(row.value, parent);
   l->setWordWrap(true);
   l->setTextFormat(Qt::PlainText);
-  if (row.selectable) l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  if (row.selectable)
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   if (row.monospaced) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPointSizeF(l->font().pointSizeF() * 0.85);
@@ -85,11 +86,13 @@ InfoPanel::InfoPanel(InfoModel& model, QWidget* parent) : QScrollArea(parent), m
   editor->setContentsMargins(0, 0, 0, 0);
   auto* headersBox = new QGroupBox(QStringLiteral("HTTP headers"), m_editor);
   auto* headersForm = new QFormLayout(headersBox);
-  headersForm->setRowWrapPolicy(QFormLayout::WrapAllRows);  // labels above: the values get the whole width
+  headersForm->setRowWrapPolicy(
+      QFormLayout::WrapAllRows);  // labels above: the values get the whole width
   for (InfoModel::Header h : InfoModel::headers()) {
     auto* field = new QLineEdit(headersBox);
     field->setAccessibleName(InfoModel::headerLabel(h));
-    connect(field, &QLineEdit::textEdited, this, [this, h](const QString& text) { m_model.setHeader(h, text); });
+    connect(field, &QLineEdit::textEdited, this,
+            [this, h](const QString& text) { m_model.setHeader(h, text); });
     headersForm->addRow(InfoModel::headerLabel(h), field);
     m_headers.insert(int(h), field);
   }
@@ -140,7 +143,8 @@ InfoPanel::InfoPanel(InfoModel& model, QWidget* parent) : QScrollArea(parent), m
   buttons->addWidget(m_spinner);
   buttons->addWidget(m_save);
   saveLayout->addLayout(buttons);
-  auto* footer = new QLabel(QStringLiteral("Saving rewrites the object in place with a server-side copy."), saveBox);
+  auto* footer = new QLabel(
+      QStringLiteral("Saving rewrites the object in place with a server-side copy."), saveBox);
   footer->setWordWrap(true);
   footer->setForegroundRole(QPalette::PlaceholderText);
   saveLayout->addWidget(footer);
@@ -224,7 +228,8 @@ void InfoPanel::rebuildMetadataRows() {
       remove->setToolTip(QStringLiteral("Remove %1").arg(key));
       h->addWidget(value, 1);
       h->addWidget(remove);
-      connect(value, &QLineEdit::textEdited, this, [this, key](const QString& text) { m_model.setMetadataValue(key, text); });
+      connect(value, &QLineEdit::textEdited, this,
+              [this, key](const QString& text) { m_model.setMetadataValue(key, text); });
       connect(remove, &QToolButton::clicked, this, [this, key] { m_model.removeMetadataKey(key); });
       auto* label = new QLabel(key, m_metadataBox);
       label->setForegroundRole(QPalette::PlaceholderText);

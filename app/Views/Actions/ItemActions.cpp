@@ -31,7 +31,9 @@ void ItemActions::install() {
   BrowserView::addAttachment([](BrowserView& view) { new ItemActions(view); });
 }
 
-ItemActions* ItemActions::of(BrowserView& view) { return view.findChild<ItemActions*>(QString(), Qt::FindDirectChildrenOnly); }
+ItemActions* ItemActions::of(BrowserView& view) {
+  return view.findChild<ItemActions*>(QString(), Qt::FindDirectChildrenOnly);
+}
 
 ItemActions::ItemActions(BrowserView& view)
     : QObject(&view), m_view(view), m_state(view.state()), m_app(view.state().app()) {
@@ -39,32 +41,42 @@ ItemActions::ItemActions(BrowserView& view)
   m_preview = new PreviewSession(m_app.engine(), id, this);
   m_info = new InfoModel(m_app.engine(), m_state.connection(), this);
 
-  connect(&view, &BrowserView::contextMenuRequested, this, [this](const QList<Entry>& entries, const QPoint& at) {
-    QMenu* m = menu(entries, &m_view);
-    m->setAttribute(Qt::WA_DeleteOnClose);
-    m->popup(at);
-  });
-  connect(&view, &BrowserView::filesDropped, this, [this](const QList<QUrl>& urls, const QString& folder) {
-    const QList<QUrl> files = localFiles(urls);
-    if (!files.isEmpty()) m_app.upload(files, Location{m_state.connectionId(), folder});
-  });
-  connect(&view, &BrowserView::infoRequested, this, [this] { m_state.setShowInspector(!m_state.showInspector()); });
-  connect(&view, &BrowserView::shareRequested, this, [this](const Entry& e) { m_state.setLinkFor(e); });
+  connect(&view, &BrowserView::contextMenuRequested, this,
+          [this](const QList<Entry>& entries, const QPoint& at) {
+            QMenu* m = menu(entries, &m_view);
+            m->setAttribute(Qt::WA_DeleteOnClose);
+            m->popup(at);
+          });
+  connect(&view, &BrowserView::filesDropped, this,
+          [this](const QList<QUrl>& urls, const QString& folder) {
+            const QList<QUrl> files = localFiles(urls);
+            if (!files.isEmpty()) m_app.upload(files, Location{m_state.connectionId(), folder});
+          });
+  connect(&view, &BrowserView::infoRequested, this,
+          [this] { m_state.setShowInspector(!m_state.showInspector()); });
+  connect(&view, &BrowserView::shareRequested, this,
+          [this](const Entry& e) { m_state.setLinkFor(e); });
   connect(&view, &BrowserView::uploadRequested, this, &ItemActions::chooseUpload);
   connect(&view, &BrowserView::downloadRequested, this, &ItemActions::chooseDownload);
-  connect(&view, &BrowserView::previewRequested, this, [this](const QList<Entry>& entries) { m_preview->toggle(entries); });
+  connect(&view, &BrowserView::previewRequested, this,
+          [this](const QList<Entry>& entries) { m_preview->toggle(entries); });
 
-  // The preview session's state is the browser's (its path bar shows the fetch, its banner the failure).
+  // The preview session's state is the browser's (its path bar shows the fetch, its banner the
+  // failure).
   connect(m_preview, &PreviewSession::currentChanged, this, [this] {
     m_state.setQuickLook(m_preview->current(), m_preview->items());
     if (m_preview->current() && !m_panel)
-      m_panel = new PreviewPanel(*m_preview, [this] { return m_state.selectedEntries(); }, &m_view);
+      m_panel = new PreviewPanel(
+          *m_preview, [this] { return m_state.selectedEntries(); }, &m_view);
   });
   connect(m_preview, &PreviewSession::itemsChanged, this,
           [this] { m_state.setQuickLook(m_preview->current(), m_preview->items()); });
-  connect(m_preview, &PreviewSession::fetchingChanged, this, [this] { m_state.setFetchingPreview(m_preview->fetching()); });
-  connect(m_preview, &PreviewSession::failed, this, [this](const QString& message) { m_state.setError(message); });
-  connect(m_preview, &PreviewSession::inspectorRequested, this, [this] { m_state.setShowInspector(true); });
+  connect(m_preview, &PreviewSession::fetchingChanged, this,
+          [this] { m_state.setFetchingPreview(m_preview->fetching()); });
+  connect(m_preview, &PreviewSession::failed, this,
+          [this](const QString& message) { m_state.setError(message); });
+  connect(m_preview, &PreviewSession::inspectorRequested, this,
+          [this] { m_state.setShowInspector(true); });
 
   connect(&m_state, &BrowserState::selectionChanged, this, &ItemActions::followSelection);
   connect(&m_state, &BrowserState::listingChanged, this, &ItemActions::followSelection);
@@ -72,7 +84,8 @@ ItemActions::ItemActions(BrowserView& view)
   connect(&m_state, &BrowserState::inspectorChanged, this, &ItemActions::followInspector);
 
   // Copy, Cut and Paste while the browser has the focus.
-  const auto command = [this](QKeySequence::StandardKey key, const QString& name, std::function<void()> run) {
+  const auto command = [this](QKeySequence::StandardKey key, const QString& name,
+                              std::function<void()> run) {
     auto* a = new QAction(name, &m_view);
     a->setShortcut(key);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -95,11 +108,13 @@ InfoPanel* ItemActions::infoPanel() const { return m_infoPanel; }
 LinkSheet* ItemActions::linkSheet() const { return m_linkSheet; }
 
 QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
-  ItemMenuContext context{m_state.connectionId(), entries, m_state.atBucketRoot(),
-                      m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt,
-                      m_app.clipboard()};
+  ItemMenuContext context{
+      m_state.connectionId(), entries, m_state.atBucketRoot(),
+      m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt,
+      m_app.clipboard()};
   auto* m = new QMenu(parent);
-  m->setAccessibleName(entries.isEmpty() ? QStringLiteral("Folder Actions") : QStringLiteral("Item Actions"));
+  m->setAccessibleName(entries.isEmpty() ? QStringLiteral("Folder Actions")
+                                         : QStringLiteral("Item Actions"));
   for (const MenuItem& item : itemMenu(context)) {
     if (item.role == MenuItem::Role::Separator) {
       m->addSeparator();
@@ -112,7 +127,8 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
       a->setIcon(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()));
       a->setProperty("destructive", true);
     }
-    connect(a, &QAction::triggered, this, [this, action = item.action, entries] { run(action, entries); });
+    connect(a, &QAction::triggered, this,
+            [this, action = item.action, entries] { run(action, entries); });
   }
   return m;
 }
@@ -120,18 +136,24 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
 void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
   const Entry* first = entries.isEmpty() ? nullptr : &entries.first();
   switch (action) {
-    case ItemAction::None: return;
-    case ItemAction::NewFolder: return m_state.setNewFolder(QString());
-    case ItemAction::Upload: return chooseUpload();
-    case ItemAction::Paste: return m_app.paste(Location{m_state.connectionId(), m_state.path()});
+    case ItemAction::None:
+      return;
+    case ItemAction::NewFolder:
+      return m_state.setNewFolder(QString());
+    case ItemAction::Upload:
+      return chooseUpload();
+    case ItemAction::Paste:
+      return m_app.paste(Location{m_state.connectionId(), m_state.path()});
     case ItemAction::Open:
       if (first) m_state.open(*first);
       return;
-    case ItemAction::Download: return chooseDownload(entries);
+    case ItemAction::Download:
+      return chooseDownload(entries);
     case ItemAction::Copy:
     case ItemAction::Cut:
       // Nothing to copy leaves the clipboard as it was.
-      if (std::optional<Clipboard> c = clipboardFor(m_state.connectionId(), entries, action == ItemAction::Cut))
+      if (std::optional<Clipboard> c =
+              clipboardFor(m_state.connectionId(), entries, action == ItemAction::Cut))
         m_app.setClipboard(c);
       return;
     case ItemAction::PasteInto:
@@ -156,19 +178,26 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
     case ItemAction::BucketSettings:
       if (first) m_state.setBucketSettings(first->name);
       return;
-    case ItemAction::QuickLook: return m_preview->show(entries);
-    case ItemAction::GetInfo: return m_state.setShowInspector(true);
-    case ItemAction::Delete: return m_state.setConfirmDelete(entries);
+    case ItemAction::QuickLook:
+      return m_preview->show(entries);
+    case ItemAction::GetInfo:
+      return m_state.setShowInspector(true);
+    case ItemAction::Delete:
+      return m_state.setConfirmDelete(entries);
   }
 }
 
 void ItemActions::copy(bool move) {
-  if (std::optional<Clipboard> c = clipboardFor(m_state.connectionId(), m_state.selectedEntries(), move)) m_app.setClipboard(c);
+  if (std::optional<Clipboard> c =
+          clipboardFor(m_state.connectionId(), m_state.selectedEntries(), move))
+    m_app.setClipboard(c);
 }
 
 void ItemActions::paste() {
   QList<QUrl> urls;
-  if (const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr) urls = data->urls();
+  if (const QMimeData* data =
+          QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr)
+    urls = data->urls();
   const PasteChoice choice = pasteChoice(m_app.clipboard(), urls);
   if (std::holds_alternative<PasteClipboard>(choice))
     m_app.paste(Location{m_state.connectionId(), m_state.path()});
@@ -178,13 +207,15 @@ void ItemActions::paste() {
 
 void ItemActions::chooseUpload() {
   const Location into{m_state.connectionId(), m_state.path()};
-  const QList<QUrl> files = FilePickers::pickFiles(QStringLiteral("Upload to ") + m_state.connection().name, &m_view);
+  const QList<QUrl> files =
+      FilePickers::pickFiles(QStringLiteral("Upload to ") + m_state.connection().name, &m_view);
   if (!files.isEmpty()) m_app.upload(files, into);
 }
 
 void ItemActions::chooseDownload(const QList<Entry>& entries) {
   if (entries.isEmpty()) return;
-  const std::optional<QUrl> folder = FilePickers::pickFolder(QStringLiteral("Download to"), &m_view);
+  const std::optional<QUrl> folder =
+      FilePickers::pickFolder(QStringLiteral("Download to"), &m_view);
   if (!folder) return;
   QStringList paths;
   for (const Entry& e : entries) paths << e.path;
@@ -196,13 +227,15 @@ void ItemActions::followSelection() {
   m_preview->selectionChanged(selected);
   // The info panel loads only while it is on screen.
   if (!m_state.showInspector()) return;
-  m_info->setSelection(selected.size() == 1 ? std::optional<Entry>(selected.first()) : std::nullopt,
-                       m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt);
+  m_info->setSelection(
+      selected.size() == 1 ? std::optional<Entry>(selected.first()) : std::nullopt,
+      m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt);
 }
 
 void ItemActions::followSheets() {
   if (m_state.linkFor() && !m_linkSheet) {
-    m_linkSheet = new LinkSheet(new ShareLink(m_app.engine(), m_state.connection(), *m_state.linkFor()), &m_view);
+    m_linkSheet = new LinkSheet(
+        new ShareLink(m_app.engine(), m_state.connection(), *m_state.linkFor()), &m_view);
     m_linkSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_linkSheet->setWindowModality(Qt::WindowModal);
     connect(m_linkSheet, &QDialog::finished, this, [this] { m_state.setLinkFor(std::nullopt); });

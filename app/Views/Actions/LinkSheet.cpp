@@ -42,7 +42,8 @@ LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link
 
   m_box = new QFrame(this);
   m_box->setObjectName(QStringLiteral("linkBox"));
-  m_box->setStyleSheet(QStringLiteral("#linkBox { background: palette(alternate-base); border-radius: 6px; }"));
+  m_box->setStyleSheet(
+      QStringLiteral("#linkBox { background: palette(alternate-base); border-radius: 6px; }"));
   auto* box = new QHBoxLayout(m_box);
   box->setContentsMargins(8, 8, 8, 8);
   m_url = new QLabel(m_box);

@@ -44,8 +44,10 @@ class FittedImage : public QWidget {
     const qreal dpr = devicePixelRatioF();
     QSizeF natural = QSizeF(m_image.size()) / dpr;
     const QSizeF room = QSizeF(size()) - QSizeF(24, 24);
-    if (natural.width() > room.width() || natural.height() > room.height()) natural = natural.scaled(room, Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - natural.width()) / 2, (height() - natural.height()) / 2), natural);
+    if (natural.width() > room.width() || natural.height() > room.height())
+      natural = natural.scaled(room, Qt::KeepAspectRatio);
+    const QRectF target(QPointF((width() - natural.width()) / 2, (height() - natural.height()) / 2),
+                        natural);
     p.drawImage(target, m_image);
   }
 
@@ -66,7 +68,8 @@ QToolButton* glyphButton(const QString& symbol, const QString& name, QWidget* pa
 
 }  // namespace
 
-PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()> selection, QWidget* parent)
+PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()> selection,
+                           QWidget* parent)
     : QWidget(parent, Qt::Window), m_session(session), m_selection(std::move(selection)) {
   setWindowTitle(QStringLiteral("Preview"));
   setAccessibleName(QStringLiteral("Preview"));
@@ -132,7 +135,8 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   layout->addLayout(top);
   layout->addWidget(m_pages, 1);
   setFocusPolicy(Qt::StrongFocus);
-  for (QWidget* w : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_open)})
+  for (QWidget* w : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next),
+                     static_cast<QWidget*>(m_open)})
     w->setFocusPolicy(Qt::TabFocus);
 
   connect(m_previous, &QToolButton::clicked, this, [this] { page(-1); });
@@ -191,7 +195,8 @@ void PreviewPanel::show(const PreviewContent& c) {
       return;
     case PreviewContent::Kind::Pdf:
 #ifdef VANTRELFS_HAVE_QTPDF
-      if (auto* view = qobject_cast<QPdfView*>(m_pdf); view && view->document()->load(c.path) == QPdfDocument::Error::None) {
+      if (auto* view = qobject_cast<QPdfView*>(m_pdf);
+          view && view->document()->load(c.path) == QPdfDocument::Error::None) {
         m_pages->setCurrentWidget(m_pdf);
         m_kind = QStringLiteral("pdf");
         return;
@@ -204,10 +209,12 @@ void PreviewPanel::show(const PreviewContent& c) {
   QMimeDatabase db;
   const QMimeType mime = db.mimeTypeForName(c.mimeType);
   QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
-  if (icon.isNull()) icon = Glyphs::icon(c.isDir ? QStringLiteral("folder") : QStringLiteral("doc"));
+  if (icon.isNull())
+    icon = Glyphs::icon(c.isDir ? QStringLiteral("folder") : QStringLiteral("doc"));
   m_otherIcon->setPixmap(icon.pixmap(QSize(96, 96), devicePixelRatioF()));
   m_otherName->setText(c.name);
-  m_otherKind->setText(c.isDir ? c.kindName : QStringLiteral("%1 \u2014 %2").arg(c.kindName, Fmt::bytes(c.size)));
+  m_otherKind->setText(
+      c.isDir ? c.kindName : QStringLiteral("%1 \u2014 %2").arg(c.kindName, Fmt::bytes(c.size)));
   m_pages->setCurrentWidget(m_other);
   m_kind = QStringLiteral("other");
 }
@@ -223,7 +230,9 @@ void PreviewPanel::page(int step) {
 void PreviewPanel::updateCounter() {
   const QList<QUrl>& items = m_session.items();
   const qsizetype at = m_session.current() ? items.indexOf(*m_session.current()) : -1;
-  m_counter->setText(items.size() > 1 && at >= 0 ? QStringLiteral("%1 of %2").arg(at + 1).arg(items.size()) : QString());
+  m_counter->setText(items.size() > 1 && at >= 0
+                         ? QStringLiteral("%1 of %2").arg(at + 1).arg(items.size())
+                         : QString());
   m_previous->setEnabled(at > 0);
   m_next->setEnabled(at >= 0 && at + 1 < items.size());
 }

@@ -28,7 +28,8 @@ class PreviewPanel : public QWidget {
  public:
   // Follows `session` for as long as both live; `entriesForToggle` gives the browser's selection
   // for the space key.
-  PreviewPanel(PreviewSession& session, std::function<QList<Entry>()> selection, QWidget* parent = nullptr);
+  PreviewPanel(PreviewSession& session, std::function<QList<Entry>()> selection,
+               QWidget* parent = nullptr);
   ~PreviewPanel() override;
 
   // What is drawn now: "image", "pdf", "text", "other" or "" while reading.

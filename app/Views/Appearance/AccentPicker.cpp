@@ -26,11 +26,14 @@ QFrame* divider(QWidget* parent) {
 }
 
 // The desktop's own accent, whatever the application's palette shows now.
-QColor systemAccent() { return QApplication::style()->standardPalette().color(QPalette::Highlight); }
+QColor systemAccent() {
+  return QApplication::style()->standardPalette().color(QPalette::Highlight);
+}
 
 }  // namespace
 
-AccentChip::AccentChip(AccentChoice choice, QWidget* parent) : QAbstractButton(parent), m_choice(std::move(choice)) {
+AccentChip::AccentChip(AccentChoice choice, QWidget* parent)
+    : QAbstractButton(parent), m_choice(std::move(choice)) {
   setCheckable(true);
   setAutoExclusive(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -40,7 +43,9 @@ AccentChip::AccentChip(AccentChoice choice, QWidget* parent) : QAbstractButton(p
   setText(m_choice.title());
 }
 
-QSize AccentChip::sizeHint() const { return QSize(int(kDiameter) + 2 * kMargin, int(kDiameter) + 2 * kMargin); }
+QSize AccentChip::sizeHint() const {
+  return QSize(int(kDiameter) + 2 * kMargin, int(kDiameter) + 2 * kMargin);
+}
 
 QRectF AccentChip::circle() const {
   const QPointF centre = QRectF(rect()).center();

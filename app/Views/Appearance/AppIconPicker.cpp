@@ -15,7 +15,8 @@ constexpr int kRing = 3;  // the ring reaches this far beyond the picture
 
 }  // namespace
 
-AppIconTile::AppIconTile(AppIconOption option, QWidget* parent) : QAbstractButton(parent), m_option(std::move(option)) {
+AppIconTile::AppIconTile(AppIconOption option, QWidget* parent)
+    : QAbstractButton(parent), m_option(std::move(option)) {
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
@@ -57,7 +58,8 @@ void AppIconTile::paintEvent(QPaintEvent*) {
   if (isChecked()) {
     p.setPen(QPen(palette().color(QPalette::Highlight), 3));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(picture.adjusted(-kRing + 1.5, -kRing + 1.5, kRing - 1.5, kRing - 1.5), 16, 16);
+    p.drawRoundedRect(picture.adjusted(-kRing + 1.5, -kRing + 1.5, kRing - 1.5, kRing - 1.5), 16,
+                      16);
   }
   QFont caption = font();
   caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -65,7 +67,8 @@ void AppIconTile::paintEvent(QPaintEvent*) {
   QColor text = palette().color(QPalette::WindowText);
   if (!isChecked()) text.setAlphaF(0.6);
   p.setPen(text);
-  const QRectF label(0, picture.bottom() + kRing + 7, width(), height() - picture.bottom() - kRing - 7);
+  const QRectF label(0, picture.bottom() + kRing + 7, width(),
+                     height() - picture.bottom() - kRing - 7);
   p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, m_option.title());
   if (hasFocus()) {
     p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
@@ -97,7 +100,8 @@ AppIconPicker::AppIconPicker(QWidget* parent) : QWidget(parent) {
 }
 
 void AppIconPicker::reload() {
-  m_chosen = Preferences::text(QString::fromLatin1(Preferences::kAppIcon), QStringLiteral("orange"));
+  m_chosen =
+      Preferences::text(QString::fromLatin1(Preferences::kAppIcon), QStringLiteral("orange"));
   // A stored text that names no option leaves every tile unchosen.
   for (AppIconTile* t : m_tiles) t->setChecked(t->option().id() == m_chosen);
 }

@@ -70,7 +70,9 @@ EmptyFolderPanel::EmptyFolderPanel(BrowserState& state, QWidget* parent)
   refresh();
 }
 
-QString EmptyFolderPanel::title() const { return isVisible() && m_title->isVisible() ? m_title->text() : QString(); }
+QString EmptyFolderPanel::title() const {
+  return isVisible() && m_title->isVisible() ? m_title->text() : QString();
+}
 
 void EmptyFolderPanel::refresh() {
   const auto title = m_state.emptyTitle();
@@ -85,7 +87,8 @@ void EmptyFolderPanel::refresh() {
 
 // ---- bucket picker ----------------------------------------------------------------------------
 
-BucketPickerView::BucketPickerView(QString connectionId, std::function<void(const QString&)> open, QWidget* parent)
+BucketPickerView::BucketPickerView(QString connectionId, std::function<void(const QString&)> open,
+                                   QWidget* parent)
     : QWidget(parent),
       m_connection(std::move(connectionId)),
       m_openBucket(std::move(open)),
@@ -100,10 +103,11 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
   f.setBold(true);
   heading->setFont(f);
   heading->setAlignment(Qt::AlignCenter);
-  auto* explanation = secondaryLabel(
-      QStringLiteral("The key is limited to particular buckets, so the service won't say which ones exist. Open one "
-                     "by name."),
-      this);
+  auto* explanation =
+      secondaryLabel(QStringLiteral("The key is limited to particular buckets, so the service "
+                                    "won't say which ones exist. Open one "
+                                    "by name."),
+                     this);
   explanation->setFixedWidth(420);
   explanation->setMinimumHeight(explanation->heightForWidth(420));
   m_name->setPlaceholderText(QStringLiteral("Bucket name"));
@@ -128,10 +132,11 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
   recentLayout->addWidget(caption);
   recentLayout->addLayout(m_recentRows);
 
-  auto* tip = secondaryLabel(QStringLiteral("Tip: set \u201CStart in\u201D on the connection to open a bucket directly. "
-                                            "For Cloudflare R2, add a Cloudflare API token with Admin Read to the "
-                                            "connection to list every bucket."),
-                             this, 0.85);
+  auto* tip = secondaryLabel(
+      QStringLiteral("Tip: set \u201CStart in\u201D on the connection to open a bucket directly. "
+                     "For Cloudflare R2, add a Cloudflare API token with Admin Read to the "
+                     "connection to list every bucket."),
+      this, 0.85);
   tip->setFixedWidth(420);
   tip->setMinimumHeight(tip->heightForWidth(420));
 
@@ -139,7 +144,8 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
   layout->setContentsMargins(30, 30, 30, 30);
   layout->setSpacing(16);
   layout->addStretch(1);
-  layout->addWidget(symbolLabel(QStringLiteral("lock.rectangle.stack"), 40, this), 0, Qt::AlignHCenter);
+  layout->addWidget(symbolLabel(QStringLiteral("lock.rectangle.stack"), 40, this), 0,
+                    Qt::AlignHCenter);
   layout->addWidget(heading, 0, Qt::AlignHCenter);
   layout->addWidget(explanation, 0, Qt::AlignHCenter);
   layout->addLayout(row);

@@ -38,7 +38,8 @@ class BucketPickerView : public QWidget {
 
  public:
   // `open` gets the bucket name typed or picked.
-  BucketPickerView(QString connectionId, std::function<void(const QString&)> open, QWidget* parent = nullptr);
+  BucketPickerView(QString connectionId, std::function<void(const QString&)> open,
+                   QWidget* parent = nullptr);
 
   // Reads the remembered buckets again (when the picker comes on screen).
   void reloadRecent();

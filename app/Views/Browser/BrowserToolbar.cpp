@@ -10,17 +10,19 @@
 
 namespace vfsapp {
 
-BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent) : QToolBar(parent), m_state(state) {
+BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent)
+    : QToolBar(parent), m_state(state) {
   setAccessibleName(QStringLiteral("Browser toolbar"));
   setIconSize(QSize(18, 18));
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setMovable(false);
 
-  m_back = action(QStringLiteral("Back"), QStringLiteral("chevron.left"), QStringLiteral("Back (Ctrl+[)"),
-                  QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
+  m_back = action(QStringLiteral("Back"), QStringLiteral("chevron.left"),
+                  QStringLiteral("Back (Ctrl+[)"), QKeySequence(Qt::CTRL | Qt::Key_BracketLeft));
   m_back->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), QKeySequence::Back});
-  m_forward = action(QStringLiteral("Forward"), QStringLiteral("chevron.right"), QStringLiteral("Forward (Ctrl+])"),
-                     QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
+  m_forward =
+      action(QStringLiteral("Forward"), QStringLiteral("chevron.right"),
+             QStringLiteral("Forward (Ctrl+])"), QKeySequence(Qt::CTRL | Qt::Key_BracketRight));
   m_forward->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_BracketRight), QKeySequence::Forward});
   m_up = action(QStringLiteral("Enclosing Folder"), QStringLiteral("arrow.up"),
                 QStringLiteral("Enclosing Folder (Ctrl+Up)"), QKeySequence(Qt::CTRL | Qt::Key_Up));
@@ -61,8 +63,11 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent) : QToolBar(
   const struct {
     SortKey key;
     const char* label;
-  } keys[] = {{SortKey::None, "None"}, {SortKey::Name, "Name"}, {SortKey::Kind, "Kind"},
-              {SortKey::Modified, "Date Modified"}, {SortKey::Size, "Size"}};
+  } keys[] = {{SortKey::None, "None"},
+              {SortKey::Name, "Name"},
+              {SortKey::Kind, "Kind"},
+              {SortKey::Modified, "Date Modified"},
+              {SortKey::Size, "Size"}};
   for (const auto& k : keys) {
     QAction* a = m_sortMenu->addAction(QString::fromLatin1(k.label));
     a->setCheckable(true);
@@ -75,7 +80,8 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent) : QToolBar(
   m_sortMenu->addSection(QStringLiteral("Order"));
   m_orders = new QActionGroup(this);
   for (bool ascending : {true, false}) {
-    QAction* a = m_sortMenu->addAction(ascending ? QStringLiteral("Ascending") : QStringLiteral("Descending"));
+    QAction* a = m_sortMenu->addAction(ascending ? QStringLiteral("Ascending")
+                                                 : QStringLiteral("Descending"));
     a->setCheckable(true);
     a->setData(ascending);
     m_orders->addAction(a);
@@ -92,36 +98,45 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent) : QToolBar(
   addSeparator();
 
   // The action group.
-  m_reload = action(QStringLiteral("Reload"), QStringLiteral("arrow.clockwise"), QStringLiteral("Reload (Ctrl+R)"),
-                    QKeySequence(Qt::CTRL | Qt::Key_R));
+  m_reload = action(QStringLiteral("Reload"), QStringLiteral("arrow.clockwise"),
+                    QStringLiteral("Reload (Ctrl+R)"), QKeySequence(Qt::CTRL | Qt::Key_R));
   m_reload->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence::Refresh});
   m_goTo = action(QStringLiteral("Go to Folder"), QStringLiteral("arrow.right.circle"),
-                  QStringLiteral("Go to Folder\u2026 (Shift+Ctrl+G)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
+                  QStringLiteral("Go to Folder\u2026 (Shift+Ctrl+G)"),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
   m_newFolder = action(QStringLiteral("New Folder"), QStringLiteral("folder.badge.plus"),
-                       QStringLiteral("New Folder (Alt+Ctrl+N)"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
-  m_upload = action(QStringLiteral("Upload"), QStringLiteral("square.and.arrow.up"), QStringLiteral("Upload files here"));
+                       QStringLiteral("New Folder (Alt+Ctrl+N)"),
+                       QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+  m_upload = action(QStringLiteral("Upload"), QStringLiteral("square.and.arrow.up"),
+                    QStringLiteral("Upload files here"));
   m_download = action(QStringLiteral("Download"), QStringLiteral("square.and.arrow.down"),
                       QStringLiteral("Download the selected items"));
-  m_bucketSettings = action(QStringLiteral("Bucket Settings"), QStringLiteral("slider.horizontal.3"),
-                            QStringLiteral("Bucket Settings: CORS, lifecycle, policy and versioning"));
+  m_bucketSettings =
+      action(QStringLiteral("Bucket Settings"), QStringLiteral("slider.horizontal.3"),
+             QStringLiteral("Bucket Settings: CORS, lifecycle, policy and versioning"));
   m_garage = action(QStringLiteral("Garage"), QStringLiteral("server.rack"),
                     QStringLiteral("Manage this Garage: buckets, keys and cluster"));
-  m_storageAdmin = action(QStringLiteral("Buckets & Keys"), QStringLiteral("key.viewfinder"),
-                          QStringLiteral("Buckets & Keys: create and delete buckets, and manage access keys"));
-  m_disk = action(QStringLiteral("Disk"), QStringLiteral("sparkles"), QStringLiteral("Disk usage and cleanup"));
-  m_info = action(QStringLiteral("Info"), QStringLiteral("info.circle"), QStringLiteral("Show Info (Ctrl+I)"),
-                  QKeySequence(Qt::CTRL | Qt::Key_I));
+  m_storageAdmin =
+      action(QStringLiteral("Buckets & Keys"), QStringLiteral("key.viewfinder"),
+             QStringLiteral("Buckets & Keys: create and delete buckets, and manage access keys"));
+  m_disk = action(QStringLiteral("Disk"), QStringLiteral("sparkles"),
+                  QStringLiteral("Disk usage and cleanup"));
+  m_info = action(QStringLiteral("Info"), QStringLiteral("info.circle"),
+                  QStringLiteral("Show Info (Ctrl+I)"), QKeySequence(Qt::CTRL | Qt::Key_I));
   m_info->setCheckable(true);
   connect(m_reload, &QAction::triggered, &state, &BrowserState::reload);
   connect(m_goTo, &QAction::triggered, &state, [&state] { state.setGoTo(state.path()); });
   connect(m_newFolder, &QAction::triggered, &state, [&state] { state.setNewFolder(QString()); });
   connect(m_upload, &QAction::triggered, this, &BrowserToolbar::uploadTriggered);
   connect(m_download, &QAction::triggered, this, &BrowserToolbar::downloadTriggered);
-  connect(m_bucketSettings, &QAction::triggered, &state, [&state] { state.setBucketSettings(state.currentBucket()); });
+  connect(m_bucketSettings, &QAction::triggered, &state,
+          [&state] { state.setBucketSettings(state.currentBucket()); });
   connect(m_garage, &QAction::triggered, &state, [&state] { state.setShowGarage(true); });
-  connect(m_storageAdmin, &QAction::triggered, &state, [&state] { state.setShowStorageAdmin(true); });
+  connect(m_storageAdmin, &QAction::triggered, &state,
+          [&state] { state.setShowStorageAdmin(true); });
   connect(m_disk, &QAction::triggered, &state, [&state] { state.setShowDisk(true); });
-  connect(m_info, &QAction::triggered, &state, [&state] { state.setShowInspector(!state.showInspector()); });
+  connect(m_info, &QAction::triggered, &state,
+          [&state] { state.setShowInspector(!state.showInspector()); });
 
   m_filter = new QLineEdit(this);
   m_filter->setPlaceholderText(QStringLiteral("Filter"));
@@ -134,8 +149,9 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent) : QToolBar(
   addWidget(m_filter);
   connect(m_filter, &QLineEdit::textChanged, &state, &BrowserState::setFilter);
 
-  for (auto signal : {&BrowserState::historyChanged, &BrowserState::pathChanged, &BrowserState::listingChanged,
-                      &BrowserState::selectionChanged, &BrowserState::viewChanged, &BrowserState::inspectorChanged})
+  for (auto signal : {&BrowserState::historyChanged, &BrowserState::pathChanged,
+                      &BrowserState::listingChanged, &BrowserState::selectionChanged,
+                      &BrowserState::viewChanged, &BrowserState::inspectorChanged})
     connect(&state, signal, this, &BrowserToolbar::refresh);
   refresh();
 }
@@ -177,7 +193,8 @@ void BrowserToolbar::refresh() {
   for (QAction* a : m_orders->actions()) a->setEnabled(s.sortKey() != SortKey::None);
   const bool bucketRoot = s.atBucketRoot();
   m_newFolder->setText(bucketRoot ? QStringLiteral("New Bucket") : QStringLiteral("New Folder"));
-  m_newFolder->setToolTip(bucketRoot ? QStringLiteral("New Bucket (Alt+Ctrl+N)") : QStringLiteral("New Folder (Alt+Ctrl+N)"));
+  m_newFolder->setToolTip(bucketRoot ? QStringLiteral("New Bucket (Alt+Ctrl+N)")
+                                     : QStringLiteral("New Folder (Alt+Ctrl+N)"));
   m_upload->setEnabled(!bucketRoot);
   m_download->setEnabled(!s.selection().isEmpty() && !s.isLocal());
   const bool s3 = s.listing() && s.listing()->features.s3;
@@ -187,7 +204,8 @@ void BrowserToolbar::refresh() {
   m_storageAdmin->setVisible(admin != QLatin1String("garage") && s3);
   m_disk->setVisible(s.isLocal() || s.connection().backend == QLatin1String("sftp"));
   m_info->setChecked(s.showInspector());
-  m_info->setToolTip(s.showInspector() ? QStringLiteral("Hide Info (Ctrl+I)") : QStringLiteral("Show Info (Ctrl+I)"));
+  m_info->setToolTip(s.showInspector() ? QStringLiteral("Hide Info (Ctrl+I)")
+                                       : QStringLiteral("Show Info (Ctrl+I)"));
 }
 
 }  // namespace vfsapp

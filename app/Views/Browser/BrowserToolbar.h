@@ -47,7 +47,8 @@ class BrowserToolbar : public QToolBar {
 
  private:
   void refresh();
-  QAction* action(const QString& label, const QString& symbol, const QString& help, const QKeySequence& key = {});
+  QAction* action(const QString& label, const QString& symbol, const QString& help,
+                  const QKeySequence& key = {});
 
   BrowserState& m_state;
   QAction* m_back;

@@ -32,7 +32,9 @@ QList<std::function<void(BrowserView&)>>& attachments() {
 }
 }  // namespace
 
-void BrowserView::addAttachment(std::function<void(BrowserView&)> attach) { attachments().append(std::move(attach)); }
+void BrowserView::addAttachment(std::function<void(BrowserView&)> attach) {
+  attachments().append(std::move(attach));
+}
 
 BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWidget* parent)
     : QWidget(parent), m_state(new BrowserState(state, connection, this)) {
@@ -64,18 +66,23 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWid
   layout->addWidget(m_content, 1);
 
   connect(m_table, &FileTableView::contextMenuRequested, this, &BrowserView::contextMenuRequested);
-  connect(m_table, &FileTableView::filesDropped, this, [this](const QList<QUrl>& urls, const QString& folder) {
-    if (!forwardOr("filesDropped", {})) m_state->upload(urls);
-    else Q_EMIT filesDropped(urls, folder);
-  });
+  connect(m_table, &FileTableView::filesDropped, this,
+          [this](const QList<QUrl>& urls, const QString& folder) {
+            if (!forwardOr("filesDropped", {}))
+              m_state->upload(urls);
+            else
+              Q_EMIT filesDropped(urls, folder);
+          });
   connect(m_table, &FileTableView::previewKeyPressed, this, [this] {
-    if (forwardOr("previewRequested", QStringLiteral("Quick Look"))) Q_EMIT previewRequested(m_state->selectedEntries());
+    if (forwardOr("previewRequested", QStringLiteral("Quick Look")))
+      Q_EMIT previewRequested(m_state->selectedEntries());
   });
   connect(m_toolbar, &BrowserToolbar::uploadTriggered, this, [this] {
     if (forwardOr("uploadRequested", QStringLiteral("Upload"))) Q_EMIT uploadRequested();
   });
   connect(m_toolbar, &BrowserToolbar::downloadTriggered, this, [this] {
-    if (forwardOr("downloadRequested", QStringLiteral("Download"))) Q_EMIT downloadRequested(m_state->selectedEntries());
+    if (forwardOr("downloadRequested", QStringLiteral("Download")))
+      Q_EMIT downloadRequested(m_state->selectedEntries());
   });
 
   connect(m_state, &BrowserState::errorChanged, this, [this] {
@@ -197,8 +204,9 @@ bool BrowserView::forwardOr(const char* signal, const QString& what) {
 }
 
 void BrowserView::placeholder(const QString& what) {
-  auto* box = new QMessageBox(QMessageBox::Information, what, what + QStringLiteral(" isn't available yet."),
-                              QMessageBox::Ok, this);
+  auto* box =
+      new QMessageBox(QMessageBox::Information, what,
+                      what + QStringLiteral(" isn't available yet."), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

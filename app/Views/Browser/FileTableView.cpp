@@ -19,7 +19,8 @@ namespace vfsapp {
 
 // ---- the name cell ----------------------------------------------------------------------------
 
-void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   const Entry entry = index.data(BrowserState::EntryRole).value<Entry>();
@@ -45,8 +46,8 @@ void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   QFont small = option.font;
   small.setPointSizeF(option.font.pointSizeF() * 0.8);
   const int tagWidth = bucket ? QFontMetrics(small).horizontalAdvance(tag) + 8 : 0;
-  const QString name =
-      option.fontMetrics.elidedText(entry.name, Qt::ElideMiddle, textRect.width() - (bucket ? tagWidth + 6 : 0));
+  const QString name = option.fontMetrics.elidedText(
+      entry.name, Qt::ElideMiddle, textRect.width() - (bucket ? tagWidth + 6 : 0));
   painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, name);
   if (bucket) {
     const int x = textRect.left() + option.fontMetrics.horizontalAdvance(name) + 6;
@@ -64,7 +65,8 @@ void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->restore();
 }
 
-QSize NameCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize NameCellDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
   QSize s = QStyledItemDelegate::sizeHint(option, index);
   s.setHeight(qMax(s.height(), 22));
   return s;
@@ -107,7 +109,8 @@ FileTableView::FileTableView(BrowserState& state, QWidget* parent)
   connect(header, &QHeaderView::sectionClicked, this, &FileTableView::headerClicked);
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { openSelection(); });
   connect(&state, &BrowserState::viewChanged, this, &FileTableView::showSortIndicator);
-  for (auto signal : {&BrowserState::listingChanged, &BrowserState::loadingChanged, &BrowserState::errorChanged})
+  for (auto signal :
+       {&BrowserState::listingChanged, &BrowserState::loadingChanged, &BrowserState::errorChanged})
     connect(&state, signal, this, &FileTableView::updateEmpty);
   connect(&state.files(), &QAbstractItemModel::rowsInserted, this, &FileTableView::updateEmpty);
   connect(&state.files(), &QAbstractItemModel::rowsRemoved, this, &FileTableView::updateEmpty);
@@ -130,10 +133,17 @@ void FileTableView::openSelection() {
 void FileTableView::showSortIndicator() {
   int column = BrowserState::NameColumn;
   switch (m_state.sortKey()) {
-    case SortKey::Size: column = BrowserState::SizeColumn; break;
-    case SortKey::Modified: column = BrowserState::ModifiedColumn; break;
-    case SortKey::Kind: column = BrowserState::KindColumn; break;
-    default: break;
+    case SortKey::Size:
+      column = BrowserState::SizeColumn;
+      break;
+    case SortKey::Modified:
+      column = BrowserState::ModifiedColumn;
+      break;
+    case SortKey::Kind:
+      column = BrowserState::KindColumn;
+      break;
+    default:
+      break;
   }
   const Qt::SortOrder order = m_state.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder;
   QHeaderView* header = horizontalHeader();
@@ -174,7 +184,8 @@ void FileTableView::paintEvent(QPaintEvent* event) {
 }
 
 void FileTableView::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
     openSelection();
     return;
   }
@@ -214,7 +225,8 @@ void FileTableView::startDrag(Qt::DropActions) {
   if (!pressed.isValid()) return;
   const Entry& dragged = m_state.files().at(pressed.row());
   const QList<Entry> selected = m_state.selectedEntries();
-  const QString payload = dragPayload(m_state.connectionId(), dragged, m_state.selection(), selected);
+  const QString payload =
+      dragPayload(m_state.connectionId(), dragged, m_state.selection(), selected);
   if (payload.isEmpty()) return;
   auto* mime = new QMimeData;
   mime->setText(payload);

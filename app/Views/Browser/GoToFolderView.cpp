@@ -17,7 +17,8 @@ namespace vfsapp {
 namespace {
 
 // "Users  ›  me  ›  Documents" with the typed part of the last segment in bold.
-QString crumbHtml(const QString& path, const QString& leaf, bool highlighted, const QPalette& palette) {
+QString crumbHtml(const QString& path, const QString& leaf, bool highlighted,
+                  const QPalette& palette) {
   const QStringList parts = GoToFolder::crumbParts(path);
   QColor separator = highlighted ? QColor(235, 235, 235) : palette.color(QPalette::PlaceholderText);
   QString html;
@@ -27,12 +28,13 @@ QString crumbHtml(const QString& path, const QString& leaf, bool highlighted, co
                   .arg(separator.name(QColor::HexRgb));
     const QString& part = parts[i];
     if (i == parts.size() - 1 && !leaf.isEmpty() && part.toLower().startsWith(leaf.toLower()))
-      html += QStringLiteral("<b>") + part.left(leaf.size()).toHtmlEscaped() + QStringLiteral("</b>") +
-              part.mid(leaf.size()).toHtmlEscaped();
+      html += QStringLiteral("<b>") + part.left(leaf.size()).toHtmlEscaped() +
+              QStringLiteral("</b>") + part.mid(leaf.size()).toHtmlEscaped();
     else
       html += part.toHtmlEscaped();
   }
-  if (highlighted) return QStringLiteral("<span style=\"color:#ffffff\">") + html + QStringLiteral("</span>");
+  if (highlighted)
+    return QStringLiteral("<span style=\"color:#ffffff\">") + html + QStringLiteral("</span>");
   return html;
 }
 
@@ -56,7 +58,8 @@ GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, con
   m_field->setPlaceholderText(m_model->placeholder());
   m_field->setAccessibleName(QStringLiteral("Folder path"));
   m_field->installEventFilter(this);
-  m_clear->setIcon(Glyphs::icon(QStringLiteral("xmark.circle.fill"), palette().color(QPalette::PlaceholderText)));
+  m_clear->setIcon(Glyphs::icon(QStringLiteral("xmark.circle.fill"),
+                                palette().color(QPalette::PlaceholderText)));
   m_clear->setAutoRaise(true);
   m_clear->setToolTip(QStringLiteral("Clear"));
   m_clear->setAccessibleName(QStringLiteral("Clear"));
@@ -111,7 +114,8 @@ GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, con
   });
   connect(m_model, &GoToFolder::suggestionsChanged, this, &GoToFolderView::showSuggestions);
   connect(m_model, &GoToFolder::highlightedChanged, this, &GoToFolderView::showHighlight);
-  connect(m_list, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) { m_model->setHighlighted(m_list->row(item)); });
+  connect(m_list, &QListWidget::itemEntered, this,
+          [this](QListWidgetItem* item) { m_model->setHighlighted(m_list->row(item)); });
   connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     commit(m_model->suggestions().value(m_list->row(item)));
   });
@@ -153,7 +157,8 @@ void GoToFolderView::showHighlight() {
     const bool on = i == row;
     label->setText(crumbHtml(m_model->suggestions().value(i), leaf, on, palette()));
     QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, on ? QColor(Qt::white) : palette().color(QPalette::WindowText));
+    p.setColor(QPalette::WindowText,
+               on ? QColor(Qt::white) : palette().color(QPalette::WindowText));
     label->setPalette(p);
   }
   // The list's own selection draws the highlight under the row's text.
@@ -175,7 +180,9 @@ bool GoToFolderView::eventFilter(QObject* watched, QEvent* event) {
     switch (key->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        commit(m_model->suggestions().isEmpty() ? m_model->text() : m_model->suggestions().value(m_model->highlighted()));
+        commit(m_model->suggestions().isEmpty()
+                   ? m_model->text()
+                   : m_model->suggestions().value(m_model->highlighted()));
         return true;
       case Qt::Key_Down:
         m_model->move(1);

@@ -11,8 +11,9 @@
 
 namespace vfsapp {
 
-MoveConfirmSheet::MoveConfirmSheet(AppState& state, const ConnectionItem& connection, const PendingMove& move,
-                                   std::function<void()> perform, QWidget* parent)
+MoveConfirmSheet::MoveConfirmSheet(AppState& state, const ConnectionItem& connection,
+                                   const PendingMove& move, std::function<void()> perform,
+                                   QWidget* parent)
     : QDialog(parent),
       m_measure(new MoveMeasure(state, connection.id, move, this)),
       m_perform(std::move(perform)),
@@ -31,7 +32,9 @@ MoveConfirmSheet::MoveConfirmSheet(AppState& state, const ConnectionItem& connec
   m_progress->setRange(0, 0);
   m_progress->setFixedSize(40, 8);
   m_progress->setTextVisible(false);
-  m_icon->setPixmap(Glyphs::icon(QStringLiteral("shippingbox"), palette().color(QPalette::Highlight)).pixmap(16, 16));
+  m_icon->setPixmap(
+      Glyphs::icon(QStringLiteral("shippingbox"), palette().color(QPalette::Highlight))
+          .pixmap(16, 16));
   QFont digits = m_status->font();
   digits.setStyleHint(QFont::Monospace);
   m_status->setAccessibleName(QStringLiteral("Size of the move"));
@@ -82,7 +85,8 @@ void MoveConfirmSheet::refresh() {
   m_icon->setVisible(!calculating);
   m_status->setText(m_measure->statusText());
   QPalette p = m_status->palette();
-  p.setColor(QPalette::WindowText, palette().color(calculating ? QPalette::PlaceholderText : QPalette::WindowText));
+  p.setColor(QPalette::WindowText,
+             palette().color(calculating ? QPalette::PlaceholderText : QPalette::WindowText));
   m_status->setPalette(p);
 }
 

@@ -19,7 +19,8 @@ const char* kPathProperty = "vantrelfsPath";
 
 void setForeground(QWidget* w, bool primary) {
   QPalette p = w->palette();
-  const QColor c = w->parentWidget()->palette().color(primary ? QPalette::WindowText : QPalette::PlaceholderText);
+  const QColor c = w->parentWidget()->palette().color(primary ? QPalette::WindowText
+                                                              : QPalette::PlaceholderText);
   p.setColor(QPalette::ButtonText, c);
   p.setColor(QPalette::WindowText, c);
   w->setPalette(p);
@@ -41,9 +42,12 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
   layout->setContentsMargins(12, 6, 12, 6);
   layout->setSpacing(2);
   // The connection's look (a symbol, or a bundled image such as the Garage mark), sharp on HiDPI.
-  m_icon->setPixmap(lookIcon(state.connection().symbol(), palette().color(QPalette::PlaceholderText)).pixmap(16, 16));
+  m_icon->setPixmap(
+      lookIcon(state.connection().symbol(), palette().color(QPalette::PlaceholderText))
+          .pixmap(16, 16));
   layout->addWidget(m_icon);
-  m_root = crumbButton(state.connection().name, state.isLocal() ? QStringLiteral("/") : QString(), false);
+  m_root = crumbButton(state.connection().name, state.isLocal() ? QStringLiteral("/") : QString(),
+                       false);
   m_root->setAccessibleName(state.connection().name);
   layout->addWidget(m_root);
   m_crumbRow->setSpacing(2);
@@ -71,9 +75,10 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
   connect(m_calculate, &QToolButton::clicked, &state, &BrowserState::measureFolder);
 
   connect(&state, &BrowserState::pathChanged, this, &PathBar::rebuildCrumbs);
-  for (auto signal : {&BrowserState::listingChanged, &BrowserState::loadingChanged, &BrowserState::availableChanged,
-                      &BrowserState::folderSizeChanged, &BrowserState::errorChanged, &BrowserState::viewChanged,
-                      &BrowserState::quickLookChanged})
+  for (auto signal :
+       {&BrowserState::listingChanged, &BrowserState::loadingChanged,
+        &BrowserState::availableChanged, &BrowserState::folderSizeChanged,
+        &BrowserState::errorChanged, &BrowserState::viewChanged, &BrowserState::quickLookChanged})
     connect(&state, signal, this, &PathBar::updateStatus);
   connect(&state.files(), &QAbstractItemModel::rowsInserted, this, &PathBar::updateStatus);
   connect(&state.files(), &QAbstractItemModel::rowsRemoved, this, &PathBar::updateStatus);
@@ -105,7 +110,8 @@ void PathBar::rebuildCrumbs() {
   for (qsizetype i = 0; i < crumbs.size(); ++i) {
     auto* chevron = new QLabel(this);
     chevron->setPixmap(
-        Glyphs::icon(QStringLiteral("chevron.right"), palette().color(QPalette::PlaceholderText)).pixmap(10, 10));
+        Glyphs::icon(QStringLiteral("chevron.right"), palette().color(QPalette::PlaceholderText))
+            .pixmap(10, 10));
     m_crumbRow->addWidget(chevron);
     m_chevrons << chevron;
     QToolButton* b = crumbButton(crumbs[i].title, crumbs[i].path, i == crumbs.size() - 1);
@@ -119,18 +125,22 @@ void PathBar::updateStatus() {
   const QString text = m_state.statusText();
   m_status->setVisible(!text.isEmpty());
   m_status->setText(text);
-  const bool offer = !text.isEmpty() && !m_state.available() && !m_state.folderSize() && !m_state.bucketsDenied();
+  const bool offer =
+      !text.isEmpty() && !m_state.available() && !m_state.folderSize() && !m_state.bucketsDenied();
   m_calculate->setVisible(offer);
-  m_calculate->setText(m_state.sizing() ? QStringLiteral("Calculating\u2026") : QStringLiteral("Calculate"));
-  m_calculate->setToolTip(m_state.sizing()
-                              ? QStringLiteral("Stop calculating")
-                              : QStringLiteral("Add up the size of everything in this folder, through every level"));
+  m_calculate->setText(m_state.sizing() ? QStringLiteral("Calculating\u2026")
+                                        : QStringLiteral("Calculate"));
+  m_calculate->setToolTip(
+      m_state.sizing()
+          ? QStringLiteral("Stop calculating")
+          : QStringLiteral("Add up the size of everything in this folder, through every level"));
   m_calculate->setAccessibleName(m_calculate->text());
 }
 
 bool PathBar::eventFilter(QObject* watched, QEvent* event) {
   auto* button = qobject_cast<QToolButton*>(watched);
-  if (!button || !button->property(kPathProperty).isValid()) return QWidget::eventFilter(watched, event);
+  if (!button || !button->property(kPathProperty).isValid())
+    return QWidget::eventFilter(watched, event);
   const QString path = button->property(kPathProperty).toString();
   switch (event->type()) {
     case QEvent::DragEnter: {

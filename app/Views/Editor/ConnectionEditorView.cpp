@@ -46,7 +46,10 @@ QLabel* secondary(const QString& text, QWidget* parent, qreal scale = 1.0) {
 }  // namespace
 
 ConnectionEditorView::ConnectionEditorView(AppState& state, EditorTarget target, QWidget* parent)
-    : QDialog(parent), m_state(state), m_target(target), m_model(new EditorModel(std::move(target), this)) {
+    : QDialog(parent),
+      m_state(state),
+      m_target(target),
+      m_model(new EditorModel(std::move(target), this)) {
   setWindowModality(Qt::WindowModal);
   setWindowTitle(m_target.edited() ? tr("Edit Connection") : tr("New Connection"));
   setFixedSize(560, 600);
@@ -110,7 +113,8 @@ QWidget* ConnectionEditorView::makePicker() {
   auto* bar = new QWidget(page);
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(16, 16, 16, 16);
-  h->addWidget(secondary(tr("Remotes in rclone.conf appear in the sidebar automatically."), bar, 0.85), 1);
+  h->addWidget(
+      secondary(tr("Remotes in rclone.conf appear in the sidebar automatically."), bar, 0.85), 1);
   m_pickerCancel = new QPushButton(tr("Cancel"), bar);
   m_pickerCancel->setAutoDefault(false);
   connect(m_pickerCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -128,10 +132,12 @@ void ConnectionEditorView::fillCards() {
   QWidget* previous = nullptr;
   for (qsizetype i = 0; i < cards.size(); ++i) {
     auto* card = new PresetCard(cards[i], m_cardsHolder);
-    card->setObjectName(QStringLiteral("card:") + (i == cards.size() - 1 && cards[i].id == QLatin1String("custom")
-                                                       ? QStringLiteral("other")
-                                                       : cards[i].id));
-    connect(card, &PresetCard::clicked, this, [this, preset = cards[i]] { m_model->choose(preset); });
+    card->setObjectName(QStringLiteral("card:") +
+                        (i == cards.size() - 1 && cards[i].id == QLatin1String("custom")
+                             ? QStringLiteral("other")
+                             : cards[i].id));
+    connect(card, &PresetCard::clicked, this,
+            [this, preset = cards[i]] { m_model->choose(preset); });
     m_cards->addWidget(card, int(i / 2), int(i % 2));
     if (previous) setTabOrder(previous, card);
     previous = card;
@@ -209,7 +215,8 @@ void ConnectionEditorView::updateButtons() {
 void ConnectionEditorView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   m_model->load();
-  if (!m_model->preset() && m_cards->count() > 0 && !focusWidget()) m_cards->itemAt(0)->widget()->setFocus();
+  if (!m_model->preset() && m_cards->count() > 0 && !focusWidget())
+    m_cards->itemAt(0)->widget()->setFocus();
 }
 
 void ConnectionEditorView::test() {

@@ -96,7 +96,8 @@ void EditorForm::scheduleRebuild() {
 
 void EditorForm::rebuild() {
   QString focusName;
-  if (QWidget* f = QApplication::focusWidget(); f && m_rows->isAncestorOf(f)) focusName = f->objectName();
+  if (QWidget* f = QApplication::focusWidget(); f && m_rows->isAncestorOf(f))
+    focusName = f->objectName();
   m_syncers.clear();
   QWidget* old = m_rows;
   m_rows = new QWidget(this);
@@ -136,7 +137,8 @@ void EditorForm::showStatus() {
   const auto& result = m_model.testResult();
   m_result->setVisible(result.has_value());
   if (result) {
-    const QString symbol = result->ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.octagon.fill");
+    const QString symbol =
+        result->ok ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.octagon.fill");
     const QColor color = result->ok ? QColor(0x2e, 0xa0, 0x43) : ErrorText::color();
     m_resultIcon->setPixmap(EditorGlyphs::pixmap(symbol, 18, devicePixelRatioF(), color));
     m_resultText->setText(result->message);
@@ -225,15 +227,18 @@ QLineEdit* EditorForm::lineEdit(const QString& key, const QString& prompt) {
   auto* edit = new QLineEdit(m_model.value(key), m_rows);
   edit->setObjectName(QStringLiteral("field:") + key);
   edit->setPlaceholderText(prompt);
-  connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& text) { m_model.setValue(key, text); });
+  connect(edit, &QLineEdit::textEdited, this,
+          [this, key](const QString& text) { m_model.setValue(key, text); });
   m_syncers.append([this, edit, key] {
     if (edit->text() != m_model.value(key)) edit->setText(m_model.value(key));
   });
   return edit;
 }
 
-void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QString& label, bool markRequired) {
-  const QString shown = markRequired && field.required.value_or(false) ? label + QStringLiteral(" *") : label;
+void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QString& label,
+                             bool markRequired) {
+  const QString shown =
+      markRequired && field.required.value_or(false) ? label + QStringLiteral(" *") : label;
   const QString help = field.help.value_or(QString());
   const QString kind = EditorModel::rowKind(field);
   // The whole row carries the field's help, its label included.
@@ -296,7 +301,8 @@ void EditorForm::addSecretRow(QFormLayout* form, const Field& field, const QStri
   edit->setToolTip(field.help.value_or(QString()));
   edit->setPlaceholderText(m_model.secretPrompt(key));
   if (m_model.typedSecrets().contains(key)) edit->setText(m_model.value(key));
-  connect(edit, &QLineEdit::textEdited, this, [this, key](const QString& text) { m_model.typeSecret(key, text); });
+  connect(edit, &QLineEdit::textEdited, this,
+          [this, key](const QString& text) { m_model.typeSecret(key, text); });
   m_syncers.append([this, edit, key] {
     if (m_model.value(key).isEmpty() && !edit->text().isEmpty()) edit->clear();
   });
@@ -329,7 +335,8 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
     auto select = [this, box, key] {
       const QString value = m_model.value(key);
       int index = box->findData(value);
-      if (index < 0 && !value.isEmpty()) {  // a value the list doesn't offer is shown as it is, not lost
+      if (index < 0 &&
+          !value.isEmpty()) {  // a value the list doesn't offer is shown as it is, not lost
         box->addItem(value, value);
         index = box->count() - 1;
       }
@@ -337,8 +344,9 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
       if (box->currentIndex() != index) box->setCurrentIndex(index);
     };
     select();
-    connect(box, &QComboBox::activated, this,
-            [this, box, key](int index) { m_model.setValue(key, box->itemData(index).toString()); });
+    connect(box, &QComboBox::activated, this, [this, box, key](int index) {
+      m_model.setValue(key, box->itemData(index).toString());
+    });
     m_syncers.append(select);
     form->addRow(label, box);
     return;
@@ -366,7 +374,8 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
   auto* menu = new QMenu(more);
   for (const Choice& c : suggestions) {
     QAction* a = menu->addAction(EditorModel::choiceText(c));
-    connect(a, &QAction::triggered, this, [this, key, value = c.value] { m_model.setValue(key, value); });
+    connect(a, &QAction::triggered, this,
+            [this, key, value = c.value] { m_model.setValue(key, value); });
   }
   more->setMenu(menu);
   h->addWidget(more);
@@ -388,8 +397,9 @@ void EditorForm::addR2Sections() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
     auto* group = new QButtonGroup(modes);
-    const QList<std::pair<QString, QString>> entries{{QStringLiteral("token"), tr("Cloudflare API token")},
-                                                      {QStringLiteral("keys"), tr("S3 access keys")}};
+    const QList<std::pair<QString, QString>> entries{
+        {QStringLiteral("token"), tr("Cloudflare API token")},
+        {QStringLiteral("keys"), tr("S3 access keys")}};
     for (const auto& [value, text] : entries) {
       auto* b = new QPushButton(text, modes);
       b->setObjectName(QStringLiteral("r2mode:") + value);
@@ -404,12 +414,14 @@ void EditorForm::addR2Sections() {
     form->addRow(tr("Sign in with"), modes);
   }
   if (m_model.r2TokenSignIn()) {
-    QFormLayout* form = section(
-        {},
-        tr("Create one in Cloudflare → R2 → Manage API tokens. <b>Admin Read &amp; Write</b> lists buckets and "
-           "changes files; <b>Admin Read only</b> is enough to browse. VantrelFS turns the token into S3 keys "
-           "(its ID and the SHA-256 of its value), so no other keys are needed."),
-        true);
+    QFormLayout* form =
+        section({},
+                tr("Create one in Cloudflare → R2 → Manage API tokens. <b>Admin Read &amp; "
+                   "Write</b> lists buckets and "
+                   "changes files; <b>Admin Read only</b> is enough to browse. VantrelFS turns the "
+                   "token into S3 keys "
+                   "(its ID and the SHA-256 of its value), so no other keys are needed."),
+                true);
     auto* account = new QLineEdit(m_model.account(), m_rows);
     account->setObjectName(QStringLiteral("accountID"));
     account->setAccessibleName(tr("Account ID"));
@@ -426,15 +438,20 @@ void EditorForm::addR2Sections() {
     if (const Field* token = fieldOf(tokenKey)) addFieldRow(form, *token, tr("API token *"), false);
     return;
   }
-  QFormLayout* keys = section({}, tr("From Cloudflare → R2 → Manage API tokens → the token's S3 credentials."));
-  for (const QString& key : {QStringLiteral("endpoint"), QStringLiteral("access_key_id"), QStringLiteral("secret_access_key")})
+  QFormLayout* keys =
+      section({}, tr("From Cloudflare → R2 → Manage API tokens → the token's S3 credentials."));
+  for (const QString& key : {QStringLiteral("endpoint"), QStringLiteral("access_key_id"),
+                             QStringLiteral("secret_access_key")})
     if (const Field* f = fieldOf(key)) addFieldRow(keys, *f, f->label);
-  QString footer = tr("Keys limited to particular buckets can't list buckets. Add an API token with Admin Read and "
-                      "VantrelFS lists them all; the keys still do everything else.");
+  QString footer = tr(
+      "Keys limited to particular buckets can't list buckets. Add an API token with Admin Read and "
+      "VantrelFS lists them all; the keys still do everything else.");
   if (m_model.editsRclone())
-    footer += tr(" The token stays in your %1, not rclone.conf.").arg(PlatformWords::word("Keychain"));
+    footer +=
+        tr(" The token stays in your %1, not rclone.conf.").arg(PlatformWords::word("Keychain"));
   QFormLayout* listing = section(tr("Listing buckets"), footer);
-  if (const Field* token = fieldOf(tokenKey)) addFieldRow(listing, *token, tr("API token (optional)"), false);
+  if (const Field* token = fieldOf(tokenKey))
+    addFieldRow(listing, *token, tr("API token (optional)"), false);
 }
 
 void EditorForm::addStartIn() {

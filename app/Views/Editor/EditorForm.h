@@ -35,9 +35,11 @@ class EditorForm : public QWidget {
   void sync();
   void showStatus();
 
-  QFormLayout* section(const QString& header = {}, const QString& footer = {}, bool richFooter = false);
+  QFormLayout* section(const QString& header = {}, const QString& footer = {},
+                       bool richFooter = false);
   void addHeader();
-  void addFieldRow(QFormLayout* form, const Field& field, const QString& label, bool markRequired = true);
+  void addFieldRow(QFormLayout* form, const Field& field, const QString& label,
+                   bool markRequired = true);
   void addSecretRow(QFormLayout* form, const Field& field, const QString& label);
   void addChoiceRow(QFormLayout* form, const Field& field, const QString& label);
   void addR2Sections();
@@ -46,7 +48,7 @@ class EditorForm : public QWidget {
 
   AppState& m_state;
   EditorModel& m_model;
-  QWidget* m_rows = nullptr;        // rebuilt with the shape
+  QWidget* m_rows = nullptr;  // rebuilt with the shape
   QVBoxLayout* m_rowsLayout = nullptr;
   QWidget* m_result = nullptr;
   QLabel* m_resultIcon = nullptr;

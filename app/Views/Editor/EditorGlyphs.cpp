@@ -15,11 +15,11 @@ namespace {
 // Material icon code points of the symbols the shared table doesn't hold.
 char32_t codepoint(const QString& symbol) {
   static const QHash<QString, char32_t> own{
-      {QStringLiteral("chevron.down"), 0xe5cf},             // expand_more
-      {QStringLiteral("checkmark.circle.fill"), 0xe86c},    // check_circle
-      {QStringLiteral("xmark.octagon.fill"), 0xe000},       // error
-      {QStringLiteral("doc.text"), 0xe873},                 // description
-      {QStringLiteral("square.stack.3d.up"), 0xe53b},       // layers
+      {QStringLiteral("chevron.down"), 0xe5cf},           // expand_more
+      {QStringLiteral("checkmark.circle.fill"), 0xe86c},  // check_circle
+      {QStringLiteral("xmark.octagon.fill"), 0xe000},     // error
+      {QStringLiteral("doc.text"), 0xe873},               // description
+      {QStringLiteral("square.stack.3d.up"), 0xe53b},     // layers
       {QStringLiteral("shippingbox.and.arrow.backward"), 0xe169},
   };
   if (const auto shared = Glyphs::codepoint(symbol)) return *shared;
@@ -55,7 +55,8 @@ QIcon icon(const QString& symbol, QColor color) {
 QPixmap look(const QString& lookName, int size, qreal devicePixelRatio, QColor color) {
   // Bundled images through the looks' painter; symbols through this table, which also knows the
   // editor's own.
-  if (lookName.startsWith(QLatin1String("bundle:"))) return lookPixmap(LookIcon{lookName, qreal(size)}, color, devicePixelRatio);
+  if (lookName.startsWith(QLatin1String("bundle:")))
+    return lookPixmap(LookIcon{lookName, qreal(size)}, color, devicePixelRatio);
   return pixmap(lookName, size, devicePixelRatio, color);
 }
 

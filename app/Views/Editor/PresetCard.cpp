@@ -30,7 +30,8 @@ QFont caption(const QFont& base) {
 }
 }  // namespace
 
-PresetCard::PresetCard(const Preset& preset, QWidget* parent) : QAbstractButton(parent), m_preset(preset) {
+PresetCard::PresetCard(const Preset& preset, QWidget* parent)
+    : QAbstractButton(parent), m_preset(preset) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(preset.label);
@@ -100,8 +101,10 @@ void PresetCard::paintEvent(QPaintEvent*) {
     line.setLineWidth(textWidth);
     QString text = m_preset.description.mid(line.textStart(), line.textLength());
     ++lines;
-    if (lines == kDescriptionLines && line.textStart() + line.textLength() < m_preset.description.size())
-      text = capMetrics.elidedText(m_preset.description.mid(line.textStart()), Qt::ElideRight, textWidth);
+    if (lines == kDescriptionLines &&
+        line.textStart() + line.textLength() < m_preset.description.size())
+      text = capMetrics.elidedText(m_preset.description.mid(line.textStart()), Qt::ElideRight,
+                                   textWidth);
     p.drawText(QPointF(textX, y + capMetrics.ascent()), text.trimmed());
     y += capMetrics.lineSpacing();
   }

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kSlugRole = Qt::UserRole + 1;
 
-QToolButton* navigationButton(const QString& symbol, const QString& tip, QList<QKeySequence> keys, QWidget* parent) {
+QToolButton* navigationButton(const QString& symbol, const QString& tip, QList<QKeySequence> keys,
+                              QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setIcon(Glyphs::icon(symbol));
   button->setIconSize(QSize(18, 18));
@@ -60,7 +61,8 @@ QWidget* emptyState(QWidget* parent) {
 
 }  // namespace
 
-HelpView::HelpView(const HelpLibrary& library, QWidget* parent) : QWidget(parent), m_navigator(library) {
+HelpView::HelpView(const HelpLibrary& library, QWidget* parent)
+    : QWidget(parent), m_navigator(library) {
   setMinimumSize(780, 500);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -68,10 +70,12 @@ HelpView::HelpView(const HelpLibrary& library, QWidget* parent) : QWidget(parent
 
   auto* toolbar = new QHBoxLayout;
   toolbar->setContentsMargins(8, 4, 8, 4);
-  m_back = navigationButton(QStringLiteral("chevron.left"), tr("Back"),
-                            {QKeySequence::Back, QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)}, this);
-  m_forward = navigationButton(QStringLiteral("chevron.right"), tr("Forward"),
-                               {QKeySequence::Forward, QKeySequence(Qt::CTRL | Qt::Key_BracketRight)}, this);
+  m_back =
+      navigationButton(QStringLiteral("chevron.left"), tr("Back"),
+                       {QKeySequence::Back, QKeySequence(Qt::CTRL | Qt::Key_BracketLeft)}, this);
+  m_forward = navigationButton(
+      QStringLiteral("chevron.right"), tr("Forward"),
+      {QKeySequence::Forward, QKeySequence(Qt::CTRL | Qt::Key_BracketRight)}, this);
   toolbar->addWidget(m_back);
   toolbar->addWidget(m_forward);
   toolbar->addStretch(1);
@@ -205,7 +209,8 @@ void HelpView::rebuildReader() {
     column->addWidget(desc);
   }
   column->addWidget(new Divider(content, 0, 2));
-  auto* markdown = new MarkdownView(Markdown::parse(m_navigator.library().markdown(page->slug)), content);
+  auto* markdown =
+      new MarkdownView(Markdown::parse(m_navigator.library().markdown(page->slug)), content);
   connect(markdown, &MarkdownView::linkActivated, this, &HelpView::openLink);
   column->addWidget(markdown);
   column->addStretch(1);
@@ -220,7 +225,8 @@ void HelpView::updateButtons() {
 }
 
 void HelpView::openLink(const QString& address) {
-  if (m_navigator.openLink(address) == HelpNavigator::LinkAction::External) QDesktopServices::openUrl(QUrl(address));
+  if (m_navigator.openLink(address) == HelpNavigator::LinkAction::External)
+    QDesktopServices::openUrl(QUrl(address));
 }
 
 }  // namespace vfsapp

@@ -39,7 +39,8 @@ QColor accent(const QWidget* widget) {
 QColor over(const QWidget* widget, const QColor& color, double opacity) {
   const QColor base = widget->palette().color(QPalette::Window);
   auto mix = [&](int a, int b) { return int(a * (1 - opacity) + b * opacity + 0.5); };
-  return QColor(mix(base.red(), color.red()), mix(base.green(), color.green()), mix(base.blue(), color.blue()));
+  return QColor(mix(base.red(), color.red()), mix(base.green(), color.green()),
+                mix(base.blue(), color.blue()));
 }
 
 QFont systemFont(int pixelSize, QFont::Weight weight) {
@@ -55,7 +56,8 @@ QFont monospaceFont(int pixelSize) {
   return font;
 }
 
-QLabel* inlineLabel(const QString& markdown, const QFont& font, QWidget* parent, const QColor& color) {
+QLabel* inlineLabel(const QString& markdown, const QFont& font, QWidget* parent,
+                    const QColor& color) {
   auto* label = new QLabel(parent);
   label->setFont(font);
   label->setWordWrap(true);
@@ -67,7 +69,8 @@ QLabel* inlineLabel(const QString& markdown, const QFont& font, QWidget* parent,
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
   }
-  const InlineMarkdown::HtmlStyle style{accent(parent).name(), over(parent, primary(parent), 0.08).name(),
+  const InlineMarkdown::HtmlStyle style{accent(parent).name(),
+                                        over(parent, primary(parent), 0.08).name(),
                                         monospaceFont(font.pixelSize()).family()};
   label->setText(InlineMarkdown::toHtml(InlineMarkdown::parse(markdown), style));
   return label;
@@ -91,7 +94,8 @@ void drawRounded(QWidget* widget, double radius, const QColor& fill, const QColo
 
 // --- Divider ---------------------------------------------------------------------------------
 
-Divider::Divider(QWidget* parent, int spaceAbove, int spaceBelow) : QWidget(parent), m_above(spaceAbove) {
+Divider::Divider(QWidget* parent, int spaceAbove, int spaceBelow)
+    : QWidget(parent), m_above(spaceAbove) {
   setFixedHeight(spaceAbove + 1 + spaceBelow);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -183,7 +187,8 @@ QColor AsideBlock::tint() const {
   return HelpStyle::accent(this);
 }
 
-AsideBlock::AsideBlock(const QString& kind, const QString& title, const std::vector<MDBlock>& blocks, QWidget* parent)
+AsideBlock::AsideBlock(const QString& kind, const QString& title,
+                       const std::vector<MDBlock>& blocks, QWidget* parent)
     : QFrame(parent), m_kind(kind) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 12, 12, 12);
@@ -232,7 +237,8 @@ TableBlock::TableBlock(const QStringList& headers, const QList<QStringList>& row
   grid->setVerticalSpacing(0);
   auto addRow = [&](int at, const QStringList& cells, QFont::Weight weight) {
     for (int column = 0; column < cells.size(); ++column) {
-      QLabel* cell = HelpStyle::inlineLabel(cells.at(column), HelpStyle::systemFont(13, weight), this);
+      QLabel* cell =
+          HelpStyle::inlineLabel(cells.at(column), HelpStyle::systemFont(13, weight), this);
       cell->setContentsMargins(0, 5, 0, 5);
       connect(cell, &QLabel::linkActivated, this, &TableBlock::linkActivated);
       grid->addWidget(cell, at, column, Qt::AlignTop);
@@ -255,7 +261,8 @@ void TableBlock::paintEvent(QPaintEvent*) {
   // The header row's band, from the outline's inner edge to the other.
   const QRect header = grid->cellRect(0, 0);
   if (header.isValid())
-    painter.fillRect(QRect(1, header.top(), width() - 2, header.height()), HelpStyle::primary(this, 0.06));
+    painter.fillRect(QRect(1, header.top(), width() - 2, header.height()),
+                     HelpStyle::primary(this, 0.06));
   painter.end();
   drawRounded(this, 8, {}, HelpStyle::primary(this, 0.10));
 }
@@ -265,7 +272,8 @@ void TableBlock::paintEvent(QPaintEvent*) {
 QuoteBlock::QuoteBlock(const QString& markdown, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(12, 0, 0, 0);
-  QLabel* label = HelpStyle::inlineLabel(markdown, HelpStyle::systemFont(14), this, HelpStyle::secondary(this));
+  QLabel* label =
+      HelpStyle::inlineLabel(markdown, HelpStyle::systemFont(14), this, HelpStyle::secondary(this));
   connect(label, &QLabel::linkActivated, this, &QuoteBlock::linkActivated);
   layout->addWidget(label);
 }

@@ -30,7 +30,8 @@ QColor over(const QWidget* widget, const QColor& color, double opacity);
 QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 QFont monospaceFont(int pixelSize);
 // A label drawing inline Markdown (links go to linkActivated), not selectable.
-QLabel* inlineLabel(const QString& markdown, const QFont& font, QWidget* parent, const QColor& color = {});
+QLabel* inlineLabel(const QString& markdown, const QFont& font, QWidget* parent,
+                    const QColor& color = {});
 }  // namespace HelpStyle
 
 // A thin horizontal line.
@@ -78,7 +79,8 @@ class AsideBlock : public QFrame {
   Q_OBJECT
 
  public:
-  AsideBlock(const QString& kind, const QString& title, const std::vector<MDBlock>& blocks, QWidget* parent = nullptr);
+  AsideBlock(const QString& kind, const QString& title, const std::vector<MDBlock>& blocks,
+             QWidget* parent = nullptr);
   // The tint and symbol of an aside's kind ("tip", "caution", "danger"; others: the accent).
   static QString symbol(const QString& kind);
   QColor tint() const;

@@ -16,10 +16,14 @@ struct HeadingStyle {
 
 HeadingStyle headingStyle(int level) {
   switch (level) {
-    case 1: return {24, 10};
-    case 2: return {19, 10};
-    case 3: return {16, 4};
-    default: return {14, 4};
+    case 1:
+      return {24, 10};
+    case 2:
+      return {19, 10};
+    case 3:
+      return {16, 4};
+    default:
+      return {14, 4};
   }
 }
 
@@ -34,13 +38,15 @@ MarkdownView::MarkdownView(const std::vector<MDBlock>& blocks, QWidget* parent) 
 
 QWidget* MarkdownView::render(const MDBlock& block) {
   auto forward = [this](auto* widget) {
-    connect(widget, &std::remove_pointer_t<decltype(widget)>::linkActivated, this, &MarkdownView::linkActivated);
+    connect(widget, &std::remove_pointer_t<decltype(widget)>::linkActivated, this,
+            &MarkdownView::linkActivated);
     return widget;
   };
   switch (block.kind) {
     case MDBlock::Kind::Heading: {
       const HeadingStyle style = headingStyle(block.level);
-      QLabel* label = forward(HelpStyle::inlineLabel(block.text, HelpStyle::systemFont(style.size, QFont::DemiBold), this));
+      QLabel* label = forward(HelpStyle::inlineLabel(
+          block.text, HelpStyle::systemFont(style.size, QFont::DemiBold), this));
       label->setContentsMargins(0, style.spaceAbove, 0, 0);
       return label;
     }
@@ -73,7 +79,8 @@ QWidget* MarkdownView::list(const MDBlock& block) {
   grid->setVerticalSpacing(5);
   for (int i = 0; i < block.items.size(); ++i) {
     // Ordered lists count from 1 whatever numbers the page wrote.
-    const QString marker = block.ordered ? QStringLiteral("%1.").arg(i + 1) : QStringLiteral("\u2022");
+    const QString marker =
+        block.ordered ? QStringLiteral("%1.").arg(i + 1) : QStringLiteral("\u2022");
     auto* label = new QLabel(marker, widget);
     label->setFont(HelpStyle::systemFont(14));
     QPalette palette = label->palette();

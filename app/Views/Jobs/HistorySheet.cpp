@@ -44,7 +44,8 @@ HistorySheet::HistorySheet(AppState& state, const Job& job, QWidget* parent)
   QHeaderView* header = m_table->horizontalHeader();
   header->setSectionResizeMode(HistoryModel::StartedColumn, QHeaderView::Stretch);
   header->setSectionResizeMode(HistoryModel::ResultColumn, QHeaderView::Stretch);
-  for (auto [column, width] : {std::pair{int(HistoryModel::TriggerColumn), 70}, {int(HistoryModel::FilesColumn), 90},
+  for (auto [column, width] : {std::pair{int(HistoryModel::TriggerColumn), 70},
+                               {int(HistoryModel::FilesColumn), 90},
                                {int(HistoryModel::BytesColumn), 80}}) {
     header->setSectionResizeMode(column, QHeaderView::Fixed);
     header->resizeSection(column, width);
@@ -61,9 +62,11 @@ HistorySheet::HistorySheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
   // Tied to this sheet; any failure (a cancellation too) is an empty table.
-  state.engine().call<std::optional<QList<Run>>>(QStringLiteral("jobs.history"), IDParam{job.id}, this,
+  state.engine().call<std::optional<QList<Run>>>(QStringLiteral("jobs.history"), IDParam{job.id},
+                                                 this,
                                                  [this](Reply<std::optional<QList<Run>>> reply) {
-                                                   if (reply.ok() && reply.value()) m_model->setRecords(*reply.value());
+                                                   if (reply.ok() && reply.value())
+                                                     m_model->setRecords(*reply.value());
                                                    m_loaded = true;
                                                  });
 }

@@ -85,8 +85,9 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
   m_syncWarning = new QLabel(body);
   {
     const QColor orange = JobTexts::orange();
-    m_syncWarning->setText(QStringLiteral("Sync deletes files in the destination that aren't in the source. "
-                                          "Preview before running."));
+    m_syncWarning->setText(
+        QStringLiteral("Sync deletes files in the destination that aren't in the source. "
+                       "Preview before running."));
     m_syncWarning->setWordWrap(true);
     QFont font = m_syncWarning->font();
     font.setPointSizeF(font.pointSizeF() * 0.88);
@@ -96,11 +97,13 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(row);
-    icon->setPixmap(Glyphs::icon(QStringLiteral("exclamationmark.triangle"), orange).pixmap(14, 14));
+    icon->setPixmap(
+        Glyphs::icon(QStringLiteral("exclamationmark.triangle"), orange).pixmap(14, 14));
     h->addWidget(icon, 0, Qt::AlignTop);
     h->addWidget(m_syncWarning, 1);
     form->addRow(row);
-    connect(m_model, &JobEditorModel::changed, row, [this, row] { row->setVisible(m_model->syncWarning()); });
+    connect(m_model, &JobEditorModel::changed, row,
+            [this, row] { row->setVisible(m_model->syncWarning()); });
     row->setVisible(m_model->syncWarning());
   }
 
@@ -123,7 +126,8 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
   m_checksum = new QCheckBox(QStringLiteral("Compare by checksum, not size and date"), body);
   m_checksum->setChecked(m_model->checksum());
   form->addRow(m_checksum);
-  form->addRow(caption(QStringLiteral("rclone filter patterns, such as *.jpg, /logs/** or node_modules/**."), body));
+  form->addRow(caption(
+      QStringLiteral("rclone filter patterns, such as *.jpg, /logs/** or node_modules/**."), body));
 
   // 5. Schedule.
   form->addRow(header(QStringLiteral("Schedule"), body));
@@ -168,14 +172,19 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
 
   // Widgets write into the model; the model's state comes back through showModel.
   connect(m_name, &QLineEdit::textEdited, m_model, &JobEditorModel::setName);
-  connect(m_mode, &QComboBox::activated, this, [this](int i) { m_model->setMode(m_mode->itemData(i).toString()); });
+  connect(m_mode, &QComboBox::activated, this,
+          [this](int i) { m_model->setMode(m_mode->itemData(i).toString()); });
   connect(m_source, &LocationField::locationChanged, m_model, &JobEditorModel::setSource);
   connect(m_destination, &LocationField::locationChanged, m_model, &JobEditorModel::setDestination);
-  connect(m_include, &QPlainTextEdit::textChanged, this, [this] { m_model->setInclude(m_include->toPlainText()); });
-  connect(m_exclude, &QPlainTextEdit::textChanged, this, [this] { m_model->setExclude(m_exclude->toPlainText()); });
+  connect(m_include, &QPlainTextEdit::textChanged, this,
+          [this] { m_model->setInclude(m_include->toPlainText()); });
+  connect(m_exclude, &QPlainTextEdit::textChanged, this,
+          [this] { m_model->setExclude(m_exclude->toPlainText()); });
   connect(m_checksum, &QCheckBox::clicked, m_model, &JobEditorModel::setChecksum);
-  connect(m_run, &QComboBox::activated, this, [this](int i) { m_model->setScheduleKind(m_run->itemData(i).toString()); });
-  connect(m_every, &QComboBox::activated, this, [this](int i) { m_model->setEvery(m_every->itemData(i).toLongLong()); });
+  connect(m_run, &QComboBox::activated, this,
+          [this](int i) { m_model->setScheduleKind(m_run->itemData(i).toString()); });
+  connect(m_every, &QComboBox::activated, this,
+          [this](int i) { m_model->setEvery(m_every->itemData(i).toLongLong()); });
   connect(m_time, &QTimeEdit::timeChanged, m_model, &JobEditorModel::setDailyAt);
   connect(m_model, &JobEditorModel::changed, this, &JobEditorSheet::showModel);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

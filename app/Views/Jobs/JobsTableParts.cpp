@@ -21,10 +21,12 @@ QColor faded(QColor c, qreal alpha) {
 }  // namespace
 
 QIcon JobsLookProxy::glyph(const QString& symbol, const QColor& color) const {
-  const QString key = symbol + QLatin1Char('/') + (color.isValid() ? color.name(QColor::HexArgb) : QString());
+  const QString key =
+      symbol + QLatin1Char('/') + (color.isValid() ? color.name(QColor::HexArgb) : QString());
   auto it = m_icons.constFind(key);
   if (it != m_icons.constEnd()) return *it;
-  const QColor drawn = color.isValid() ? color : faded(QApplication::palette().color(QPalette::Text), 0.55);
+  const QColor drawn =
+      color.isValid() ? color : faded(QApplication::palette().color(QPalette::Text), 0.55);
   const QIcon icon = Glyphs::icon(symbol, drawn);
   m_icons.insert(key, icon);
   return icon;
@@ -41,10 +43,14 @@ QVariant JobsLookProxy::data(const QModelIndex& index, int role) const {
       const QVariant style = QIdentityProxyModel::data(index, JobRoles::Style);
       const QColor text = QApplication::palette().color(QPalette::Text);
       switch (style.isValid() ? style.toInt() : -1) {
-        case JobRoles::Secondary: return faded(text, 0.62);
-        case JobRoles::Tertiary: return faded(text, 0.42);
-        case JobRoles::Error: return QColor(215, 0, 21);
-        default: break;
+        case JobRoles::Secondary:
+          return faded(text, 0.62);
+        case JobRoles::Tertiary:
+          return faded(text, 0.42);
+        case JobRoles::Error:
+          return QColor(215, 0, 21);
+        default:
+          break;
       }
       return QIdentityProxyModel::data(index, role);
     }
@@ -56,7 +62,8 @@ QVariant JobsLookProxy::data(const QModelIndex& index, int role) const {
       }
       return QIdentityProxyModel::data(index, role);
     }
-    default: return QIdentityProxyModel::data(index, role);
+    default:
+      return QIdentityProxyModel::data(index, role);
   }
 }
 
@@ -90,7 +97,8 @@ void RunningDelegate::follow() {
   if (!any && m_timer->isActive()) m_timer->stop();
 }
 
-void RunningDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void RunningDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
   if (!index.data(JobRoles::Running).toBool()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
@@ -107,8 +115,9 @@ void RunningDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const int size = 12;
   const QRect r = option.rect;
   const QRectF spinner(r.left() + 6, r.center().y() - size / 2.0, size, size);
-  const QColor ink = (option.state & QStyle::State_Selected) ? option.palette.color(QPalette::HighlightedText)
-                                                             : option.palette.color(QPalette::Text);
+  const QColor ink = (option.state & QStyle::State_Selected)
+                         ? option.palette.color(QPalette::HighlightedText)
+                         : option.palette.color(QPalette::Text);
   for (int i = 0; i < 12; ++i) {
     QColor spoke = ink;
     spoke.setAlphaF(0.15 + 0.85 * (((i - m_step + 12) % 12) / 11.0));
@@ -121,7 +130,8 @@ void RunningDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   }
   painter->setPen(ink);
   painter->setFont(option.font);
-  const QRect text(int(spinner.right()) + 4, r.top(), r.right() - int(spinner.right()) - 4, r.height());
+  const QRect text(int(spinner.right()) + 4, r.top(), r.right() - int(spinner.right()) - 4,
+                   r.height());
   painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
   painter->restore();
 }

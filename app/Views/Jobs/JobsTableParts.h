@@ -33,7 +33,8 @@ class RunningDelegate : public QStyledItemDelegate {
 
  public:
   explicit RunningDelegate(QAbstractItemView* view);
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   // Starts or stops the animation as rows of `model` (the view's) start or stop running.
   void watch(QAbstractItemModel* model);
   // Whether the spinner animates now (tests).

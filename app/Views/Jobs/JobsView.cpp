@@ -44,9 +44,10 @@ QWidget* emptyPanel(QWidget* parent, const std::function<void()>& create) {
   big.setWeight(QFont::DemiBold);
   title->setFont(big);
   v->addWidget(title, 0, Qt::AlignHCenter);
-  auto* text = new QLabel(QStringLiteral("Save a copy, sync or move between any two places, preview it, and run it "
-                                         "by hand or on a schedule."),
-                          panel);
+  auto* text = new QLabel(
+      QStringLiteral("Save a copy, sync or move between any two places, preview it, and run it "
+                     "by hand or on a schedule."),
+      panel);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignHCenter);
   text->setMaximumWidth(360);
@@ -86,7 +87,8 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   m_toolbar->addWidget(spacer);
   m_preview = m_toolbar->addAction(Glyphs::icon(QStringLiteral("eye")), QStringLiteral("Preview"));
   m_preview->setToolTip(QStringLiteral("Preview what the selected job would change"));
-  m_run = m_toolbar->addAction(Glyphs::icon(QStringLiteral("play.fill")), QStringLiteral("Run Now"));
+  m_run =
+      m_toolbar->addAction(Glyphs::icon(QStringLiteral("play.fill")), QStringLiteral("Run Now"));
   m_run->setToolTip(QStringLiteral("Run the selected job now"));
   m_new = m_toolbar->addAction(Glyphs::icon(QStringLiteral("plus")), QStringLiteral("New Job"));
   m_new->setToolTip(QStringLiteral("New Sync Job"));
@@ -105,10 +107,12 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   // When the selected job goes (deleted here or elsewhere), nothing is selected until the user
   // picks another row. Connected before the view's own handlers, which would otherwise move the
   // selection to a neighbour first.
-  connect(proxy, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
-    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-    m_selectionGoing = !rows.isEmpty() && rows.first().row() >= first && rows.first().row() <= last;
-  });
+  connect(proxy, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex&, int first, int last) {
+            const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+            m_selectionGoing =
+                !rows.isEmpty() && rows.first().row() >= first && rows.first().row() <= last;
+          });
   connect(proxy, &QAbstractItemModel::rowsRemoved, this, [this] {
     if (!m_selectionGoing) return;
     m_selectionGoing = false;
@@ -181,22 +185,26 @@ JobsView::JobsView(AppState& state, QWidget* parent)
     if (auto job = m_model->firstOf({id})) edit(*job);
   });
   connect(m_table, &QWidget::customContextMenuRequested, this, &JobsView::openMenu);
-  connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &JobsView::showState);
+  connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &JobsView::showState);
   connect(m_model, &RecordModel::recordsApplied, this, &JobsView::showState);
   connect(&state.scheduler(), &SchedulerAgent::statusChanged, this, &JobsView::showFooter);
   connect(&state.scheduler(), &SchedulerAgent::errorChanged, this, &JobsView::showFooter);
   connect(m_allow, &QPushButton::clicked, this, [this] {
-    QMessageBox::information(this, QStringLiteral("Scheduled Jobs"),
-                             QStringLiteral("The scheduler's timer is masked, so scheduled jobs can't run while "
-                                            "VantrelFS is closed. To allow it, run:\n\nsystemctl --user unmask %1")
-                                 .arg(SystemdTimerAgent::timerName()));
+    QMessageBox::information(
+        this, QStringLiteral("Scheduled Jobs"),
+        QStringLiteral("The scheduler's timer is masked, so scheduled jobs can't run while "
+                       "VantrelFS is closed. To allow it, run:\n\nsystemctl --user unmask %1")
+            .arg(SystemdTimerAgent::timerName()));
   });
   // Return opens the editor, Delete asks to delete (on the table).
-  auto* open = new QShortcut(QKeySequence(Qt::Key_Return), m_table, nullptr, nullptr, Qt::WidgetShortcut);
+  auto* open =
+      new QShortcut(QKeySequence(Qt::Key_Return), m_table, nullptr, nullptr, Qt::WidgetShortcut);
   connect(open, &QShortcut::activated, this, [this] {
     if (auto job = selectedJob()) edit(*job);
   });
-  auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), m_table, nullptr, nullptr, Qt::WidgetShortcut);
+  auto* enter =
+      new QShortcut(QKeySequence(Qt::Key_Enter), m_table, nullptr, nullptr, Qt::WidgetShortcut);
   connect(enter, &QShortcut::activated, open, &QShortcut::activated);
   auto* remove = new QShortcut(QKeySequence::Delete, m_table, nullptr, nullptr, Qt::WidgetShortcut);
   connect(remove, &QShortcut::activated, this, [this] {
@@ -225,10 +233,10 @@ void JobsView::showFooter() {
   const SchedulerAgent& agent = m_state.scheduler();
   m_footer->setVisible(m_model->anyScheduled());
   const bool enabled = agent.status() == SchedulerAgent::Status::Enabled;
-  m_footerIcon->setPixmap(
-      Glyphs::icon(enabled ? QStringLiteral("clock.badge.checkmark") : QStringLiteral("clock.badge.exclamationmark"),
-                   palette().color(QPalette::PlaceholderText))
-          .pixmap(16, 16));
+  m_footerIcon->setPixmap(Glyphs::icon(enabled ? QStringLiteral("clock.badge.checkmark")
+                                               : QStringLiteral("clock.badge.exclamationmark"),
+                                       palette().color(QPalette::PlaceholderText))
+                              .pixmap(16, 16));
   m_footerText->setText(agent.summary());
   m_allow->setVisible(agent.status() == SchedulerAgent::Status::RequiresApproval);
 }
@@ -253,8 +261,10 @@ void JobsView::openMenu(const QPoint& at) {
   const QModelIndex clicked = m_table->indexAt(at);
   QSet<QString> ids;
   if (clicked.isValid()) {
-    if (m_table->selectionModel()->isRowSelected(clicked.row(), {})) ids.insert(selectedId());
-    else ids.insert(clicked.data(RecordModel::IdentityRole).toString());
+    if (m_table->selectionModel()->isRowSelected(clicked.row(), {}))
+      ids.insert(selectedId());
+    else
+      ids.insert(clicked.data(RecordModel::IdentityRole).toString());
   }
   QMenu* menu = contextMenu(ids, this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -288,10 +298,12 @@ void JobsView::showHistory(const Job& job) {
 
 void JobsView::confirmDelete(const Job& job) {
   if (m_confirm) return;
-  m_confirm = new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete “%1”?").arg(job.name),
-                              QStringLiteral("Delete “%1”?").arg(job.name), QMessageBox::Cancel, this);
+  m_confirm =
+      new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete “%1”?").arg(job.name),
+                      QStringLiteral("Delete “%1”?").arg(job.name), QMessageBox::Cancel, this);
   m_confirm->setInformativeText(QStringLiteral("Only the job is deleted; no files are touched."));
-  QPushButton* remove = m_confirm->addButton(QStringLiteral("Delete Job"), QMessageBox::DestructiveRole);
+  QPushButton* remove =
+      m_confirm->addButton(QStringLiteral("Delete Job"), QMessageBox::DestructiveRole);
   m_confirm->setDefaultButton(QMessageBox::Cancel);
   m_confirm->setAttribute(Qt::WA_DeleteOnClose);
   connect(remove, &QPushButton::clicked, this, [this, job] { m_state.deleteJob(job); });

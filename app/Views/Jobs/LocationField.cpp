@@ -23,7 +23,8 @@ QIcon connectionIcon(const ConnectionItem& item) {
 
 }  // namespace
 
-LocationField::LocationField(AppState& state, const Location& location, const QString& name, QWidget* parent)
+LocationField::LocationField(AppState& state, const Location& location, const QString& name,
+                             QWidget* parent)
     : QWidget(parent), m_state(state), m_location(location) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +56,8 @@ LocationField::LocationField(AppState& state, const Location& location, const QS
     Q_EMIT locationChanged(m_location);
   });
   connect(m_choose, &QPushButton::clicked, this, &LocationField::chooseFolder);
-  connect(&state.connections(), &ConnectionsStore::connectionsChanged, this, &LocationField::showLocation);
+  connect(&state.connections(), &ConnectionsStore::connectionsChanged, this,
+          &LocationField::showLocation);
   showLocation();
 }
 
@@ -86,7 +88,8 @@ void LocationField::showLocation() {
   fillConnections();
   if (m_folder->text() != m_location.path) m_folder->setText(m_location.path);
   const bool local = m_location.connection == QLatin1String("local");
-  m_folder->setPlaceholderText(local ? QStringLiteral("/home/me/Folder") : QStringLiteral("bucket/folder"));
+  m_folder->setPlaceholderText(local ? QStringLiteral("/home/me/Folder")
+                                     : QStringLiteral("bucket/folder"));
   m_choose->setVisible(local);
 }
 

@@ -20,7 +20,8 @@ class LocationField : public QWidget {
 
  public:
   // `name` is the accessible name of the pair ("From", "To").
-  LocationField(AppState& state, const Location& location, const QString& name, QWidget* parent = nullptr);
+  LocationField(AppState& state, const Location& location, const QString& name,
+                QWidget* parent = nullptr);
 
   const Location& location() const { return m_location; }
   void setLocation(const Location& location);

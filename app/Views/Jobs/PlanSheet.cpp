@@ -19,7 +19,11 @@
 namespace vfsapp {
 namespace {
 
-enum Page { ComparingPage, ChangesPage, FailedPage };  // "Already up to date" is a page of the changes
+enum Page {
+  ComparingPage,
+  ChangesPage,
+  FailedPage
+};  // "Already up to date" is a page of the changes
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -106,8 +110,9 @@ PlanSheet::PlanSheet(AppState& state, const Job& job, QWidget* parent)
   auto* u = new QVBoxLayout(upToDate);
   u->addStretch(1);
   auto* check = new QLabel(upToDate);
-  check->setPixmap(Glyphs::icon(QStringLiteral("checkmark.circle"), palette().color(QPalette::PlaceholderText))
-                       .pixmap(40, 40));
+  check->setPixmap(
+      Glyphs::icon(QStringLiteral("checkmark.circle"), palette().color(QPalette::PlaceholderText))
+          .pixmap(40, 40));
   u->addWidget(check, 0, Qt::AlignHCenter);
   auto* done = new QLabel(QStringLiteral("Already up to date"), upToDate);
   QFont big = done->font();
@@ -211,7 +216,8 @@ bool PlanSheet::showsUpToDate() const { return m_plan && m_pages->currentIndex()
 
 QStringList PlanSheet::counterTexts() const {
   QStringList out;
-  for (const QLabel* label : m_counters->findChildren<QLabel*>(QStringLiteral("counter"))) out << label->text();
+  for (const QLabel* label : m_counters->findChildren<QLabel*>(QStringLiteral("counter")))
+    out << label->text();
   return out;
 }
 

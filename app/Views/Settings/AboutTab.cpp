@@ -31,13 +31,17 @@
 namespace vfsapp {
 
 QString AboutTab::version() {
-  auto orUnknown = [](const char* value) { return *value ? QString::fromUtf8(value) : QStringLiteral("?"); };
-  return orUnknown(VANTRELFS_VERSION) + QStringLiteral(" (") + orUnknown(VANTRELFS_BUILD_NUMBER) + u')';
+  auto orUnknown = [](const char* value) {
+    return *value ? QString::fromUtf8(value) : QStringLiteral("?");
+  };
+  return orUnknown(VANTRELFS_VERSION) + QStringLiteral(" (") + orUnknown(VANTRELFS_BUILD_NUMBER) +
+         u')';
 }
 
 QString AboutTab::noticesFile() {
   const QString installed =
-      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/vantrelfs/THIRD_PARTY_NOTICES.txt"));
+      QDir(QCoreApplication::applicationDirPath())
+          .filePath(QStringLiteral("../share/vantrelfs/THIRD_PARTY_NOTICES.txt"));
   if (QFileInfo(installed).isFile()) return QFileInfo(installed).canonicalFilePath();
   const QString built = QString::fromUtf8(VANTRELFS_NOTICES_BUILD);
   if (!built.isEmpty() && QFileInfo(built).isFile()) return built;
@@ -79,11 +83,14 @@ AboutTab::AboutTab(Updater& updater, QWidget* parent) : QWidget(parent) {
   m_check = new QPushButton(QStringLiteral("Check for Updates…"), this);
   m_check->setFlat(true);
   m_check->setCursor(Qt::PointingHandCursor);
-  m_check->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0 2px; }"
-                                        "QPushButton:disabled { color: palette(mid); }"));
-  m_check->setToolTip(updater.isConfigured()
-                          ? QStringLiteral("Check for a newer VantrelFS")
-                          : QStringLiteral("This build doesn't update itself (a local build without an update feed)."));
+  m_check->setStyleSheet(
+      QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0 2px; }"
+                     "QPushButton:disabled { color: palette(mid); }"));
+  m_check->setToolTip(
+      updater.isConfigured()
+          ? QStringLiteral("Check for a newer VantrelFS")
+          : QStringLiteral(
+                "This build doesn't update itself (a local build without an update feed)."));
   auto enable = [this, &updater] { m_check->setEnabled(updater.checkEnabled()); };
   connect(&updater, &Updater::canCheckForUpdatesChanged, m_check, enable);
   enable();
@@ -95,11 +102,14 @@ AboutTab::AboutTab(Updater& updater, QWidget* parent) : QWidget(parent) {
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);
-  auto* website = new QPushButton(Glyphs::icon(QStringLiteral("safari")), QStringLiteral("Website"), this);
+  auto* website =
+      new QPushButton(Glyphs::icon(QStringLiteral("safari")), QStringLiteral("Website"), this);
   website->setDefault(true);
   website->setMinimumHeight(32);
-  connect(website, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(Commands::websiteAddress()); });
-  m_notices = new QPushButton(Glyphs::icon(QStringLiteral("doc.text")), QStringLiteral("Third-Party Notices…"), this);
+  connect(website, &QPushButton::clicked, this,
+          [] { QDesktopServices::openUrl(Commands::websiteAddress()); });
+  m_notices = new QPushButton(Glyphs::icon(QStringLiteral("doc.text")),
+                              QStringLiteral("Third-Party Notices…"), this);
   m_notices->setMinimumHeight(32);
   connect(m_notices, &QPushButton::clicked, this, [] {
     const QString file = noticesFile();
@@ -134,8 +144,9 @@ AboutTab::AboutTab(Updater& updater, QWidget* parent) : QWidget(parent) {
 }
 
 void AboutTab::showCredits() {
-  m_credits->setText(QStringLiteral("Made for people who keep their files in many places. \u00A9 %1 Vantrel")
-                         .arg(QDate::currentDate().year()));
+  m_credits->setText(
+      QStringLiteral("Made for people who keep their files in many places. \u00A9 %1 Vantrel")
+          .arg(QDate::currentDate().year()));
 }
 
 void AboutTab::showIcon() {
@@ -144,7 +155,8 @@ void AboutTab::showIcon() {
   QPixmap pixmap;
   const qreal ratio = devicePixelRatioF();
   if (!image.isNull())
-    pixmap = QPixmap::fromImage(image.scaled(QSize(96, 96) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    pixmap = QPixmap::fromImage(
+        image.scaled(QSize(96, 96) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   else
     pixmap = QApplication::windowIcon().pixmap(QSize(96, 96));
   pixmap.setDevicePixelRatio(image.isNull() ? pixmap.devicePixelRatio() : ratio);

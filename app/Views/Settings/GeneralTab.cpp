@@ -24,11 +24,12 @@ GeneralTab::GeneralTab(Updater& updater, QWidget* parent) : QScrollArea(parent) 
   column->setContentsMargins(16, 14, 16, 14);
 
   // Show VantrelFS in
-  QVBoxLayout* presence = addSettingsSection(
-      column, QStringLiteral("Show VantrelFS in"),
-      QStringLiteral("The menu bar shows transfers in progress and sync jobs, and opens your connections. Transfers "
-                     "and scheduled jobs carry on while the window is closed."),
-      page);
+  QVBoxLayout* presence =
+      addSettingsSection(column, QStringLiteral("Show VantrelFS in"),
+                         QStringLiteral("The menu bar shows transfers in progress and sync jobs, "
+                                        "and opens your connections. Transfers "
+                                        "and scheduled jobs carry on while the window is closed."),
+                         page);
   auto* cards = new QHBoxLayout;
   cards->setSpacing(10);
   cards->setContentsMargins(0, 4, 0, 4);
@@ -53,25 +54,28 @@ GeneralTab::GeneralTab(Updater& updater, QWidget* parent) : QScrollArea(parent) 
   // App Icon
   QVBoxLayout* icon = addSettingsSection(
       column, QStringLiteral("App Icon"),
-      PlatformWords::word("macOS lets an app change its icon only in the Dock. Keep VantrelFS in the Dock to see the "
-                          "color while it isn't running; the Finder and Launchpad keep showing the built-in icon."),
+      PlatformWords::word(
+          "macOS lets an app change its icon only in the Dock. Keep VantrelFS in the Dock to see "
+          "the "
+          "color while it isn't running; the Finder and Launchpad keep showing the built-in icon."),
       page);
   icon->addWidget(new AppIconPicker(page));
 
   // Accent Color
-  QVBoxLayout* accent = addSettingsSection(
-      column, QStringLiteral("Accent Color"),
-      QStringLiteral("Selections, folders and sidebar icons. System follows %1.")
-          .arg(PlatformWords::word("your Mac's accent color")),
-      page);
+  QVBoxLayout* accent =
+      addSettingsSection(column, QStringLiteral("Accent Color"),
+                         QStringLiteral("Selections, folders and sidebar icons. System follows %1.")
+                             .arg(PlatformWords::word("your Mac's accent color")),
+                         page);
   accent->addWidget(new AccentPicker(AccentStore::shared(), page));
 
   // Updates
-  QVBoxLayout* updates = addSettingsSection(
-      column, QStringLiteral("Updates"),
-      QStringLiteral("Transfers and sync jobs in progress finish first; scheduled jobs keep their schedule through an "
-                     "update."),
-      page);
+  QVBoxLayout* updates =
+      addSettingsSection(column, QStringLiteral("Updates"),
+                         QStringLiteral("Transfers and sync jobs in progress finish first; "
+                                        "scheduled jobs keep their schedule through an "
+                                        "update."),
+                         page);
   if (updater.isConfigured()) {
     // The updater keeps these two settings; the boxes show and write them.
     auto* automatic = new QCheckBox(QStringLiteral("Check for updates automatically"), page);
@@ -97,7 +101,8 @@ GeneralTab::GeneralTab(Updater& updater, QWidget* parent) : QScrollArea(parent) 
     connect(m_checkNow, &QPushButton::clicked, &updater, &Updater::checkForUpdates);
     updates->addWidget(m_checkNow, 0, Qt::AlignLeft);
   } else {
-    auto* note = new QLabel(QStringLiteral("This is a local build, so it doesn't check for updates."), page);
+    auto* note =
+        new QLabel(QStringLiteral("This is a local build, so it doesn't check for updates."), page);
     note->setObjectName(QStringLiteral("updateNote"));
     note->setForegroundRole(QPalette::PlaceholderText);
     updates->addWidget(note);

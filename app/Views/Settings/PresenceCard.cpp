@@ -21,7 +21,8 @@ PresenceCard::PresenceCard(QString value, const QString& title, QWidget* parent)
 }
 
 QSize PresenceCard::sizeHint() const {
-  return {int(kPreview.width()) + 40, 12 + int(kPreview.height()) + 10 + fontMetrics().height() + 12};
+  return {int(kPreview.width()) + 40,
+          12 + int(kPreview.height()) + 10 + fontMetrics().height() + 12};
 }
 
 void PresenceCard::paintPreview(QPainter& p, const QRectF& at) const {
@@ -73,14 +74,15 @@ void PresenceCard::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(card.adjusted(3, 3, -3, -3), 8, 8);
   }
-  const QRectF preview(card.center().x() - kPreview.width() / 2, card.top() + 12, kPreview.width(), kPreview.height());
+  const QRectF preview(card.center().x() - kPreview.width() / 2, card.top() + 12, kPreview.width(),
+                       kPreview.height());
   paintPreview(p, preview);
   QFont title = font();
   title.setBold(isChecked());
   p.setFont(title);
   p.setPen(isChecked() ? pal.color(QPalette::Highlight) : pal.color(QPalette::WindowText));
-  p.drawText(QRectF(card.left(), preview.bottom() + 10, card.width(), QFontMetrics(title).height()), Qt::AlignCenter,
-             text());
+  p.drawText(QRectF(card.left(), preview.bottom() + 10, card.width(), QFontMetrics(title).height()),
+             Qt::AlignCenter, text());
 }
 
 }  // namespace vfsapp

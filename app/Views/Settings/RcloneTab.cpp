@@ -11,21 +11,26 @@ namespace vfsapp {
 RcloneTab::RcloneTab(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
-  QVBoxLayout* conf = addSettingsSection(
-      column, QStringLiteral("rclone.conf"),
-      QStringLiteral("Off, remotes in rclone.conf are used as they are and VantrelFS never changes the file (import "
-                     "one to edit it here). On, they can be edited, renamed and deleted from the sidebar, and the first "
-                     "change keeps a backup as rclone.conf.vantrelfs-backup."),
-      this);
+  QVBoxLayout* conf =
+      addSettingsSection(column, QStringLiteral("rclone.conf"),
+                         QStringLiteral("Off, remotes in rclone.conf are used as they are and "
+                                        "VantrelFS never changes the file (import "
+                                        "one to edit it here). On, they can be edited, renamed and "
+                                        "deleted from the sidebar, and the first "
+                                        "change keeps a backup as rclone.conf.vantrelfs-backup."),
+                         this);
   m_editing = new QCheckBox(QStringLiteral("Allow editing rclone.conf"), this);
   conf->addWidget(m_editing);
-  QVBoxLayout* listing = addSettingsSection(
-      column, QStringLiteral("Listing"),
-      QStringLiteral("rclone's --fast-list: on S3, R2, B2 and Google Cloud Storage, sync jobs, folder copies, moves, "
-                     "deletes and sizes list a whole tree in a few large requests instead of one per folder. Fewer paid "
-                     "list requests; it holds the whole listing in memory, about 1 GB per few million objects. Browsing "
-                     "a single folder is the same either way."),
-      this);
+  QVBoxLayout* listing =
+      addSettingsSection(column, QStringLiteral("Listing"),
+                         QStringLiteral("rclone's --fast-list: on S3, R2, B2 and Google Cloud "
+                                        "Storage, sync jobs, folder copies, moves, "
+                                        "deletes and sizes list a whole tree in a few large "
+                                        "requests instead of one per folder. Fewer paid "
+                                        "list requests; it holds the whole listing in memory, "
+                                        "about 1 GB per few million objects. Browsing "
+                                        "a single folder is the same either way."),
+                         this);
   m_fastList = new QCheckBox(QStringLiteral("Fewer API calls on bucket storage (fast list)"), this);
   listing->addWidget(m_fastList);
   column->addStretch(1);
@@ -41,7 +46,8 @@ RcloneTab::RcloneTab(AppState& state, QWidget* parent) : QWidget(parent), m_stat
       if (self) self->showState();
     });
   });
-  connect(&state.connections(), &ConnectionsStore::rcloneEditingChanged, this, &RcloneTab::showState);
+  connect(&state.connections(), &ConnectionsStore::rcloneEditingChanged, this,
+          &RcloneTab::showState);
   connect(&state.settings(), &SettingsStore::changed, this, &RcloneTab::showState);
   showState();
 }

@@ -19,8 +19,8 @@ inline QLabel* settingsFooter(const QString& text, QWidget* parent) {
 }
 
 // Adds header, box and footer to `column`; answers the box's layout for the content.
-inline QVBoxLayout* addSettingsSection(QVBoxLayout* column, const QString& header, const QString& footer,
-                                       QWidget* parent) {
+inline QVBoxLayout* addSettingsSection(QVBoxLayout* column, const QString& header,
+                                       const QString& footer, QWidget* parent) {
   auto* title = new QLabel(header, parent);
   QFont bold = title->font();
   bold.setBold(true);

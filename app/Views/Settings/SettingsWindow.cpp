@@ -12,7 +12,8 @@
 
 namespace vfsapp {
 
-SettingsWindow::SettingsWindow(AppState& state, Updater& updater, QWidget* parent) : QWidget(parent, Qt::Window) {
+SettingsWindow::SettingsWindow(AppState& state, Updater& updater, QWidget* parent)
+    : QWidget(parent, Qt::Window) {
   setWindowTitle(tr("VantrelFS Settings"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -26,16 +27,19 @@ SettingsWindow::SettingsWindow(AppState& state, Updater& updater, QWidget* paren
     const char* tag;
     QString label;
     const char* symbol;
-  } tabs[] = {{m_general, "general", QStringLiteral("General"), "gearshape"},
-              {m_rclone, "rclone", QStringLiteral("rclone"), "externaldrive.connected.to.line.below"},
-              {m_about, "about", QStringLiteral("About"), "info.circle"}};
+  } tabs[] = {
+      {m_general, "general", QStringLiteral("General"), "gearshape"},
+      {m_rclone, "rclone", QStringLiteral("rclone"), "externaldrive.connected.to.line.below"},
+      {m_about, "about", QStringLiteral("About"), "info.circle"}};
   for (const auto& t : tabs) {
     t.page->setObjectName(QString::fromLatin1(t.tag));
     m_tabs->addTab(t.page, Glyphs::icon(QString::fromLatin1(t.symbol)), t.label);
   }
-  selectTab(Preferences::text(QString::fromLatin1(Preferences::kSettingsTab), QStringLiteral("general")));
+  selectTab(
+      Preferences::text(QString::fromLatin1(Preferences::kSettingsTab), QStringLiteral("general")));
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-    Preferences::setText(QString::fromLatin1(Preferences::kSettingsTab), m_tabs->widget(index)->objectName());
+    Preferences::setText(QString::fromLatin1(Preferences::kSettingsTab),
+                         m_tabs->widget(index)->objectName());
   });
   connect(m_general, &GeneralTab::presenceChanged, this, &SettingsWindow::presenceChanged);
   setFixedSize(560 + 16, 560 + 16);

@@ -10,7 +10,9 @@
 
 namespace vfsapp {
 
-QUrl Commands::releaseNotesAddress() { return QUrl(QStringLiteral("https://vantrel.io/vantrelfs/releases")); }
+QUrl Commands::releaseNotesAddress() {
+  return QUrl(QStringLiteral("https://vantrel.io/vantrelfs/releases"));
+}
 QUrl Commands::websiteAddress() { return QUrl(QStringLiteral("https://vantrel.io/vantrelfs")); }
 
 Commands::Commands(Updater& updater, Notifications& notifications, QObject* parent)
@@ -21,7 +23,8 @@ Commands::Commands(Updater& updater, Notifications& notifications, QObject* pare
     return action;
   };
   newWindow = make(tr("New Window"), QKeySequence::New);
-  newConnection = make(QStringLiteral("New Connection…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  newConnection =
+      make(QStringLiteral("New Connection…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
   closeWindow = make(tr("Close Window"), QKeySequence::Close);
   quit = make(tr("Quit VantrelFS"), QKeySequence::Quit);
   quit->setMenuRole(QAction::QuitRole);
@@ -29,7 +32,8 @@ Commands::Commands(Updater& updater, Notifications& notifications, QObject* pare
   settings = make(tr("Settings…"), QKeySequence::Preferences);
   if (settings->shortcut().isEmpty()) settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
   settings->setMenuRole(QAction::PreferencesRole);
-  showHidden = make(QStringLiteral("Show Hidden Files"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period));
+  showHidden = make(QStringLiteral("Show Hidden Files"),
+                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period));
   showHidden->setCheckable(true);
   showHidden->setChecked(Preferences::boolean(Preferences::kShowHidden, false));
   help = make(QStringLiteral("VantrelFS Help"), QKeySequence::HelpContents);
@@ -40,16 +44,20 @@ Commands::Commands(Updater& updater, Notifications& notifications, QObject* pare
   about->setMenuRole(QAction::AboutRole);
 
   connect(newWindow, &QAction::triggered, this, &Commands::newWindowRequested);
-  connect(newConnection, &QAction::triggered, this, [&notifications] { notifications.postNewConnection(); });
+  connect(newConnection, &QAction::triggered, this,
+          [&notifications] { notifications.postNewConnection(); });
   connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
   connect(settings, &QAction::triggered, this, &Commands::settingsRequested);
   // One setting with every browser: they arrange their lists again, and follow one another.
-  connect(showHidden, &QAction::toggled, this, [](bool on) { BrowserPreferences::setShowHidden(on); });
+  connect(showHidden, &QAction::toggled, this,
+          [](bool on) { BrowserPreferences::setShowHidden(on); });
   connect(&BrowserPreferences::instance(), &BrowserPreferences::changed, showHidden,
           [this] { showHidden->setChecked(BrowserPreferences::showHidden()); });
   connect(help, &QAction::triggered, this, &Commands::helpRequested);
-  connect(whatsNew, &QAction::triggered, this, [this] { Q_EMIT addressRequested(releaseNotesAddress()); });
-  connect(website, &QAction::triggered, this, [this] { Q_EMIT addressRequested(websiteAddress()); });
+  connect(whatsNew, &QAction::triggered, this,
+          [this] { Q_EMIT addressRequested(releaseNotesAddress()); });
+  connect(website, &QAction::triggered, this,
+          [this] { Q_EMIT addressRequested(websiteAddress()); });
   connect(checkForUpdates, &QAction::triggered, &m_updater, &Updater::checkForUpdates);
   connect(about, &QAction::triggered, this, &Commands::aboutRequested);
   connect(&m_updater, &Updater::canCheckForUpdatesChanged, this, &Commands::updateCheckEnabled);

@@ -37,8 +37,8 @@ MainWindow::MainWindow(AppState& state, Commands& commands, QWidget* parent) : Q
   help->addAction(commands.about);
 
   // The shared actions' shortcuts act in this window.
-  addActions({commands.newWindow, commands.newConnection, commands.quit, commands.settings, commands.showHidden,
-              commands.help});
+  addActions({commands.newWindow, commands.newConnection, commands.quit, commands.settings,
+              commands.showHidden, commands.help});
   connect(commands.closeWindow, &QAction::triggered, this, [this] {
     if (isActiveWindow()) close();
   });

@@ -33,7 +33,8 @@ QWidget* makePlaceholder(QWidget* parent) {
   image->setAlignment(Qt::AlignCenter);
   QColor gray = w->palette().color(QPalette::WindowText);
   gray.setAlphaF(0.45);
-  image->setPixmap(Glyphs::icon(QStringLiteral("externaldrive"), gray).pixmap(QSize(48, 48), w->devicePixelRatioF()));
+  image->setPixmap(Glyphs::icon(QStringLiteral("externaldrive"), gray)
+                       .pixmap(QSize(48, 48), w->devicePixelRatioF()));
   column->addWidget(image);
   auto* title = new QLabel(QStringLiteral("Choose a connection"), w);
   title->setObjectName(QStringLiteral("placeholderTitle"));
@@ -86,7 +87,8 @@ RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(
   connect(m_sidebar, &SidebarView::editRequested, this, &RootView::openEditor);
   connect(&m_state.engine(), &Engine::statusChanged, this, &RootView::showStatus);
   connect(&m_state, &AppState::errorChanged, this, &RootView::showError);
-  connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this, &RootView::showDetail);
+  connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this,
+          &RootView::showDetail);
   connect(&m_state, &AppState::selectionChanged, this, &RootView::showDetail);
   // A prefill present before this view existed isn't taken until it changes.
   connect(&m_state, &AppState::prefillChanged, this, &RootView::takePrefill);

@@ -9,11 +9,13 @@
 namespace vfsapp {
 
 QString SingleInstance::defaultName() {
-  if (qEnvironmentVariableIsSet("VANTRELFS_INSTANCE_NAME")) return qEnvironmentVariable("VANTRELFS_INSTANCE_NAME");
+  if (qEnvironmentVariableIsSet("VANTRELFS_INSTANCE_NAME"))
+    return qEnvironmentVariable("VANTRELFS_INSTANCE_NAME");
   return AppIdentity::appId() + QLatin1Char('-') + QString::number(::getuid());
 }
 
-SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), m_name(std::move(name)) {}
+SingleInstance::SingleInstance(QString name, QObject* parent)
+    : QObject(parent), m_name(std::move(name)) {}
 
 bool SingleInstance::listening() const { return m_server && m_server->isListening(); }
 
@@ -23,11 +25,11 @@ bool SingleInstance::handOverOrListen(const QStringList& links) {
   if (socket.waitForConnected(2000)) {
     // An empty line alone asks the running instance to show itself.
     QByteArray message;
-    for (const QString& link : links.isEmpty() ? QStringList{QString()} : links) message += link.toUtf8() + '\n';
+    for (const QString& link : links.isEmpty() ? QStringList{QString()} : links)
+      message += link.toUtf8() + '\n';
     socket.write(message);
     socket.flush();
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
-    }
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {}
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(2000);
     return true;

@@ -90,7 +90,8 @@ void TrayMenu::fill(QMenu* menu, const QList<TrayItem>& items) {
 void TrayMenu::perform(const TrayAction& action) {
   using Kind = TrayAction::Kind;
   switch (action.kind) {
-    case Kind::None: break;
+    case Kind::None:
+      break;
     case Kind::ShowTransfers:
       Q_EMIT openWindowRequested();
       m_state.setSelection(SidebarItem::transfers());
@@ -111,16 +112,28 @@ void TrayMenu::perform(const TrayAction& action) {
       for (const Job& job : m_state.jobs().records())
         if (job.id == action.id) return m_state.runJob(job);
       break;
-    case Kind::PauseAll: m_state.pauseAll(); break;
-    case Kind::ResumeAll: m_state.resumeAll(); break;
-    case Kind::OpenMain: Q_EMIT openWindowRequested(); break;
+    case Kind::PauseAll:
+      m_state.pauseAll();
+      break;
+    case Kind::ResumeAll:
+      m_state.resumeAll();
+      break;
+    case Kind::OpenMain:
+      Q_EMIT openWindowRequested();
+      break;
     case Kind::NewConnection:
       Q_EMIT openWindowRequested();
       m_commands.newConnection->trigger();
       break;
-    case Kind::Settings: m_commands.settings->trigger(); break;
-    case Kind::CheckForUpdates: m_updater.checkForUpdates(); break;
-    case Kind::Quit: m_commands.quit->trigger(); break;
+    case Kind::Settings:
+      m_commands.settings->trigger();
+      break;
+    case Kind::CheckForUpdates:
+      m_updater.checkForUpdates();
+      break;
+    case Kind::Quit:
+      m_commands.quit->trigger();
+      break;
   }
 }
 
@@ -138,8 +151,10 @@ bool TrayMenu::needsAttention(const AppState& state) {
 }
 
 QIcon TrayMenu::icon(bool attention) {
-  return attention ? Glyphs::icon(QStringLiteral("exclamationmark.triangle.fill"), QColor(255, 149, 0))
-                   : Glyphs::icon(QStringLiteral("externaldrive.connected.to.line.below"), QColor(0x3A, 0x7B, 0xD5));
+  return attention
+             ? Glyphs::icon(QStringLiteral("exclamationmark.triangle.fill"), QColor(255, 149, 0))
+             : Glyphs::icon(QStringLiteral("externaldrive.connected.to.line.below"),
+                            QColor(0x3A, 0x7B, 0xD5));
 }
 
 }  // namespace vfsapp

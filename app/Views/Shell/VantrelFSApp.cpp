@@ -27,7 +27,8 @@ VantrelFSApp::VantrelFSApp(Options options)
   connect(m_commands, &Commands::newWindowRequested, this, &VantrelFSApp::openMainWindow);
   connect(m_commands, &Commands::helpRequested, this, &VantrelFSApp::openHelp);
   connect(m_commands, &Commands::settingsRequested, this, &VantrelFSApp::openSettings);
-  connect(m_commands, &Commands::addressRequested, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+  connect(m_commands, &Commands::addressRequested, this,
+          [](const QUrl& url) { QDesktopServices::openUrl(url); });
   connect(m_commands, &Commands::aboutRequested, this, [this] {
     const auto& hello = m_state->engine().hello();
     QMessageBox::about(nullptr, tr("About VantrelFS"),
@@ -39,9 +40,10 @@ VantrelFSApp::VantrelFSApp(Options options)
   m_tray = new QSystemTrayIcon(this);
   m_tray->setToolTip(QStringLiteral("VantrelFS"));
   m_tray->setContextMenu(m_trayMenu.get());
-  connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) showMainWindow();
-  });
+  connect(m_tray, &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger) showMainWindow();
+          });
   connect(&m_state->transfers(), &TransfersStore::changed, this, &VantrelFSApp::updateTrayIcon);
   connect(&m_state->jobs(), &JobsStore::changed, this, &VantrelFSApp::updateTrayIcon);
   updateTrayIcon();
@@ -101,7 +103,9 @@ void VantrelFSApp::openSettings() {
   m_settings->activateWindow();
 }
 
-bool VantrelFSApp::trayInserted() const { return Preferences::appPresence() != QLatin1String("dock"); }
+bool VantrelFSApp::trayInserted() const {
+  return Preferences::appPresence() != QLatin1String("dock");
+}
 
 void VantrelFSApp::applyPresence() {
   m_trayShown = trayInserted() && m_trayAvailable;

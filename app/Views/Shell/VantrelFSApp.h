@@ -33,8 +33,8 @@ class VantrelFSApp : public QObject {
  public:
   struct Options {
     AppState::Options state;
-    Updater* updater = nullptr;           // default: Updater::shared()
-    std::optional<bool> trayAvailable;    // default: what the system says
+    Updater* updater = nullptr;         // default: Updater::shared()
+    std::optional<bool> trayAvailable;  // default: what the system says
   };
   VantrelFSApp();
   explicit VantrelFSApp(Options options);

@@ -19,7 +19,8 @@ QRectF centred(const QRectF& box, qreal side) {
 QRectF fitted(const QImage& image, const QRectF& frame) {
   QSizeF s = image.size();
   s.scale(frame.size(), Qt::KeepAspectRatio);
-  return QRectF(frame.center().x() - s.width() / 2, frame.center().y() - s.height() / 2, s.width(), s.height());
+  return QRectF(frame.center().x() - s.width() / 2, frame.center().y() - s.height() / 2, s.width(),
+                s.height());
 }
 
 void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, QColor tint) {

@@ -141,8 +141,9 @@ LookIconPicker::LookIconPicker(QWidget* parent) : QWidget(parent) {
   m_imageButton->setAccessibleName(QStringLiteral("Choose Image"));
   connect(m_imageButton, &QToolButton::clicked, this, [this] {
     const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Choose a PNG, SVG or JPEG for the sidebar. A square image looks best."), QString(),
-        QStringLiteral("Images (*.png *.svg *.jpg *.jpeg *.PNG *.SVG *.JPG *.JPEG)"));
+        this,
+        QStringLiteral("Choose a PNG, SVG or JPEG for the sidebar. A square image looks best."),
+        QString(), QStringLiteral("Images (*.png *.svg *.jpg *.jpeg *.PNG *.SVG *.JPG *.JPEG)"));
     if (path.isEmpty()) {  // cancelled: no error any more
       m_error->hide();
       return;
@@ -192,7 +193,8 @@ void LookIconPicker::rebuild() {
   int i = 0;
   for (const QString& look : shown) {
     QToolButton* cell = plainButton(m_grid, QSize(30, 26));
-    const QString tip = look.startsWith(QLatin1String("image:")) ? QStringLiteral("Your image") : look;
+    const QString tip =
+        look.startsWith(QLatin1String("image:")) ? QStringLiteral("Your image") : look;
     cell->setToolTip(tip);
     cell->setAccessibleName(tip);
     cell->setProperty("look", look);
@@ -226,7 +228,8 @@ void LookIconPicker::refresh() {
   p.setPen(dashed);
   p.drawRoundedRect(QRectF(0.5, 0.5, 29, 25), 6, 6);
   p.end();
-  QPixmap glyph = Glyphs::icon(QStringLiteral("photo.badge.plus"), secondary()).pixmap(QSize(16, 16), dpr);
+  QPixmap glyph =
+      Glyphs::icon(QStringLiteral("photo.badge.plus"), secondary()).pixmap(QSize(16, 16), dpr);
   QPainter q(&pixmap);
   q.drawPixmap(QPointF(7, 5), glyph);
   q.end();
@@ -275,7 +278,8 @@ void LookColorPicker::setInherited(const QColor& color, const QString& help) {
 
 void LookColorPicker::refresh() {
   const qreal dpr = devicePixelRatioF();
-  m_inherit->setIcon(swatchPicture(m_inherited.isValid() ? m_inherited : secondary(), m_color.isEmpty(), true, dpr));
+  m_inherit->setIcon(swatchPicture(m_inherited.isValid() ? m_inherited : secondary(),
+                                   m_color.isEmpty(), true, dpr));
   for (int i = 0; i < m_swatches.size(); ++i) {
     const auto& [name, color] = SidebarLook::colors()[i];
     m_swatches[i]->setIcon(swatchPicture(color, m_color == name, false, dpr));
@@ -284,7 +288,8 @@ void LookColorPicker::refresh() {
 
 // ---- ConnectionLookSheet ----
 
-ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connection, QWidget* parent)
+ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connection,
+                                         QWidget* parent)
     : QDialog(parent), m_state(state), m_connection(std::move(connection)) {
   setWindowTitle(QStringLiteral("Change Icon & Color"));
   setObjectName(QStringLiteral("connectionLookSheet"));
@@ -301,7 +306,8 @@ ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connect
     m_group = new QComboBox(this);
     m_group->setAccessibleName(QStringLiteral("Group"));
     m_group->addItem(QStringLiteral("None"), QString());
-    for (const QString& g : store.groupsInTreeOrder(state.connections().records())) m_group->addItem(store.groupPath(g), g);
+    for (const QString& g : store.groupsInTreeOrder(state.connections().records()))
+      m_group->addItem(store.groupPath(g), g);
     m_group->setCurrentIndex(qMax(0, m_group->findData(start.group)));
     connect(m_group, &QComboBox::currentIndexChanged, this, &ConnectionLookSheet::updateTint);
     form->addRow(QStringLiteral("Group"), m_group);
@@ -341,17 +347,20 @@ LookSheetRules::Values ConnectionLookSheet::values() const {
   LookSheetRules::Values v;
   v.icon = m_icons->icon();
   v.color = m_colors->color();
-  v.group = m_group ? m_group->currentData().toString() : m_state.sidebar().groupOf().value(m_connection.id);
+  v.group = m_group ? m_group->currentData().toString()
+                    : m_state.sidebar().groupOf().value(m_connection.id);
   return v;
 }
 
 void ConnectionLookSheet::updateTint() {
   const QString group = values().group;
-  const auto inherited = m_state.sidebar().inheritedColor(group.isEmpty() ? std::nullopt : std::optional(group));
+  const auto inherited =
+      m_state.sidebar().inheritedColor(group.isEmpty() ? std::nullopt : std::optional(group));
   const QColor inheritedColor = SidebarLook::color(inherited).value_or(SidebarDelegate::accent());
   m_colors->setInherited(inheritedColor, LookSheetRules::connectionInheritHelp(inherited));
   const QString own = m_colors->color();
-  m_icons->setTint(own.isEmpty() ? inheritedColor : SidebarLook::color(own).value_or(SidebarDelegate::accent()));
+  m_icons->setTint(own.isEmpty() ? inheritedColor
+                                 : SidebarLook::color(own).value_or(SidebarDelegate::accent()));
 }
 
 // ---- GroupSheet ----
@@ -368,7 +377,9 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  column->addWidget(headline(m_prompt.renaming ? QStringLiteral("Edit ") + *m_prompt.renaming : QStringLiteral("New Group"), this));
+  column->addWidget(headline(m_prompt.renaming ? QStringLiteral("Edit ") + *m_prompt.renaming
+                                               : QStringLiteral("New Group"),
+                             this));
   auto* form = new QFormLayout;
   m_name = new QLineEdit(m_prompt.renaming.value_or(QString()), this);
   m_name->setPlaceholderText(QStringLiteral("e.g. Clients"));
@@ -398,7 +409,8 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   }
   column->addLayout(form);
   if (!m_prompt.renaming) {
-    auto* note = new QLabel(QStringLiteral("Drag connections and groups onto the group in the sidebar."), this);
+    auto* note = new QLabel(
+        QStringLiteral("Drag connections and groups onto the group in the sidebar."), this);
     QFont caption = note->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     note->setFont(caption);
@@ -407,7 +419,8 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   }
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  m_confirm = new QPushButton(m_prompt.renaming ? QStringLiteral("Save") : QStringLiteral("Create"), this);
+  m_confirm =
+      new QPushButton(m_prompt.renaming ? QStringLiteral("Save") : QStringLiteral("Create"), this);
   m_confirm->setDefault(true);
   buttons->addStretch(1);
   buttons->addWidget(cancel);
@@ -417,8 +430,8 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   connect(m_name, &QLineEdit::textChanged, this, &GroupSheet::updateConfirm);
   connect(m_confirm, &QPushButton::clicked, this, [this] {
     if (!LookSheetRules::canConfirm(m_state.sidebar(), m_prompt, m_name->text())) return;
-    LookSheetRules::saveGroup(m_state.sidebar(), m_prompt, m_name->text(), values(), m_inside && m_inside->isChecked(),
-                              m_state.connections().records());
+    LookSheetRules::saveGroup(m_state.sidebar(), m_prompt, m_name->text(), values(),
+                              m_inside && m_inside->isChecked(), m_state.connections().records());
     accept();
   });
   updateTint();
@@ -435,7 +448,8 @@ LookSheetRules::Values GroupSheet::values() const {
 
 void GroupSheet::updateTint() {
   const QString parent = values().group;
-  const auto inherited = m_state.sidebar().inheritedColor(parent.isEmpty() ? std::nullopt : std::optional(parent));
+  const auto inherited =
+      m_state.sidebar().inheritedColor(parent.isEmpty() ? std::nullopt : std::optional(parent));
   const QColor inheritedColor = SidebarLook::color(inherited).value_or(secondary());
   m_colors->setInherited(inheritedColor, LookSheetRules::groupInheritHelp(inherited));
   const QString own = m_colors->color();

@@ -25,7 +25,8 @@ QColor secondary(const QPalette& palette) {
   return c;
 }
 
-void drawGlyph(QPainter* p, const QRect& box, const QString& symbol, const QColor& color, int pixelSize) {
+void drawGlyph(QPainter* p, const QRect& box, const QString& symbol, const QColor& color,
+               int pixelSize) {
   const char32_t cp = Glyphs::codepoint(symbol).value_or(0xe8fd);
   QFont font(Glyphs::fontFamily());
   font.setPixelSize(pixelSize);
@@ -54,7 +55,8 @@ QIcon appIcon(const SidebarRow& row) {
 
 }  // namespace
 
-SidebarDelegate::SidebarDelegate(const SidebarModel& model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+SidebarDelegate::SidebarDelegate(const SidebarModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model) {}
 
 QColor SidebarDelegate::accent() {
   if (auto c = AccentStore::color(AccentStore::shared().choice())) return *c;
@@ -82,7 +84,8 @@ QRect SidebarDelegate::actionRect(const SidebarRow& row, const QRect& rect, cons
   return QRect(rect.right() - 10 - 22 - w, rect.top() + 2, w, rect.height() - 4);
 }
 
-QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
   const SidebarRow& row = m_model.at(index.row());
   const int line = option.fontMetrics.height();
   if (row.kind == SidebarRow::Kind::Section) return QSize(200, line + 14);
@@ -90,7 +93,8 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
   return QSize(200, qMax(28, line + 10));
 }
 
-void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
   const SidebarRow& row = m_model.at(index.row());
   const QRect r = option.rect;
   const QPalette& pal = option.palette;
@@ -101,7 +105,9 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
 
   if (selected) {
     QColor bg = accent();
-    bg.setAlphaF((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active) ? 0.28 : 0.16);
+    bg.setAlphaF((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active)
+                     ? 0.28
+                     : 0.16);
     QPainterPath path;
     path.addRoundedRect(QRectF(r).adjusted(4, 1, -4, -1), 6, 6);
     p->fillPath(path, bg);
@@ -131,14 +137,17 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setFont(caption);
     p->setPen(secondary(pal));
     const int w = QFontMetrics(caption).horizontalAdvance(row.trailing);
-    p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight, row.trailing);
+    p->drawText(QRect(right - w, r.top(), w, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+                row.trailing);
     return right - w - 6;
   };
   const auto drawTitle = [&](int left, int right, const QFont& f, const QColor& c) {
     p->setFont(f);
     p->setPen(c);
-    const QString elided = QFontMetrics(f).elidedText(row.title, Qt::ElideRight, qMax(0, right - left));
-    p->drawText(QRect(left, r.top(), right - left, r.height()), Qt::AlignVCenter | Qt::AlignLeft, elided);
+    const QString elided =
+        QFontMetrics(f).elidedText(row.title, Qt::ElideRight, qMax(0, right - left));
+    p->drawText(QRect(left, r.top(), right - left, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                elided);
   };
 
   switch (row.kind) {
@@ -183,7 +192,8 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     case SidebarRow::Kind::Note: {
       p->setFont(caption);
       p->setPen(secondary(pal));
-      p->drawText(r.adjusted(kLead + 4, 2, -8, -2), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, row.title);
+      p->drawText(r.adjusted(kLead + 4, 2, -8, -2),
+                  Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, row.title);
       break;
     }
     case SidebarRow::Kind::AddButton: {

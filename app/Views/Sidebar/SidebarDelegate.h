@@ -16,7 +16,8 @@ class SidebarDelegate : public QStyledItemDelegate {
  public:
   SidebarDelegate(const SidebarModel& model, QObject* parent = nullptr);
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // Areas inside a row's rectangle that take clicks of their own.

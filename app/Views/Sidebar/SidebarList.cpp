@@ -50,8 +50,10 @@ void SidebarList::toggle(const SidebarRow& row) {
   if (auto again = m_model.rowOf(rowKey)) setCurrentIndex(m_model.index(*again, 0));
 }
 
-QItemSelectionModel::SelectionFlags SidebarList::selectionCommand(const QModelIndex& index, const QEvent* event) const {
-  if (!index.isValid() || !(m_model.flags(index) & Qt::ItemIsSelectable)) return QItemSelectionModel::NoUpdate;
+QItemSelectionModel::SelectionFlags SidebarList::selectionCommand(const QModelIndex& index,
+                                                                  const QEvent* event) const {
+  if (!index.isValid() || !(m_model.flags(index) & Qt::ItemIsSelectable))
+    return QItemSelectionModel::NoUpdate;
   return QListView::selectionCommand(index, event);
 }
 
@@ -118,7 +120,8 @@ void SidebarList::leaveEvent(QEvent* event) {
 void SidebarList::startDrag(int rowIndex) {
   if (rowIndex < 0 || rowIndex >= m_model.rowCount()) return;
   const SidebarRow& row = m_model.at(rowIndex);
-  if (row.kind == SidebarRow::Kind::Connection) m_draggingGroup.reset();  // every connection row clears it
+  if (row.kind == SidebarRow::Kind::Connection)
+    m_draggingGroup.reset();  // every connection row clears it
   if (row.dragText.isEmpty()) return;
   if (row.kind == SidebarRow::Kind::Group) m_draggingGroup = row.group;
   auto* mime = new QMimeData;
@@ -147,19 +150,25 @@ std::optional<SidebarList::Landing> SidebarList::landing(const QPoint& pos) cons
   if (index.isValid()) {
     const SidebarRow& row = rows[index.row()];
     const QRect rect = visualRect(index);
-    if (row.key == QLatin1String("s:connections")) return Landing{std::nullopt, SidebarStore::kEnd, -1};
+    if (row.key == QLatin1String("s:connections"))
+      return Landing{std::nullopt, SidebarStore::kEnd, -1};
     const int band = rect.height() / 4;
-    if (row.kind == SidebarRow::Kind::Group && pos.y() > rect.top() + band && pos.y() < rect.bottom() - band) {
-      // Over the middle of a group row: into it, unless the dragged group is that group or above it.
-      const bool allowed = !m_draggingGroup || (*m_draggingGroup != *row.group &&
-                                                !store.ancestors(*row.group).contains(*m_draggingGroup));
+    if (row.kind == SidebarRow::Kind::Group && pos.y() > rect.top() + band &&
+        pos.y() < rect.bottom() - band) {
+      // Over the middle of a group row: into it, unless the dragged group is that group or above
+      // it.
+      const bool allowed =
+          !m_draggingGroup || (*m_draggingGroup != *row.group &&
+                               !store.ancestors(*row.group).contains(*m_draggingGroup));
       return Landing{row.group, SidebarStore::kEnd, allowed ? index.row() : -1};
     }
     const int between = pos.y() < rect.center().y() ? index.row() : index.row() + 1;
-    if (auto t = SidebarRows::dropTarget(rows, between, store, connections)) return Landing{t->into, t->at, -1};
+    if (auto t = SidebarRows::dropTarget(rows, between, store, connections))
+      return Landing{t->into, t->at, -1};
     return std::nullopt;
   }
-  if (auto t = SidebarRows::dropTarget(rows, int(rows.size()), store, connections)) return Landing{t->into, t->at, -1};
+  if (auto t = SidebarRows::dropTarget(rows, int(rows.size()), store, connections))
+    return Landing{t->into, t->at, -1};
   return std::nullopt;
 }
 
@@ -209,7 +218,8 @@ void SidebarList::dropEvent(QDropEvent* event) {
   setDropGroupRow(-1);
   m_dropLine = -1;
   viewport()->update();
-  if (!event->mimeData()->hasText() || !dropTexts({event->mimeData()->text()}, event->position().toPoint())) {
+  if (!event->mimeData()->hasText() ||
+      !dropTexts({event->mimeData()->text()}, event->position().toPoint())) {
     event->ignore();
     return;
   }
@@ -243,11 +253,13 @@ void SidebarList::keyPressEvent(QKeyEvent* event) {
   if (index.isValid()) {
     const SidebarRow& row = m_model.at(index.row());
     const bool collapsible = !row.expansionKey.isEmpty();
-    if (collapsible && ((event->key() == Qt::Key_Left && row.expanded) || (event->key() == Qt::Key_Right && !row.expanded))) {
+    if (collapsible && ((event->key() == Qt::Key_Left && row.expanded) ||
+                        (event->key() == Qt::Key_Right && !row.expanded))) {
       toggle(row);
       return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
       Q_EMIT activated(index.row());
       return;
     }

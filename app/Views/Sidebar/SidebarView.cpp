@@ -22,9 +22,11 @@ namespace vfsapp {
 using Act = MenuEntry::Act;
 
 SidebarView::SidebarView(AppState& state, QWidget* parent)
-    : SidebarView(state, [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
+    : SidebarView(
+          state, [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
 
-SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> installed, QWidget* parent)
+SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> installed,
+                         QWidget* parent)
     : QWidget(parent), m_state(state) {
   setObjectName(QStringLiteral("sidebar"));
   m_model = new SidebarModel(state, std::move(installed), this);
@@ -46,9 +48,11 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   column->addWidget(m_list, 1);
   setFocusProxy(m_list);
 
-  connect(m_newButton, &QToolButton::clicked, this, [this] { Q_EMIT editRequested(EditorTarget::newConnection()); });
+  connect(m_newButton, &QToolButton::clicked, this,
+          [this] { Q_EMIT editRequested(EditorTarget::newConnection()); });
   connect(m_list, &SidebarList::activated, this, &SidebarView::activate);
-  connect(m_list, &SidebarList::actionClicked, this, [this] { openGroupSheet(std::nullopt, std::nullopt); });
+  connect(m_list, &SidebarList::actionClicked, this,
+          [this] { openGroupSheet(std::nullopt, std::nullopt); });
   connect(m_list, &SidebarList::doubleClickedRow, this, [this](int row) {
     const SidebarRow& r = m_model->at(row);
     if (r.app) SiblingApps::open(*r.app);
@@ -56,7 +60,8 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   connect(m_list, &SidebarList::menuRequested, this, [this](int row, const QPoint& at) {
     const QList<MenuEntry> entries = menuFor(row);
     QMenu menu(this);
-    std::function<void(QMenu*, const QList<MenuEntry>&)> fill = [&](QMenu* into, const QList<MenuEntry>& list) {
+    std::function<void(QMenu*, const QList<MenuEntry>&)> fill = [&](QMenu* into,
+                                                                    const QList<MenuEntry>& list) {
       for (const MenuEntry& e : list) {
         switch (e.kind) {
           case MenuEntry::Kind::Divider:
@@ -77,18 +82,22 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
     fill(&menu, entries);
     menu.exec(at);
   });
-  connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SidebarView::takeSelection);
+  connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &SidebarView::takeSelection);
   connect(&state, &AppState::selectionChanged, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsMoved, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::showSelection);
-  connect(&AccentStore::shared(), &AccentStore::choiceChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(&AccentStore::shared(), &AccentStore::choiceChanged, m_list->viewport(),
+          qOverload<>(&QWidget::update));
   showSelection();
 }
 
 int SidebarView::rowOf(const QString& key) const { return m_model->rowOf(key).value_or(-1); }
 
-std::optional<ConnectionItem> SidebarView::connection(const QString& id) const { return m_state.connections().connection(id); }
+std::optional<ConnectionItem> SidebarView::connection(const QString& id) const {
+  return m_state.connections().connection(id);
+}
 
 MenuContext SidebarView::menuContext() const {
   MenuContext ctx;
@@ -174,8 +183,9 @@ void SidebarView::present(QWidget* sheet) {
     sheet->show();
 }
 
-void SidebarView::confirm(const QString& title, const QString& message, const QString& action, std::function<void()> then,
-                          const QString& second, std::function<void()> thenSecond) {
+void SidebarView::confirm(const QString& title, const QString& message, const QString& action,
+                          std::function<void()> then, const QString& second,
+                          std::function<void()> thenSecond) {
   auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, window());
   box->setObjectName(QStringLiteral("sidebarConfirmation"));
   box->setInformativeText(message);
@@ -194,18 +204,23 @@ void SidebarView::openGroupSheet(std::optional<QString> renaming, std::optional<
   present(new GroupSheet(m_state, GroupPrompt{std::move(renaming), std::move(parent)}, window()));
 }
 
-void SidebarView::openLookSheet(const ConnectionItem& item) { present(new ConnectionLookSheet(m_state, item, window())); }
+void SidebarView::openLookSheet(const ConnectionItem& item) {
+  present(new ConnectionLookSheet(m_state, item, window()));
+}
 
 void SidebarView::perform(const MenuEntry& e) {
   SidebarStore& store = m_state.sidebar();
   const auto& connections = m_state.connections().records();
-  const auto orNone = [](const QString& s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); };
+  const auto orNone = [](const QString& s) {
+    return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
+  };
   const auto item = connection(e.subject);
   switch (e.act) {
     case Act::None:
       break;
     case Act::NewConnection:
-      Q_EMIT editRequested(e.arg.isEmpty() ? EditorTarget::newConnection() : EditorTarget::newInGroup(e.arg));
+      Q_EMIT editRequested(e.arg.isEmpty() ? EditorTarget::newConnection()
+                                           : EditorTarget::newInGroup(e.arg));
       break;
     case Act::NewGroup:
       openGroupSheet(std::nullopt, orNone(e.arg));
@@ -239,8 +254,9 @@ void SidebarView::perform(const MenuEntry& e) {
       break;
     case Act::Rename:
       if (item) {
-        auto* prompt = new TextPrompt(QStringLiteral("Rename ") + item->name, QStringLiteral("New name"), item->name,
-                                      QStringLiteral("Rename"), window());
+        auto* prompt =
+            new TextPrompt(QStringLiteral("Rename ") + item->name, QStringLiteral("New name"),
+                           item->name, QStringLiteral("Rename"), window());
         prompt->setObjectName(QStringLiteral("renameRemotePrompt"));
         const ConnectionItem remote = *item;
         connect(prompt, &TextPrompt::committed, this, [this, prompt, remote](const QString& text) {
@@ -253,16 +269,21 @@ void SidebarView::perform(const MenuEntry& e) {
     case Act::Import:
       if (item) {
         const ConnectionItem remote = *item;
-        const bool alsoRemove = SidebarMenus::offersImportAndRemove(remote, m_state.connections().rcloneEditing());
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Import \u201C%1\u201D into VantrelFS?").arg(remote.name),
-                                    QStringLiteral("Import \u201C%1\u201D into VantrelFS?").arg(remote.name), QMessageBox::Cancel,
-                                    window());
+        const bool alsoRemove =
+            SidebarMenus::offersImportAndRemove(remote, m_state.connections().rcloneEditing());
+        auto* box = new QMessageBox(
+            QMessageBox::Question,
+            QStringLiteral("Import \u201C%1\u201D into VantrelFS?").arg(remote.name),
+            QStringLiteral("Import \u201C%1\u201D into VantrelFS?").arg(remote.name),
+            QMessageBox::Cancel, window());
         box->setObjectName(QStringLiteral("sidebarConfirmation"));
         box->setInformativeText(SidebarMenus::importMessage(remote));
         box->setWindowModality(Qt::WindowModal);
         QPushButton* import = box->addButton(QStringLiteral("Import"), QMessageBox::AcceptRole);
         QPushButton* move =
-            alsoRemove ? box->addButton(QStringLiteral("Import and Remove from rclone.conf"), QMessageBox::AcceptRole) : nullptr;
+            alsoRemove ? box->addButton(QStringLiteral("Import and Remove from rclone.conf"),
+                                        QMessageBox::AcceptRole)
+                       : nullptr;
         box->setDefaultButton(import);
         connect(box, &QMessageBox::finished, this, [this, box, import, move, remote] {
           if (box->clickedButton() == import) m_state.importRemote(remote, false);
@@ -275,9 +296,10 @@ void SidebarView::perform(const MenuEntry& e) {
     case Act::BucketsAndKeys:
       if (item) {
         m_state.setSelection(SidebarItem::connection(item->id));
-        m_state.setBrowserRequest(BrowserRequest{
-            item->id, std::nullopt,
-            e.act == Act::ManageGarage ? BrowserRequest::Window::Garage : BrowserRequest::Window::Storage});
+        m_state.setBrowserRequest(BrowserRequest{item->id, std::nullopt,
+                                                 e.act == Act::ManageGarage
+                                                     ? BrowserRequest::Window::Garage
+                                                     : BrowserRequest::Window::Storage});
       }
       break;
     case Act::ChangeLook:
@@ -290,7 +312,8 @@ void SidebarView::perform(const MenuEntry& e) {
       if (item) {
         const ConnectionItem c = *item;
         confirm(QStringLiteral("Delete %1?").arg(c.name),
-                QStringLiteral("Removes the connection and its saved secrets from the %1. Nothing on the server is touched.")
+                QStringLiteral("Removes the connection and its saved secrets from the %1. Nothing "
+                               "on the server is touched.")
                     .arg(PlatformWords::word("Keychain")),
                 QStringLiteral("Delete Connection"), [this, c] { m_state.deleteConnection(c); });
       }
@@ -299,12 +322,14 @@ void SidebarView::perform(const MenuEntry& e) {
       if (item) {
         const ConnectionItem c = *item;
         const bool cascade = !c.usedBy.value_or(QStringList()).isEmpty();
-        confirm(QStringLiteral("Delete \u201C%1\u201D from rclone.conf?").arg(c.name), SidebarMenus::deleteRemoteMessage(c),
-                SidebarMenus::deleteRemoteAction(c), [this, c, cascade] { m_state.deleteRemote(c, cascade); });
+        confirm(QStringLiteral("Delete \u201C%1\u201D from rclone.conf?").arg(c.name),
+                SidebarMenus::deleteRemoteMessage(c), SidebarMenus::deleteRemoteAction(c),
+                [this, c, cascade] { m_state.deleteRemote(c, cascade); });
       }
       break;
     case Act::ToggleGroup:
-      store.setExpanded(QStringLiteral("g:") + e.arg, !store.isExpanded(QStringLiteral("g:") + e.arg));
+      store.setExpanded(QStringLiteral("g:") + e.arg,
+                        !store.isExpanded(QStringLiteral("g:") + e.arg));
       break;
     case Act::EditGroup:
       openGroupSheet(e.arg, std::nullopt);
@@ -313,19 +338,22 @@ void SidebarView::perform(const MenuEntry& e) {
       openGroupSheet(std::nullopt, e.arg);
       break;
     case Act::MoveGroup:
-      store.drop({QStringLiteral("group:") + e.subject}, orNone(e.arg), SidebarStore::kEnd, connections);
+      store.drop({QStringLiteral("group:") + e.subject}, orNone(e.arg), SidebarStore::kEnd,
+                 connections);
       break;
     case Act::DeleteGroup: {
       const QString group = e.arg;
-      confirm(QStringLiteral("Delete group %1?").arg(group), SidebarMenus::deleteGroupMessage(store, group),
-              QStringLiteral("Delete Group"), [this, group] {
-                m_state.sidebar().deleteGroup(group, m_state.connections().records());
-              });
+      confirm(
+          QStringLiteral("Delete group %1?").arg(group),
+          SidebarMenus::deleteGroupMessage(store, group), QStringLiteral("Delete Group"),
+          [this, group] { m_state.sidebar().deleteGroup(group, m_state.connections().records()); });
       break;
     }
     case Act::OpenApp:
     case Act::HideApp: {
-      const auto app = e.arg == SiblingApps::key(SiblingApps::App::Vantrel) ? SiblingApps::App::Vantrel : SiblingApps::App::DodezazAV;
+      const auto app = e.arg == SiblingApps::key(SiblingApps::App::Vantrel)
+                           ? SiblingApps::App::Vantrel
+                           : SiblingApps::App::DodezazAV;
       if (e.act == Act::OpenApp)
         SiblingApps::open(app);
       else if (app == SiblingApps::App::Vantrel)

@@ -46,8 +46,8 @@ class SidebarList : public QListView {
   bool dropTexts(const QStringList& texts, const QPoint& pos);
 
  Q_SIGNALS:
-  void activated(int row);        // a click or Return on a row that does something
-  void actionClicked(int row);    // a header's hover action
+  void activated(int row);      // a click or Return on a row that does something
+  void actionClicked(int row);  // a header's hover action
   void doubleClickedRow(int row);
   void menuRequested(int row, const QPoint& globalPos);
 
@@ -65,7 +65,8 @@ class SidebarList : public QListView {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   // Moving onto a row that can't be selected (a header, a group) keeps the selection.
-  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
+  QItemSelectionModel::SelectionFlags selectionCommand(
+      const QModelIndex& index, const QEvent* event = nullptr) const override;
 
  private:
   void setHover(int row);
@@ -88,7 +89,8 @@ class SidebarView : public QWidget {
  public:
   explicit SidebarView(AppState& state, QWidget* parent = nullptr);
   // A view that asks `installed` whether a sibling application is there (tests).
-  SidebarView(AppState& state, std::function<bool(SiblingApps::App)> installed, QWidget* parent = nullptr);
+  SidebarView(AppState& state, std::function<bool(SiblingApps::App)> installed,
+              QWidget* parent = nullptr);
 
   SidebarModel& model() const { return *m_model; }
   SidebarList* list() const { return m_list; }
@@ -113,8 +115,9 @@ class SidebarView : public QWidget {
   void activate(int row);
   void openGroupSheet(std::optional<QString> renaming, std::optional<QString> parent);
   void openLookSheet(const ConnectionItem& item);
-  void confirm(const QString& title, const QString& message, const QString& action, std::function<void()> then,
-               const QString& second = {}, std::function<void()> thenSecond = {});
+  void confirm(const QString& title, const QString& message, const QString& action,
+               std::function<void()> then, const QString& second = {},
+               std::function<void()> thenSecond = {});
   void present(QWidget* sheet);
   std::optional<ConnectionItem> connection(const QString& id) const;
 

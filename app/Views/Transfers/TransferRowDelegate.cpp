@@ -16,11 +16,11 @@ namespace vfsapp {
 
 namespace {
 
-constexpr int kMargin = 12;     // left and right
-constexpr int kPadding = 8;     // above and below the row's parts
-constexpr int kGap = 4;         // between the row's parts
-constexpr int kIcon = 20;       // the state icon
-constexpr int kButton = 22;     // a command button
+constexpr int kMargin = 12;  // left and right
+constexpr int kPadding = 8;  // above and below the row's parts
+constexpr int kGap = 4;      // between the row's parts
+constexpr int kIcon = 20;    // the state icon
+constexpr int kButton = 22;  // a command button
 constexpr int kBarHeight = 6;
 constexpr int kStatusLines = 3;
 
@@ -44,10 +44,14 @@ QFont smallCaption(const QFont& base) {
 
 QColor toneColor(int tone, const QPalette& palette) {
   switch (TransferText::Tone(tone)) {
-    case TransferText::Tone::Done: return QColor(0x34, 0xA8, 0x53);
-    case TransferText::Tone::Failed: return QColor(0xD9, 0x30, 0x25);
-    case TransferText::Tone::Accent: return palette.color(QPalette::Highlight);
-    case TransferText::Tone::Secondary: break;
+    case TransferText::Tone::Done:
+      return QColor(0x34, 0xA8, 0x53);
+    case TransferText::Tone::Failed:
+      return QColor(0xD9, 0x30, 0x25);
+    case TransferText::Tone::Accent:
+      return palette.color(QPalette::Highlight);
+    case TransferText::Tone::Secondary:
+      break;
   }
   return palette.color(QPalette::PlaceholderText);
 }
@@ -76,8 +80,10 @@ int layoutStatus(QTextLayout& layout, int width) {
 // The speed and remaining-time text of the status line; empty when none shows.
 QString speedText(const QModelIndex& index) {
   QStringList parts;
-  if (const QVariant speed = index.data(TransferRows::SpeedRole); speed.isValid()) parts << speed.toString();
-  if (const QVariant left = index.data(TransferRows::RemainingRole); left.isValid()) parts << left.toString();
+  if (const QVariant speed = index.data(TransferRows::SpeedRole); speed.isValid())
+    parts << speed.toString();
+  if (const QVariant left = index.data(TransferRows::RemainingRole); left.isValid())
+    parts << left.toString();
   return parts.join(QStringLiteral("  "));
 }
 
@@ -87,15 +93,20 @@ TransferRowDelegate::TransferRowDelegate(QWidget* view) : QStyledItemDelegate(vi
 
 QString TransferRowDelegate::symbol(Command command) {
   switch (command) {
-    case Command::Pause: return QStringLiteral("pause.circle.fill");
-    case Command::Resume: return QStringLiteral("play.circle.fill");
-    case Command::Retry: return QStringLiteral("arrow.clockwise.circle.fill");
-    case Command::Cancel: return QStringLiteral("xmark.circle.fill");
+    case Command::Pause:
+      return QStringLiteral("pause.circle.fill");
+    case Command::Resume:
+      return QStringLiteral("play.circle.fill");
+    case Command::Retry:
+      return QStringLiteral("arrow.clockwise.circle.fill");
+    case Command::Cancel:
+      return QStringLiteral("xmark.circle.fill");
   }
   return {};
 }
 
-QList<QPair<Command, QRect>> TransferRowDelegate::buttons(const QRect& row, const QModelIndex& index) {
+QList<QPair<Command, QRect>> TransferRowDelegate::buttons(const QRect& row,
+                                                          const QModelIndex& index) {
   QList<QPair<Command, QRect>> out;
   const QList<Command> commands = commandsOf(index);
   int right = row.right() - kMargin;
@@ -112,20 +123,23 @@ int TransferRowDelegate::width(const QStyleOptionViewItem& option) const {
   return option.rect.width();
 }
 
-QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
   const int w = std::max(200, width(option));
   const bool running = index.data(TransferRows::StateRole).toString() == QLatin1String("running");
   int height = kPadding + std::max({kButton, kIcon, QFontMetrics(headline(option.font)).height()});
   if (running) height += kGap + kBarHeight;
   QTextLayout status(index.data(TransferRows::StatusRole).toString(), caption(option.font));
   const int speedWidth = QFontMetrics(caption(option.font)).horizontalAdvance(speedText(index));
-  height += kGap + std::max(layoutStatus(status, w - 2 * kMargin - speedWidth - 12), QFontMetrics(caption(option.font)).height());
+  height += kGap + std::max(layoutStatus(status, w - 2 * kMargin - speedWidth - 12),
+                            QFontMetrics(caption(option.font)).height());
   const QStringList files = index.data(TransferRows::FilesRole).toStringList();
   height += int(files.size()) * (QFontMetrics(smallCaption(option.font)).height() + 1);
   return {w, height + kPadding};
 }
 
-void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
   painter->save();
   const QRect r = option.rect;
   const QPalette& pal = option.palette;
@@ -151,20 +165,24 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
       .paint(painter, QRect(x, y + (lineHeight - kIcon) / 2, kIcon, kIcon));
   x += kIcon + 8;
   const auto buttonRects = buttons(r, index);
-  const int textRight = (buttonRects.isEmpty() ? r.right() - kMargin : buttonRects.first().second.left()) - 8;
+  const int textRight =
+      (buttonRects.isEmpty() ? r.right() - kMargin : buttonRects.first().second.left()) - 8;
   const QFont head = headline(option.font);
   painter->setFont(head);
   painter->setPen(pal.color(QPalette::Text));
-  const QString label = QFontMetrics(head).elidedText(index.data(TransferRows::LabelRole).toString(), Qt::ElideRight,
-                                                      std::max(40, (textRight - x) / 2));
+  const QString label =
+      QFontMetrics(head).elidedText(index.data(TransferRows::LabelRole).toString(), Qt::ElideRight,
+                                    std::max(40, (textRight - x) / 2));
   const int labelWidth = QFontMetrics(head).horizontalAdvance(label);
   painter->drawText(QRect(x, y, labelWidth, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, label);
   x += labelWidth + 10;
   painter->setFont(option.font);
   painter->setPen(secondary);
   if (textRight > x) {
-    const QString route = option.fontMetrics.elidedText(index.data(TransferRows::RouteRole).toString(), Qt::ElideMiddle, textRight - x);
-    painter->drawText(QRect(x, y, textRight - x, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, route);
+    const QString route = option.fontMetrics.elidedText(
+        index.data(TransferRows::RouteRole).toString(), Qt::ElideMiddle, textRight - x);
+    painter->drawText(QRect(x, y, textRight - x, lineHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                      route);
   }
   for (const auto& [command, rect] : buttonRects)
     Glyphs::icon(symbol(command), pal.color(QPalette::WindowText)).paint(painter, rect);
@@ -181,7 +199,8 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QVariant share = index.data(TransferRows::FractionRole);
     if (share.isValid()) {
       const int filled = int(bar.width() * share.toDouble());
-      if (filled > 0) painter->drawRoundedRect(QRect(bar.left(), bar.top(), filled, bar.height()), 3, 3);
+      if (filled > 0)
+        painter->drawRoundedRect(QRect(bar.left(), bar.top(), filled, bar.height()), 3, 3);
     } else {
       QColor band = pal.color(QPalette::Highlight);
       band.setAlpha(110);
@@ -204,8 +223,9 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const int speedWidth = QFontMetrics(cap).horizontalAdvance(speed);
   if (!speed.isEmpty()) {
     painter->setPen(secondary);
-    painter->drawText(QRect(r.right() - kMargin - speedWidth, y, speedWidth, QFontMetrics(cap).height()),
-                      Qt::AlignRight | Qt::AlignTop, speed);
+    painter->drawText(
+        QRect(r.right() - kMargin - speedWidth, y, speedWidth, QFontMetrics(cap).height()),
+        Qt::AlignRight | Qt::AlignTop, speed);
   }
   QTextLayout status(index.data(TransferRows::StatusRole).toString(), cap);
   const int statusHeight = layoutStatus(status, r.width() - 2 * kMargin - speedWidth - 12);
@@ -224,16 +244,20 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString name = line.section(u'\t', 0, 0);
     const QString percent = line.section(u'\t', 1);
     const int pw = fm.horizontalAdvance(QStringLiteral("100%"));
-    painter->drawText(QRect(r.right() - kMargin - pw, y, pw, fm.height()), Qt::AlignRight | Qt::TextDontClip, percent);
-    painter->drawText(QRect(r.left() + kMargin + kIcon + 8, y, r.width() - 2 * kMargin - pw - kIcon - 16, fm.height()),
-                      Qt::AlignLeft | Qt::TextDontClip,
-                      fm.elidedText(name, Qt::ElideMiddle, r.width() - 2 * kMargin - pw - kIcon - 16));
+    painter->drawText(QRect(r.right() - kMargin - pw, y, pw, fm.height()),
+                      Qt::AlignRight | Qt::TextDontClip, percent);
+    painter->drawText(
+        QRect(r.left() + kMargin + kIcon + 8, y, r.width() - 2 * kMargin - pw - kIcon - 16,
+              fm.height()),
+        Qt::AlignLeft | Qt::TextDontClip,
+        fm.elidedText(name, Qt::ElideMiddle, r.width() - 2 * kMargin - pw - kIcon - 16));
     y += fm.height() + 1;
   }
   painter->restore();
 }
 
-bool TransferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+bool TransferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                      const QStyleOptionViewItem& option,
                                       const QModelIndex& index) {
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -249,8 +273,8 @@ bool TransferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
   return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
-bool TransferRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) {
+bool TransferRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
   if (event->type() == QEvent::ToolTip) {
     for (const auto& [command, rect] : buttons(option.rect, index)) {
       if (rect.contains(event->pos())) {

@@ -18,7 +18,8 @@ class TransferRowDelegate : public QStyledItemDelegate {
  public:
   explicit TransferRowDelegate(QWidget* view);
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
@@ -26,7 +27,8 @@ class TransferRowDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) override;
 
   // Where the row's buttons are inside its rectangle, right to left from the row's end.
-  static QList<QPair<TransferText::Command, QRect>> buttons(const QRect& row, const QModelIndex& index);
+  static QList<QPair<TransferText::Command, QRect>> buttons(const QRect& row,
+                                                            const QModelIndex& index);
   static QString symbol(TransferText::Command command);
   // Where the band of an indeterminate bar is, 0…1 (the view moves it while one shows).
   void setPhase(qreal phase) { m_phase = phase; }

@@ -27,7 +27,8 @@ namespace {
 
 using Command = TransferText::Command;
 
-QToolButton* toolButton(const QString& text, const QString& symbol, const QString& help, QWidget* parent) {
+QToolButton* toolButton(const QString& text, const QString& symbol, const QString& help,
+                        QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setText(text);
   button->setToolTip(help);
@@ -43,10 +44,14 @@ QToolButton* toolButton(const QString& text, const QString& symbol, const QStrin
 
 QString commandName(Command command) {
   switch (command) {
-    case Command::Pause: return QStringLiteral("Pause");
-    case Command::Resume: return QStringLiteral("Resume");
-    case Command::Retry: return QStringLiteral("Retry");
-    case Command::Cancel: return QStringLiteral("Cancel");
+    case Command::Pause:
+      return QStringLiteral("Pause");
+    case Command::Resume:
+      return QStringLiteral("Resume");
+    case Command::Retry:
+      return QStringLiteral("Retry");
+    case Command::Cancel:
+      return QStringLiteral("Cancel");
   }
   return {};
 }
@@ -56,7 +61,8 @@ QWidget* emptyState(QWidget* parent) {
   auto* column = new QVBoxLayout(panel);
   column->addStretch(1);
   auto* symbol = new QLabel(panel);
-  symbol->setPixmap(Glyphs::icon(QStringLiteral("arrow.up.arrow.down"), panel->palette().color(QPalette::PlaceholderText))
+  symbol->setPixmap(Glyphs::icon(QStringLiteral("arrow.up.arrow.down"),
+                                 panel->palette().color(QPalette::PlaceholderText))
                         .pixmap(48, 48, QIcon::Normal, QIcon::On));
   symbol->setAlignment(Qt::AlignCenter);
   column->addWidget(symbol);
@@ -67,7 +73,8 @@ QWidget* emptyState(QWidget* parent) {
   title->setFont(big);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
-  auto* description = new QLabel(QStringLiteral("Uploads, downloads, copies and job runs show up here."), panel);
+  auto* description =
+      new QLabel(QStringLiteral("Uploads, downloads, copies and job runs show up here."), panel);
   description->setForegroundRole(QPalette::PlaceholderText);
   description->setAlignment(Qt::AlignCenter);
   column->addWidget(description);
@@ -93,12 +100,14 @@ TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent)
   title->setFont(titleFont);
   bar->addWidget(title);
   bar->addStretch(1);
-  m_pauseAll = toolButton(QStringLiteral("Pause All"), QStringLiteral("pause.circle"),
-                          QStringLiteral("Pause every transfer; Resume picks up where each stopped"), this);
+  m_pauseAll =
+      toolButton(QStringLiteral("Pause All"), QStringLiteral("pause.circle"),
+                 QStringLiteral("Pause every transfer; Resume picks up where each stopped"), this);
   m_resumeAll = toolButton(QStringLiteral("Resume All"), QStringLiteral("play.circle"),
                            QStringLiteral("Resume every paused transfer"), this);
-  m_clear = toolButton(QStringLiteral("Clear Finished"), {},
-                       QStringLiteral("Remove finished, failed and cancelled transfers from the list"), this);
+  m_clear = toolButton(
+      QStringLiteral("Clear Finished"), {},
+      QStringLiteral("Remove finished, failed and cancelled transfers from the list"), this);
   bar->addWidget(m_pauseAll);
   bar->addWidget(m_resumeAll);
   bar->addWidget(m_clear);
@@ -131,13 +140,14 @@ TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent)
   connect(m_rows, &TransferRows::commandsChanged, this, &TransfersView::updateCommands);
   // A row that starts or stops running gains or loses its bar and file lines: the list lays
   // its rows out again only when a changed row's height really changed.
-  connect(m_rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-    for (int row = from.row(); row <= to.row(); ++row) {
-      const QModelIndex index = m_rows->index(row, 0);
-      if (m_list->visualRect(index).height() != m_list->sizeHintForIndex(index).height())
-        Q_EMIT m_delegate->sizeHintChanged(index);
-    }
-  });
+  connect(m_rows, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& from, const QModelIndex& to) {
+            for (int row = from.row(); row <= to.row(); ++row) {
+              const QModelIndex index = m_rows->index(row, 0);
+              if (m_list->visualRect(index).height() != m_list->sizeHintForIndex(index).height())
+                Q_EMIT m_delegate->sizeHintChanged(index);
+            }
+          });
   m_motion = new QTimer(this);
   m_motion->setInterval(40);
   connect(m_motion, &QTimer::timeout, this, [this, phase = 0.0]() mutable {
@@ -161,9 +171,10 @@ void TransfersView::updateCommands() {
   m_clear->setEnabled(m_rows->canClearFinished());
   m_stack->setCurrentIndex(m_rows->rowCount() == 0 ? 0 : 1);
   // Only while some running row has no total to measure against.
-  const bool moving = std::any_of(m_rows->records().begin(), m_rows->records().end(), [](const Transfer& t) {
-    return t.state == QLatin1String("running") && !TransferText::fraction(t.progress);
-  });
+  const bool moving =
+      std::any_of(m_rows->records().begin(), m_rows->records().end(), [](const Transfer& t) {
+        return t.state == QLatin1String("running") && !TransferText::fraction(t.progress);
+      });
   if (!m_motion) return;
   if (moving && !m_motion->isActive()) m_motion->start();
   if (!moving) m_motion->stop();
@@ -177,7 +188,8 @@ void TransfersView::run(int row, Command command) {
     case Command::Pause:
     case Command::Cancel: {
       // Sent by the row itself; a failure (an id the engine forgot, no engine) changes nothing.
-      const QString method = command == Command::Pause ? QStringLiteral("transfers.pause") : QStringLiteral("transfers.cancel");
+      const QString method = command == Command::Pause ? QStringLiteral("transfers.pause")
+                                                       : QStringLiteral("transfers.cancel");
       m_state.engine().call<std::optional<OK>>(method, IDParam{transfer.id}, &m_state.engine(),
                                                [](Reply<std::optional<OK>>) {});
       break;
@@ -194,7 +206,8 @@ void TransfersView::showMenu(const QPoint& at) {
   if (!index.isValid()) return;
   QMenu menu(this);
   for (Command command : TransferText::commands(m_rows->at(index.row()))) {
-    QAction* action = menu.addAction(Glyphs::icon(TransferRowDelegate::symbol(command)), commandName(command));
+    QAction* action =
+        menu.addAction(Glyphs::icon(TransferRowDelegate::symbol(command)), commandName(command));
     action->setToolTip(TransferText::help(command));
     // Rows may move while the menu is open (a new transfer goes to the top): find it by id.
     connect(action, &QAction::triggered, this, [this, id = m_rows->at(index.row()).id, command] {
@@ -204,7 +217,9 @@ void TransfersView::showMenu(const QPoint& at) {
   // The status line (an error text above all) can be taken elsewhere.
   if (!menu.isEmpty()) menu.addSeparator();
   connect(menu.addAction(QStringLiteral("Copy Status")), &QAction::triggered, this,
-          [status = index.data(TransferRows::StatusRole).toString()] { QGuiApplication::clipboard()->setText(status); });
+          [status = index.data(TransferRows::StatusRole).toString()] {
+            QGuiApplication::clipboard()->setText(status);
+          });
   menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
@@ -216,8 +231,10 @@ bool TransfersView::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Space:
-        if (offered.contains(Command::Pause)) run(current.row(), Command::Pause);
-        else if (offered.contains(Command::Resume)) run(current.row(), Command::Resume);
+        if (offered.contains(Command::Pause))
+          run(current.row(), Command::Pause);
+        else if (offered.contains(Command::Resume))
+          run(current.row(), Command::Resume);
         return true;
       case Qt::Key_R:
         run(current.row(), Command::Retry);
@@ -229,7 +246,8 @@ bool TransfersView::eventFilter(QObject* watched, QEvent* event) {
       case Qt::Key_Menu:
         showMenu(m_list->visualRect(current).center());
         return true;
-      default: break;
+      default:
+        break;
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -18,14 +18,16 @@ ErrorBanner::ErrorBanner(QWidget* parent) : QWidget(parent) {
   // Orange at 12 % behind the row, rounded by 8.
   auto* background = new QFrame(this);
   background->setObjectName(QStringLiteral("errorBannerBackground"));
-  background->setStyleSheet(
-      QStringLiteral("#errorBannerBackground { background: rgba(255, 149, 0, 31); border-radius: 8px; }"));
+  background->setStyleSheet(QStringLiteral(
+      "#errorBannerBackground { background: rgba(255, 149, 0, 31); border-radius: 8px; }"));
   outer->addWidget(background);
   auto* row = new QHBoxLayout(background);
   row->setContentsMargins(10, 10, 10, 10);
   row->setSpacing(8);
   auto* glyph = new QLabel(background);
-  glyph->setPixmap(Glyphs::icon(QStringLiteral("exclamationmark.triangle.fill"), QColor(255, 149, 0)).pixmap(16, 16));
+  glyph->setPixmap(
+      Glyphs::icon(QStringLiteral("exclamationmark.triangle.fill"), QColor(255, 149, 0))
+          .pixmap(16, 16));
   row->addWidget(glyph, 0, Qt::AlignTop);
   m_text = new QLabel(background);
   m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -20,7 +20,8 @@ std::optional<QUrl> pickFolder(const QString& title, QWidget* parent) {
   return dialog.selectedUrls().first();
 }
 
-std::optional<QUrl> pickFile(const QString& title, const std::optional<QString>& directory, QWidget* parent) {
+std::optional<QUrl> pickFile(const QString& title, const std::optional<QString>& directory,
+                             QWidget* parent) {
   QFileDialog dialog(parent, title);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setFilter(dialog.filter() | QDir::Hidden);

@@ -17,7 +17,8 @@ QList<QUrl> pickFiles(const QString& title, QWidget* parent = nullptr);
 // A folder (the panel may create one); none when the user cancels.
 std::optional<QUrl> pickFolder(const QString& title, QWidget* parent = nullptr);
 // One file, hidden files shown, starting in `directory` (a leading "~" is the home folder).
-std::optional<QUrl> pickFile(const QString& title, const std::optional<QString>& directory = std::nullopt,
+std::optional<QUrl> pickFile(const QString& title,
+                             const std::optional<QString>& directory = std::nullopt,
                              QWidget* parent = nullptr);
 // `path` with a leading "~" (alone or before "/") replaced by the home folder.
 QString expandHome(const QString& path);

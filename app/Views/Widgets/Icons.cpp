@@ -19,13 +19,16 @@ QHash<QString, QIcon>& cache() {
 
 QIcon plainFolder() {
   QIcon themed = QIcon::fromTheme(QStringLiteral("folder"));
-  return themed.isNull() ? Glyphs::icon(QStringLiteral("folder"), QColor(0x5A, 0x9B, 0xD5)) : themed;
+  return themed.isNull() ? Glyphs::icon(QStringLiteral("folder"), QColor(0x5A, 0x9B, 0xD5))
+                         : themed;
 }
 
 QIcon typeIcon(const QString& extension) {
   QMimeDatabase db;
-  QMimeType type = extension.isEmpty() ? db.mimeTypeForName(QStringLiteral("application/octet-stream"))
-                                       : db.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+  QMimeType type =
+      extension.isEmpty()
+          ? db.mimeTypeForName(QStringLiteral("application/octet-stream"))
+          : db.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
   QIcon themed = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
   return themed.isNull() ? Glyphs::icon(QStringLiteral("doc")) : themed;
 }
@@ -33,7 +36,9 @@ QIcon typeIcon(const QString& extension) {
 }  // namespace
 
 QString key(const Entry& entry, const QString& accent) {
-  if (entry.isDir) return (entry.isBucket.value_or(false) ? QStringLiteral("<bucket>") : QStringLiteral("<dir>")) + accent;
+  if (entry.isDir)
+    return (entry.isBucket.value_or(false) ? QStringLiteral("<bucket>") : QStringLiteral("<dir>")) +
+           accent;
   return QFileInfo(entry.name).suffix().toLower();
 }
 
@@ -49,7 +54,8 @@ QIcon folder(std::optional<QColor> tint) {
       auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) {
         const QColor pixel = QColor::fromRgba(row[x]);
-        const QColor blended = QColor::fromHslF(tint->hslHueF(), tint->hslSaturationF(), pixel.lightnessF(), pixel.alphaF());
+        const QColor blended = QColor::fromHslF(tint->hslHueF(), tint->hslSaturationF(),
+                                                pixel.lightnessF(), pixel.alphaF());
         row[x] = blended.rgba();
       }
     }

@@ -9,8 +9,8 @@
 
 namespace vfsapp {
 
-TextPrompt::TextPrompt(const QString& title, const QString& label, const QString& text, const QString& action,
-                       QWidget* parent)
+TextPrompt::TextPrompt(const QString& title, const QString& label, const QString& text,
+                       const QString& action, QWidget* parent)
     : QDialog(parent),
       m_title(new QLabel(title, this)),
       m_field(new QLineEdit(text, this)),

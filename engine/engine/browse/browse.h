@@ -25,11 +25,14 @@ ConnectionFeatures features(const Remote& root);
 // the library.
 Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path);
 // A listing read by the library, whatever the connection (the native reader's reference).
-Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection, const std::string& path);
+Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection,
+                              const std::string& path);
 Result<Info> Stat(const Context& ctx, const std::string& connection, const std::string& path);
 Status Mkdir(const Context& ctx, const std::string& connection, const std::string& path);
-Status Delete(const Context& ctx, const std::string& connection, const std::vector<std::string>& paths);
-Status Rename(const Context& ctx, const std::string& connection, const std::string& from, const std::string& to);
+Status Delete(const Context& ctx, const std::string& connection,
+              const std::vector<std::string>& paths);
+Status Rename(const Context& ctx, const std::string& connection, const std::string& from,
+              const std::string& to);
 // A lifetime of zero or less means one hour.
 Result<std::string> Link(const Context& ctx, const std::string& connection, const std::string& path,
                          std::chrono::seconds lifetime);
@@ -40,7 +43,7 @@ Status Test(const Context& ctx, const std::string& connection, const std::string
 
 // Copies a remote file into the preview cache (a file of this computer answers its own path).
 // maxBytes of zero or less means 25 MiB.
-Result<std::string> Fetch(const Context& ctx, const std::string& connection, const std::string& path,
-                          int64_t maxBytes);
+Result<std::string> Fetch(const Context& ctx, const std::string& connection,
+                          const std::string& path, int64_t maxBytes);
 
 }  // namespace vfs::engine

@@ -16,74 +16,77 @@ namespace {
 namespace fs = std::filesystem;
 
 class Unreadable : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::makeShared(root_.path());
-        test::makeShared(tree_.path());
-        fs::create_directories(tree_.path() + "/locked/inner");
-        fs::create_directories(tree_.path() + "/open");
-        std::ofstream(tree_.path() + "/locked/secret.txt") << "hidden";
-        std::ofstream(tree_.path() + "/open/seen.txt") << "seen";
-        ::chmod((tree_.path() + "/locked").c_str(), 0700);  // the tests' user only
-        ::chmod((tree_.path() + "/open").c_str(), 0755);
-        if (::geteuid() != 0) ::chmod((tree_.path() + "/locked").c_str(), 0);
-    }
-    void TearDown() override { ::chmod((tree_.path() + "/locked").c_str(), 0700); }
+ protected:
+  void SetUp() override {
+    test::makeShared(root_.path());
+    test::makeShared(tree_.path());
+    fs::create_directories(tree_.path() + "/locked/inner");
+    fs::create_directories(tree_.path() + "/open");
+    std::ofstream(tree_.path() + "/locked/secret.txt") << "hidden";
+    std::ofstream(tree_.path() + "/open/seen.txt") << "seen";
+    ::chmod((tree_.path() + "/locked").c_str(), 0700);  // the tests' user only
+    ::chmod((tree_.path() + "/open").c_str(), 0755);
+    if (::geteuid() != 0) ::chmod((tree_.path() + "/locked").c_str(), 0);
+  }
+  void TearDown() override { ::chmod((tree_.path() + "/locked").c_str(), 0700); }
 
-    test::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
-        return test::runEngineUnprivileged(args, input,
-                                           {{"VANTRELFS_ROOT", root_.path()},
-                                            {"VANTRELFS_CACHE", root_.path() + "/cache"},
-                                            {"HOME", root_.path()},
-                                            {"VANTRELFS_NO_KEYCHAIN", "1"}});
-    }
+  test::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    return test::runEngineUnprivileged(args, input,
+                                       {{"VANTRELFS_ROOT", root_.path()},
+                                        {"VANTRELFS_CACHE", root_.path() + "/cache"},
+                                        {"HOME", root_.path()},
+                                        {"VANTRELFS_NO_KEYCHAIN", "1"}});
+  }
 
-    test::TempDir root_, tree_;
+  test::TempDir root_, tree_;
 };
 
 TEST_F(Unreadable, LsFailsWithTheReasonAndReadableFoldersStillList) {
-    auto locked = run({"ls", "--json", tree_.path() + "/locked"});
-    EXPECT_NE(locked.status, 0) << locked.out;
-    EXPECT_NE(locked.err.find("permission denied"), std::string::npos) << locked.err;
-    EXPECT_EQ(locked.out.find("secret.txt"), std::string::npos);
+  auto locked = run({"ls", "--json", tree_.path() + "/locked"});
+  EXPECT_NE(locked.status, 0) << locked.out;
+  EXPECT_NE(locked.err.find("permission denied"), std::string::npos) << locked.err;
+  EXPECT_EQ(locked.out.find("secret.txt"), std::string::npos);
 
-    auto open = run({"ls", "--json", tree_.path() + "/open"});
-    ASSERT_EQ(open.status, 0) << open.err;
-    auto listing = Json::parse(open.out);
-    ASSERT_EQ(listing["entries"].size(), 1u);
-    EXPECT_EQ(listing["entries"][0]["name"], "seen.txt");
+  auto open = run({"ls", "--json", tree_.path() + "/open"});
+  ASSERT_EQ(open.status, 0) << open.err;
+  auto listing = Json::parse(open.out);
+  ASSERT_EQ(listing["entries"].size(), 1u);
+  EXPECT_EQ(listing["entries"][0]["name"], "seen.txt");
 }
 
 TEST_F(Unreadable, ListAndSizeThroughServeFailWithTheReason) {
-    // The folder itself, a folder whose subfolder can't be read, and the subfolder by a path that
-    // goes through it: each fails, none answers an empty or partial result.
-    struct Case {
-        const char* method;
-        std::string path;
-        const char* reason;
-    };
-    std::vector<Case> cases = {{"list", tree_.path() + "/locked", "permission denied"},
-                               {"size", tree_.path() + "/locked", "permission denied"},
-                               {"size", tree_.path(), "permission denied"},
-                               {"list", tree_.path() + "/locked/inner", "permission denied"}};
-    std::string input;
-    for (size_t i = 0; i < cases.size(); i++)
-        input += Json{{"id", i + 1}, {"method", cases[i].method},
-                      {"params", {{"connection", "local"}, {"path", cases[i].path}}}}.dump() + "\n";
-    auto served = run({"serve"}, input);
-    std::map<int64_t, Json> replies;
-    std::istringstream lines(served.out);
-    for (std::string line; std::getline(lines, line);) {
-        auto j = Json::parse(line, nullptr, false);
-        if (j.is_object() && j.contains("id")) replies[j["id"].get<int64_t>()] = j;
-    }
-    for (size_t i = 0; i < cases.size(); i++) {
-        SCOPED_TRACE(std::string(cases[i].method) + " " + cases[i].path);
-        const Json& reply = replies[static_cast<int64_t>(i + 1)];
-        ASSERT_TRUE(reply.contains("error")) << reply.dump() << "\n" << served.err;
-        EXPECT_NE(reply["error"]["message"].get<std::string>().find(cases[i].reason), std::string::npos)
-            << reply.dump();
-    }
+  // The folder itself, a folder whose subfolder can't be read, and the subfolder by a path that
+  // goes through it: each fails, none answers an empty or partial result.
+  struct Case {
+    const char* method;
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{"list", tree_.path() + "/locked", "permission denied"},
+                             {"size", tree_.path() + "/locked", "permission denied"},
+                             {"size", tree_.path(), "permission denied"},
+                             {"list", tree_.path() + "/locked/inner", "permission denied"}};
+  std::string input;
+  for (size_t i = 0; i < cases.size(); i++)
+    input += Json{{"id", i + 1},
+                  {"method", cases[i].method},
+                  {"params", {{"connection", "local"}, {"path", cases[i].path}}}}
+                 .dump() +
+             "\n";
+  auto served = run({"serve"}, input);
+  std::map<int64_t, Json> replies;
+  std::istringstream lines(served.out);
+  for (std::string line; std::getline(lines, line);) {
+    auto j = Json::parse(line, nullptr, false);
+    if (j.is_object() && j.contains("id")) replies[j["id"].get<int64_t>()] = j;
+  }
+  for (size_t i = 0; i < cases.size(); i++) {
+    SCOPED_TRACE(std::string(cases[i].method) + " " + cases[i].path);
+    const Json& reply = replies[static_cast<int64_t>(i + 1)];
+    ASSERT_TRUE(reply.contains("error")) << reply.dump() << "\n" << served.err;
+    EXPECT_NE(reply["error"]["message"].get<std::string>().find(cases[i].reason), std::string::npos)
+        << reply.dump();
+  }
 }
 
 }  // namespace

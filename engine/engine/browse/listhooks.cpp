@@ -7,28 +7,28 @@ namespace vfs::engine {
 namespace {
 
 struct Registry {
-    std::mutex mu;
-    std::vector<RootListingHooks> hooks;
+  std::mutex mu;
+  std::vector<RootListingHooks> hooks;
 };
 
 Registry& registry() {
-    static Registry* r = new Registry();  // never destroyed: listings may run while the process exits
-    return *r;
+  static Registry* r = new Registry();  // never destroyed: listings may run while the process exits
+  return *r;
 }
 
 }  // namespace
 
 bool addRootListingHooks(RootListingHooks hooks) {
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    r.hooks.push_back(std::move(hooks));
-    return true;
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  r.hooks.push_back(std::move(hooks));
+  return true;
 }
 
 std::vector<RootListingHooks> rootListingHooks() {
-    auto& r = registry();
-    std::lock_guard lock(r.mu);
-    return r.hooks;
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  return r.hooks;
 }
 
 }  // namespace vfs::engine

@@ -14,13 +14,14 @@
 namespace vfs::engine {
 
 struct RootListingHooks {
-    // Runs before a root listing resolves the connection (to bring its access up to date);
-    // best effort, never fails the listing.
-    std::function<void(const Context& ctx, const std::string& connection)> beforeRoot;
-    // Runs when the library is denied the buckets of a bucket-based root: the buckets as the
-    // provider lists them another way; nothing when it has no other way for this connection.
-    std::function<std::optional<Result<std::vector<Entry>>>(const Context& ctx, const std::string& connection)>
-        deniedBuckets;
+  // Runs before a root listing resolves the connection (to bring its access up to date);
+  // best effort, never fails the listing.
+  std::function<void(const Context& ctx, const std::string& connection)> beforeRoot;
+  // Runs when the library is denied the buckets of a bucket-based root: the buckets as the
+  // provider lists them another way; nothing when it has no other way for this connection.
+  std::function<std::optional<Result<std::vector<Entry>>>(const Context& ctx,
+                                                          const std::string& connection)>
+      deniedBuckets;
 };
 
 // Adds a provider's hooks; returns true, so that a provider can register from a static

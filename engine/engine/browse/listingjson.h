@@ -13,6 +13,7 @@ namespace vfs::engine {
 // indentation, without the document. With `drain` set, the text written so far is handed to it
 // after every entry once it passes 64 KiB (a terminal prints a long listing as it goes);
 // without, the writer's string is reserved for the whole record up front.
-void writeJson(JsonWriter& w, const Listing& l, const std::function<void(std::string&)>& drain = {});
+void writeJson(JsonWriter& w, const Listing& l,
+               const std::function<void(std::string&)>& drain = {});
 
 }  // namespace vfs::engine

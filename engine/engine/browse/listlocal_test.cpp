@@ -24,128 +24,150 @@ namespace {
 namespace fs = std::filesystem;
 
 class LocalReader : public test::LibraryRootTest {
-protected:
-    void touch(const std::string& rel, const std::string& body = "") {
-        std::ofstream(dir_ + "/" + rel, std::ios::binary) << body;
-    }
-    void setTime(const std::string& rel, time_t sec, long nsec) {
-        struct timespec ts[2] = {{sec, nsec}, {sec, nsec}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "/" + rel).c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << rel;
-    }
-    // Both readers of one folder, as records.
-    std::pair<Json, Json> both(const std::string& path) {
-        auto native = List(Context::background(), "local", path);
-        auto library = ListByLibrary(Context::background(), "local", path);
-        return {native ? toJson(*native) : Json{{"error", native.error().message}},
-                library ? toJson(*library) : Json{{"error", library.error().message}}};
-    }
-    static void expectSame(const Json& native, const Json& library) {
-        ASSERT_TRUE(native.contains("entries")) << native.dump();
-        ASSERT_TRUE(library.contains("entries")) << library.dump();
-        const Json& n = native["entries"];
-        const Json& l = library["entries"];
-        EXPECT_EQ(n.size(), l.size());
-        for (size_t i = 0; i < std::min(n.size(), l.size()); i++) EXPECT_EQ(n[i], l[i]) << "entry " << i;
-        EXPECT_EQ(native, library);
-    }
+ protected:
+  void touch(const std::string& rel, const std::string& body = "") {
+    std::ofstream(dir_ + "/" + rel, std::ios::binary) << body;
+  }
+  void setTime(const std::string& rel, time_t sec, long nsec) {
+    struct timespec ts[2] = {{sec, nsec}, {sec, nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "/" + rel).c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << rel;
+  }
+  // Both readers of one folder, as records.
+  std::pair<Json, Json> both(const std::string& path) {
+    auto native = List(Context::background(), "local", path);
+    auto library = ListByLibrary(Context::background(), "local", path);
+    return {native ? toJson(*native) : Json{{"error", native.error().message}},
+            library ? toJson(*library) : Json{{"error", library.error().message}}};
+  }
+  static void expectSame(const Json& native, const Json& library) {
+    ASSERT_TRUE(native.contains("entries")) << native.dump();
+    ASSERT_TRUE(library.contains("entries")) << library.dump();
+    const Json& n = native["entries"];
+    const Json& l = library["entries"];
+    EXPECT_EQ(n.size(), l.size());
+    for (size_t i = 0; i < std::min(n.size(), l.size()); i++)
+      EXPECT_EQ(n[i], l[i]) << "entry " << i;
+    EXPECT_EQ(native, library);
+  }
 
-    test::TempDir tree_;
-    std::string dir_ = tree_.path() + "/fixture";
+  test::TempDir tree_;
+  std::string dir_ = tree_.path() + "/fixture";
 };
 
 TEST_F(LocalReader, GivesTheLibrarysRecordsForEdgeCases) {
-    fs::create_directories(dir_ + "/folder/inner");
-    fs::create_directories(dir_ + "/sub\tdir");
-    fs::create_directories(dir_ + "/.hidden-folder");
-    touch("sub\tdir/in.txt", "in");
-    touch("plain.txt", "hello");
-    touch(".hidden");
-    touch(".DS_Store", "x");
-    for (const char* name : {"a\xEF\xBC\x8F" "b", "\xEF\xBC\x8E", "\xEF\xBC\x8E\xEF\xBC\x8E", "\xEF\xBC\x8Ehidden",
-                             "x\xE2\x80\x9By", "\xE2\x80\x9B\xEF\xBC\x8F", "q\xE2\x80\x9B\xEF\xBC\x8Fx", "tab\tx",
-                             "ctl\x01\x7f", "\xE2\x90\x89sym", "\xE2\x80\x9B", "end\xE2\x80\x9B", "q\\z", "a*b", "bad\xFF",
-                             "cut\xE2\x82", "lit\xEF\xBF\xBD", "caf\xC3\xA9.TXT", "no-extension", "trailing.", "sp ace .md"})
-        touch(name);
-    // Sizes and times: empty, large (sparse), 1970 and before, whole seconds, trailing zeros.
-    touch("big.bin");
-    fs::resize_file(dir_ + "/big.bin", 5'000'000'000);
-    touch("epoch.txt");
-    setTime("epoch.txt", 0, 0);
-    touch("before.txt");
-    setTime("before.txt", -86400, 5);
-    touch("late1970.txt");
-    setTime("late1970.txt", 31535999, 999999999);
-    touch("whole.txt");
-    setTime("whole.txt", 1700000000, 0);
-    touch("tenths.txt");
-    setTime("tenths.txt", 1700000000, 120000000);
-    setTime("folder", 1600000000, 1);
-    // Links and special files are left out, as the library leaves them by default.
-    fs::create_symlink("plain.txt", dir_ + "/link-to-file");
-    fs::create_symlink("folder", dir_ + "/link-to-folder");
-    fs::create_symlink("nowhere", dir_ + "/dangling");
-    ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+  fs::create_directories(dir_ + "/folder/inner");
+  fs::create_directories(dir_ + "/sub\tdir");
+  fs::create_directories(dir_ + "/.hidden-folder");
+  touch("sub\tdir/in.txt", "in");
+  touch("plain.txt", "hello");
+  touch(".hidden");
+  touch(".DS_Store", "x");
+  for (const char* name : {"a\xEF\xBC\x8F"
+                           "b",
+                           "\xEF\xBC\x8E",
+                           "\xEF\xBC\x8E\xEF\xBC\x8E",
+                           "\xEF\xBC\x8Ehidden",
+                           "x\xE2\x80\x9By",
+                           "\xE2\x80\x9B\xEF\xBC\x8F",
+                           "q\xE2\x80\x9B\xEF\xBC\x8Fx",
+                           "tab\tx",
+                           "ctl\x01\x7f",
+                           "\xE2\x90\x89sym",
+                           "\xE2\x80\x9B",
+                           "end\xE2\x80\x9B",
+                           "q\\z",
+                           "a*b",
+                           "bad\xFF",
+                           "cut\xE2\x82",
+                           "lit\xEF\xBF\xBD",
+                           "caf\xC3\xA9.TXT",
+                           "no-extension",
+                           "trailing.",
+                           "sp ace .md"})
+    touch(name);
+  // Sizes and times: empty, large (sparse), 1970 and before, whole seconds, trailing zeros.
+  touch("big.bin");
+  fs::resize_file(dir_ + "/big.bin", 5'000'000'000);
+  touch("epoch.txt");
+  setTime("epoch.txt", 0, 0);
+  touch("before.txt");
+  setTime("before.txt", -86400, 5);
+  touch("late1970.txt");
+  setTime("late1970.txt", 31535999, 999999999);
+  touch("whole.txt");
+  setTime("whole.txt", 1700000000, 0);
+  touch("tenths.txt");
+  setTime("tenths.txt", 1700000000, 120000000);
+  setTime("folder", 1600000000, 1);
+  // Links and special files are left out, as the library leaves them by default.
+  fs::create_symlink("plain.txt", dir_ + "/link-to-file");
+  fs::create_symlink("folder", dir_ + "/link-to-folder");
+  fs::create_symlink("nowhere", dir_ + "/dangling");
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
 
-    auto [native, library] = both(dir_);
-    expectSame(native, library);
-    EXPECT_EQ(native["path"], dir_);
-    EXPECT_EQ(native["features"], library["features"]);
+  auto [native, library] = both(dir_);
+  expectSame(native, library);
+  EXPECT_EQ(native["path"], dir_);
+  EXPECT_EQ(native["features"], library["features"]);
 
-    // A folder by its listed (encoded) name.
-    auto [nSub, lSub] = both(dir_ + "/sub\xE2\x90\x89" "dir");
-    expectSame(nSub, lSub);
-    ASSERT_EQ(nSub["entries"].size(), 1u);
+  // A folder by its listed (encoded) name.
+  auto [nSub, lSub] = both(dir_ +
+                           "/sub\xE2\x90\x89"
+                           "dir");
+  expectSame(nSub, lSub);
+  ASSERT_EQ(nSub["entries"].size(), 1u);
 }
 
 TEST_F(LocalReader, GivesTheLibrarysTypeForEveryKnownExtension) {
-    fs::create_directories(dir_);
-    std::set<std::string> exts = {".avif", ".css", ".gif", ".htm", ".html", ".jpeg", ".jpg", ".js", ".json", ".mjs",
-                                  ".pdf", ".png", ".svg", ".wasm", ".webp", ".xml", ".flac", ".mp3", ".m4a", ".ogg",
-                                  ".opus", ".wav", ".tif", ".tiff", ".dv", ".mpg", ".ts", ".mp4", ".mov", ".ogv",
-                                  ".webm", ".avi", ".mkv", ".srt", ".unknownext"};
-    std::ifstream globs("/usr/share/mime/globs2");
-    for (std::string line; std::getline(globs, line);) {
-        auto a = line.find(":*.");
-        if (line.empty() || line[0] == '#' || a == std::string::npos) continue;
-        std::string ext = line.substr(a + 2, line.find(':', a + 1) - a - 2);
-        if (ext.find_first_of("?*[]/") == std::string::npos) exts.insert(ext);
-    }
-    int n = 0;
-    for (const auto& ext : exts) {
-        touch("f" + std::to_string(n++) + ext);
-        std::string upper = ext;
-        for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        touch("u" + std::to_string(n++) + upper);
-    }
-    auto [native, library] = both(dir_);
-    expectSame(native, library);
-    EXPECT_GT(native["entries"].size(), 70u);
+  fs::create_directories(dir_);
+  std::set<std::string> exts = {".avif", ".css",  ".gif",  ".htm", ".html", ".jpeg", ".jpg",
+                                ".js",   ".json", ".mjs",  ".pdf", ".png",  ".svg",  ".wasm",
+                                ".webp", ".xml",  ".flac", ".mp3", ".m4a",  ".ogg",  ".opus",
+                                ".wav",  ".tif",  ".tiff", ".dv",  ".mpg",  ".ts",   ".mp4",
+                                ".mov",  ".ogv",  ".webm", ".avi", ".mkv",  ".srt",  ".unknownext"};
+  std::ifstream globs("/usr/share/mime/globs2");
+  for (std::string line; std::getline(globs, line);) {
+    auto a = line.find(":*.");
+    if (line.empty() || line[0] == '#' || a == std::string::npos) continue;
+    std::string ext = line.substr(a + 2, line.find(':', a + 1) - a - 2);
+    if (ext.find_first_of("?*[]/") == std::string::npos) exts.insert(ext);
+  }
+  int n = 0;
+  for (const auto& ext : exts) {
+    touch("f" + std::to_string(n++) + ext);
+    std::string upper = ext;
+    for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    touch("u" + std::to_string(n++) + upper);
+  }
+  auto [native, library] = both(dir_);
+  expectSame(native, library);
+  EXPECT_GT(native["entries"].size(), 70u);
 }
 
 TEST_F(LocalReader, FailsAsTheLibraryAndListsWhatItCantName) {
-    fs::create_directories(dir_ + "/odd\xFE");
-    touch("odd\xFE/inside.txt", "x");
-    touch("file.txt", "x");
-    // The same failure from both: a missing folder, a file asked as a folder.
-    for (const std::string& path : {dir_ + "/missing", dir_ + "/file.txt"}) {
-        auto [native, library] = both(path);
-        ASSERT_TRUE(native.contains("error")) << path;
-        EXPECT_EQ(native, library) << path;
-    }
-    // The fix: a folder whose name isn't valid UTF-8 lists by the name the listing gave it.
-    auto [native, library] = both(dir_ + "/odd\xEF\xBF\xBD");
-    ASSERT_TRUE(native.contains("entries")) << native.dump();
-    ASSERT_EQ(native["entries"].size(), 1u);
-    EXPECT_EQ(native["entries"][0]["path"], dir_ + "/odd\xEF\xBF\xBD/inside.txt");
-    EXPECT_TRUE(library.contains("error"));
+  fs::create_directories(dir_ + "/odd\xFE");
+  touch("odd\xFE/inside.txt", "x");
+  touch("file.txt", "x");
+  // The same failure from both: a missing folder, a file asked as a folder.
+  for (const std::string& path : {dir_ + "/missing", dir_ + "/file.txt"}) {
+    auto [native, library] = both(path);
+    ASSERT_TRUE(native.contains("error")) << path;
+    EXPECT_EQ(native, library) << path;
+  }
+  // The fix: a folder whose name isn't valid UTF-8 lists by the name the listing gave it.
+  auto [native, library] = both(dir_ + "/odd\xEF\xBF\xBD");
+  ASSERT_TRUE(native.contains("entries")) << native.dump();
+  ASSERT_EQ(native["entries"].size(), 1u);
+  EXPECT_EQ(native["entries"][0]["path"], dir_ + "/odd\xEF\xBF\xBD/inside.txt");
+  EXPECT_TRUE(library.contains("error"));
 }
 
 TEST_F(LocalReader, ACancelledReadEndsAtOnce) {
-    Context ctx = Context::background().child();
-    ctx.cancel();
-    auto r = readLocalFolder(ctx, tree_.path().substr(1));
-    ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(r.error().cancelled);
+  Context ctx = Context::background().child();
+  ctx.cancel();
+  auto r = readLocalFolder(ctx, tree_.path().substr(1));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().cancelled);
 }
 
 }  // namespace

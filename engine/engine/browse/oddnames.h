@@ -27,11 +27,11 @@ std::string globEscape(std::string_view name);
 
 // One item reached through its parent folder.
 struct OddItem {
-    std::string parent;  // clean path of its folder in the connection
-    std::string name;    // its name as listed
-    bool isDir = false;
-    Remote parentDir;    // the folder as a remote of its own
-    Json rules;          // filter rules selecting the item (and for a folder, all below it)
+  std::string parent;  // clean path of its folder in the connection
+  std::string name;    // its name as listed
+  bool isDir = false;
+  Remote parentDir;  // the folder as a remote of its own
+  Json rules;        // filter rules selecting the item (and for a folder, all below it)
 };
 
 // Nothing when the item's name can be passed to the library as it is (no U+FFFD in it). Errors:

@@ -15,8 +15,8 @@ inline constexpr int64_t kDefaultPreviewLimit = 25 * 1024 * 1024;
 std::string cacheRoot();
 // The entry folder's name for one version of a file: 24 hex digits of a SHA-256 over
 // connection, cleaned path, size and modification time (nanoseconds), NUL-separated.
-std::string previewEntryName(const std::string& connection, const std::string& cleanPath, int64_t size,
-                             int64_t modTimeNanos);
+std::string previewEntryName(const std::string& connection, const std::string& cleanPath,
+                             int64_t size, int64_t modTimeNanos);
 // Removes entries whose last use is more than 7 days old; ignores every failure.
 void PrunePreviews();
 

@@ -21,27 +21,27 @@ IdKind kindOf(const std::string& id);
 bool isSavedIdForm(const std::string& id);
 
 struct ConnectionItem {
-    std::string id;
-    std::string name;
-    std::string source;  // local, vantrel, dodezazav, vantrelfs, rclone
-    std::string preset;
-    std::string backend;
-    std::map<std::string, std::string> options;
-    std::vector<std::string> secrets;
-    std::string root;
-    bool supported = false;
-    bool editable = false;
-    std::vector<std::string> usedBy;
-    std::string admin;
-    std::string detail;
+  std::string id;
+  std::string name;
+  std::string source;  // local, vantrel, dodezazav, vantrelfs, rclone
+  std::string preset;
+  std::string backend;
+  std::map<std::string, std::string> options;
+  std::vector<std::string> secrets;
+  std::string root;
+  bool supported = false;
+  bool editable = false;
+  std::vector<std::string> usedBy;
+  std::string admin;
+  std::string detail;
 };
 
 struct ConnectionList {
-    std::vector<ConnectionItem> connections;
-    std::string rcloneConf;
-    std::string rclonePath;
-    std::string rcloneVersion;
-    bool rcloneEditing = false;
+  std::vector<ConnectionItem> connections;
+  std::string rcloneConf;
+  std::string rclonePath;
+  std::string rcloneVersion;
+  bool rcloneEditing = false;
 };
 
 Json toJson(const ConnectionItem& c);

@@ -12,15 +12,16 @@
 namespace vfs::engine {
 
 struct MatchRequest {
-    std::string kind;      // "s3" and "r2" have a meaning of their own
-    std::string endpoint;
-    std::string account;   // a Cloudflare account id, or empty
+  std::string kind;  // "s3" and "r2" have a meaning of their own
+  std::string endpoint;
+  std::string account;  // a Cloudflare account id, or empty
 };
 void decode(Decoder& d, MatchRequest& r);
 
 // The ids of the matching saved connections, then of the matching remotes, in list order;
 // nullopt when nothing matches.
-Result<std::optional<std::vector<std::string>>> MatchConnections(const std::string& kind, const std::string& endpoint,
+Result<std::optional<std::vector<std::string>>> MatchConnections(const std::string& kind,
+                                                                 const std::string& endpoint,
                                                                  const std::string& account);
 
 // "HTTPS://S3.Example.com:443/x/" -> "s3.example.com/x": host in lower case, the scheme's default

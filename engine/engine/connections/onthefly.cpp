@@ -10,31 +10,32 @@ namespace vfs::engine {
 
 Result<std::string> onTheFly(const Context& ctx, const std::string& backend,
                              const std::map<std::string, std::string>& values) {
-    auto meta = rcfg::Backend(ctx, backend);
-    if (!meta) return meta.error();
-    std::string out = ":" + meta->prefix;
-    for (const auto& [key, raw] : values) {  // std::map: byte order
-        // A name with anything else would change what the string says to the library.
-        bool plain = !key.empty();
-        for (char c : key)
-            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) plain = false;
-        if (!plain) return err("option name " + store::quote(key) + " isn't valid");
-        std::string value = raw;
-        if (meta->passwords.count(key)) {
-            auto obscured = rcfg::Obscure(value);
-            if (!obscured) return obscured.error();
-            value = *obscured;
-        }
-        std::string quoted;
-        for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        out += "," + key + "='" + quoted + "'";
+  auto meta = rcfg::Backend(ctx, backend);
+  if (!meta) return meta.error();
+  std::string out = ":" + meta->prefix;
+  for (const auto& [key, raw] : values) {  // std::map: byte order
+    // A name with anything else would change what the string says to the library.
+    bool plain = !key.empty();
+    for (char c : key)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+        plain = false;
+    if (!plain) return err("option name " + store::quote(key) + " isn't valid");
+    std::string value = raw;
+    if (meta->passwords.count(key)) {
+      auto obscured = rcfg::Obscure(value);
+      if (!obscured) return obscured.error();
+      value = *obscured;
     }
-    return out + ":";
+    std::string quoted;
+    for (char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    out += "," + key + "='" + quoted + "'";
+  }
+  return out + ":";
 }
 
 std::string userHome(const std::string& fallback) {
-    std::string home = paths::Home();
-    return home.empty() ? fallback : paths::cleanFilePath(home);
+  std::string home = paths::Home();
+  return home.empty() ? fallback : paths::cleanFilePath(home);
 }
 
 std::string rcloneConfPath() { return rcfg::ConfigPath(); }

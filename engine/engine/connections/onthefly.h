@@ -13,7 +13,8 @@ namespace vfs::engine {
 // ":<prefix>,<key>='<value>',…:" with keys in byte order, "'" doubled inside values, password
 // options obscured and empty values written as ''. The library's backend lookup and obscuring
 // errors pass through.
-Result<std::string> onTheFly(const Context& ctx, const std::string& backend, const std::map<std::string, std::string>& values);
+Result<std::string> onTheFly(const Context& ctx, const std::string& backend,
+                             const std::map<std::string, std::string>& values);
 
 // The user's home folder, lexically cleaned; fallback when there is none.
 std::string userHome(const std::string& fallback);

@@ -16,33 +16,33 @@
 namespace vfs::engine {
 
 struct Choice {
-    std::string value;
-    std::string label;
-    std::string provider;
+  std::string value;
+  std::string label;
+  std::string provider;
 };
 
 struct Field {
-    std::string key;
-    std::string label;
-    std::string help;
-    std::string kind;  // text, secret, bool, number, choice, file
-    bool required = false;
-    std::string defaultValue;
-    std::string placeholder;
-    std::vector<Choice> choices;
-    bool exclusive = false;
-    std::string provider;
-    bool advanced = false;
+  std::string key;
+  std::string label;
+  std::string help;
+  std::string kind;  // text, secret, bool, number, choice, file
+  bool required = false;
+  std::string defaultValue;
+  std::string placeholder;
+  std::vector<Choice> choices;
+  bool exclusive = false;
+  std::string provider;
+  bool advanced = false;
 };
 
 struct Preset {
-    std::string id;
-    std::string label;
-    std::string description;
-    std::string backend;
-    std::string symbol;
-    std::vector<Field> fields;
-    std::map<std::string, std::string> fixed;
+  std::string id;
+  std::string label;
+  std::string description;
+  std::string backend;
+  std::string symbol;
+  std::vector<Field> fields;
+  std::map<std::string, std::string> fixed;
 };
 
 // JSON records; empty optional members are left out.
@@ -52,27 +52,27 @@ Json toJson(const Choice& c);
 
 // One option of a backend as the storage library describes it (config/providers).
 struct LibOption {
-    std::string name;
-    std::string help;
-    std::string provider;
-    Json defaultValue;   // typed default (null when none)
-    std::string defaultStr;
-    std::string type;    // the library's type name: bool, int, string, Duration, SizeSuffix, …
-    std::vector<Choice> examples;
-    bool required = false;
-    bool isPassword = false;
-    bool sensitive = false;  // 1.60 doesn't report it: parseProviders sets it for every option
-    bool advanced = false;
-    bool exclusive = false;
-    bool hidden = false;  // hidden from the configuration form
+  std::string name;
+  std::string help;
+  std::string provider;
+  Json defaultValue;  // typed default (null when none)
+  std::string defaultStr;
+  std::string type;  // the library's type name: bool, int, string, Duration, SizeSuffix, …
+  std::vector<Choice> examples;
+  bool required = false;
+  bool isPassword = false;
+  bool sensitive = false;  // 1.60 doesn't report it: parseProviders sets it for every option
+  bool advanced = false;
+  bool exclusive = false;
+  bool hidden = false;  // hidden from the configuration form
 };
 
 struct LibBackend {
-    std::string name;
-    std::string description;
-    std::string prefix;
-    bool hide = false;
-    std::vector<LibOption> options;
+  std::string name;
+  std::string description;
+  std::string prefix;
+  bool hide = false;
+  std::vector<LibOption> options;
 };
 
 // The backends of the storage library, same-named options merged into one.
@@ -93,7 +93,8 @@ Field fieldFromOption(const LibOption& o);
 std::string firstLine(const std::string& s);
 std::string optionDefault(const LibOption& o);
 std::optional<Preset> presetFor(const std::vector<LibBackend>& lib, const std::string& id);
-// The library's provider match: empty filter accepts all; "a,b" accepts those; "!a,b" excludes them.
+// The library's provider match: empty filter accepts all; "a,b" accepts those; "!a,b" excludes
+// them.
 bool providerMatches(const std::string& filter, const std::string& provider);
 
 // The R2 endpoint pattern: captures the 32-digit Cloudflare account id.

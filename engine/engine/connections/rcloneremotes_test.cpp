@@ -23,136 +23,151 @@ using test::TempDir;
 using test::slurp;
 
 const char* kSwitchOff =
-    "editing rclone.conf is turned off; turn it on in VantrelFS settings, or import the remote into VantrelFS to edit it there";
+    "editing rclone.conf is turned off; turn it on in VantrelFS settings, or import the remote "
+    "into VantrelFS to edit it there";
 
 TEST(RemotePresets, ByTypeAndProvider) {
-    struct {
-        std::string type, provider, preset;
-    } cases[] = {{"s3", "Cloudflare", "r2"}, {"s3", "cloudflare", "s3"}, {"s3", "", "s3"},   {"sftp", "", "sftp"},
-                 {"b2", "", "b2"},           {"azureblob", "", "azureblob"}, {"google cloud storage", "", "gcs"},
-                 {"crypt", "", "custom"},    {"", "", "custom"}};
-    for (const auto& c : cases) {
-        std::map<std::string, std::string> v;
-        if (!c.provider.empty()) v["provider"] = c.provider;
-        EXPECT_EQ(presetForRemote(c.type, v), c.preset) << c.type << " " << c.provider;
-    }
+  struct {
+    std::string type, provider, preset;
+  } cases[] = {{"s3", "Cloudflare", "r2"},
+               {"s3", "cloudflare", "s3"},
+               {"s3", "", "s3"},
+               {"sftp", "", "sftp"},
+               {"b2", "", "b2"},
+               {"azureblob", "", "azureblob"},
+               {"google cloud storage", "", "gcs"},
+               {"crypt", "", "custom"},
+               {"", "", "custom"}};
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> v;
+    if (!c.provider.empty()) v["provider"] = c.provider;
+    EXPECT_EQ(presetForRemote(c.type, v), c.preset) << c.type << " " << c.provider;
+  }
 }
 
 class Remotes : public ::testing::Test {
-protected:
-    TempDir root;
-    ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
-    ScopedEnv noKeyring{"VANTRELFS_NO_KEYCHAIN", "1"};
-    std::string conf = root.path() + "/rclone.conf";
-    std::string pass = *rcfg::Obscure("pw");
+ protected:
+  TempDir root;
+  ScopedEnv rootEnv{"VANTRELFS_ROOT", root.path()};
+  ScopedEnv noKeyring{"VANTRELFS_NO_KEYCHAIN", "1"};
+  std::string conf = root.path() + "/rclone.conf";
+  std::string pass = *rcfg::Obscure("pw");
 
-    void SetUp() override {
-        std::ofstream(conf) << "[nas]\ntype = sftp\nhost = h\nuser = u\npass = " << pass
-                            << "\n\n[cf]\ntype = s3\nprovider = Cloudflare\naccess_key_id = AK\nsecret_access_key = SK\n\n"
-                            << "[view]\ntype = alias\nremote = nas:photos\n\n[deep]\ntype = alias\nremote = view:2024\n";
-        rcfg::Install(conf);
-        ASSERT_TRUE(rcfg::Reload().ok());
-    }
-    void editing(bool on) { ASSERT_TRUE(store::SaveSettings({on, false}).ok()); }
+  void SetUp() override {
+    std::ofstream(conf) << "[nas]\ntype = sftp\nhost = h\nuser = u\npass = " << pass
+                        << "\n\n[cf]\ntype = s3\nprovider = Cloudflare\naccess_key_id = "
+                           "AK\nsecret_access_key = SK\n\n"
+                        << "[view]\ntype = alias\nremote = nas:photos\n\n[deep]\ntype = "
+                           "alias\nremote = view:2024\n";
+    rcfg::Install(conf);
+    ASSERT_TRUE(rcfg::Reload().ok());
+  }
+  void editing(bool on) { ASSERT_TRUE(store::SaveSettings({on, false}).ok()); }
 };
 
 TEST_F(Remotes, ShowsAsAPresetWithSecretsByName) {
-    auto item = rcloneItem("nas", "sftp", rcfg::UsedBy());
-    EXPECT_EQ(item.id, "rclone:nas");
-    EXPECT_EQ(item.preset, "sftp");
-    EXPECT_EQ(item.options, (std::map<std::string, std::string>{{"host", "h"}, {"user", "u"}}));
-    EXPECT_EQ(item.secrets, std::vector<std::string>{"pass"});
-    EXPECT_EQ(item.usedBy, std::vector<std::string>{"view"});
-    EXPECT_TRUE(item.supported);
-    EXPECT_FALSE(item.editable);
-    auto missing = rcloneItem("gone", "sftp", {});
-    EXPECT_EQ(missing.preset, "");
-    EXPECT_TRUE(missing.options.empty());
+  auto item = rcloneItem("nas", "sftp", rcfg::UsedBy());
+  EXPECT_EQ(item.id, "rclone:nas");
+  EXPECT_EQ(item.preset, "sftp");
+  EXPECT_EQ(item.options, (std::map<std::string, std::string>{{"host", "h"}, {"user", "u"}}));
+  EXPECT_EQ(item.secrets, std::vector<std::string>{"pass"});
+  EXPECT_EQ(item.usedBy, std::vector<std::string>{"view"});
+  EXPECT_TRUE(item.supported);
+  EXPECT_FALSE(item.editable);
+  auto missing = rcloneItem("gone", "sftp", {});
+  EXPECT_EQ(missing.preset, "");
+  EXPECT_TRUE(missing.options.empty());
 }
 
 TEST_F(Remotes, EditsNeedTheSwitchButATokenDoesNot) {
-    RcloneSaveRequest req{"nas", "", "", {{"user", "v"}}, {}};
-    EXPECT_EQ(SaveRcloneRemote(req).error().message, kSwitchOff);
-    RcloneSaveRequest same{"nas", "nas", "", {{"user", " u "}, {"pass", "pw"}, {"host", "h"}}, {}};
-    EXPECT_TRUE(SaveRcloneRemote(same).ok());  // the values it already holds: no change
+  RcloneSaveRequest req{"nas", "", "", {{"user", "v"}}, {}};
+  EXPECT_EQ(SaveRcloneRemote(req).error().message, kSwitchOff);
+  RcloneSaveRequest same{"nas", "nas", "", {{"user", " u "}, {"pass", "pw"}, {"host", "h"}}, {}};
+  EXPECT_TRUE(SaveRcloneRemote(same).ok());  // the values it already holds: no change
 
-    std::string before = slurp(conf);
-    RcloneSaveRequest token{"cf", "", rcfg::Version(), {{"cloudflare_api_token", " tok "}}, {}};
-    auto item = SaveRcloneRemote(token);
-    ASSERT_TRUE(item.ok()) << item.error().message;
-    EXPECT_EQ(*store::Secret("rclone:cf", "cloudflare_api_token"), "tok");
-    EXPECT_NE(std::find(item->secrets.begin(), item->secrets.end(), "cloudflare_api_token"), item->secrets.end());
-    EXPECT_EQ(slurp(conf), before);  // rewritten as it was
-    EXPECT_TRUE(std::filesystem::exists(conf + ".vantrelfs-backup"));
+  std::string before = slurp(conf);
+  RcloneSaveRequest token{"cf", "", rcfg::Version(), {{"cloudflare_api_token", " tok "}}, {}};
+  auto item = SaveRcloneRemote(token);
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  EXPECT_EQ(*store::Secret("rclone:cf", "cloudflare_api_token"), "tok");
+  EXPECT_NE(std::find(item->secrets.begin(), item->secrets.end(), "cloudflare_api_token"),
+            item->secrets.end());
+  EXPECT_EQ(slurp(conf), before);  // rewritten as it was
+  EXPECT_TRUE(std::filesystem::exists(conf + ".vantrelfs-backup"));
 
-    editing(true);
-    RcloneSaveRequest edit{"nas", "", rcfg::Version(), {{"user", "v"}, {"host", ""}, {"pass", ""}, {"port", "2222"}}, {}};
-    auto edited = SaveRcloneRemote(edit);
-    ASSERT_TRUE(edited.ok()) << edited.error().message;
-    auto values = *rcfg::RemoteValues("nas");
-    EXPECT_EQ(values["user"], "v");
-    EXPECT_EQ(values["port"], "2222");
-    EXPECT_EQ(values.count("host"), 0u);  // a plain field left empty goes
-    EXPECT_EQ(values["pass"], pass);      // a secret left empty stays
+  editing(true);
+  RcloneSaveRequest edit{"nas",
+                         "",
+                         rcfg::Version(),
+                         {{"user", "v"}, {"host", ""}, {"pass", ""}, {"port", "2222"}},
+                         {}};
+  auto edited = SaveRcloneRemote(edit);
+  ASSERT_TRUE(edited.ok()) << edited.error().message;
+  auto values = *rcfg::RemoteValues("nas");
+  EXPECT_EQ(values["user"], "v");
+  EXPECT_EQ(values["port"], "2222");
+  EXPECT_EQ(values.count("host"), 0u);  // a plain field left empty goes
+  EXPECT_EQ(values["pass"], pass);      // a secret left empty stays
 
-    RcloneSaveRequest newPass{"nas", "", "", {{"pass", "new"}}, {"key_file_pass"}};
-    ASSERT_TRUE(SaveRcloneRemote(newPass).ok());
-    EXPECT_EQ(*rcfg::Reveal(rcfg::RemoteValues("nas")->at("pass")), "new");  // obscured in the file
+  RcloneSaveRequest newPass{"nas", "", "", {{"pass", "new"}}, {"key_file_pass"}};
+  ASSERT_TRUE(SaveRcloneRemote(newPass).ok());
+  EXPECT_EQ(*rcfg::Reveal(rcfg::RemoteValues("nas")->at("pass")), "new");  // obscured in the file
 }
 
 TEST_F(Remotes, RenameCarriesTheTokenAndTheReferences) {
-    editing(true);
-    ASSERT_TRUE(store::SetSecret("rclone:nas", "cloudflare_api_token", "tok").ok());
-    std::string version = rcfg::Version();
-    RcloneSaveRequest req{"nas", " box ", version, {}, {}};
-    auto item = SaveRcloneRemote(req);
-    ASSERT_TRUE(item.ok()) << item.error().message;
-    EXPECT_EQ(item->id, "rclone:box");
-    EXPECT_EQ(item->usedBy, std::vector<std::string>{"view"});
-    EXPECT_EQ(rcfg::GetValue("view", "remote"), "box:photos");
-    EXPECT_EQ(*store::Secret("rclone:box", "cloudflare_api_token"), "tok");
-    EXPECT_FALSE(store::Secret("rclone:nas", "cloudflare_api_token").ok());
+  editing(true);
+  ASSERT_TRUE(store::SetSecret("rclone:nas", "cloudflare_api_token", "tok").ok());
+  std::string version = rcfg::Version();
+  RcloneSaveRequest req{"nas", " box ", version, {}, {}};
+  auto item = SaveRcloneRemote(req);
+  ASSERT_TRUE(item.ok()) << item.error().message;
+  EXPECT_EQ(item->id, "rclone:box");
+  EXPECT_EQ(item->usedBy, std::vector<std::string>{"view"});
+  EXPECT_EQ(rcfg::GetValue("view", "remote"), "box:photos");
+  EXPECT_EQ(*store::Secret("rclone:box", "cloudflare_api_token"), "tok");
+  EXPECT_FALSE(store::Secret("rclone:nas", "cloudflare_api_token").ok());
 
-    RcloneSaveRequest stale{"box", "nas", version, {}, {}};
-    EXPECT_EQ(SaveRcloneRemote(stale).error().message, rcfg::kChangedOutside);
+  RcloneSaveRequest stale{"box", "nas", version, {}, {}};
+  EXPECT_EQ(SaveRcloneRemote(stale).error().message, rcfg::kChangedOutside);
 }
 
 TEST_F(Remotes, DeleteCascadesWithTheirTokens) {
-    EXPECT_EQ(DeleteRcloneRemote("nas", "", true).error().message, kSwitchOff);
-    editing(true);
-    ASSERT_TRUE(store::SetSecret("rclone:view", "cloudflare_api_token", "t").ok());
-    EXPECT_EQ(DeleteRcloneRemote("nas", "", false).error().message,
-              "nas is used by view; delete those too, or change them first");
-    auto deleted = DeleteRcloneRemote("nas", "", true);
-    ASSERT_TRUE(deleted.ok()) << deleted.error().message;
-    EXPECT_EQ(*deleted, (std::vector<std::string>{"nas", "view", "deep"}));
-    EXPECT_FALSE(store::Secret("rclone:view", "cloudflare_api_token").ok());
+  EXPECT_EQ(DeleteRcloneRemote("nas", "", true).error().message, kSwitchOff);
+  editing(true);
+  ASSERT_TRUE(store::SetSecret("rclone:view", "cloudflare_api_token", "t").ok());
+  EXPECT_EQ(DeleteRcloneRemote("nas", "", false).error().message,
+            "nas is used by view; delete those too, or change them first");
+  auto deleted = DeleteRcloneRemote("nas", "", true);
+  ASSERT_TRUE(deleted.ok()) << deleted.error().message;
+  EXPECT_EQ(*deleted, (std::vector<std::string>{"nas", "view", "deep"}));
+  EXPECT_FALSE(store::Secret("rclone:view", "cloudflare_api_token").ok());
 }
 
 TEST_F(Remotes, ImportKeepsThePasswordInTheKeyring) {
-    auto refused = ImportRemote("nas", "", true);
-    EXPECT_EQ(refused.error().message, kSwitchOff);
-    editing(true);
-    EXPECT_EQ(ImportRemote("nas", "", true).error().message, "nas is used by view; delete those too, or change them first");
-    EXPECT_TRUE(store::Connections()->empty());  // refused before anything was saved
+  auto refused = ImportRemote("nas", "", true);
+  EXPECT_EQ(refused.error().message, kSwitchOff);
+  editing(true);
+  EXPECT_EQ(ImportRemote("nas", "", true).error().message,
+            "nas is used by view; delete those too, or change them first");
+  EXPECT_TRUE(store::Connections()->empty());  // refused before anything was saved
 
-    auto c = ImportRemote("nas", rcfg::Version(), false);
-    ASSERT_TRUE(c.ok()) << c.error().message;
-    EXPECT_EQ(c->name, "nas");
-    EXPECT_EQ(c->preset, "sftp");
-    EXPECT_EQ(c->options, (std::map<std::string, std::string>{{"host", "h"}, {"user", "u"}}));
-    EXPECT_EQ(*store::Secret(c->id, "pass"), "pw");
-    EXPECT_TRUE(rcfg::HasSection("nas"));
+  auto c = ImportRemote("nas", rcfg::Version(), false);
+  ASSERT_TRUE(c.ok()) << c.error().message;
+  EXPECT_EQ(c->name, "nas");
+  EXPECT_EQ(c->preset, "sftp");
+  EXPECT_EQ(c->options, (std::map<std::string, std::string>{{"host", "h"}, {"user", "u"}}));
+  EXPECT_EQ(*store::Secret(c->id, "pass"), "pw");
+  EXPECT_TRUE(rcfg::HasSection("nas"));
 
-    auto moved = ImportRemote("deep", "", true);
-    ASSERT_TRUE(moved.ok()) << moved.error().message;
-    EXPECT_FALSE(rcfg::HasSection("deep"));
-    EXPECT_TRUE(rcfg::HasSection("vnt@" + moved->id));
+  auto moved = ImportRemote("deep", "", true);
+  ASSERT_TRUE(moved.ok()) << moved.error().message;
+  EXPECT_FALSE(rcfg::HasSection("deep"));
+  EXPECT_TRUE(rcfg::HasSection("vnt@" + moved->id));
 
-    auto test = rcloneTestValues("nas");
-    ASSERT_TRUE(test.ok());
-    EXPECT_EQ(test->type, "sftp");
-    EXPECT_EQ(test->values.at("pass"), "pw");
+  auto test = rcloneTestValues("nas");
+  ASSERT_TRUE(test.ok());
+  EXPECT_EQ(test->type, "sftp");
+  EXPECT_EQ(test->values.at("pass"), "pw");
 }
 
 }  // namespace

@@ -30,312 +30,328 @@ namespace vfs::engine {
 namespace {
 
 bool has(const std::vector<std::string>& list, const std::string& v) {
-    return std::find(list.begin(), list.end(), v) != list.end();
+  return std::find(list.begin(), list.end(), v) != list.end();
 }
 
 // Runs fn with a context that also ends after the given time; its cancellation then reads
 // "no answer within <n> seconds".
 template <class Fn>
 auto withinSeconds(const Context& ctx, int seconds, Fn&& fn) -> decltype(fn(ctx)) {
-    Context limited = ctx.child();
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
-    std::thread timer([&, limited] {
-        std::unique_lock<std::mutex> lk(mu);
-        if (!cv.wait_for(lk, std::chrono::seconds(seconds), [&] { return done; })) limited.cancel();
-    });
-    auto r = fn(limited);
-    {
-        std::lock_guard<std::mutex> lk(mu);
-        done = true;
-    }
-    cv.notify_all();
-    timer.join();
-    if (!r.ok() && r.error().cancelled && !ctx.cancelled())
-        return err("no answer within " + std::to_string(seconds) + " seconds");
-    return r;
+  Context limited = ctx.child();
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread timer([&, limited] {
+    std::unique_lock<std::mutex> lk(mu);
+    if (!cv.wait_for(lk, std::chrono::seconds(seconds), [&] { return done; })) limited.cancel();
+  });
+  auto r = fn(limited);
+  {
+    std::lock_guard<std::mutex> lk(mu);
+    done = true;
+  }
+  cv.notify_all();
+  timer.join();
+  if (!r.ok() && r.error().cancelled && !ctx.cancelled())
+    return err("no answer within " + std::to_string(seconds) + " seconds");
+  return r;
 }
 
 ConnectionItem localItem() {
-    ConnectionItem c;
-    c.id = kLocalId;
-    c.name = "This Computer";
-    c.source = "local";
-    c.backend = "local";
-    c.root = userHome("/");
-    c.supported = true;
-    return c;
+  ConnectionItem c;
+  c.id = kLocalId;
+  c.name = "This Computer";
+  c.source = "local";
+  c.backend = "local";
+  c.root = userHome("/");
+  c.supported = true;
+  return c;
 }
 
 ConnectionItem serviceItem(const VantrelService& s) {
-    ConnectionItem c;
-    c.id = std::string(kVantrelPrefix) + s.name;
-    c.name = s.displayName.empty() ? s.name : s.displayName;
-    c.source = "vantrel";
-    c.preset = s.type;
-    c.backend = "s3";
-    c.supported = s.state == "RUNNING";
-    c.detail = "Vantrel · " + toLower(s.state);
-    if (s.type == "garage") c.admin = "garage";
-    return c;
+  ConnectionItem c;
+  c.id = std::string(kVantrelPrefix) + s.name;
+  c.name = s.displayName.empty() ? s.name : s.displayName;
+  c.source = "vantrel";
+  c.preset = s.type;
+  c.backend = "s3";
+  c.supported = s.state == "RUNNING";
+  c.detail = "Vantrel · " + toLower(s.state);
+  if (s.type == "garage") c.admin = "garage";
+  return c;
 }
 
 ConnectionItem savedItem(const store::Connection& s) {
-    ConnectionItem c;
-    c.id = s.id;
-    c.name = s.name;
-    c.source = "vantrelfs";
-    c.preset = s.preset;
-    c.backend = s.backend;
-    c.options = s.options;
-    if (s.secrets) c.secrets = *s.secrets;
-    c.root = s.root;
-    c.supported = supported(s.backend);
-    auto admin = s.options.find("garage_admin_url");
-    if (admin != s.options.end() && !admin->second.empty()) c.admin = "garage";
-    return c;
+  ConnectionItem c;
+  c.id = s.id;
+  c.name = s.name;
+  c.source = "vantrelfs";
+  c.preset = s.preset;
+  c.backend = s.backend;
+  c.options = s.options;
+  if (s.secrets) c.secrets = *s.secrets;
+  c.root = s.root;
+  c.supported = supported(s.backend);
+  auto admin = s.options.find("garage_admin_url");
+  if (admin != s.options.end() && !admin->second.empty()) c.admin = "garage";
+  return c;
 }
 
 // r2 keys: the S3 keys the user typed, or keys derived from a Cloudflare API token.
 Status r2Keys(const SaveRequest& req, std::map<std::string, std::string>& options,
               std::map<std::string, std::string>& secrets) {
-    const std::string kToken = "cloudflare_api_token";
-    std::string token;
-    if (auto t = secrets.find(kToken); t != secrets.end()) token = t->second;
-    bool derived = false;
-    if (!req.id.empty()) {
-        if (auto stored = store::GetConnection(req.id)) {
-            auto flag = stored->options.find("keys_from_token");
-            derived = flag != stored->options.end() && flag->second == "true";
-            if (token.empty() && !has(req.clearSecrets, kToken)) {
-                auto kept = store::Secret(req.id, kToken);
-                token = kept ? *kept : std::string();
-            }
-            auto typed = options.find("access_key_id");
-            if (derived && typed != options.end() && !typed->second.empty()) {
-                auto storedKey = stored->options.find("access_key_id");
-                derived = storedKey != stored->options.end() && storedKey->second == typed->second;
-            }
-        }
+  const std::string kToken = "cloudflare_api_token";
+  std::string token;
+  if (auto t = secrets.find(kToken); t != secrets.end()) token = t->second;
+  bool derived = false;
+  if (!req.id.empty()) {
+    if (auto stored = store::GetConnection(req.id)) {
+      auto flag = stored->options.find("keys_from_token");
+      derived = flag != stored->options.end() && flag->second == "true";
+      if (token.empty() && !has(req.clearSecrets, kToken)) {
+        auto kept = store::Secret(req.id, kToken);
+        token = kept ? *kept : std::string();
+      }
+      auto typed = options.find("access_key_id");
+      if (derived && typed != options.end() && !typed->second.empty()) {
+        auto storedKey = stored->options.find("access_key_id");
+        derived = storedKey != stored->options.end() && storedKey->second == typed->second;
+      }
     }
-    bool tokenNow = secrets.count(kToken) && !secrets[kToken].empty();
-    if (derived && tokenNow) options.erase("access_key_id");
-    if (trim(options.count("access_key_id") ? options["access_key_id"] : "").empty()) {
-        if (token.empty()) return err("enter the S3 keys, or a Cloudflare API token to use instead");
-        std::map<std::string, std::string> values = options;
-        values.erase("access_key_id");
-        VFS_TRY(r2Credentials(Context::background(), values, token));
-        options["access_key_id"] = values["access_key_id"];
-        secrets["secret_access_key"] = values["secret_access_key"];
-        options["keys_from_token"] = "true";
-    } else if (!derived) {
-        options.erase("keys_from_token");
-    }
-    return Status::Ok();
+  }
+  bool tokenNow = secrets.count(kToken) && !secrets[kToken].empty();
+  if (derived && tokenNow) options.erase("access_key_id");
+  if (trim(options.count("access_key_id") ? options["access_key_id"] : "").empty()) {
+    if (token.empty()) return err("enter the S3 keys, or a Cloudflare API token to use instead");
+    std::map<std::string, std::string> values = options;
+    values.erase("access_key_id");
+    VFS_TRY(r2Credentials(Context::background(), values, token));
+    options["access_key_id"] = values["access_key_id"];
+    secrets["secret_access_key"] = values["secret_access_key"];
+    options["keys_from_token"] = "true";
+  } else if (!derived) {
+    options.erase("keys_from_token");
+  }
+  return Status::Ok();
 }
 
 }  // namespace
 
 void decode(Decoder& d, SaveRequest& r) {
-    d.get("id", r.id).get("name", r.name).get("preset", r.preset).get("backend", r.backend).get("root", r.root);
-    d.get("values", r.values).get("clearSecrets", r.clearSecrets).get("copySecretsFrom", r.copySecretsFrom);
+  d.get("id", r.id)
+      .get("name", r.name)
+      .get("preset", r.preset)
+      .get("backend", r.backend)
+      .get("root", r.root);
+  d.get("values", r.values)
+      .get("clearSecrets", r.clearSecrets)
+      .get("copySecretsFrom", r.copySecretsFrom);
 }
 
 void decode(Decoder& d, TestRequest& r) {
-    decode(d, static_cast<SaveRequest&>(r));
-    d.get("connection", r.connection).get("rcloneRemote", r.rcloneRemote);
+  decode(d, static_cast<SaveRequest&>(r));
+  d.get("connection", r.connection).get("rcloneRemote", r.rcloneRemote);
 }
 
 Result<ConnectionList> Connections() {
-    VFS_TRY(rcfg::Reload());
-    auto saved = store::Connections();
-    if (!saved) return saved.error();
-    ConnectionList list;
-    list.rcloneConf = rcfg::RcloneConfState();
-    list.rclonePath = rcloneConfPath();
-    list.rcloneVersion = rcfg::Version();
-    list.rcloneEditing = store::LoadSettings().editRcloneConf;
+  VFS_TRY(rcfg::Reload());
+  auto saved = store::Connections();
+  if (!saved) return saved.error();
+  ConnectionList list;
+  list.rcloneConf = rcfg::RcloneConfState();
+  list.rclonePath = rcloneConfPath();
+  list.rcloneVersion = rcfg::Version();
+  list.rcloneEditing = store::LoadSettings().editRcloneConf;
 
-    list.connections.push_back(localItem());
-    for (const auto& s : VantrelStorage(Context::background())) list.connections.push_back(serviceItem(s));
-    for (const auto& g : DodezazAVGarages(Context::background())) list.connections.push_back(g.item());
-    for (const auto& c : *saved) list.connections.push_back(savedItem(c));
-    auto usedBy = rcfg::UsedBy();
-    for (const auto& r : rcfg::RcloneRemotes()) list.connections.push_back(rcloneItem(r.name, r.type, usedBy));
-    return list;
+  list.connections.push_back(localItem());
+  for (const auto& s : VantrelStorage(Context::background()))
+    list.connections.push_back(serviceItem(s));
+  for (const auto& g : DodezazAVGarages(Context::background()))
+    list.connections.push_back(g.item());
+  for (const auto& c : *saved) list.connections.push_back(savedItem(c));
+  auto usedBy = rcfg::UsedBy();
+  for (const auto& r : rcfg::RcloneRemotes())
+    list.connections.push_back(rcloneItem(r.name, r.type, usedBy));
+  return list;
 }
 
 Result<store::Connection> SaveConnection(const SaveRequest& req) {
-    auto lib = libraryBackends(Context::background());
-    if (!lib) return lib.error();
-    std::string backend;
-    std::map<std::string, std::string> fixed;
-    if (auto preset = presetFor(*lib, req.preset)) {
-        for (const auto& f : preset->fields) {
-            if (!f.required || f.kind == "secret") continue;
-            auto v = req.values.find(f.key);
-            if (v == req.values.end() || trim(v->second).empty()) return err(f.label + " is required");
-        }
-        backend = preset->backend;
-        fixed = preset->fixed;
-    } else {
-        if (req.preset != "custom") return err("unknown connection type " + store::quote(req.preset));
-        backend = req.backend;
+  auto lib = libraryBackends(Context::background());
+  if (!lib) return lib.error();
+  std::string backend;
+  std::map<std::string, std::string> fixed;
+  if (auto preset = presetFor(*lib, req.preset)) {
+    for (const auto& f : preset->fields) {
+      if (!f.required || f.kind == "secret") continue;
+      auto v = req.values.find(f.key);
+      if (v == req.values.end() || trim(v->second).empty()) return err(f.label + " is required");
     }
-    if (!supported(backend)) return err("backend " + store::quote(backend) + " isn't available in VantrelFS");
+    backend = preset->backend;
+    fixed = preset->fixed;
+  } else {
+    if (req.preset != "custom") return err("unknown connection type " + store::quote(req.preset));
+    backend = req.backend;
+  }
+  if (!supported(backend))
+    return err("backend " + store::quote(backend) + " isn't available in VantrelFS");
 
-    auto secretKeys = SecretKeys(*lib, backend, req.preset);
-    std::map<std::string, std::string> options, secrets;
-    for (const auto& [key, value] : req.values) {
-        if (key == "type") continue;
-        if (secretKeys.count(key)) {
-            if (!value.empty()) secrets[key] = value;
-        } else if (std::string v = trim(value); !v.empty()) {
-            options[key] = v;
-        }
+  auto secretKeys = SecretKeys(*lib, backend, req.preset);
+  std::map<std::string, std::string> options, secrets;
+  for (const auto& [key, value] : req.values) {
+    if (key == "type") continue;
+    if (secretKeys.count(key)) {
+      if (!value.empty()) secrets[key] = value;
+    } else if (std::string v = trim(value); !v.empty()) {
+      options[key] = v;
     }
-    for (const auto& [key, value] : fixed) options[key] = value;
-    if (req.id.empty() && !req.copySecretsFrom.empty()) {
-        if (auto from = store::GetConnection(req.copySecretsFrom); from && from->secrets) {
-            for (const auto& key : *from->secrets) {
-                if (secrets.count(key)) continue;
-                if (auto v = store::Secret(from->id, key)) secrets[key] = *v;
-            }
-        }
+  }
+  for (const auto& [key, value] : fixed) options[key] = value;
+  if (req.id.empty() && !req.copySecretsFrom.empty()) {
+    if (auto from = store::GetConnection(req.copySecretsFrom); from && from->secrets) {
+      for (const auto& key : *from->secrets) {
+        if (secrets.count(key)) continue;
+        if (auto v = store::Secret(from->id, key)) secrets[key] = *v;
+      }
     }
-    for (const auto& key : req.clearSecrets) secrets[key] = "";
-    if (backend == "webdav") {
-        // A password in the address joins the other secrets; the address is kept without it.
-        std::optional<std::string> storedPass;
-        if (!req.id.empty() && options.count("url") && options["url"].find('@') != std::string::npos)
-            if (auto v = store::Secret(req.id, "pass")) storedPass = *v;
-        VFS_TRY(moveUrlPassword(options, secrets, storedPass));
+  }
+  for (const auto& key : req.clearSecrets) secrets[key] = "";
+  if (backend == "webdav") {
+    // A password in the address joins the other secrets; the address is kept without it.
+    std::optional<std::string> storedPass;
+    if (!req.id.empty() && options.count("url") && options["url"].find('@') != std::string::npos)
+      if (auto v = store::Secret(req.id, "pass")) storedPass = *v;
+    VFS_TRY(moveUrlPassword(options, secrets, storedPass));
+  }
+  if (req.preset == "r2") VFS_TRY(r2Keys(req, options, secrets));
+  if (req.preset == "garage") {
+    std::string token;
+    if (auto t = secrets.find("garage_admin_token"); t != secrets.end()) token = t->second;
+    if (token.empty() && !req.id.empty()) {
+      auto kept = store::Secret(req.id, "garage_admin_token");
+      token = kept ? *kept : std::string();
     }
-    if (req.preset == "r2") VFS_TRY(r2Keys(req, options, secrets));
-    if (req.preset == "garage") {
-        std::string token;
-        if (auto t = secrets.find("garage_admin_token"); t != secrets.end()) token = t->second;
-        if (token.empty() && !req.id.empty()) {
-            auto kept = store::Secret(req.id, "garage_admin_token");
-            token = kept ? *kept : std::string();
-        }
-        VFS_TRY(garageKeysOnSave(token, options, secrets));
-    }
+    VFS_TRY(garageKeysOnSave(token, options, secrets));
+  }
 
-    store::Connection c;
-    c.id = req.id;
-    c.name = trim(req.name);
-    c.preset = req.preset;
-    c.backend = backend;
-    c.options = options;
-    c.root = trim(req.root);
-    if (!req.id.empty()) {
-        auto old = store::GetConnection(req.id);
-        if (!old) return old.error();
-        c.secrets = old->secrets;  // secrets the form left empty stay
-    }
-    auto stored = store::SaveConnection(c, secrets);
-    if (!stored) return stored.error();
-    VFS_TRY(rcfg::Reload());
-    return stored;
+  store::Connection c;
+  c.id = req.id;
+  c.name = trim(req.name);
+  c.preset = req.preset;
+  c.backend = backend;
+  c.options = options;
+  c.root = trim(req.root);
+  if (!req.id.empty()) {
+    auto old = store::GetConnection(req.id);
+    if (!old) return old.error();
+    c.secrets = old->secrets;  // secrets the form left empty stay
+  }
+  auto stored = store::SaveConnection(c, secrets);
+  if (!stored) return stored.error();
+  VFS_TRY(rcfg::Reload());
+  return stored;
 }
 
 Status DeleteConnection(const std::string& id) {
-    if (id == kLocalId || id.rfind(kRclonePrefix, 0) == 0)
-        return err("only connections saved in VantrelFS can be deleted here");
-    VFS_TRY(store::DeleteConnection(id));
-    return rcfg::Reload();
+  if (id == kLocalId || id.rfind(kRclonePrefix, 0) == 0)
+    return err("only connections saved in VantrelFS can be deleted here");
+  VFS_TRY(store::DeleteConnection(id));
+  return rcfg::Reload();
 }
 
 Status TestConnection(const Context& ctx, const TestRequest& req) {
-    if (!req.connection.empty()) {
-        std::string path;
-        if (kindOf(req.connection) == IdKind::Saved)
-            if (auto c = store::GetConnection(req.connection)) path = c->root;
-        return Test(ctx, req.connection, path);
-    }
-    auto lib = libraryBackends(ctx);
-    if (!lib) return lib.error();
+  if (!req.connection.empty()) {
+    std::string path;
+    if (kindOf(req.connection) == IdKind::Saved)
+      if (auto c = store::GetConnection(req.connection)) path = c->root;
+    return Test(ctx, req.connection, path);
+  }
+  auto lib = libraryBackends(ctx);
+  if (!lib) return lib.error();
 
-    std::map<std::string, std::string> values, fixed;
-    std::string backend, presetId = req.preset;
-    bool fromRemote = !req.rcloneRemote.empty();
-    if (fromRemote) {
-        auto remote = rcloneTestValues(req.rcloneRemote);
-        if (!remote) return remote.error();
-        values = remote->values;
-        backend = remote->type;
-        auto raw = rcfg::RemoteValues(req.rcloneRemote);
-        presetId = presetForRemote(backend, raw ? *raw : values);
+  std::map<std::string, std::string> values, fixed;
+  std::string backend, presetId = req.preset;
+  bool fromRemote = !req.rcloneRemote.empty();
+  if (fromRemote) {
+    auto remote = rcloneTestValues(req.rcloneRemote);
+    if (!remote) return remote.error();
+    values = remote->values;
+    backend = remote->type;
+    auto raw = rcfg::RemoteValues(req.rcloneRemote);
+    presetId = presetForRemote(backend, raw ? *raw : values);
+  } else {
+    if (kindOf(req.id) == IdKind::Saved && !req.id.empty()) {
+      if (auto c = store::GetConnection(req.id)) {
+        values = c->options;
+        if (c->secrets)
+          for (const auto& key : *c->secrets)
+            if (auto v = store::Secret(c->id, key)) values[key] = *v;
+      }
+    }
+    if (auto preset = presetFor(*lib, req.preset)) {
+      backend = preset->backend;
+      fixed = preset->fixed;
     } else {
-        if (kindOf(req.id) == IdKind::Saved && !req.id.empty()) {
-            if (auto c = store::GetConnection(req.id)) {
-                values = c->options;
-                if (c->secrets)
-                    for (const auto& key : *c->secrets)
-                        if (auto v = store::Secret(c->id, key)) values[key] = *v;
-            }
-        }
-        if (auto preset = presetFor(*lib, req.preset)) {
-            backend = preset->backend;
-            fixed = preset->fixed;
-        } else {
-            backend = req.backend;
-        }
+      backend = req.backend;
     }
-    auto secretKeys = SecretKeys(*lib, backend, presetId);
-    for (const auto& [key, value] : req.values) {
-        if (!value.empty()) values[key] = value;
-        else if (!secretKeys.count(key)) values.erase(key);
-    }
-    for (const auto& key : req.clearSecrets) values.erase(key);
+  }
+  auto secretKeys = SecretKeys(*lib, backend, presetId);
+  for (const auto& [key, value] : req.values) {
+    if (!value.empty())
+      values[key] = value;
+    else if (!secretKeys.count(key))
+      values.erase(key);
+  }
+  for (const auto& key : req.clearSecrets) values.erase(key);
 
-    auto token = values.find("cloudflare_api_token");
-    if (token != values.end() && !token->second.empty()) {
-        auto flag = values.find("keys_from_token");
-        auto given = req.values.find("cloudflare_api_token");
-        if (flag != values.end() && flag->second == "true" && given != req.values.end() && !given->second.empty())
-            values.erase("access_key_id");
-        std::string t = token->second;
-        VFS_TRY(r2Credentials(ctx, values, t));
-    }
-    values.erase("cloudflare_api_token");
-    values.erase("keys_from_token");
-    std::string adminURL = values.count("garage_admin_url") ? values["garage_admin_url"] : "";
-    std::string adminToken = values.count("garage_admin_token") ? values["garage_admin_token"] : "";
-    values.erase("garage_admin_url");
-    values.erase("garage_admin_token");
-    if (!adminURL.empty()) {
-        auto caller = Dial(adminURL, adminToken);
-        if (!caller) return caller.error();
-        auto health = (*caller)->Call(ctx, "GetClusterHealth", {}, Json());
-        if (!health) return health.error().wrap("admin API");
-        if (trim(values.count("access_key_id") ? values["access_key_id"] : "").empty()) return Status::Ok();
-    }
-    if (!fromRemote)
-        for (const auto& [key, value] : fixed) values[key] = value;
-    values.erase("type");
+  auto token = values.find("cloudflare_api_token");
+  if (token != values.end() && !token->second.empty()) {
+    auto flag = values.find("keys_from_token");
+    auto given = req.values.find("cloudflare_api_token");
+    if (flag != values.end() && flag->second == "true" && given != req.values.end() &&
+        !given->second.empty())
+      values.erase("access_key_id");
+    std::string t = token->second;
+    VFS_TRY(r2Credentials(ctx, values, t));
+  }
+  values.erase("cloudflare_api_token");
+  values.erase("keys_from_token");
+  std::string adminURL = values.count("garage_admin_url") ? values["garage_admin_url"] : "";
+  std::string adminToken = values.count("garage_admin_token") ? values["garage_admin_token"] : "";
+  values.erase("garage_admin_url");
+  values.erase("garage_admin_token");
+  if (!adminURL.empty()) {
+    auto caller = Dial(adminURL, adminToken);
+    if (!caller) return caller.error();
+    auto health = (*caller)->Call(ctx, "GetClusterHealth", {}, Json());
+    if (!health) return health.error().wrap("admin API");
+    if (trim(values.count("access_key_id") ? values["access_key_id"] : "").empty())
+      return Status::Ok();
+  }
+  if (!fromRemote)
+    for (const auto& [key, value] : fixed) values[key] = value;
+  values.erase("type");
 
-    auto fs = onTheFly(ctx, backend, values);
-    if (!fs) return fs.error();
-    std::string root = clean(req.root);
-    std::string remote = *fs + root;
-    return withinSeconds(ctx, 20, [&](const Context& limited) -> Status {
-        auto& lib = library::Rclone::shared();
-        // A test reports the first failure: the library would try a refused login again for ~10 s.
-        Json once = {{"LowLevelRetries", 1}};
-        auto opened = lib.call(limited, "operations/fsinfo", Json{{"fs", remote}, {"_config", once}});
-        std::string listFs = remote;
-        if (!opened) {
-            if (opened.error().message != "is a file not a directory") return opened.error();
-            auto slash = root.rfind('/');
-            listFs = *fs + (slash == std::string::npos ? "" : root.substr(0, slash));  // the file's folder
-        }
-        auto listed = lib.call(limited, "operations/list", Json{{"fs", listFs}, {"remote", ""}, {"_config", once}});
-        if (!listed) return listed.error();
-        return Status::Ok();
-    });
+  auto fs = onTheFly(ctx, backend, values);
+  if (!fs) return fs.error();
+  std::string root = clean(req.root);
+  std::string remote = *fs + root;
+  return withinSeconds(ctx, 20, [&](const Context& limited) -> Status {
+    auto& lib = library::Rclone::shared();
+    // A test reports the first failure: the library would try a refused login again for ~10 s.
+    Json once = {{"LowLevelRetries", 1}};
+    auto opened = lib.call(limited, "operations/fsinfo", Json{{"fs", remote}, {"_config", once}});
+    std::string listFs = remote;
+    if (!opened) {
+      if (opened.error().message != "is a file not a directory") return opened.error();
+      auto slash = root.rfind('/');
+      listFs =
+          *fs + (slash == std::string::npos ? "" : root.substr(0, slash));  // the file's folder
+    }
+    auto listed = lib.call(limited, "operations/list",
+                           Json{{"fs", listFs}, {"remote", ""}, {"_config", once}});
+    if (!listed) return listed.error();
+    return Status::Ok();
+  });
 }
 
 }  // namespace vfs::engine

@@ -19,21 +19,21 @@ namespace vfs::engine {
 
 // Params of "connections.save".
 struct SaveRequest {
-    std::string id;       // empty: a new connection
-    std::string name;
-    std::string preset;   // a built-in preset id, or "custom"
-    std::string backend;  // read only for "custom"
-    std::string root;
-    std::map<std::string, std::string> values;  // the form's values, secret or not
-    std::vector<std::string> clearSecrets;
-    std::string copySecretsFrom;  // a new connection takes over this saved connection's secrets
+  std::string id;  // empty: a new connection
+  std::string name;
+  std::string preset;   // a built-in preset id, or "custom"
+  std::string backend;  // read only for "custom"
+  std::string root;
+  std::map<std::string, std::string> values;  // the form's values, secret or not
+  std::vector<std::string> clearSecrets;
+  std::string copySecretsFrom;  // a new connection takes over this saved connection's secrets
 };
 void decode(Decoder& d, SaveRequest& r);
 
 // Params of "connections.test".
 struct TestRequest : SaveRequest {
-    std::string connection;    // an existing connection to test as it is (the form is ignored)
-    std::string rcloneRemote;  // an rclone.conf remote whose values the form starts from
+  std::string connection;    // an existing connection to test as it is (the form is ignored)
+  std::string rcloneRemote;  // an rclone.conf remote whose values the form starts from
 };
 void decode(Decoder& d, TestRequest& r);
 

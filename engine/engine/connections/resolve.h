@@ -29,29 +29,30 @@ namespace vfs::engine {
 
 // What the library reports a remote can do (operations/fsinfo "Features").
 struct Features {
-    bool bucketBased = false;        // the root lists buckets; a path's first segment is the bucket
-    bool bucketBasedRootOK = false;
-    bool isLocal = false;            // files on this computer
-    bool publicLink = false;
-    bool copy = false;               // server-side copy
-    bool move = false;               // server-side move
-    bool dirMove = false;            // server-side folder move
-    bool about = false;              // usage and quota
-    bool purge = false;
-    bool putStream = false;          // uploads of unknown length
-    bool canHaveEmptyDirectories = false;
-    bool caseInsensitive = false;
+  bool bucketBased = false;  // the root lists buckets; a path's first segment is the bucket
+  bool bucketBasedRootOK = false;
+  bool isLocal = false;  // files on this computer
+  bool publicLink = false;
+  bool copy = false;     // server-side copy
+  bool move = false;     // server-side move
+  bool dirMove = false;  // server-side folder move
+  bool about = false;    // usage and quota
+  bool purge = false;
+  bool putStream = false;  // uploads of unknown length
+  bool canHaveEmptyDirectories = false;
+  bool caseInsensitive = false;
 };
 
 // One opened remote.
 struct Remote {
-    std::string fs;        // fs string for the child: "vnt_3f9a0c1d2e4b_2:bucket", "nas:/docs", ":local:/"
-    std::string section;   // the engine's section name: "vnt@<id>", "vantrel@…", a remote's name, ":local"
-    std::string type;      // the section's backend type ("s3", "sftp", "local", …)
-    std::string root;      // the library's root of the remote as fsinfo reports it
-    Features features;
-    std::vector<std::string> hashes;  // hash types the remote supports
-    int64_t precisionNs = 0;          // modification time precision in nanoseconds
+  std::string fs;  // fs string for the child: "vnt_3f9a0c1d2e4b_2:bucket", "nas:/docs", ":local:/"
+  std::string
+      section;  // the engine's section name: "vnt@<id>", "vantrel@…", a remote's name, ":local"
+  std::string type;  // the section's backend type ("s3", "sftp", "local", …)
+  std::string root;  // the library's root of the remote as fsinfo reports it
+  Features features;
+  std::vector<std::string> hashes;  // hash types the remote supports
+  int64_t precisionNs = 0;          // modification time precision in nanoseconds
 };
 
 Features featuresFromJson(const Json& fsinfoFeatures);
@@ -70,9 +71,9 @@ std::string clean(const std::string& path);
 Result<Remote> rootFs(const Context& ctx, const std::string& id);
 
 struct Located {
-    Remote remote;
-    std::string path;    // clean path inside remote
-    std::string bucket;  // the bucket of remote, empty unless it was split off
+  Remote remote;
+  std::string path;    // clean path inside remote
+  std::string bucket;  // the bucket of remote, empty unless it was split off
 };
 // The place of one item. On bucket-based connections a path "bucket/rest" (rest not empty) gives
 // the remote of that bucket and rest; anything else gives the root remote and the clean path.
@@ -82,9 +83,9 @@ Result<Located> locate(const Context& ctx, const std::string& id, const std::str
 // the path's first segment is its bucket (the bucket's fs, and the rest of the path inside it);
 // anywhere else the root's fs and the path.
 struct ListPlace {
-    std::string fs;
-    std::string remote;
-    std::string bucket;  // empty unless split off
+  std::string fs;
+  std::string remote;
+  std::string bucket;  // empty unless split off
 };
 ListPlace listPlace(const Remote& root, const std::string& cleanPath);
 
@@ -103,7 +104,8 @@ bool isMacOnly(const std::string& path);
 // them), "+ <include>"…, "- <exclude>"…, "- **" (when there are includes)]}. The filter is tried on
 // the library first; a bad rule fails with "filters: <reason>".
 Result<Json> macFilesFilter(const Context& ctx, const std::string& destination,
-                            const std::vector<std::string>& include, const std::vector<std::string>& exclude);
+                            const std::vector<std::string>& include,
+                            const std::vector<std::string>& exclude);
 
 // Adds a filter from macFilesFilter to a call's params ("_filter"); a null filter adds nothing.
 Json withFilter(Json params, const Json& filter);

@@ -15,34 +15,34 @@
 namespace vfs::engine {
 
 struct Volume {
-    std::string name;   // "Startup Disk", "Root", or the last element of the mount point
-    std::string mount;
-    int64_t total = 0;  // bytes
-    int64_t used = 0;   // total - free
-    int64_t free = 0;
+  std::string name;  // "Startup Disk", "Root", or the last element of the mount point
+  std::string mount;
+  int64_t total = 0;  // bytes
+  int64_t used = 0;   // total - free
+  int64_t free = 0;
 };
 
 struct SweepItem {
-    std::string path;  // absolute, on the measured host
-    int64_t bytes = 0;
+  std::string path;  // absolute, on the measured host
+  int64_t bytes = 0;
 };
 
 struct SweepCategory {
-    std::string id, title, detail, safety;  // safety: "safe", "review" or "info"
-    std::string os;                         // the `uname -s` name it applies to
-    std::vector<std::string> folders;       // relative to the home folder
-    bool children = false;                  // true: the folders' entries are the items
+  std::string id, title, detail, safety;  // safety: "safe", "review" or "info"
+  std::string os;                         // the `uname -s` name it applies to
+  std::vector<std::string> folders;       // relative to the home folder
+  bool children = false;                  // true: the folders' entries are the items
 };
 
 struct SweepResult {
-    const SweepCategory* category = nullptr;
-    int64_t bytes = 0;
-    std::vector<SweepItem> items;  // largest first
+  const SweepCategory* category = nullptr;
+  int64_t bytes = 0;
+  std::vector<SweepItem> items;  // largest first
 };
 
 struct Sweep {
-    std::string os, home;
-    std::vector<SweepResult> categories;
+  std::string os, home;
+  std::vector<SweepResult> categories;
 };
 
 // The fixed table, macOS rows first, then Linux.
@@ -65,13 +65,15 @@ bool sweepAllowed(const std::string& os, const std::string& home, const std::str
 Result<std::vector<Volume>> Volumes(const Context& ctx, const std::string& connection);
 Result<Sweep> RunSweep(const Context& ctx, const std::string& connection);
 Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const std::string& connection);
-Status TrashRemote(const Context& ctx, const std::string& connection, const std::vector<std::string>& paths);
+Status TrashRemote(const Context& ctx, const std::string& connection,
+                   const std::vector<std::string>& paths);
 
 // The same operations over a given runner (tests, and hosts reached another way).
 Result<std::vector<Volume>> Volumes(const Context& ctx, const ScriptRunner& run);
 Result<Sweep> RunSweep(const Context& ctx, const ScriptRunner& run);
 Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const ScriptRunner& run);
-Status TrashOnHost(const Context& ctx, const ScriptRunner& run, const std::vector<std::string>& paths);
+Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
+                   const std::vector<std::string>& paths);
 
 Json toJson(const Volume& v);
 Json toJson(const SweepItem& i);

@@ -16,17 +16,17 @@ namespace vfs::engine {
 struct SshKey;  // a parsed private key
 
 struct SshSettings {
-    std::string host;  // as configured (an IPv6 address without brackets)
-    int port = 22;
-    std::string user;
-    std::string password;
-    std::vector<std::shared_ptr<SshKey>> keys;  // inline key first, then the key file
-    bool agent = false;                         // SSH_AUTH_SOCK set and answering
-    std::string knownHosts;                     // the file host keys must match
-    int connectTimeoutSeconds = 20;
+  std::string host;  // as configured (an IPv6 address without brackets)
+  int port = 22;
+  std::string user;
+  std::string password;
+  std::vector<std::shared_ptr<SshKey>> keys;  // inline key first, then the key file
+  bool agent = false;                         // SSH_AUTH_SOCK set and answering
+  std::string knownHosts;                     // the file host keys must match
+  int connectTimeoutSeconds = 20;
 
-    // "host:port", the host in brackets when it holds ":".
-    std::string address() const;
+  // "host:port", the host in brackets when it holds ":".
+  std::string address() const;
 };
 
 // Settings of the built-in client for a target: parses the keys, picks the known-hosts file.

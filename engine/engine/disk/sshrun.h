@@ -41,7 +41,8 @@ Result<SshTarget> sshTargetFromSection(const std::map<std::string, std::string>&
 // The runners themselves.
 Result<std::string> runLocal(const Context& ctx, const std::string& script);
 // Runs `/bin/sh -c "<command> 'sh -s'"` with the script on standard input.
-Result<std::string> runExternal(const Context& ctx, const std::string& command, const std::string& script);
+Result<std::string> runExternal(const Context& ctx, const std::string& command,
+                                const std::string& script);
 ScriptRunner runnerFor(const SshTarget& t);
 
 // The system ssh command line for a target, every word single-quoted, joined by blanks.

@@ -11,60 +11,71 @@ namespace vfs::engine {
 namespace {
 
 struct RcloneDeleteParams {
-    std::string name, version;
-    bool cascade = false;
+  std::string name, version;
+  bool cascade = false;
 };
-void decode(Decoder& d, RcloneDeleteParams& p) { d.get("name", p.name).get("version", p.version).get("cascade", p.cascade); }
+void decode(Decoder& d, RcloneDeleteParams& p) {
+  d.get("name", p.name).get("version", p.version).get("cascade", p.cascade);
+}
 
 struct RcloneImportParams {
-    std::string name, version;
-    bool remove = false;
+  std::string name, version;
+  bool remove = false;
 };
-void decode(Decoder& d, RcloneImportParams& p) { d.get("name", p.name).get("version", p.version).get("remove", p.remove); }
+void decode(Decoder& d, RcloneImportParams& p) {
+  d.get("name", p.name).get("version", p.version).get("remove", p.remove);
+}
 
 Json stringList(const std::vector<std::string>& v) {
-    Json j = Json::array();
-    for (const auto& s : v) j.push_back(s);
-    return j;
+  Json j = Json::array();
+  for (const auto& s : v) j.push_back(s);
+  return j;
 }
 
 }  // namespace
 
 void addConnectionMethods(rpc::MethodTable& t) {
-    using rpc::IdParams;
-    using rpc::jsonOr;
-    using rpc::okOr;
-    t["connections.list"] = [](const Context&, const rpc::RawParams&) -> Result<Json> {
-        return jsonOr(Connections());
-    };
-    t["connections.save"] = rpc::bind<SaveRequest>([](const Context&, const SaveRequest& req) -> Result<Json> {
+  using rpc::IdParams;
+  using rpc::jsonOr;
+  using rpc::okOr;
+  t["connections.list"] = [](const Context&, const rpc::RawParams&) -> Result<Json> {
+    return jsonOr(Connections());
+  };
+  t["connections.save"] =
+      rpc::bind<SaveRequest>([](const Context&, const SaveRequest& req) -> Result<Json> {
         return jsonOr(SaveConnection(req));
-    });
-    t["connections.delete"] = rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
+      });
+  t["connections.delete"] =
+      rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
         return okOr(DeleteConnection(p.id));
-    });
-    t["connections.test"] = rpc::bind<TestRequest>([](const Context& ctx, const TestRequest& req) -> Result<Json> {
+      });
+  t["connections.test"] =
+      rpc::bind<TestRequest>([](const Context& ctx, const TestRequest& req) -> Result<Json> {
         return okOr(TestConnection(ctx, req));
-    });
-    t["connections.match"] = rpc::bind<MatchRequest>([](const Context&, const MatchRequest& req) -> Result<Json> {
+      });
+  t["connections.match"] =
+      rpc::bind<MatchRequest>([](const Context&, const MatchRequest& req) -> Result<Json> {
         auto ids = MatchConnections(req.kind, req.endpoint, req.account);
         if (!ids) return ids.error();
         if (!*ids) return Json();  // nothing matches: null, not an empty list
         return stringList(**ids);
-    });
-    t["rclone.save"] = rpc::bind<RcloneSaveRequest>([](const Context&, const RcloneSaveRequest& req) -> Result<Json> {
+      });
+  t["rclone.save"] = rpc::bind<RcloneSaveRequest>(
+      [](const Context&, const RcloneSaveRequest& req) -> Result<Json> {
         return jsonOr(SaveRcloneRemote(req));
-    });
-    t["rclone.delete"] = rpc::bind<RcloneDeleteParams>([](const Context&, const RcloneDeleteParams& p) -> Result<Json> {
+      });
+  t["rclone.delete"] = rpc::bind<RcloneDeleteParams>(
+      [](const Context&, const RcloneDeleteParams& p) -> Result<Json> {
         auto deleted = DeleteRcloneRemote(p.name, p.version, p.cascade);
         if (!deleted) return deleted.error();
         Json j = Json::object();
         j["deleted"] = stringList(*deleted);
         return j;
-    });
-    t["rclone.import"] = rpc::bind<RcloneImportParams>([](const Context&, const RcloneImportParams& p) -> Result<Json> {
+      });
+  t["rclone.import"] = rpc::bind<RcloneImportParams>(
+      [](const Context&, const RcloneImportParams& p) -> Result<Json> {
         return jsonOr(ImportRemote(p.name, p.version, p.remove));
-    });
+      });
 }
 
 }  // namespace vfs::engine

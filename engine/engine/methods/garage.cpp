@@ -7,12 +7,13 @@
 namespace vfs::engine {
 
 void addGarageMethods(rpc::MethodTable& t) {
-    // Garage's answer goes out as Garage wrote it.
-    t["garage.call"] = rpc::bind<GarageCallRequest>([](const Context& ctx, const GarageCallRequest& p) -> rpc::Reply {
+  // Garage's answer goes out as Garage wrote it.
+  t["garage.call"] = rpc::bind<GarageCallRequest>(
+      [](const Context& ctx, const GarageCallRequest& p) -> rpc::Reply {
         auto text = GarageCall(ctx, p);
         if (!text) return text.error();
         return rpc::RawJson{std::move(*text)};
-    });
+      });
 }
 
 }  // namespace vfs::engine

@@ -12,67 +12,77 @@ namespace vfs::engine {
 namespace {
 
 struct UserParams {
-    std::string connection;
-    std::string user;
+  std::string connection;
+  std::string user;
 };
 void decode(Decoder& d, UserParams& p) { d.get("connection", p.connection).get("user", p.user); }
 
 struct BucketParams {
-    std::string connection;
-    std::string bucket;
-    std::string region;  // bucket.create
-    bool force = false;  // bucket.delete
+  std::string connection;
+  std::string bucket;
+  std::string region;  // bucket.create
+  bool force = false;  // bucket.delete
 };
 void decode(Decoder& d, BucketParams& p) {
-    d.get("connection", p.connection).get("bucket", p.bucket).get("region", p.region).get("force", p.force);
+  d.get("connection", p.connection)
+      .get("bucket", p.bucket)
+      .get("region", p.region)
+      .get("force", p.force);
 }
 
 }  // namespace
 
 void addStorageAdminMethods(rpc::MethodTable& t) {
-    using s3admin::BucketUpdate;
-    using s3admin::MetaUpdate;
-    using rpc::ConnectionParams;
-    using rpc::jsonOr;
-    using rpc::okOr;
-    t["bucket.get"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
-        return jsonOr(GetBucket(ctx, p.connection, p.path));
-    });
-    t["bucket.update"] = rpc::bind<BucketUpdate>([](const Context& ctx, const BucketUpdate& p) -> Result<Json> {
+  using rpc::ConnectionParams;
+  using rpc::jsonOr;
+  using rpc::okOr;
+  using s3admin::BucketUpdate;
+  using s3admin::MetaUpdate;
+  t["bucket.get"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
+    return jsonOr(GetBucket(ctx, p.connection, p.path));
+  });
+  t["bucket.update"] =
+      rpc::bind<BucketUpdate>([](const Context& ctx, const BucketUpdate& p) -> Result<Json> {
         return jsonOr(UpdateBucket(ctx, p));
-    });
-    t["bucket.delete"] = rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
+      });
+  t["bucket.delete"] =
+      rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
         return okOr(DeleteBucket(ctx, p.connection, p.bucket, p.force));
-    });
-    t["bucket.create"] = rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
+      });
+  t["bucket.create"] =
+      rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
         return okOr(CreateBucket(ctx, p.connection, p.bucket, p.region));
-    });
-    t["object.meta"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
-        return jsonOr(ObjectMeta(ctx, p.connection, p.path));
-    });
-    t["object.setMeta"] = rpc::bind<MetaUpdate>([](const Context& ctx, const MetaUpdate& p) -> Result<Json> {
+      });
+  t["object.meta"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
+    return jsonOr(ObjectMeta(ctx, p.connection, p.path));
+  });
+  t["object.setMeta"] =
+      rpc::bind<MetaUpdate>([](const Context& ctx, const MetaUpdate& p) -> Result<Json> {
         return jsonOr(SetObjectMeta(ctx, p));
-    });
-    t["admin.info"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
+      });
+  t["admin.info"] = rpc::bind<ConnectionParams>(
+      [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
         return jsonOr(AdminInfo(ctx, p.connection));
-    });
-    t["keys.users"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
+      });
+  t["keys.users"] = rpc::bind<ConnectionParams>(
+      [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
         auto users = IAMUsers(ctx, p.connection);
         if (!users) return users.error();
         return Json(*users);
-    });
-    t["keys.list"] = rpc::bind<UserParams>([](const Context& ctx, const UserParams& p) -> Result<Json> {
+      });
+  t["keys.list"] =
+      rpc::bind<UserParams>([](const Context& ctx, const UserParams& p) -> Result<Json> {
         return jsonOr(ListKeys(ctx, p.connection, p.user));
-    });
-    t["keys.create"] = rpc::bind<KeyRequest>([](const Context& ctx, const KeyRequest& p) -> Result<Json> {
+      });
+  t["keys.create"] =
+      rpc::bind<KeyRequest>([](const Context& ctx, const KeyRequest& p) -> Result<Json> {
         return jsonOr(CreateKey(ctx, p));
-    });
-    t["keys.setActive"] = rpc::bind<KeyRef>([](const Context& ctx, const KeyRef& p) -> Result<Json> {
-        return okOr(SetKeyActive(ctx, p, p.active));
-    });
-    t["keys.delete"] = rpc::bind<KeyRef>([](const Context& ctx, const KeyRef& p) -> Result<Json> {
-        return okOr(DeleteKey(ctx, p));
-    });
+      });
+  t["keys.setActive"] = rpc::bind<KeyRef>([](const Context& ctx, const KeyRef& p) -> Result<Json> {
+    return okOr(SetKeyActive(ctx, p, p.active));
+  });
+  t["keys.delete"] = rpc::bind<KeyRef>(
+      [](const Context& ctx, const KeyRef& p) -> Result<Json> { return okOr(DeleteKey(ctx, p)); });
 }
 
 }  // namespace vfs::engine

@@ -22,67 +22,69 @@ namespace vfs::engine {
 namespace {
 
 Result<Json> hello(const Context& ctx, const rpc::RawParams&) {
-    auto v = library::Rclone::shared().version(ctx);
-    Json j = Json::object();  // members in sorted key order
-    j["pid"] = static_cast<int64_t>(::getpid());
-    j["rclone"] = v ? *v : std::string();
-    j["root"] = paths::Root();
-    j["version"] = VANTRELFS_VERSION;
-    return j;
+  auto v = library::Rclone::shared().version(ctx);
+  Json j = Json::object();  // members in sorted key order
+  j["pid"] = static_cast<int64_t>(::getpid());
+  j["rclone"] = v ? *v : std::string();
+  j["root"] = paths::Root();
+  j["version"] = VANTRELFS_VERSION;
+  return j;
 }
 
 Result<Json> presets(const Context& ctx, const rpc::RawParams&) {
-    Json presets = Json::array(), backends = Json::array();
-    // The list is empty rather than failed when the library can't describe itself.
-    if (auto lib = LibraryBackends(ctx)) {
-        for (const auto& p : Presets(*lib)) presets.push_back(toJson(p));
-        for (const auto& p : Backends(*lib)) backends.push_back(toJson(p));
-    }
-    Json j = Json::object();
-    j["backends"] = std::move(backends);
-    j["presets"] = std::move(presets);
-    return j;
+  Json presets = Json::array(), backends = Json::array();
+  // The list is empty rather than failed when the library can't describe itself.
+  if (auto lib = LibraryBackends(ctx)) {
+    for (const auto& p : Presets(*lib)) presets.push_back(toJson(p));
+    for (const auto& p : Backends(*lib)) backends.push_back(toJson(p));
+  }
+  Json j = Json::object();
+  j["backends"] = std::move(backends);
+  j["presets"] = std::move(presets);
+  return j;
 }
 
-Result<Json> settingsGet(const Context&, const rpc::RawParams&) { return store::toJson(store::LoadSettings()); }
+Result<Json> settingsGet(const Context&, const rpc::RawParams&) {
+  return store::toJson(store::LoadSettings());
+}
 
 Result<Json> settingsSet(const Context&, const store::Settings& s) {
-    VFS_TRY(store::SaveSettings(s));
-    (void)library::Rclone::shared().setFastList(!s.noFastList);
-    return store::toJson(s);
+  VFS_TRY(store::SaveSettings(s));
+  (void)library::Rclone::shared().setFastList(!s.noFastList);
+  return store::toJson(s);
 }
 
 }  // namespace
 
 rpc::MethodTable Methods(std::shared_ptr<Manager> transfers) {
-    if (!transfers) transfers = Manager::New();
-    rpc::MethodTable t;
-    t["hello"] = hello;
-    t["presets"] = presets;
-    t["settings.get"] = settingsGet;
-    t["settings.set"] = rpc::bind<store::Settings>(settingsSet);
-    addConnectionMethods(t);
-    addBrowseMethods(t);
-    addTransferMethods(t, transfers);
-    addJobMethods(t, transfers);
-    addDiskMethods(t);
-    addStorageAdminMethods(t);
-    addR2Methods(t);
-    addGarageMethods(t);
-    // Each request reads the saved connections once, however many lookups it makes.
-    for (auto& [name, h] : t) {
-        h = [h = std::move(h)](const Context& ctx, const rpc::RawParams& p) -> rpc::Reply {
-            store::ConnectionsScope once;
-            return h(ctx, p);
-        };
-    }
-    return t;
+  if (!transfers) transfers = Manager::New();
+  rpc::MethodTable t;
+  t["hello"] = hello;
+  t["presets"] = presets;
+  t["settings.get"] = settingsGet;
+  t["settings.set"] = rpc::bind<store::Settings>(settingsSet);
+  addConnectionMethods(t);
+  addBrowseMethods(t);
+  addTransferMethods(t, transfers);
+  addJobMethods(t, transfers);
+  addDiskMethods(t);
+  addStorageAdminMethods(t);
+  addR2Methods(t);
+  addGarageMethods(t);
+  // Each request reads the saved connections once, however many lookups it makes.
+  for (auto& [name, h] : t) {
+    h = [h = std::move(h)](const Context& ctx, const rpc::RawParams& p) -> rpc::Reply {
+      store::ConnectionsScope once;
+      return h(ctx, p);
+    };
+  }
+  return t;
 }
 
 std::vector<std::string> MethodNames() {
-    std::vector<std::string> names;
-    for (const auto& [name, h] : Methods()) names.push_back(name);  // std::map: byte order
-    return names;
+  std::vector<std::string> names;
+  for (const auto& [name, h] : Methods()) names.push_back(name);  // std::map: byte order
+  return names;
 }
 
 }  // namespace vfs::engine

@@ -12,102 +12,108 @@
 namespace vfs::engine {
 
 Result<s3admin::SectionGetter> sectionGetter(const Context& ctx, const std::string& connection) {
-    auto name = section(ctx, connection);
-    if (!name) return name.error();
-    std::string sec = *name;
-    return s3admin::SectionGetter([sec](const std::string& key) { return rcfg::GetValue(sec, key).value_or(""); });
+  auto name = section(ctx, connection);
+  if (!name) return name.error();
+  std::string sec = *name;
+  return s3admin::SectionGetter(
+      [sec](const std::string& key) { return rcfg::GetValue(sec, key).value_or(""); });
 }
 
-Result<s3admin::Client> s3Client(const Context& ctx, const std::string& connection, const std::string& bucket) {
-    if (connection == "local") return err("this computer isn't an S3 connection");
-    auto get = sectionGetter(ctx, connection);
-    if (!get) return get.error();
-    auto c = s3admin::clientFromSection(*get);
-    if (!c) return c.error();
-    if (bucket.empty()) return c;
-    return s3admin::ForBucket(ctx, *c, bucket);
+Result<s3admin::Client> s3Client(const Context& ctx, const std::string& connection,
+                                 const std::string& bucket) {
+  if (connection == "local") return err("this computer isn't an S3 connection");
+  auto get = sectionGetter(ctx, connection);
+  if (!get) return get.error();
+  auto c = s3admin::clientFromSection(*get);
+  if (!c) return c.error();
+  if (bucket.empty()) return c;
+  return s3admin::ForBucket(ctx, *c, bucket);
 }
 
 std::pair<std::string, std::string> splitBucket(const std::string& path) {
-    std::string p = clean(path);
-    size_t slash = p.find('/');
-    if (slash == std::string::npos) return {p, ""};
-    return {p.substr(0, slash), p.substr(slash + 1)};
+  std::string p = clean(path);
+  size_t slash = p.find('/');
+  if (slash == std::string::npos) return {p, ""};
+  return {p.substr(0, slash), p.substr(slash + 1)};
 }
 
-Result<s3admin::BucketSettings> GetBucket(const Context& ctx, const std::string& connection, const std::string& path) {
-    std::string bucket = splitBucket(path).first;
-    if (bucket.empty()) return err("choose a bucket");
-    auto c = s3Client(ctx, connection, bucket);
-    if (!c) return c.error();
-    return s3admin::Get(ctx, *c, bucket);
+Result<s3admin::BucketSettings> GetBucket(const Context& ctx, const std::string& connection,
+                                          const std::string& path) {
+  std::string bucket = splitBucket(path).first;
+  if (bucket.empty()) return err("choose a bucket");
+  auto c = s3Client(ctx, connection, bucket);
+  if (!c) return c.error();
+  return s3admin::Get(ctx, *c, bucket);
 }
 
 Result<s3admin::BucketSettings> UpdateBucket(const Context& ctx, const s3admin::BucketUpdate& u) {
-    std::string bucket = splitBucket(u.path).first;
-    if (bucket.empty()) return err("choose a bucket");
-    auto c = s3Client(ctx, u.connection, bucket);
-    if (!c) return c.error();
-    // Fixed order; the first failure ends the call and what was written before it stays.
-    if (u.cors) {
-        auto s = s3admin::PutCORS(ctx, *c, bucket, *u.cors);
-        if (!s) return s.error().wrap("CORS");
-    }
-    if (u.lifecycle) {
-        auto s = s3admin::PutLifecycle(ctx, *c, bucket, *u.lifecycle);
-        if (!s) return s.error().wrap("lifecycle");
-    }
-    if (u.policy) {
-        auto s = s3admin::PutPolicy(ctx, *c, bucket, *u.policy);
-        if (!s) return s.error().wrap("policy");
-    }
-    if (u.versioning) {
-        auto s = s3admin::PutVersioning(ctx, *c, bucket, *u.versioning);
-        if (!s) return s.error().wrap("versioning");
-    }
-    return s3admin::Get(ctx, *c, bucket);
+  std::string bucket = splitBucket(u.path).first;
+  if (bucket.empty()) return err("choose a bucket");
+  auto c = s3Client(ctx, u.connection, bucket);
+  if (!c) return c.error();
+  // Fixed order; the first failure ends the call and what was written before it stays.
+  if (u.cors) {
+    auto s = s3admin::PutCORS(ctx, *c, bucket, *u.cors);
+    if (!s) return s.error().wrap("CORS");
+  }
+  if (u.lifecycle) {
+    auto s = s3admin::PutLifecycle(ctx, *c, bucket, *u.lifecycle);
+    if (!s) return s.error().wrap("lifecycle");
+  }
+  if (u.policy) {
+    auto s = s3admin::PutPolicy(ctx, *c, bucket, *u.policy);
+    if (!s) return s.error().wrap("policy");
+  }
+  if (u.versioning) {
+    auto s = s3admin::PutVersioning(ctx, *c, bucket, *u.versioning);
+    if (!s) return s.error().wrap("versioning");
+  }
+  return s3admin::Get(ctx, *c, bucket);
 }
 
-Status DeleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket, bool force) {
-    auto root = rootFs(ctx, connection);
-    if (!root) return root.error();
-    if (!root->features.bucketBased) return err("this connection has no buckets");
-    std::string name = clean(bucket);
-    if (name.empty() || name.find('/') != std::string::npos) return err("not a bucket: " + store::quote(bucket));
-    if (force && root->type == "s3") {
-        // The library's purge deletes each current object, which in a bucket that keeps versions
-        // only lays delete markers over them: remove every version and delete marker first, and
-        // abort the unfinished uploads. A bucket that never kept versions is left to the purge;
-        // its unfinished uploads are aborted where the service lets us.
-        auto c = s3Client(ctx, connection, name);
-        if (!c) return c.error();
-        auto versioning = s3admin::getVersioning(ctx, *c, name);
-        bool versioned = versioning.ok() && !versioning->empty();
-        Status aborted = s3admin::AbortUploads(ctx, *c, name);
-        if (!aborted.ok() && (versioned || ctx.cancelled())) return aborted.error();
-        if (versioned) VFS_TRY(s3admin::DeleteEveryVersion(ctx, *c, name));
-    }
-    auto r = library::Rclone::shared().call(ctx, force ? "operations/purge" : "operations/rmdir",
-                                            {{"fs", root->fs}, {"remote", name}});
-    if (!r) return r.error();
-    return Status::Ok();
+Status DeleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+                    bool force) {
+  auto root = rootFs(ctx, connection);
+  if (!root) return root.error();
+  if (!root->features.bucketBased) return err("this connection has no buckets");
+  std::string name = clean(bucket);
+  if (name.empty() || name.find('/') != std::string::npos)
+    return err("not a bucket: " + store::quote(bucket));
+  if (force && root->type == "s3") {
+    // The library's purge deletes each current object, which in a bucket that keeps versions
+    // only lays delete markers over them: remove every version and delete marker first, and
+    // abort the unfinished uploads. A bucket that never kept versions is left to the purge;
+    // its unfinished uploads are aborted where the service lets us.
+    auto c = s3Client(ctx, connection, name);
+    if (!c) return c.error();
+    auto versioning = s3admin::getVersioning(ctx, *c, name);
+    bool versioned = versioning.ok() && !versioning->empty();
+    Status aborted = s3admin::AbortUploads(ctx, *c, name);
+    if (!aborted.ok() && (versioned || ctx.cancelled())) return aborted.error();
+    if (versioned) VFS_TRY(s3admin::DeleteEveryVersion(ctx, *c, name));
+  }
+  auto r = library::Rclone::shared().call(ctx, force ? "operations/purge" : "operations/rmdir",
+                                          {{"fs", root->fs}, {"remote", name}});
+  if (!r) return r.error();
+  return Status::Ok();
 }
 
-Result<s3admin::ObjectMeta> ObjectMeta(const Context& ctx, const std::string& connection, const std::string& path) {
-    auto [bucket, key] = splitBucket(path);
-    if (key.empty()) return err("choose a file");
-    auto c = s3Client(ctx, connection, bucket);
-    if (!c) return c.error();
-    return s3admin::HeadObject(ctx, *c, bucket, key);
+Result<s3admin::ObjectMeta> ObjectMeta(const Context& ctx, const std::string& connection,
+                                       const std::string& path) {
+  auto [bucket, key] = splitBucket(path);
+  if (key.empty()) return err("choose a file");
+  auto c = s3Client(ctx, connection, bucket);
+  if (!c) return c.error();
+  return s3admin::HeadObject(ctx, *c, bucket, key);
 }
 
 Result<s3admin::ObjectMeta> SetObjectMeta(const Context& ctx, const s3admin::MetaUpdate& u) {
-    auto [bucket, key] = splitBucket(u.path);
-    if (key.empty()) return err("choose a file");
-    auto c = s3Client(ctx, u.connection, bucket);
-    if (!c) return c.error();
-    VFS_TRY(s3admin::PutObjectMeta(ctx, *c, bucket, key, u.meta));
-    return s3admin::HeadObject(ctx, *c, bucket, key);
+  auto [bucket, key] = splitBucket(u.path);
+  if (key.empty()) return err("choose a file");
+  auto c = s3Client(ctx, u.connection, bucket);
+  if (!c) return c.error();
+  VFS_TRY(s3admin::PutObjectMeta(ctx, *c, bucket, key, u.meta));
+  return s3admin::HeadObject(ctx, *c, bucket, key);
 }
 
 }  // namespace vfs::engine

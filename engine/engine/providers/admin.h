@@ -22,16 +22,20 @@ Result<s3admin::SectionGetter> sectionGetter(const Context& ctx, const std::stri
 
 // The S3 client of a connection ("this computer isn't an S3 connection" for "local"),
 // re-targeted to the bucket's region when a bucket is given.
-Result<s3admin::Client> s3Client(const Context& ctx, const std::string& connection, const std::string& bucket);
+Result<s3admin::Client> s3Client(const Context& ctx, const std::string& connection,
+                                 const std::string& bucket);
 
 // The cleaned path cut at its first "/" into bucket and key (key empty for a bare bucket).
 std::pair<std::string, std::string> splitBucket(const std::string& path);
 
-Result<s3admin::BucketSettings> GetBucket(const Context& ctx, const std::string& connection, const std::string& path);
+Result<s3admin::BucketSettings> GetBucket(const Context& ctx, const std::string& connection,
+                                          const std::string& path);
 Result<s3admin::BucketSettings> UpdateBucket(const Context& ctx, const s3admin::BucketUpdate& u);
-Status DeleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket, bool force);
+Status DeleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+                    bool force);
 
-Result<s3admin::ObjectMeta> ObjectMeta(const Context& ctx, const std::string& connection, const std::string& path);
+Result<s3admin::ObjectMeta> ObjectMeta(const Context& ctx, const std::string& connection,
+                                       const std::string& path);
 Result<s3admin::ObjectMeta> SetObjectMeta(const Context& ctx, const s3admin::MetaUpdate& u);
 
 }  // namespace vfs::engine

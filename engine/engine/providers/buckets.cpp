@@ -11,27 +11,29 @@ namespace vfs::engine {
 
 Status CreateBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
                     const std::string& region) {
-    std::string name = trimLine(bucket);
-    if (name.empty() || name.find('/') != std::string::npos) return err("a bucket needs a name without slashes");
-    auto info = AdminInfo(ctx, connection);
-    if (!info) return info.error();
-    auto c = s3Client(ctx, connection, "");
-    if (!c) return c.error();
-    std::string constraint, signing;
-    if (info->provider == "aws") {
-        signing = trimLine(region).empty() ? info->region : trimLine(region);
-        if (signing != "us-east-1") constraint = signing;
-    }
-    auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
-    if (made.ok()) return Status::Ok();
-    Error s3 = s3admin::awsErr("S3", made.error());
-    if (made.error().cancelled || info->provider != "r2" || trimLine(tokenFor(connection)).empty()) return s3;
-    // An R2 key without bucket rights: the account's API token may create it instead.
-    auto admin = r2Admin(ctx, connection);
-    if (!admin) return s3;
-    auto viaApi = r2CreateBucket(ctx, admin->account, admin->token, name, admin->jurisdiction);
-    if (!viaApi) return err(s3.message + " (Cloudflare API: " + viaApi.error().message + ")");
-    return Status::Ok();
+  std::string name = trimLine(bucket);
+  if (name.empty() || name.find('/') != std::string::npos)
+    return err("a bucket needs a name without slashes");
+  auto info = AdminInfo(ctx, connection);
+  if (!info) return info.error();
+  auto c = s3Client(ctx, connection, "");
+  if (!c) return c.error();
+  std::string constraint, signing;
+  if (info->provider == "aws") {
+    signing = trimLine(region).empty() ? info->region : trimLine(region);
+    if (signing != "us-east-1") constraint = signing;
+  }
+  auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
+  if (made.ok()) return Status::Ok();
+  Error s3 = s3admin::awsErr("S3", made.error());
+  if (made.error().cancelled || info->provider != "r2" || trimLine(tokenFor(connection)).empty())
+    return s3;
+  // An R2 key without bucket rights: the account's API token may create it instead.
+  auto admin = r2Admin(ctx, connection);
+  if (!admin) return s3;
+  auto viaApi = r2CreateBucket(ctx, admin->account, admin->token, name, admin->jurisdiction);
+  if (!viaApi) return err(s3.message + " (Cloudflare API: " + viaApi.error().message + ")");
+  return Status::Ok();
 }
 
 }  // namespace vfs::engine

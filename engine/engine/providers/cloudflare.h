@@ -23,11 +23,11 @@ int cloudflareTimeoutSeconds();
 // and the answer's result_info is returned (null when it has none). Failures read
 // "cloudflare: ...". The token never appears in a failure's text.
 struct CfRequest {
-    std::string method;
-    std::string token;
-    std::string pathQuery;
-    const Json* body = nullptr;
-    std::string jurisdiction;
+  std::string method;
+  std::string token;
+  std::string pathQuery;
+  const Json* body = nullptr;
+  std::string jurisdiction;
 };
 Result<Json> cfCall(const Context& ctx, const CfRequest& request, Json* out);
 
@@ -38,22 +38,24 @@ Result<std::string> cfDo(const Context& ctx, const std::string& method, const st
 
 // Every page of a list that pages by number (page, per_page, result_info.total_count), its
 // results in order; at most 200 pages.
-Result<std::vector<Json>> cfPagedList(const Context& ctx, const std::string& token, const std::string& path,
-                                      int perPage);
+Result<std::vector<Json>> cfPagedList(const Context& ctx, const std::string& token,
+                                      const std::string& path, int perPage);
 
 // A URL path segment: every byte but A-Z a-z 0-9 - . _ ~ percent-encoded.
 std::string cfEscape(const std::string& segment);
 
 // The token's id, after checking it is active: the user verify address first, then the
 // account's when an account is known ("verify API token: ..." when the last attempt fails).
-Result<std::string> cfTokenID(const Context& ctx, const std::string& account, const std::string& token);
+Result<std::string> cfTokenID(const Context& ctx, const std::string& account,
+                              const std::string& token);
 
 // The S3 secret of an R2 API token: lower-case hex SHA-256 of the token without surrounding blanks.
 std::string r2Secret(const std::string& token);
 
 // Every R2 bucket of the account in one jurisdiction ("" the default one; 1000 a page, at most
 // 100 pages), as bucket entries.
-Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& account, const std::string& token,
+Result<std::vector<Entry>> cfBuckets(const Context& ctx, const std::string& account,
+                                     const std::string& token,
                                      const std::string& jurisdiction = "");
 
 // Creates an R2 bucket of the account in a jurisdiction ("" the default one).

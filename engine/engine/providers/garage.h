@@ -24,16 +24,16 @@ Result<std::unique_ptr<GarageCaller>> garageAdmin(const Context& ctx, const std:
 
 // Params of "garage.call".
 struct GarageCallRequest {
-    std::string connection, endpoint;
-    std::map<std::string, std::string> query;
-    std::optional<Json> body;
+  std::string connection, endpoint;
+  std::map<std::string, std::string> query;
+  std::optional<Json> body;
 };
 void decode(Decoder& d, GarageCallRequest& r);
 // The admin API's answer unchanged, as JSON text on one line ("null" for an empty one).
 Result<std::string> GarageCall(const Context& ctx, const GarageCallRequest& req);
 
 struct GarageKey {
-    std::string id, secret;
+  std::string id, secret;
 };
 // The engine's own key ("VantrelFS") on the cluster of a sibling connection, kept in the keyring as
 // the connection's access_key_id and secret_access_key. Only an answer that the key doesn't exist
@@ -41,8 +41,8 @@ struct GarageKey {
 Result<GarageKey> garageKey(const Context& ctx, const std::string& id, GarageCaller& caller);
 // Gives the key read, write and owner on every bucket (and a local alias where a bucket has only
 // other keys' local aliases). Unless forced, a connection synced less than 15 s ago is skipped.
-Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller& caller, const std::string& keyId,
-                        bool forced);
+Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller& caller,
+                        const std::string& keyId, bool forced);
 // When options hold a garage_admin_url and no access_key_id: make the engine's own Garage key and
 // put access_key_id into options, secret_access_key into secrets.
 Status garageKeysOnSave(const std::string& adminToken, std::map<std::string, std::string>& options,

@@ -13,7 +13,8 @@ namespace vfs::engine {
 
 Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection);
 Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string& connection);
-Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection, const std::string& user);
+Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection,
+                                        const std::string& user);
 Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r);
 Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active);
 Status DeleteKey(const Context& ctx, const KeyRef& r);

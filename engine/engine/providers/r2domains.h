@@ -12,22 +12,25 @@
 namespace vfs::engine {
 
 struct R2Domain {
-    std::string domain;
-    bool enabled = false;
-    std::string zoneName, minTLS, ownership, ssl;
+  std::string domain;
+  bool enabled = false;
+  std::string zoneName, minTLS, ownership, ssl;
 };
 Json toJson(const R2Domain& d);
 
 struct R2Public {
-    std::string managedDomain;
-    bool managedEnabled = false;
-    std::vector<R2Domain> custom;
+  std::string managedDomain;
+  bool managedEnabled = false;
+  std::vector<R2Domain> custom;
 };
 Json toJson(const R2Public& p);
 
-Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connection, const std::string& bucket);
-Status R2SetManaged(const Context& ctx, const std::string& connection, const std::string& bucket, bool enabled);
-// The domain is trimmed, loses one trailing dot and is lower-cased; it must sit in a zone of the account.
+Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connection,
+                                const std::string& bucket);
+Status R2SetManaged(const Context& ctx, const std::string& connection, const std::string& bucket,
+                    bool enabled);
+// The domain is trimmed, loses one trailing dot and is lower-cased; it must sit in a zone of the
+// account.
 Status R2AddDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                    const std::string& domain);
 Status R2SetDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
@@ -37,7 +40,7 @@ Status R2RemoveDomain(const Context& ctx, const std::string& connection, const s
 
 // The id of the account's zone holding domain: the whole name first, then each shorter suffix
 // down to its last two labels.
-Result<std::string> cfZoneFor(const Context& ctx, const std::string& account, const std::string& token,
-                              const std::string& domain);
+Result<std::string> cfZoneFor(const Context& ctx, const std::string& account,
+                              const std::string& token, const std::string& domain);
 
 }  // namespace vfs::engine

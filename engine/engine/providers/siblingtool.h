@@ -19,23 +19,24 @@
 namespace vfs::engine {
 
 struct ToolRun {
-    std::string out, err;
-    int exitStatus = -1;  // -1 when a signal ended the tool
-    // Empty when the tool exited with status 0; else "exit status <n>" or "signal: <name>".
-    std::string failure;
-    bool ok() const { return failure.empty(); }
+  std::string out, err;
+  int exitStatus = -1;  // -1 when a signal ended the tool
+  // Empty when the tool exited with status 0; else "exit status <n>" or "signal: <name>".
+  std::string failure;
+  bool ok() const { return failure.empty(); }
 };
 
 // Errors: the tool can't be started ("<path>: <reason>"), the time limit ("<path> gave no answer
 // within <n> seconds"), or the cancellation. A limit of zero means none.
-Result<ToolRun> runTool(const Context& ctx, const std::string& path, const std::vector<std::string>& args,
-                        const std::string& input = "", std::chrono::milliseconds limit = std::chrono::milliseconds(0));
+Result<ToolRun> runTool(const Context& ctx, const std::string& path,
+                        const std::vector<std::string>& args, const std::string& input = "",
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(0));
 
 // Starts path with args (no shell, no PATH search) in a process group of its own, its standard
 // input, output and error on the given descriptors, SIGPIPE and SIGINT at their defaults and no
 // signal blocked. Answers posix_spawn's error number (0 when started) and sets pid.
-int spawnInGroup(pid_t& pid, const std::string& path, const std::vector<std::string>& args, int inFd, int outFd,
-                 int errFd);
+int spawnInGroup(pid_t& pid, const std::string& path, const std::vector<std::string>& args,
+                 int inFd, int outFd, int errFd);
 
 // The first of the paths that exists, is no folder and has an execute bit; else `name` found on
 // PATH; else "".
@@ -50,59 +51,59 @@ std::vector<Json> toolRecords(const std::string& text, const char* key);
 // empty list.
 template <class T>
 class ToolListing {
-public:
-    ToolListing(std::function<std::string()> tool, std::vector<std::string> args,
-                std::vector<T> (*parse)(const std::string&))
-        : tool_(std::move(tool)), args_(std::move(args)), parse_(parse) {}
+ public:
+  ToolListing(std::function<std::string()> tool, std::vector<std::string> args,
+              std::vector<T> (*parse)(const std::string&))
+      : tool_(std::move(tool)), args_(std::move(args)), parse_(parse) {}
 
-    std::vector<T> get(const Context& ctx) {
-        std::lock_guard<std::mutex> lk(mu_);
-        auto now = std::chrono::steady_clock::now();
-        if (ever_ && now - fetched_ < std::chrono::seconds(10)) return cached_;
-        ever_ = true;
-        fetched_ = now;
-        cached_.clear();
-        std::string tool = tool_();
-        if (tool.empty()) return cached_;
-        auto run = runTool(ctx, tool, args_, "", std::chrono::seconds(8));
-        if (!run || !run->ok()) return cached_;
-        cached_ = parse_(run->out);
-        return cached_;
-    }
+  std::vector<T> get(const Context& ctx) {
+    std::lock_guard<std::mutex> lk(mu_);
+    auto now = std::chrono::steady_clock::now();
+    if (ever_ && now - fetched_ < std::chrono::seconds(10)) return cached_;
+    ever_ = true;
+    fetched_ = now;
+    cached_.clear();
+    std::string tool = tool_();
+    if (tool.empty()) return cached_;
+    auto run = runTool(ctx, tool, args_, "", std::chrono::seconds(8));
+    if (!run || !run->ok()) return cached_;
+    cached_ = parse_(run->out);
+    return cached_;
+  }
 
-    // The next get runs the tool again.
-    void forget() {
-        std::lock_guard<std::mutex> lk(mu_);
-        ever_ = false;
-    }
+  // The next get runs the tool again.
+  void forget() {
+    std::lock_guard<std::mutex> lk(mu_);
+    ever_ = false;
+  }
 
-private:
-    std::function<std::string()> tool_;
-    std::vector<std::string> args_;
-    std::vector<T> (*parse_)(const std::string&);
-    std::mutex mu_;
-    std::chrono::steady_clock::time_point fetched_;
-    bool ever_ = false;
-    std::vector<T> cached_;
+ private:
+  std::function<std::string()> tool_;
+  std::vector<std::string> args_;
+  std::vector<T> (*parse_)(const std::string&);
+  std::mutex mu_;
+  std::chrono::steady_clock::time_point fetched_;
+  bool ever_ = false;
+  std::vector<T> cached_;
 };
 
 // A context of its own, independent of any request, cancelled once the limit has passed.
 class TimedContext {
-public:
-    explicit TimedContext(std::chrono::milliseconds limit);
-    ~TimedContext();
-    TimedContext(const TimedContext&) = delete;
-    TimedContext& operator=(const TimedContext&) = delete;
-    const Context& ctx() const { return ctx_; }
-    // Whether the limit passed (the context was cancelled by it).
-    bool expired() const;
+ public:
+  explicit TimedContext(std::chrono::milliseconds limit);
+  ~TimedContext();
+  TimedContext(const TimedContext&) = delete;
+  TimedContext& operator=(const TimedContext&) = delete;
+  const Context& ctx() const { return ctx_; }
+  // Whether the limit passed (the context was cancelled by it).
+  bool expired() const;
 
-private:
-    Context ctx_;
-    mutable std::mutex mu_;
-    std::condition_variable cv_;
-    bool done_ = false, expired_ = false;
-    std::thread timer_;
+ private:
+  Context ctx_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false, expired_ = false;
+  std::thread timer_;
 };
 
 }  // namespace vfs::engine

@@ -14,11 +14,11 @@ namespace vfs::engine {
 
 // One storage service as `vantrel services --json` lists it.
 struct VantrelService {
-    std::string name, type, state, version, displayName;
-    int64_t port = 0;
-    std::string socket;
-    bool secure = false;
-    std::string webURL, category;
+  std::string name, type, state, version, displayName;
+  int64_t port = 0;
+  std::string socket;
+  bool secure = false;
+  std::string webURL, category;
 };
 
 // Vantrel's support folder: VANTREL_HOME, else $XDG_DATA_HOME/Vantrel (~/.local/share/Vantrel).
@@ -30,12 +30,13 @@ std::string vantrelCLI();
 std::vector<VantrelService> VantrelStorage(const Context& ctx);
 // Forgets the cached listing (tests).
 void forgetServices();
-// By "vantrel:<name>" or the bare name. Error: "Vantrel isn't running a storage service named \"<name>\"".
+// By "vantrel:<name>" or the bare name. Error: "Vantrel isn't running a storage service named
+// \"<name>\"".
 Result<VantrelService> vantrelService(const Context& ctx, const std::string& idOrName);
 
-// The values of a service's Garage file (<support>/Config/<name>.toml, else <support>/garage/<name>.toml)
-// under their full names: s3_api.api_bind_addr, s3_api.s3_region, s3_web.root_domain,
-// admin.api_bind_addr, admin.admin_token, admin.admin_token_file.
+// The values of a service's Garage file (<support>/Config/<name>.toml, else
+// <support>/garage/<name>.toml) under their full names: s3_api.api_bind_addr, s3_api.s3_region,
+// s3_web.root_domain, admin.api_bind_addr, admin.admin_token, admin.admin_token_file.
 using GarageToml = std::map<std::string, std::string>;
 Result<GarageToml> readGarageToml(const std::string& serviceName);
 // Reads the six keys from a file (a line reader, not a full TOML parser).

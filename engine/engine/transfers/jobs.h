@@ -28,8 +28,8 @@ Result<Json> jobFilter(const Context& ctx, const store::Job& job);
 // A job's filter and its two folders as the library reaches them; a folder that can't be
 // resolved fails with "source: <reason>" or "destination: <reason>".
 struct JobEnds {
-    Json filter;
-    Remote src, dst;
+  Json filter;
+  Remote src, dst;
 };
 Result<JobEnds> jobEnds(const Context& ctx, const store::Job& job);
 
@@ -38,7 +38,8 @@ Status runMode(const Context& ctx, const store::Job& job, const std::string& gro
 
 // Queues a run of the job on the manager; "<name> is already running" (with that run's snapshot)
 // when a run of the job is queued or running there. request: the request that asks for it.
-std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string& trigger, const store::Job& job,
+std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string& trigger,
+                                                  const store::Job& job,
                                                   const Context* request = nullptr);
 
 // Serve's events for jobs: the "job" event of each run this process records, and the "jobs"

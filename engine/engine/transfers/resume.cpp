@@ -32,357 +32,382 @@ constexpr int64_t kMiB = int64_t(1) << 20;
 
 // A record that is missing or doesn't decode counts as absent (null).
 Json readRecord(const std::string& path) {
-    Json j;
-    if (!store::readJSON(path, j).ok() || !j.is_object()) return Json();
-    return j;
+  Json j;
+  if (!store::readJSON(path, j).ok() || !j.is_object()) return Json();
+  return j;
 }
 
 Status writeRecord(const std::string& path, const Json& j) {
-    VFS_TRY(paths::mkdirAll(path.substr(0, path.rfind('/')), 0700));
-    return store::writeFileAtomic(path, j.dump());
+  VFS_TRY(paths::mkdirAll(path.substr(0, path.rfind('/')), 0700));
+  return store::writeFileAtomic(path, j.dump());
 }
 
 // Two runs writing one partial file or one upload at the same time would spoil it: the second
 // waits for nothing and fails instead.
 class Busy {
-public:
-    static std::optional<Busy> take(const std::string& key) {
-        std::lock_guard lock(mu());
-        if (!held().insert(key).second) return std::nullopt;
-        return Busy(key);
-    }
-    Busy(Busy&& o) noexcept : key_(std::move(o.key_)) { o.key_.clear(); }
-    ~Busy() {
-        if (key_.empty()) return;
-        std::lock_guard lock(mu());
-        held().erase(key_);
-    }
+ public:
+  static std::optional<Busy> take(const std::string& key) {
+    std::lock_guard lock(mu());
+    if (!held().insert(key).second) return std::nullopt;
+    return Busy(key);
+  }
+  Busy(Busy&& o) noexcept : key_(std::move(o.key_)) { o.key_.clear(); }
+  ~Busy() {
+    if (key_.empty()) return;
+    std::lock_guard lock(mu());
+    held().erase(key_);
+  }
 
-private:
-    explicit Busy(std::string k) : key_(std::move(k)) {}
-    static std::mutex& mu() {
-        static std::mutex m;
-        return m;
-    }
-    static std::set<std::string>& held() {
-        static std::set<std::string> s;
-        return s;
-    }
-    std::string key_;
+ private:
+  explicit Busy(std::string k) : key_(std::move(k)) {}
+  static std::mutex& mu() {
+    static std::mutex m;
+    return m;
+  }
+  static std::set<std::string>& held() {
+    static std::set<std::string> s;
+    return s;
+  }
+  std::string key_;
 };
 
-void setPartial(const std::shared_ptr<ResumeLog>& log, const std::string& partial, const std::string& record, bool add) {
-    if (!log) return;
-    std::lock_guard lock(log->mu);
-    if (add) {
-        log->partials[partial] = record;
-    } else {
-        log->partials.erase(partial);
-    }
+void setPartial(const std::shared_ptr<ResumeLog>& log, const std::string& partial,
+                const std::string& record, bool add) {
+  if (!log) return;
+  std::lock_guard lock(log->mu);
+  if (add) {
+    log->partials[partial] = record;
+  } else {
+    log->partials.erase(partial);
+  }
 }
 
-std::string localPath(const FileEnd& e) { return paths::join(e.remote.root.empty() ? "/" : e.remote.root, e.path); }
+std::string localPath(const FileEnd& e) {
+  return paths::join(e.remote.root.empty() ? "/" : e.remote.root, e.path);
+}
 
 // Whether the library says the destination needs no transfer: a dry-run copy in a scratch
 // group counts a check and no transfer.
 Result<bool> destinationMatches(const CopyRun& run, const FileEnd& src, const FileEnd& dst) {
-    auto there = statFile(run.ctx, dst);
-    if (!there) return there.error();
-    if (!*there) return false;
-    static std::atomic<int64_t> seq{0};
-    std::string scratch = run.group + "-check-" + std::to_string(++seq);
-    auto& rc = library::Rclone::shared();
-    auto r = rc.call(run.ctx, "operations/copyfile",
-                     {{"srcFs", src.remote.fs}, {"srcRemote", src.path}, {"dstFs", dst.remote.fs},
-                      {"dstRemote", dst.path}, {"_config", {{"DryRun", true}}}, {"_group", scratch}});
-    auto stats = rc.call(Context::background(), "core/stats", {{"group", scratch}});
-    (void)rc.call(Context::background(), "core/stats-delete", {{"group", scratch}});
-    if (!r) return r.error();
-    if (!stats) return stats.error();
-    return jsonInt(*stats, "transfers") == 0 && jsonInt(*stats, "checks") >= 1;
+  auto there = statFile(run.ctx, dst);
+  if (!there) return there.error();
+  if (!*there) return false;
+  static std::atomic<int64_t> seq{0};
+  std::string scratch = run.group + "-check-" + std::to_string(++seq);
+  auto& rc = library::Rclone::shared();
+  auto r = rc.call(run.ctx, "operations/copyfile",
+                   {{"srcFs", src.remote.fs},
+                    {"srcRemote", src.path},
+                    {"dstFs", dst.remote.fs},
+                    {"dstRemote", dst.path},
+                    {"_config", {{"DryRun", true}}},
+                    {"_group", scratch}});
+  auto stats = rc.call(Context::background(), "core/stats", {{"group", scratch}});
+  (void)rc.call(Context::background(), "core/stats-delete", {{"group", scratch}});
+  if (!r) return r.error();
+  if (!stats) return stats.error();
+  return jsonInt(*stats, "transfers") == 0 && jsonInt(*stats, "checks") >= 1;
 }
 
 // The ranged read of one file from the library child into an open partial file.
 struct Sink {
-    int fd = -1;
-    CURL* h = nullptr;
-    Flight* flight = nullptr;
-    int64_t offset = 0;
-    bool checked = false;
-    bool failedStatus = false;
-    int writeErrno = 0;
-    std::string errorBody;
+  int fd = -1;
+  CURL* h = nullptr;
+  Flight* flight = nullptr;
+  int64_t offset = 0;
+  bool checked = false;
+  bool failedStatus = false;
+  int writeErrno = 0;
+  std::string errorBody;
 };
 
 size_t sinkWrite(char* data, size_t size, size_t n, void* p) {
-    auto* s = static_cast<Sink*>(p);
-    size_t len = size * n;
-    if (!s->checked) {
-        s->checked = true;
-        long status = 0;
-        curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 200 && s->offset > 0) {
-            // The whole file came back instead of the rest: start the partial file over.
-            if (::ftruncate(s->fd, 0) != 0) {
-                s->writeErrno = errno;
-                return 0;
-            }
-            s->flight->bytes.fetch_sub(s->offset);
-            s->offset = 0;
-        } else if (status != 200 && status != 206) {
-            s->failedStatus = true;
-        }
+  auto* s = static_cast<Sink*>(p);
+  size_t len = size * n;
+  if (!s->checked) {
+    s->checked = true;
+    long status = 0;
+    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 200 && s->offset > 0) {
+      // The whole file came back instead of the rest: start the partial file over.
+      if (::ftruncate(s->fd, 0) != 0) {
+        s->writeErrno = errno;
+        return 0;
+      }
+      s->flight->bytes.fetch_sub(s->offset);
+      s->offset = 0;
+    } else if (status != 200 && status != 206) {
+      s->failedStatus = true;
     }
-    if (s->failedStatus) {
-        if (s->errorBody.size() < 4096) s->errorBody.append(data, len);
-        return len;
-    }
-    size_t done = 0;
-    while (done < len) {
-        ssize_t w = ::write(s->fd, data + done, len - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            s->writeErrno = w < 0 ? errno : ENOSPC;
-            return 0;
-        }
-        done += static_cast<size_t>(w);
-    }
-    s->flight->add(static_cast<int64_t>(len));
+  }
+  if (s->failedStatus) {
+    if (s->errorBody.size() < 4096) s->errorBody.append(data, len);
     return len;
+  }
+  size_t done = 0;
+  while (done < len) {
+    ssize_t w = ::write(s->fd, data + done, len - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      s->writeErrno = w < 0 ? errno : ENOSPC;
+      return 0;
+    }
+    done += static_cast<size_t>(w);
+  }
+  s->flight->add(static_cast<int64_t>(len));
+  return len;
 }
 
 Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd, Flight* flight) {
-    auto ep = library::Rclone::shared().endpoint();
-    if (!ep) return ep.error();
-    std::string url = ep->url + "%5B" + percentEscape(src.remote.fs, false) + "%5D/" + percentEscape(src.path, true);
-    CURL* h = library::takeHandle();
-    if (!h) return err("http: cannot create a handle");
-    Sink sink;
-    sink.fd = fd;
-    sink.h = h;
-    sink.flight = flight;
-    sink.offset = offset;
-    std::string range = "bytes=" + std::to_string(offset) + "-";
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    curl_easy_setopt(h, CURLOPT_USERNAME, ep->user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, ep->pass.c_str());
-    if (offset > 0) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str() + 6);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, sinkWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-    library::Performed done = library::performAbortable(ctx, h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    bool clean = !done.aborted && done.code == CURLE_OK;
-    if (clean) {
-        library::giveHandle(h);
-    } else {
-        curl_easy_cleanup(h);
-    }
-    if (done.aborted || ctx.cancelled()) return cancelledError();
-    if (sink.writeErrno) return err(std::string("writing the partial file: ") + std::strerror(sink.writeErrno));
-    if (done.code != CURLE_OK) return err(std::string("reading the source: ") + curl_easy_strerror(done.code));
-    if (sink.failedStatus || (status != 200 && status != 206)) {
-        auto j = Json::parse(sink.errorBody, nullptr, false);
-        std::string msg = j.is_object() ? jsonText(j, "error") : "";
-        if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
-        return err(library::stripWrapper(msg));
-    }
-    return Status::Ok();
+  auto ep = library::Rclone::shared().endpoint();
+  if (!ep) return ep.error();
+  std::string url = ep->url + "%5B" + percentEscape(src.remote.fs, false) + "%5D/" +
+                    percentEscape(src.path, true);
+  CURL* h = library::takeHandle();
+  if (!h) return err("http: cannot create a handle");
+  Sink sink;
+  sink.fd = fd;
+  sink.h = h;
+  sink.flight = flight;
+  sink.offset = offset;
+  std::string range = "bytes=" + std::to_string(offset) + "-";
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(h, CURLOPT_USERNAME, ep->user.c_str());
+  curl_easy_setopt(h, CURLOPT_PASSWORD, ep->pass.c_str());
+  if (offset > 0) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str() + 6);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, sinkWrite);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  library::Performed done = library::performAbortable(ctx, h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  bool clean = !done.aborted && done.code == CURLE_OK;
+  if (clean) {
+    library::giveHandle(h);
+  } else {
+    curl_easy_cleanup(h);
+  }
+  if (done.aborted || ctx.cancelled()) return cancelledError();
+  if (sink.writeErrno)
+    return err(std::string("writing the partial file: ") + std::strerror(sink.writeErrno));
+  if (done.code != CURLE_OK)
+    return err(std::string("reading the source: ") + curl_easy_strerror(done.code));
+  if (sink.failedStatus || (status != 200 && status != 206)) {
+    auto j = Json::parse(sink.errorBody, nullptr, false);
+    std::string msg = j.is_object() ? jsonText(j, "error") : "";
+    if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
+    return err(library::stripWrapper(msg));
+  }
+  return Status::Ok();
 }
 
-Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFile& f, const FileEnd& dst) {
-    std::string d = localPath(dst);
-    std::string p = d + ".vantrelfs-partial";
-    auto busy = Busy::take(p);
-    if (!busy) return err(d + ": another transfer is writing it");
-    std::string identity = src.remote.section + ":" + src.remote.root + "/" + src.path;
-    std::string r = recordFile(paths::Partials(), p);
+Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFile& f,
+                         const FileEnd& dst) {
+  std::string d = localPath(dst);
+  std::string p = d + ".vantrelfs-partial";
+  auto busy = Busy::take(p);
+  if (!busy) return err(d + ": another transfer is writing it");
+  std::string identity = src.remote.section + ":" + src.remote.root + "/" + src.path;
+  std::string r = recordFile(paths::Partials(), p);
 
-    int64_t offset = 0;
-    struct stat ps {};
-    bool havePartial = ::stat(p.c_str(), &ps) == 0;
-    Json rec = readRecord(r);
-    if (havePartial && rec.is_object() && jsonText(rec, "source") == identity && jsonInt(rec, "size") == f.size &&
-        jsonInt(rec, "modTime") == f.modTimeNs && ps.st_size <= f.size) {
-        offset = ps.st_size;
-    } else if (havePartial) {
-        ::unlink(p.c_str());
-    }
-    VFS_TRY(paths::mkdirAll(d.substr(0, d.rfind('/')), 0755));
-    VFS_TRY(writeRecord(r, Json{{"source", identity}, {"size", f.size}, {"modTime", f.modTimeNs}}));
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return err(p + ": " + std::strerror(errno));
-    setPartial(run.log, p, r, true);
+  int64_t offset = 0;
+  struct stat ps {};
+  bool havePartial = ::stat(p.c_str(), &ps) == 0;
+  Json rec = readRecord(r);
+  if (havePartial && rec.is_object() && jsonText(rec, "source") == identity &&
+      jsonInt(rec, "size") == f.size && jsonInt(rec, "modTime") == f.modTimeNs &&
+      ps.st_size <= f.size) {
+    offset = ps.st_size;
+  } else if (havePartial) {
+    ::unlink(p.c_str());
+  }
+  VFS_TRY(paths::mkdirAll(d.substr(0, d.rfind('/')), 0755));
+  VFS_TRY(writeRecord(r, Json{{"source", identity}, {"size", f.size}, {"modTime", f.modTimeNs}}));
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return err(p + ": " + std::strerror(errno));
+  setPartial(run.log, p, r, true);
 
-    auto flight = EngineStats::begin(run.group, src.path, f.size);
-    flight->add(offset, false);
-    Status st = Status::Ok();
-    // A read cut short is tried again from where the partial file ends (3 tries in all).
-    for (int attempt = 0; offset < f.size; attempt++) {
-        st = rangedRead(run.ctx, src, offset, fd, flight.get());
-        if (st.ok() || run.ctx.cancelled() || attempt == 2) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200 << attempt));
-        struct stat now {};
-        if (::fstat(fd, &now) != 0) break;
-        offset = now.st_size;
+  auto flight = EngineStats::begin(run.group, src.path, f.size);
+  flight->add(offset, false);
+  Status st = Status::Ok();
+  // A read cut short is tried again from where the partial file ends (3 tries in all).
+  for (int attempt = 0; offset < f.size; attempt++) {
+    st = rangedRead(run.ctx, src, offset, fd, flight.get());
+    if (st.ok() || run.ctx.cancelled() || attempt == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 << attempt));
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) break;
+    offset = now.st_size;
+  }
+  if (::close(fd) != 0 && st.ok()) st = err(p + ": " + std::strerror(errno));
+  if (st.ok()) {
+    struct stat after {};
+    int64_t got = ::stat(p.c_str(), &after) == 0 ? after.st_size : -1;
+    if (got != f.size) {
+      ::unlink(p.c_str());
+      ::unlink(r.c_str());
+      setPartial(run.log, p, r, false);
+      st = err("downloaded " + std::to_string(got) + " of " + std::to_string(f.size) +
+               " bytes; it will start over");
+    } else if (::rename(p.c_str(), d.c_str()) != 0) {
+      st = err(d + ": " + std::strerror(errno));
+    } else {
+      ::unlink(r.c_str());
+      setPartial(run.log, p, r, false);
+      struct timespec times[2];
+      times[0].tv_sec = times[1].tv_sec = f.modTimeNs / 1000000000;
+      times[0].tv_nsec = times[1].tv_nsec = f.modTimeNs % 1000000000;
+      if (times[0].tv_nsec < 0) {
+        times[0].tv_nsec = times[1].tv_nsec += 1000000000;
+        times[0].tv_sec = times[1].tv_sec -= 1;
+      }
+      (void)::utimensat(AT_FDCWD, d.c_str(), times, 0);
     }
-    if (::close(fd) != 0 && st.ok()) st = err(p + ": " + std::strerror(errno));
-    if (st.ok()) {
-        struct stat after {};
-        int64_t got = ::stat(p.c_str(), &after) == 0 ? after.st_size : -1;
-        if (got != f.size) {
-            ::unlink(p.c_str());
-            ::unlink(r.c_str());
-            setPartial(run.log, p, r, false);
-            st = err("downloaded " + std::to_string(got) + " of " + std::to_string(f.size) + " bytes; it will start over");
-        } else if (::rename(p.c_str(), d.c_str()) != 0) {
-            st = err(d + ": " + std::strerror(errno));
-        } else {
-            ::unlink(r.c_str());
-            setPartial(run.log, p, r, false);
-            struct timespec times[2];
-            times[0].tv_sec = times[1].tv_sec = f.modTimeNs / 1000000000;
-            times[0].tv_nsec = times[1].tv_nsec = f.modTimeNs % 1000000000;
-            if (times[0].tv_nsec < 0) {
-                times[0].tv_nsec = times[1].tv_nsec += 1000000000;
-                times[0].tv_sec = times[1].tv_sec -= 1;
-            }
-            (void)::utimensat(AT_FDCWD, d.c_str(), times, 0);
-        }
-    }
-    EngineStats::end(run.group, flight, st.ok(), !run.ctx.cancelled());
-    return st;
+  }
+  EngineStats::end(run.group, flight, st.ok(), !run.ctx.cancelled());
+  return st;
 }
 
 }  // namespace
 
 Result<std::optional<SourceFile>> statFile(const Context& ctx, const FileEnd& f) {
-    auto r = library::Rclone::shared().call(ctx, "operations/stat", {{"fs", f.remote.fs}, {"remote", f.path}});
-    if (!r) return r.error();
-    auto it = r->find("item");
-    if (it == r->end() || !it->is_object()) return std::optional<SourceFile>();
-    if (auto d = it->find("IsDir"); d != it->end() && d->is_boolean() && d->get<bool>()) return std::optional<SourceFile>();
-    SourceFile s;
-    s.size = jsonInt(*it, "Size");
-    if (auto t = parseRFC3339(jsonText(*it, "ModTime")))
-        s.modTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
-    return std::optional<SourceFile>(s);
+  auto r = library::Rclone::shared().call(ctx, "operations/stat",
+                                          {{"fs", f.remote.fs}, {"remote", f.path}});
+  if (!r) return r.error();
+  auto it = r->find("item");
+  if (it == r->end() || !it->is_object()) return std::optional<SourceFile>();
+  if (auto d = it->find("IsDir"); d != it->end() && d->is_boolean() && d->get<bool>())
+    return std::optional<SourceFile>();
+  SourceFile s;
+  s.size = jsonInt(*it, "Size");
+  if (auto t = parseRFC3339(jsonText(*it, "ModTime")))
+    s.modTimeNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
+  return std::optional<SourceFile>(s);
 }
 
 bool resumes(const Remote& src, const Remote& dst) {
-    return (dst.features.isLocal && !src.features.isLocal) || (src.features.isLocal && dst.type == "s3");
+  return (dst.features.isLocal && !src.features.isLocal) ||
+         (src.features.isLocal && dst.type == "s3");
 }
 
-Result<bool> resumableCopy(const CopyRun& run, const FileEnd& src, const SourceFile& f, const std::string& dstConnection,
-                           const std::string& dstPath, const FileEnd& dst) {
-    if (f.size < kResumeThreshold) return false;
-    auto same = destinationMatches(run, src, dst);
-    if (!same) return same.error();
-    if (*same) return true;
-    if (dst.remote.features.isLocal && !src.remote.features.isLocal) {
-        VFS_TRY(resumableDownload(run, src, f, dst));
-        return true;
-    }
-    if (src.remote.features.isLocal && dst.remote.type == "s3") {
-        VFS_TRY(resumableUpload(run, localPath(src), dstConnection, dstPath, src.path));
-        return true;
-    }
-    return false;
+Result<bool> resumableCopy(const CopyRun& run, const FileEnd& src, const SourceFile& f,
+                           const std::string& dstConnection, const std::string& dstPath,
+                           const FileEnd& dst) {
+  if (f.size < kResumeThreshold) return false;
+  auto same = destinationMatches(run, src, dst);
+  if (!same) return same.error();
+  if (*same) return true;
+  if (dst.remote.features.isLocal && !src.remote.features.isLocal) {
+    VFS_TRY(resumableDownload(run, src, f, dst));
+    return true;
+  }
+  if (src.remote.features.isLocal && dst.remote.type == "s3") {
+    VFS_TRY(resumableUpload(run, localPath(src), dstConnection, dstPath, src.path));
+    return true;
+  }
+  return false;
 }
 
 Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::string& dstConnection,
                         const std::string& dstPath, const Remote& dstDir, const Json& filter) {
-    auto& rc = library::Rclone::shared();
-    auto listed = rc.call(run.ctx, "operations/list",
-                          withFilter({{"fs", srcDir.fs}, {"remote", ""}, {"opt", {{"recurse", true}}}}, filter));
-    if (!listed) return listed.error();
-    struct Item {
-        std::string path;
-        SourceFile f;
-    };
-    std::vector<Item> files;
-    std::vector<std::string> dirs;
-    if (auto list = listed->find("list"); list != listed->end() && list->is_array()) {
-        for (const auto& e : *list) {
-            std::string path = jsonText(e, "Path");
-            if (e.value("IsDir", false)) {
-                dirs.push_back(path);
-                continue;
-            }
-            Item it{path, {jsonInt(e, "Size"), 0}};
-            if (auto t = parseRFC3339(jsonText(e, "ModTime")))
-                it.f.modTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
-            files.push_back(std::move(it));
-        }
+  auto& rc = library::Rclone::shared();
+  auto listed = rc.call(
+      run.ctx, "operations/list",
+      withFilter({{"fs", srcDir.fs}, {"remote", ""}, {"opt", {{"recurse", true}}}}, filter));
+  if (!listed) return listed.error();
+  struct Item {
+    std::string path;
+    SourceFile f;
+  };
+  std::vector<Item> files;
+  std::vector<std::string> dirs;
+  if (auto list = listed->find("list"); list != listed->end() && list->is_array()) {
+    for (const auto& e : *list) {
+      std::string path = jsonText(e, "Path");
+      if (e.value("IsDir", false)) {
+        dirs.push_back(path);
+        continue;
+      }
+      Item it{path, {jsonInt(e, "Size"), 0}};
+      if (auto t = parseRFC3339(jsonText(e, "ModTime")))
+        it.f.modTimeNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
+      files.push_back(std::move(it));
     }
-    (void)rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", ""}});
-    std::sort(dirs.begin(), dirs.end());
-    for (const auto& d : dirs) {
-        auto made = rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", d}});
-        if (!made) return made.error();
+  }
+  (void)rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", ""}});
+  std::sort(dirs.begin(), dirs.end());
+  for (const auto& d : dirs) {
+    auto made = rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", d}});
+    if (!made) return made.error();
+  }
+  std::mutex mu;
+  std::string failures;
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (;;) {
+      if (run.ctx.cancelled()) return;
+      size_t i = next++;
+      if (i >= files.size()) return;
+      const Item& it = files[i];
+      FileEnd from{srcDir, it.path}, to{dstDir, it.path};
+      std::string target = clean(dstPath + "/" + it.path);
+      auto handled = resumableCopy(run, from, it.f, dstConnection, target, to);
+      Status st = handled ? Status::Ok() : Status(handled.error());
+      if (handled && !*handled) {
+        st = library::runJob(run.ctx, "operations/copyfile",
+                             withFilter({{"srcFs", srcDir.fs},
+                                         {"srcRemote", it.path},
+                                         {"dstFs", dstDir.fs},
+                                         {"dstRemote", it.path}},
+                                        filter),
+                             run.group);
+      }
+      if (!st.ok() && !run.ctx.cancelled()) {
+        std::lock_guard lock(mu);
+        failures += (failures.empty() ? "" : "\n") + st.error().wrap(it.path).message;
+      }
     }
-    std::mutex mu;
-    std::string failures;
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (;;) {
-            if (run.ctx.cancelled()) return;
-            size_t i = next++;
-            if (i >= files.size()) return;
-            const Item& it = files[i];
-            FileEnd from{srcDir, it.path}, to{dstDir, it.path};
-            std::string target = clean(dstPath + "/" + it.path);
-            auto handled = resumableCopy(run, from, it.f, dstConnection, target, to);
-            Status st = handled ? Status::Ok() : Status(handled.error());
-            if (handled && !*handled) {
-                st = library::runJob(run.ctx, "operations/copyfile",
-                                   withFilter({{"srcFs", srcDir.fs}, {"srcRemote", it.path}, {"dstFs", dstDir.fs},
-                                               {"dstRemote", it.path}}, filter),
-                                   run.group);
-            }
-            if (!st.ok() && !run.ctx.cancelled()) {
-                std::lock_guard lock(mu);
-                failures += (failures.empty() ? "" : "\n") + st.error().wrap(it.path).message;
-            }
-        }
-    };
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 4; i++) workers.emplace_back(worker);
-    for (auto& w : workers) w.join();
-    if (run.ctx.cancelled()) return cancelledError();
-    if (!failures.empty()) return err(failures);
-    return Status::Ok();
+  };
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; i++) workers.emplace_back(worker);
+  for (auto& w : workers) w.join();
+  if (run.ctx.cancelled()) return cancelledError();
+  if (!failures.empty()) return err(failures);
+  return Status::Ok();
 }
 
 void discard(const std::shared_ptr<ResumeLog>& log) {
-    if (!log) return;
-    std::map<std::string, std::string> partials;
-    std::map<std::string, ResumeLog::Upload> uploads;
-    {
-        std::lock_guard lock(log->mu);
-        partials.swap(log->partials);
-        uploads.swap(log->uploads);
-    }
-    for (const auto& [p, r] : partials) {
-        ::unlink(p.c_str());
-        ::unlink(r.c_str());
-    }
-    if (uploads.empty()) return;
-    Context ctx;
-    std::thread timer([ctx] {
-        for (int i = 0; i < 300 && !ctx.cancelled(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ctx.cancel();
-    });
-    for (const auto& [record, u] : uploads) {
-        if (auto c = s3Client(ctx, u.connection, u.bucket)) (void)s3admin::abortMultipartUpload(ctx, *c, u.bucket, u.key, u.uploadId);
-        ::unlink(record.c_str());
-    }
+  if (!log) return;
+  std::map<std::string, std::string> partials;
+  std::map<std::string, ResumeLog::Upload> uploads;
+  {
+    std::lock_guard lock(log->mu);
+    partials.swap(log->partials);
+    uploads.swap(log->uploads);
+  }
+  for (const auto& [p, r] : partials) {
+    ::unlink(p.c_str());
+    ::unlink(r.c_str());
+  }
+  if (uploads.empty()) return;
+  Context ctx;
+  std::thread timer([ctx] {
+    for (int i = 0; i < 300 && !ctx.cancelled(); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ctx.cancel();
-    timer.join();
+  });
+  for (const auto& [record, u] : uploads) {
+    if (auto c = s3Client(ctx, u.connection, u.bucket))
+      (void)s3admin::abortMultipartUpload(ctx, *c, u.bucket, u.key, u.uploadId);
+    ::unlink(record.c_str());
+  }
+  ctx.cancel();
+  timer.join();
 }
 
 }  // namespace vfs::engine

@@ -28,14 +28,14 @@ void discard(const std::shared_ptr<ResumeLog>& log);
 
 // One end of a file copy: the remote and the clean path in it.
 struct FileEnd {
-    Remote remote;
-    std::string path;
+  Remote remote;
+  std::string path;
 };
 
 // A source file as the library reports it.
 struct SourceFile {
-    int64_t size = 0;
-    int64_t modTimeNs = 0;
+  int64_t size = 0;
+  int64_t modTimeNs = 0;
 };
 // operations/stat of a file; nothing when it doesn't exist.
 Result<std::optional<SourceFile>> statFile(const Context& ctx, const FileEnd& f);
@@ -46,8 +46,9 @@ bool resumes(const Remote& src, const Remote& dst);
 // Offers one file copy to the resumable paths. true: handled (copied, continued, or skipped
 // because the destination already matches). dstPath is the destination's path in its
 // connection (bucket and key for S3).
-Result<bool> resumableCopy(const CopyRun& run, const FileEnd& src, const SourceFile& f, const std::string& dstConnection,
-                           const std::string& dstPath, const FileEnd& dst);
+Result<bool> resumableCopy(const CopyRun& run, const FileEnd& src, const SourceFile& f,
+                           const std::string& dstConnection, const std::string& dstPath,
+                           const FileEnd& dst);
 
 // A folder tree copied file by file, at most 4 files at once: empty folders made first, each
 // file offered to resumableCopy, the others copied by the library. filter: the copy's filter.

@@ -13,8 +13,9 @@ namespace vfs::engine {
 
 // Uploads the local file to dstPath (bucket and key) of an S3 connection, continuing the upload
 // an earlier run left when the file is unchanged; name is the file's name in the progress.
-Status resumableUpload(const CopyRun& run, const std::string& local, const std::string& dstConnection,
-                       const std::string& dstPath, const std::string& name);
+Status resumableUpload(const CopyRun& run, const std::string& local,
+                       const std::string& dstConnection, const std::string& dstPath,
+                       const std::string& name);
 
 // Upload layout: the part size keeps every upload within 10,000 parts, at least 16 MiB, whole MiB.
 int64_t uploadPartSize(int64_t size);

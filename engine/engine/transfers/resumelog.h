@@ -12,19 +12,19 @@
 namespace vfs::engine {
 
 struct ResumeLog {
-    struct Upload {
-        std::string connection, bucket, key, uploadId;
-    };
-    std::mutex mu;
-    std::map<std::string, std::string> partials;  // partial file -> its record
-    std::map<std::string, Upload> uploads;        // upload record -> the upload
+  struct Upload {
+    std::string connection, bucket, key, uploadId;
+  };
+  std::mutex mu;
+  std::map<std::string, std::string> partials;  // partial file -> its record
+  std::map<std::string, Upload> uploads;        // upload record -> the upload
 };
 
 // What one copy run carries to its files.
 struct CopyRun {
-    const Context& ctx;
-    std::string group;                // stats group of the transfer
-    std::shared_ptr<ResumeLog> log;   // may be null
+  const Context& ctx;
+  std::string group;               // stats group of the transfer
+  std::shared_ptr<ResumeLog> log;  // may be null
 };
 
 // The record file of a key in a folder: <folder>/<sha1 hex of key>.json.

@@ -22,40 +22,40 @@ namespace vfs::engine {
 
 // One file in flight.
 struct Current {
-    std::string name;
-    int64_t size = 0;
-    int64_t bytes = 0;
-    int64_t percentage = 0;
-    double speed = 0;
+  std::string name;
+  int64_t size = 0;
+  int64_t bytes = 0;
+  int64_t percentage = 0;
+  double speed = 0;
 };
 
 struct Progress {
-    int64_t bytes = 0;
-    int64_t totalBytes = 0;
-    double speed = 0;
-    std::optional<double> eta;
-    int64_t transfers = 0;
-    int64_t totalTransfers = 0;
-    int64_t deletes = 0;
-    int64_t checks = 0;
-    int64_t errors = 0;
-    std::vector<Current> current;  // sorted by name
+  int64_t bytes = 0;
+  int64_t totalBytes = 0;
+  double speed = 0;
+  std::optional<double> eta;
+  int64_t transfers = 0;
+  int64_t totalTransfers = 0;
+  int64_t deletes = 0;
+  int64_t checks = 0;
+  int64_t errors = 0;
+  std::vector<Current> current;  // sorted by name
 };
 Json toJson(const Progress& p);
 // The library's stats report of a group as a Progress.
 Progress progressFromStats(const Json& stats);
 
 struct Flight {
-    std::string name;
-    int64_t size = 0;
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-    std::atomic<int64_t> bytes{0};  // counted for this file, including what was there before
-    std::atomic<int64_t> moved{0};  // moved by this run
+  std::string name;
+  int64_t size = 0;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::atomic<int64_t> bytes{0};  // counted for this file, including what was there before
+  std::atomic<int64_t> moved{0};  // moved by this run
 
-    void add(int64_t n, bool movedNow = true) {
-        bytes.fetch_add(n, std::memory_order_relaxed);
-        if (movedNow) moved.fetch_add(n, std::memory_order_relaxed);
-    }
+  void add(int64_t n, bool movedNow = true) {
+    bytes.fetch_add(n, std::memory_order_relaxed);
+    if (movedNow) moved.fetch_add(n, std::memory_order_relaxed);
+  }
 };
 
 namespace EngineStats {
@@ -64,7 +64,8 @@ std::shared_ptr<Flight> begin(const std::string& group, const std::string& name,
 // Closes a file's entry: a success counts one transfer, a failure one error; an entry that
 // isn't counted (its run was stopped) only keeps its bytes.
 void end(const std::string& group, const std::shared_ptr<Flight>& f, bool ok, bool counted = true);
-// Adds the group's counts to a progress read from the library (bytes, totals, speed, files in flight).
+// Adds the group's counts to a progress read from the library (bytes, totals, speed, files in
+// flight).
 void merge(const std::string& group, Progress& p);
 // Forgets the group.
 void drop(const std::string& group);

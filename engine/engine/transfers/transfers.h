@@ -34,10 +34,10 @@ struct ResumeLog;
 
 // Params of "transfers.copy" (also what a saved transfer keeps).
 struct CopyRequest {
-    std::string kind;   // "copy" or "move"; empty means "copy"
-    std::string source;
-    std::vector<std::string> paths;
-    Location destination;
+  std::string kind;  // "copy" or "move"; empty means "copy"
+  std::string source;
+  std::vector<std::string> paths;
+  Location destination;
 };
 void decode(Decoder& d, CopyRequest& r);
 Json toJson(const CopyRequest& r);
@@ -46,81 +46,81 @@ Json toJson(const CopyRequest& r);
 using RunFn = std::function<Status(const Context& ctx, const std::string& group)>;
 
 struct Transfer {
-    std::string id;
-    std::string kind;
-    std::string label;
-    std::string jobId;
-    std::string source;
-    Location destination;
-    std::string state;  // queued, running, paused, done, failed, cancelled
-    std::string error;
-    SysTime createdAt{};
-    SysTime startedAt{};
-    SysTime endedAt{};
-    Progress progress;
+  std::string id;
+  std::string kind;
+  std::string label;
+  std::string jobId;
+  std::string source;
+  Location destination;
+  std::string state;  // queued, running, paused, done, failed, cancelled
+  std::string error;
+  SysTime createdAt{};
+  SysTime startedAt{};
+  SysTime endedAt{};
+  Progress progress;
 
-    // Private to the manager; cleared in snapshots.
-    RunFn run;
-    std::optional<Context> runCtx;
-    bool pausing = false;
-    bool held = false;  // queued, but its request hasn't been answered yet
-    std::optional<CopyRequest> request;
-    std::shared_ptr<ResumeLog> resume;  // what this process's runs of a copy left behind
+  // Private to the manager; cleared in snapshots.
+  RunFn run;
+  std::optional<Context> runCtx;
+  bool pausing = false;
+  bool held = false;  // queued, but its request hasn't been answered yet
+  std::optional<CopyRequest> request;
+  std::shared_ptr<ResumeLog> resume;  // what this process's runs of a copy left behind
 };
 Json toJson(const Transfer& t);
 
 class Manager : public std::enable_shared_from_this<Manager> {
-public:
-    static constexpr int kLimit = 3;
+ public:
+  static constexpr int kLimit = 3;
 
-    // A manager with its progress timer running; without an emitter it sends no events.
-    static std::shared_ptr<Manager> New(rpc::Emitter emitter = {});
+  // A manager with its progress timer running; without an emitter it sends no events.
+  static std::shared_ptr<Manager> New(rpc::Emitter emitter = {});
 
-    // request: the request that asks for it, when there is one; with an emitter the transfer
-    // starts only once that request has ended (after its reply).
-    Result<Transfer> Copy(std::string kind, const std::string& source, const std::vector<std::string>& paths,
-                          const std::string& dstConnection, const std::string& dstPath,
-                          const Context* request = nullptr);
-    // Registers a prepared transfer (kind, label, source, destination, run set) and queues it.
-    Transfer add(Transfer t, const Context* request = nullptr);
-    std::vector<Transfer> List();  // newest first
-    Status Cancel(const std::string& id);
-    Status Pause(const std::string& id);
-    Status Resume(const std::string& id);
-    void PauseAll();
-    void ResumeAll();
-    void Clear();
-    // Waits until the transfer is done, failed, paused or cancelled; when ctx ends first the
-    // transfer is cancelled and ctx's error comes back with the last snapshot.
-    std::pair<Transfer, Status> Wait(const Context& ctx, const std::string& id);
-    // Waits until the transfers cancelled so far have stopped and what their runs left behind
-    // (partial files, multipart uploads) is discarded; false when the deadline came first.
-    // Transfers that still run uncancelled aren't waited for: when the process ends they stop
-    // and keep their records, to be resumed.
-    bool Settle(std::chrono::steady_clock::time_point until);
-    // How long an ending process gives cancelled transfers to settle (their aborts included).
-    static constexpr std::chrono::seconds kSettleTime{40};
-    // Keeps unfinished copies in the file at path from now on, and restores those it holds as
-    // paused ("Paused when VantrelFS quit"), without events. Only serve's manager has a file.
-    void Persist(const std::string& path);
+  // request: the request that asks for it, when there is one; with an emitter the transfer
+  // starts only once that request has ended (after its reply).
+  Result<Transfer> Copy(std::string kind, const std::string& source,
+                        const std::vector<std::string>& paths, const std::string& dstConnection,
+                        const std::string& dstPath, const Context* request = nullptr);
+  // Registers a prepared transfer (kind, label, source, destination, run set) and queues it.
+  Transfer add(Transfer t, const Context* request = nullptr);
+  std::vector<Transfer> List();  // newest first
+  Status Cancel(const std::string& id);
+  Status Pause(const std::string& id);
+  Status Resume(const std::string& id);
+  void PauseAll();
+  void ResumeAll();
+  void Clear();
+  // Waits until the transfer is done, failed, paused or cancelled; when ctx ends first the
+  // transfer is cancelled and ctx's error comes back with the last snapshot.
+  std::pair<Transfer, Status> Wait(const Context& ctx, const std::string& id);
+  // Waits until the transfers cancelled so far have stopped and what their runs left behind
+  // (partial files, multipart uploads) is discarded; false when the deadline came first.
+  // Transfers that still run uncancelled aren't waited for: when the process ends they stop
+  // and keep their records, to be resumed.
+  bool Settle(std::chrono::steady_clock::time_point until);
+  // How long an ending process gives cancelled transfers to settle (their aborts included).
+  static constexpr std::chrono::seconds kSettleTime{40};
+  // Keeps unfinished copies in the file at path from now on, and restores those it holds as
+  // paused ("Paused when VantrelFS quit"), without events. Only serve's manager has a file.
+  void Persist(const std::string& path);
 
-private:
-    Manager() = default;
-    void schedule();
-    void execute(const std::string& id, Context ctx);
-    void tick();
-    void emit(const Transfer& snapshot);
-    static Transfer snapshot(const Transfer& t);
-    static Transfer copyTransfer(const CopyRequest& req, const std::string& label);
-    void saveLocked();  // rewrites the file; mu_ held
+ private:
+  Manager() = default;
+  void schedule();
+  void execute(const std::string& id, Context ctx);
+  void tick();
+  void emit(const Transfer& snapshot);
+  static Transfer snapshot(const Transfer& t);
+  static Transfer copyTransfer(const CopyRequest& req, const std::string& label);
+  void saveLocked();  // rewrites the file; mu_ held
 
-    std::mutex mu_;
-    std::map<std::string, Transfer> byId_;
-    std::vector<std::string> order_;
-    int running_ = 0;
-    int64_t seq_ = 0;
-    rpc::Emitter emitter_;
-    std::string file_;
+  std::mutex mu_;
+  std::map<std::string, Transfer> byId_;
+  std::vector<std::string> order_;
+  int running_ = 0;
+  int64_t seq_ = 0;
+  rpc::Emitter emitter_;
+  std::string file_;
 };
 
 // The label of a copy: the base name of the first path ("/" for the root), plus " and N more".

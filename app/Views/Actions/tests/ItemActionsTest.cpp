@@ -101,9 +101,10 @@ class ItemActionsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath(QStringLiteral("in/two words.txt"))) &&
                                  QFile::exists(served.filePath(QStringLiteral("in/one.txt"))),
                              60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!t.state->transfers().records().isEmpty() &&
-                                 t.state->transfers().records().first().state == QLatin1String("done"),
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !t.state->transfers().records().isEmpty() &&
+            t.state->transfers().records().first().state == QLatin1String("done"),
+        60000);
     QCOMPARE(t.state->transfers().records().size(), 1);
     t.state->setClipboard(std::nullopt);
 
@@ -121,7 +122,9 @@ class ItemActionsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("one.txt")), 60000);
     view.state().setSelection({QStringLiteral("in/one.txt")});
     actions->copy(false);
-    QCOMPARE(t.state->clipboard(), std::optional<Clipboard>(Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("in/one.txt")}, false}));
+    QCOMPARE(t.state->clipboard(),
+             std::optional<Clipboard>(
+                 Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("in/one.txt")}, false}));
     view.state().goBack();
     QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("in")), 60000);
     actions->paste();
@@ -137,13 +140,17 @@ class ItemActionsTest : public QObject {
     file.size = 1;
     QMenu* menu = actions->menu({file}, &view);
     QStringList titles;
-    for (QAction* a : menu->actions()) titles << (a->isSeparator() ? QStringLiteral("---") : a->text());
+    for (QAction* a : menu->actions())
+      titles << (a->isSeparator() ? QStringLiteral("---") : a->text());
     QCOMPARE(titles.join(QStringLiteral(" | ")),
-             QStringLiteral("Open with Default App | Download… | --- | Copy | Cut | --- | Rename… | Copy Path | Quick Look | "
+             QStringLiteral("Open with Default App | Download… | --- | Copy | Cut | --- | Rename… "
+                            "| Copy Path | Quick Look | "
                             "Get Info | --- | Delete…"));
     // Copy from the menu fills the application's clipboard; the folder's menu offers the paste.
     menu->actions().at(3)->trigger();
-    QCOMPARE(t.state->clipboard(), std::optional<Clipboard>(Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("a.txt")}, false}));
+    QCOMPARE(t.state->clipboard(),
+             std::optional<Clipboard>(
+                 Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("a.txt")}, false}));
     delete menu;
   }
 
@@ -162,23 +169,28 @@ class ItemActionsTest : public QObject {
     const Entry report = *listed(state, QStringLiteral("report.txt"));
     state.setSelection({report.path});
     ItemActions* actions = ItemActions::of(view);
-    const QString payload = dragPayload(state.connectionId(), report, state.selection(), state.selectedEntries());
+    const QString payload =
+        dragPayload(state.connectionId(), report, state.selection(), state.selectedEntries());
     QCOMPARE(payload, MovePayload::encode(QStringLiteral("rclone:disk"), {report.path}));
     QVERIFY(state.handleDrop({payload}, QStringLiteral("archive")));
     QVERIFY(state.pendingMove());
-    QVERIFY(QFile::exists(disk.filePath(QStringLiteral("report.txt"))));  // nothing moves before the confirmation
+    QVERIFY(QFile::exists(
+        disk.filePath(QStringLiteral("report.txt"))));  // nothing moves before the confirmation
 
     // The browser asks first; its confirmation measures what moves, then "Move" starts it.
     MoveConfirmSheet* sheet = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((sheet = view.findChild<MoveConfirmSheet*>()) && sheet->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT((sheet = view.findChild<MoveConfirmSheet*>()) && sheet->isVisible(),
+                             60000);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet->measure().calculating(), 60000);
     QCOMPARE(sheet->measure().bytes(), 5);
     QCOMPARE(sheet->measure().files(), 1);
-    QCOMPARE(sheet->measure().headline(QStringLiteral("disk")), QStringLiteral("Move \u201creport.txt\u201d to \u201carchive\u201d?"));
+    QCOMPARE(sheet->measure().headline(QStringLiteral("disk")),
+             QStringLiteral("Move \u201creport.txt\u201d to \u201carchive\u201d?"));
     QVERIFY(QFile::exists(disk.filePath(QStringLiteral("report.txt"))));
     QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
     QTRY_VERIFY(!state.pendingMove());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(disk.filePath(QStringLiteral("archive/report.txt"))), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(disk.filePath(QStringLiteral("archive/report.txt"))),
+                             60000);
     QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("report.txt"))));
     QTRY_VERIFY_WITH_TIMEOUT(!listed(state, QStringLiteral("report.txt")), 60000);
     Q_UNUSED(actions);
@@ -190,7 +202,8 @@ class ItemActionsTest : public QObject {
     MotoPeer moto;
     QVERIFY(moto.up());
     QCOMPARE(moto.boto3("s3.create_bucket(Bucket='shelf')\n"
-                        "s3.put_object(Bucket='shelf', Key='page.html', Body=b'<p>hi</p>', ContentType='text/plain')\n"
+                        "s3.put_object(Bucket='shelf', Key='page.html', Body=b'<p>hi</p>', "
+                        "ContentType='text/plain')\n"
                         "print('ok')"),
              QByteArray("ok"));
     RealEngine engine;

@@ -107,12 +107,15 @@ int main(int argc, char** argv) {
 
   MotoPeer moto;
   if (!moto.up()) return fail("moto didn't start"), 1;
-  moto.boto3("s3.create_bucket(Bucket='website')\n"
-             "s3.put_object(Bucket='website', Key='index.html', Body=b'<h1>Hello</h1>' * 200, ContentType='text/html', "
-             "CacheControl='max-age=300', Metadata={'owner': 'ann', 'build': '2026-12-17'})\n"
-             "s3.put_object(Bucket='website', Key='logo.png', Body=b'x' * 4000, ContentType='image/png')\n"
-             "s3.put_object(Bucket='website', Key='styles.css', Body=b'body{}' * 100, ContentType='text/css')\n"
-             "print('ok')");
+  moto.boto3(
+      "s3.create_bucket(Bucket='website')\n"
+      "s3.put_object(Bucket='website', Key='index.html', Body=b'<h1>Hello</h1>' * 200, "
+      "ContentType='text/html', "
+      "CacheControl='max-age=300', Metadata={'owner': 'ann', 'build': '2026-12-17'})\n"
+      "s3.put_object(Bucket='website', Key='logo.png', Body=b'x' * 4000, ContentType='image/png')\n"
+      "s3.put_object(Bucket='website', Key='styles.css', Body=b'body{}' * 100, "
+      "ContentType='text/css')\n"
+      "print('ok')");
   RealEngine engine;
   addRemotes(moto.section("website"));
   QDir disk(engine.diskFolder());
@@ -134,14 +137,16 @@ int main(int argc, char** argv) {
     view.resize(900, 560);
     view.show();
     BrowserState& b = view.state();
-    if (!wait([&] { return listed(b, QStringLiteral("notes.txt")).has_value(); })) return fail("the folder didn't list"), 1;
+    if (!wait([&] { return listed(b, QStringLiteral("notes.txt")).has_value(); }))
+      return fail("the folder didn't list"), 1;
     const Entry file = *listed(b, QStringLiteral("Quarterly report.pdf"));
     b.setSelection({file.path});
     QTest::qWait(300);
     auto* table = qobject_cast<QTableView*>(view.contentView());
     const std::optional<int> row = b.files().rowOf(file.path);
     QPoint at(200, 120);
-    if (table && row) at = table->viewport()->mapTo(&view, table->visualRect(b.files().index(*row, 0)).center());
+    if (table && row)
+      at = table->viewport()->mapTo(&view, table->visualRect(b.files().index(*row, 0)).center());
     QMenu* menu = ItemActions::of(view)->menu({file}, &view);
     menu->popup(view.mapToGlobal(at));
     QTest::qWait(400);
@@ -157,9 +162,11 @@ int main(int argc, char** argv) {
     const Entry archive = *listed(b, QStringLiteral("Archive"));
     const Entry notes = *listed(b, QStringLiteral("notes.txt"));
     PendingMove move{{archive.path, notes.path}, QStringLiteral("Photos"), {archive, notes}};
-    MoveConfirmSheet sheet(state, b.connection(), move, [] {}, &view);
+    MoveConfirmSheet sheet(
+        state, b.connection(), move, [] {}, &view);
     sheet.show();
-    if (!wait([&] { return !sheet.measure().calculating(); })) return fail("the move wasn't measured"), 1;
+    if (!wait([&] { return !sheet.measure().calculating(); }))
+      return fail("the move wasn't measured"), 1;
     if (!save(&sheet, out + QStringLiteral("/actions-move-confirm.png"))) return 1;
   }
 
@@ -169,14 +176,17 @@ int main(int argc, char** argv) {
     view.resize(1100, 780);
     view.show();
     BrowserState& b = view.state();
-    if (!wait([&] { return listed(b, QStringLiteral("website")).has_value(); })) return fail("the buckets didn't list"), 1;
+    if (!wait([&] { return listed(b, QStringLiteral("website")).has_value(); }))
+      return fail("the buckets didn't list"), 1;
     b.navigate(QStringLiteral("website"), true);
-    if (!wait([&] { return listed(b, QStringLiteral("index.html")).has_value(); })) return fail("the bucket didn't list"), 1;
+    if (!wait([&] { return listed(b, QStringLiteral("index.html")).has_value(); }))
+      return fail("the bucket didn't list"), 1;
     b.setSelection({QStringLiteral("website/index.html")});
     ItemActions* actions = ItemActions::of(view);
     actions->run(ItemAction::GetInfo, b.selectedEntries());
     InfoPanel* panel = actions->infoPanel();
-    if (!wait([&] { return panel->model().editorShown(); })) return fail("the object's metadata didn't load"), 1;
+    if (!wait([&] { return panel->model().editorShown(); }))
+      return fail("the object's metadata didn't load"), 1;
     QLineEdit* cache = panel->headerField(InfoModel::Header::CacheControl);
     cache->setFocus();
     cache->selectAll();
@@ -191,7 +201,8 @@ int main(int argc, char** argv) {
     LinkSheet* link = actions->linkSheet();
     if (!link) return fail("no share-link sheet"), 1;
     link->link().make();
-    if (!wait([&] { return !link->link().working(); }) || !link->link().url()) return fail("no link was made"), 1;
+    if (!wait([&] { return !link->link().working(); }) || !link->link().url())
+      return fail("no link was made"), 1;
     if (!save(link, out + QStringLiteral("/share-link.png"))) return 1;
     link->reject();
   }
@@ -208,7 +219,8 @@ int main(int argc, char** argv) {
     notes.path = disk.filePath(QStringLiteral("notes.txt"));
     session.show({image, notes});
     panel.resize(760, 560);
-    if (!wait([&] { return panel.shownKind() == QLatin1String("image"); })) return fail("the image didn't show"), 1;
+    if (!wait([&] { return panel.shownKind() == QLatin1String("image"); }))
+      return fail("the image didn't show"), 1;
     if (!save(&panel, out + QStringLiteral("/preview-image.png"))) return 1;
   }
   return 0;

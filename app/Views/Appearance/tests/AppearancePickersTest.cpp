@@ -39,7 +39,8 @@ class AppearancePickersTest : public QObject {
     AccentPicker picker(AccentStore::shared());
     picker.show();
     QVERIFY(picker.chip(QStringLiteral("system"))->isChecked());
-    QCOMPARE(picker.chip(QStringLiteral("system"))->toolTip(), QStringLiteral("System (your desktop's accent color)"));
+    QCOMPARE(picker.chip(QStringLiteral("system"))->toolTip(),
+             QStringLiteral("System (your desktop's accent color)"));
     QCOMPARE(picker.chip(QStringLiteral("system"))->accessibleName(), QStringLiteral("System"));
     QCOMPARE(picker.chip(QStringLiteral("teal"))->toolTip(), QStringLiteral("Teal"));
     AccentChip* teal = picker.chip(QStringLiteral("teal"));
@@ -60,7 +61,8 @@ class AppearancePickersTest : public QObject {
     QTest::keyClick(berry, Qt::Key_Space);
     QCOMPARE(AccentStore::shared().choice(), QStringLiteral("berry"));
     int checked = 0;
-    for (const AccentChoice& c : AccentChoice::all()) checked += picker.chip(c.id())->isChecked() ? 1 : 0;
+    for (const AccentChoice& c : AccentChoice::all())
+      checked += picker.chip(c.id())->isChecked() ? 1 : 0;
     QCOMPARE(checked, 1);
   }
 
@@ -76,7 +78,8 @@ class AppearancePickersTest : public QObject {
     QCOMPARE(Preferences::text(QStringLiteral("appIcon")), QStringLiteral("grape"));
     QCOMPARE(picker.chosen(), QStringLiteral("grape"));
     QVERIFY(picker.tile(QStringLiteral("grape"))->isChecked());
-    QCOMPARE(QGuiApplication::windowIcon().pixmap(16).toImage().pixel(8, 8), QColor(Qt::magenta).rgb());
+    QCOMPARE(QGuiApplication::windowIcon().pixmap(16).toImage().pixel(8, 8),
+             QColor(Qt::magenta).rgb());
     QTest::mouseClick(picker.tile(QStringLiteral("orange")), Qt::LeftButton);
     QCOMPARE(Preferences::text(QStringLiteral("appIcon")), QStringLiteral("orange"));
     QVERIFY(picker.tile(QStringLiteral("orange"))->isChecked());

@@ -59,7 +59,8 @@ QStringList rows(const BrowserState& s) {
 // Clicks a section of the table's header as a user does.
 void clickHeader(QTableView* table, int section) {
   QHeaderView* h = table->horizontalHeader();
-  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(section) + 10, h->height() / 2));
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                    QPoint(h->sectionViewportPosition(section) + 10, h->height() / 2));
 }
 
 // The prompt the browser shows: types the text and presses its action button.
@@ -116,8 +117,10 @@ class BrowserViewTest : public QObject {
     auto* table = qobject_cast<QTableView*>(view.contentView());
     QVERIFY(table);
     QCOMPARE(table->model()->rowCount(), 4);
-    QCOMPARE(table->model()->index(0, BrowserState::SizeColumn).data().toString(), QString(QChar(0x2014)));
-    QCOMPARE(table->model()->index(3, BrowserState::SizeColumn).data().toString(), QStringLiteral("3 bytes"));
+    QCOMPARE(table->model()->index(0, BrowserState::SizeColumn).data().toString(),
+             QString(QChar(0x2014)));
+    QCOMPARE(table->model()->index(3, BrowserState::SizeColumn).data().toString(),
+             QStringLiteral("3 bytes"));
 
     // A click on "Size" sorts by size; a second click turns the order round.
     clickHeader(table, BrowserState::SizeColumn);
@@ -143,8 +146,9 @@ class BrowserViewTest : public QObject {
     QVERIFY(!view.findChild<TextPrompt*>() || !view.findChild<TextPrompt*>()->isVisible());
 
     // Rename, as the item menu starts it.
-    const Entry small = *std::find_if(s.entries().begin(), s.entries().end(),
-                                      [](const Entry& e) { return e.name == QLatin1String("small.txt"); });
+    const Entry small = *std::find_if(s.entries().begin(), s.entries().end(), [](const Entry& e) {
+      return e.name == QLatin1String("small.txt");
+    });
     s.setRenameTo(small.name);
     s.setRenaming(small);
     answerPrompt(view, QStringLiteral("renamed.txt"));
@@ -189,15 +193,21 @@ class BrowserViewTest : public QObject {
   // name records the root in the history.
   void bucketPicker() {
     const std::string denied =
-        "these credentials can't list buckets (the key is probably limited to some buckets): go to a bucket by name "
+        "these credentials can't list buckets (the key is probably limited to some buckets): go to "
+        "a bucket by name "
         "instead";
     const Json listing = {{"connection", "rclone:s3"},
                           {"path", "photos"},
                           {"entries", Json::array()},
                           {"features",
-                           {{"publicLink", false}, {"serverSideCopy", false}, {"serverSideMove", false},
-                            {"bucketBased", true}, {"s3", true}, {"about", false}}}};
-    FakeEngine fake({{"methods", {{"list", Json::array({{{"error", denied}}, {{"result", listing}}})}}}});
+                           {{"publicLink", false},
+                            {"serverSideCopy", false},
+                            {"serverSideMove", false},
+                            {"bucketBased", true},
+                            {"s3", true},
+                            {"about", false}}}};
+    FakeEngine fake(
+        {{"methods", {{"list", Json::array({{{"error", denied}}, {{"result", listing}}})}}}});
     Places::remember(QStringLiteral("older"), QStringLiteral("rclone:s3"));
     TestState t;
     BrowserView view(*t.state, connection(QStringLiteral("rclone:s3"), QStringLiteral("Archive")));

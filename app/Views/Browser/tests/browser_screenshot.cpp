@@ -80,7 +80,9 @@ struct Scene {
     window.show();
   }
   bool loaded() {
-    return waitFor([this] { return !view->state().loading() && (view->state().listing() || view->state().error()); });
+    return waitFor([this] {
+      return !view->state().loading() && (view->state().listing() || view->state().error());
+    });
   }
   QWidget window;
   BrowserView* view = nullptr;
@@ -94,13 +96,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: browser_screenshot <folder>\n");
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BUILD_ENGINE);
+  if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN"))
+    qputenv("VANTRELFS_BIN", VANTRELFS_BUILD_ENGINE);
   const QDir out(QString::fromLocal8Bit(argv[1]));
   AppState state;
   bool ok = true;
 
   if (const QString dir = qEnvironmentVariable("BROWSER_LOCAL_DIR"); !dir.isEmpty()) {
-    Scene scene(state, connection(QStringLiteral("local"), QStringLiteral("This Computer"), QStringLiteral("local")), dir);
+    Scene scene(state,
+                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
+                           QStringLiteral("local")),
+                dir);
     ok &= scene.loaded() && waitFor([&] { return scene.view->state().available().has_value(); });
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-local.png")));
@@ -108,7 +114,8 @@ int main(int argc, char** argv) {
     // The go-to sheet over the browser, as a sheet hangs from the top of its window.
     scene.view->state().setGoTo(QString());
     GoToFolderView* sheet = nullptr;
-    ok &= waitFor([&] { return (sheet = scene.view->findChild<GoToFolderView*>()) && sheet->isVisible(); });
+    ok &= waitFor(
+        [&] { return (sheet = scene.view->findChild<GoToFolderView*>()) && sheet->isVisible(); });
     if (sheet) {
       const QString typed = dir + QStringLiteral("/Designs/");
       sheet->field()->setText(typed);
@@ -130,23 +137,32 @@ int main(int argc, char** argv) {
   }
 
   if (const QString dir = qEnvironmentVariable("BROWSER_EMPTY_DIR"); !dir.isEmpty()) {
-    Scene scene(state, connection(QStringLiteral("local"), QStringLiteral("This Computer"), QStringLiteral("local")), dir);
+    Scene scene(state,
+                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
+                           QStringLiteral("local")),
+                dir);
     ok &= scene.loaded();
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-empty.png")));
   }
 
   if (const QString dir = qEnvironmentVariable("BROWSER_MISSING_DIR"); !dir.isEmpty()) {
-    Scene scene(state, connection(QStringLiteral("local"), QStringLiteral("This Computer"), QStringLiteral("local")), dir);
+    Scene scene(state,
+                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
+                           QStringLiteral("local")),
+                dir);
     ok &= scene.loaded() && scene.view->state().error().has_value();
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-error.png")));
   }
 
   if (const QString id = qEnvironmentVariable("BROWSER_DENIED"); !id.isEmpty()) {
-    const QStringList buckets = qEnvironmentVariable("BROWSER_BUCKETS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList buckets =
+        qEnvironmentVariable("BROWSER_BUCKETS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (auto it = buckets.rbegin(); it != buckets.rend(); ++it) Places::remember(*it, id);
-    Scene scene(state, connection(id, id.mid(id.indexOf(QLatin1Char(':')) + 1), QStringLiteral("s3")), QString());
+    Scene scene(state,
+                connection(id, id.mid(id.indexOf(QLatin1Char(':')) + 1), QStringLiteral("s3")),
+                QString());
     ok &= scene.loaded() && waitFor([&] { return scene.view->state().bucketsDenied(); });
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-bucket-picker.png")));

@@ -180,7 +180,8 @@ class ConnectionEditorViewTest : public QObject {
     delete view;
     QTRY_VERIFY_WITH_TIMEOUT(named(s, QStringLiteral("Peer")).has_value(), 60000);
     const QString id = named(s, QStringLiteral("Peer"))->id;
-    QTRY_COMPARE_WITH_TIMEOUT(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(id)), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.selection(),
+                              std::optional<SidebarItem>(SidebarItem::connection(id)), 60000);
     QVERIFY(storedConnects(s, id));
   }
 
@@ -195,7 +196,8 @@ class ConnectionEditorViewTest : public QObject {
     const auto cards = view.findChildren<PresetCard*>();
     QCOMPARE(cards.size(), s.connections().presets()->presets.size() + 1);
     QVERIFY(view.findChild<PresetCard*>(QStringLiteral("card:other")));
-    QCOMPARE(view.findChild<PresetCard*>(QStringLiteral("card:r2"))->accessibleName(), QStringLiteral("Cloudflare R2"));
+    QCOMPARE(view.findChild<PresetCard*>(QStringLiteral("card:r2"))->accessibleName(),
+             QStringLiteral("Cloudflare R2"));
 
     // The keyboard reaches the cards: Return chooses one.
     auto* r2 = view.findChild<PresetCard*>(QStringLiteral("card:r2"));
@@ -205,8 +207,10 @@ class ConnectionEditorViewTest : public QObject {
     QCOMPARE(view.model().preset()->id, QStringLiteral("r2"));
     QVERIFY(lineEdit(view, "field:cloudflare_api_token"));
     QVERIFY(!lineEdit(view, "field:access_key_id"));
-    retype(lineEdit(view, "accountID"), QStringLiteral("https://0123456789ABCDEF0123456789ABCDEF.r2.cloudflarestorage.com"));
-    QCOMPARE(lineEdit(view, "accountID")->text(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    retype(lineEdit(view, "accountID"),
+           QStringLiteral("https://0123456789ABCDEF0123456789ABCDEF.r2.cloudflarestorage.com"));
+    QCOMPARE(lineEdit(view, "accountID")->text(),
+             QStringLiteral("0123456789abcdef0123456789abcdef"));
     // The keys sign-in shows the key fields instead.
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("r2mode:keys")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(lineEdit(view, "field:access_key_id"), 30000);
@@ -228,7 +232,8 @@ class ConnectionEditorViewTest : public QObject {
     form.fields = {region, tier, flag};
     view.model().back();
     view.model().choose(form);
-    QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QToolButton*>(QStringLiteral("suggestions:region")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view.findChild<QToolButton*>(QStringLiteral("suggestions:region")),
+                             30000);
     QMenu* menu = view.findChild<QToolButton*>(QStringLiteral("suggestions:region"))->menu();
     QCOMPARE(menu->actions().size(), 60);
     menu->actions().at(59)->trigger();

@@ -20,10 +20,11 @@ class SftpPeer {
     probe.close();
     QDir(m_dir.path()).mkpath(QStringLiteral("served"));
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("rclone"),
-                    {QStringLiteral("serve"), QStringLiteral("sftp"), folder(), QStringLiteral("--addr"),
-                     QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--user"), user, QStringLiteral("--pass"),
-                     pass, QStringLiteral("--config"), QStringLiteral("/dev/null")});
+    m_process.start(
+        QStringLiteral("rclone"),
+        {QStringLiteral("serve"), QStringLiteral("sftp"), folder(), QStringLiteral("--addr"),
+         QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--user"), user,
+         QStringLiteral("--pass"), pass, QStringLiteral("--config"), QStringLiteral("/dev/null")});
     m_process.waitForStarted();
     // The first start makes host keys: allow it a while.
     m_ready = QTest::qWaitFor(

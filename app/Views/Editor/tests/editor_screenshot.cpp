@@ -49,7 +49,8 @@ bool save(QWidget* view, const QString& path) {
 }
 
 void pick(ConnectionEditorView& view, const QString& card) {
-  if (auto* c = view.findChild<PresetCard*>(QStringLiteral("card:") + card)) QTest::mouseClick(c, Qt::LeftButton);
+  if (auto* c = view.findChild<PresetCard*>(QStringLiteral("card:") + card))
+    QTest::mouseClick(c, Qt::LeftButton);
   QTest::qWait(100);
 }
 
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     // Saved with the right password, then opened for editing: the password shows as stored.
     type(&view, QStringLiteral("field:pass"), QStringLiteral("s3cret"));
     view.save();
-    if (!QTest::qWaitFor([&] { return !view.isVisible(); }, 60000)) return fail("the save didn't end"), 1;
+    if (!QTest::qWaitFor([&] { return !view.isVisible(); }, 60000))
+      return fail("the save didn't end"), 1;
   }
   std::optional<ConnectionItem> saved;
   for (const ConnectionItem& c : state.connections().records())
@@ -107,8 +109,10 @@ int main(int argc, char** argv) {
     view.show();
     pick(view, QStringLiteral("r2"));
     QTest::qWait(100);
-    type(&view, QStringLiteral("accountID"), QStringLiteral("https://3F1C9A07B2D84E6F9A0C1D2E3F405162.r2.cloudflarestorage.com"));
-    type(&view, QStringLiteral("field:cloudflare_api_token"), QStringLiteral("r2-token-pasted-here"));
+    type(&view, QStringLiteral("accountID"),
+         QStringLiteral("https://3F1C9A07B2D84E6F9A0C1D2E3F405162.r2.cloudflarestorage.com"));
+    type(&view, QStringLiteral("field:cloudflare_api_token"),
+         QStringLiteral("r2-token-pasted-here"));
     if (!save(&view, out.filePath(QStringLiteral("editor-r2-token.png")))) return 1;
   }
   return 0;

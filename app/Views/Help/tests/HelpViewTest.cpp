@@ -46,11 +46,12 @@ class HelpViewTest : public QObject {
     write(m_dir.path() + "/manifest.json", R"({"sections": [
       {"title": "Start", "pages": [{"slug": "first", "title": "First", "desc": "The beginning"},
                                   {"slug": "second", "title": "Second"}]}]})");
-    write(m_dir.path() + "/first.md",
-          "# Welcome\n\nSee [the second page](/docs/second) or [the web](https://example.com/x).\n\n"
-          "3. three\n7. seven\n9. nine\n\n"
-          ":::Tip\nA capital kind.\n:::\n\n:::note[]\nNo title.\n:::\n\n"
-          "| a | b |\n|---|---|\n| 1 | 2 | 3 |\n\n```sh\nvantrelfs ls local:/tmp\n```\n");
+    write(
+        m_dir.path() + "/first.md",
+        "# Welcome\n\nSee [the second page](/docs/second) or [the web](https://example.com/x).\n\n"
+        "3. three\n7. seven\n9. nine\n\n"
+        ":::Tip\nA capital kind.\n:::\n\n:::note[]\nNo title.\n:::\n\n"
+        "| a | b |\n|---|---|\n| 1 | 2 | 3 |\n\n```sh\nvantrelfs ls local:/tmp\n```\n");
     write(m_dir.path() + "/second.md", "Second page.\n");
   }
 
@@ -110,7 +111,8 @@ class HelpViewTest : public QObject {
     QCOMPARE(selected.first()->text(0), QString("First"));
     QVERIFY(!view.backButton()->isEnabled() && !view.forwardButton()->isEnabled());
 
-    view.sidebar()->setCurrentItem(view.sidebar()->topLevelItem(0)->child(1));  // a click on "Second"
+    view.sidebar()->setCurrentItem(
+        view.sidebar()->topLevelItem(0)->child(1));  // a click on "Second"
     QCOMPARE(view.navigator().selection(), std::optional<QString>("second"));
     QCOMPARE(view.reader()->findChild<QLabel*>("pageTitle")->text(), QString("Second"));
     QVERIFY(!view.reader()->findChild<QLabel*>("pageDescription"));  // no description, no line

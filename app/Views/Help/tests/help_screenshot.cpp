@@ -13,7 +13,9 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: help_screenshot page <out.png> <slug> <height> [search] | icons <out.png> <folder>\n");
+  std::fprintf(stderr,
+               "usage: help_screenshot page <out.png> <slug> <height> [search] | icons <out.png> "
+               "<folder>\n");
   return 2;
 }
 
@@ -27,7 +29,8 @@ bool save(const QPixmap& pixmap, const QString& path) {
 
 // Light icons on a light band over dark icons on a dark band, each with its choice's name.
 QPixmap iconSheet(const QString& folder) {
-  const QStringList titles{"Orange", "Grape", "Teal", "Kiwi", "Berry", "Dandelion", "Glacier", "Flame"};
+  const QStringList titles{"Orange", "Grape",     "Teal",    "Kiwi",
+                           "Berry",  "Dandelion", "Glacier", "Flame"};
   const int cell = 120;
   QPixmap sheet(cell * int(titles.size()) + 20, 2 * 150);
   sheet.fill(Qt::white);
@@ -36,7 +39,8 @@ QPixmap iconSheet(const QString& folder) {
   painter.fillRect(QRect(0, 150, sheet.width(), 150), QColor(0x1e, 0x1e, 0x20));
   for (int band = 0; band < 2; ++band) {
     for (int i = 0; i < titles.size(); ++i) {
-      const QString file = folder + u'/' + titles.at(i) + (band ? QStringLiteral("-Dark.png") : QStringLiteral(".png"));
+      const QString file = folder + u'/' + titles.at(i) +
+                           (band ? QStringLiteral("-Dark.png") : QStringLiteral(".png"));
       const QRect box(10 + i * cell + (cell - 96) / 2, band * 150 + 14, 96, 96);
       const QPixmap icon(file);
       if (!icon.isNull()) painter.drawPixmap(box, icon);

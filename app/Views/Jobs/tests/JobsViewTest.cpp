@@ -74,13 +74,18 @@ class JobsViewTest : public QObject {
 
   // The peer's folder as a client we didn't write lists it.
   QStringList peerNames(const QString& folder) {
-    const QString remote = QStringLiteral(":sftp,host=127.0.0.1,port=%1,user=u,pass='%2':%3").arg(m_port).arg(m_obscured, folder);
-    const QJsonArray items = QJsonDocument::fromJson(run(QStringLiteral("rclone"), {QStringLiteral("lsjson"), remote,
-                                                                                    QStringLiteral("--config"), QStringLiteral("/dev/null")})
-                                                         .toUtf8())
-                                 .array();
+    const QString remote = QStringLiteral(":sftp,host=127.0.0.1,port=%1,user=u,pass='%2':%3")
+                               .arg(m_port)
+                               .arg(m_obscured, folder);
+    const QJsonArray items =
+        QJsonDocument::fromJson(
+            run(QStringLiteral("rclone"), {QStringLiteral("lsjson"), remote,
+                                           QStringLiteral("--config"), QStringLiteral("/dev/null")})
+                .toUtf8())
+            .array();
     QStringList names;
-    for (const auto& item : items) names << item.toObject().value(QStringLiteral("Name")).toString();
+    for (const auto& item : items)
+      names << item.toObject().value(QStringLiteral("Name")).toString();
     names.sort();
     return names;
   }
@@ -92,15 +97,17 @@ class JobsViewTest : public QObject {
     m_peer = std::make_unique<test::SftpPeer>(QStringLiteral("u"), QStringLiteral("pw"));
     QVERIFY(m_peer->ready());
     m_port = m_peer->port();
-    m_obscured = run(QStringLiteral("rclone"), {QStringLiteral("obscure"), QStringLiteral("-")}, "pw");
+    m_obscured =
+        run(QStringLiteral("rclone"), {QStringLiteral("obscure"), QStringLiteral("-")}, "pw");
     QVERIFY(!m_obscured.isEmpty());
     // The peer as a remote of the engine's rclone.conf.
     QFile conf(QFileInfo(m_engine->diskFolder()).dir().filePath(QStringLiteral("rclone.conf")));
     QVERIFY(conf.open(QIODevice::Append));
-    conf.write(QStringLiteral("[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = u\npass = %2\n\n")
-                   .arg(m_port)
-                   .arg(m_obscured)
-                   .toUtf8());
+    conf.write(
+        QStringLiteral("[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = u\npass = %2\n\n")
+            .arg(m_port)
+            .arg(m_obscured)
+            .toUtf8());
   }
 
   void cleanupTestCase() { m_peer.reset(); }
@@ -116,7 +123,8 @@ class JobsViewTest : public QObject {
     JobsView view(state);
     view.resize(900, 500);
     view.show();
-    QTRY_VERIFY_WITH_TIMEOUT(state.connections().connection(QStringLiteral("rclone:peer")).has_value(), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        state.connections().connection(QStringLiteral("rclone:peer")).has_value(), kLimit);
 
     // No jobs yet: the empty state, Preview and Run Now disabled, no footer.
     QTRY_VERIFY_WITH_TIMEOUT(view.emptyState()->isVisible(), kLimit);
@@ -146,7 +154,8 @@ class JobsViewTest : public QObject {
     to->setCurrentIndex(peer);
     QVERIFY(to->findText(QStringLiteral("Choose…")) < 0);  // offered only while none is chosen
     QVERIFY(!editor->destinationField()->chooseButton()->isVisibleTo(editor));
-    QCOMPARE(editor->destinationField()->folderField()->placeholderText(), QStringLiteral("bucket/folder"));
+    QCOMPARE(editor->destinationField()->folderField()->placeholderText(),
+             QStringLiteral("bucket/folder"));
     QTest::keyClicks(editor->destinationField()->folderField(), QStringLiteral("in"));
     editor->excludeField()->setPlainText(QStringLiteral("  *.tmp\r\n\r\n"));
     editor->runPicker()->setCurrentIndex(2);
@@ -166,14 +175,16 @@ class JobsViewTest : public QObject {
     QCOMPARE(saved.exclude.value_or(QStringList()), QStringList{QStringLiteral("*.tmp")});
     QCOMPARE(saved.schedule, (Schedule{std::nullopt, QStringLiteral("03:30"), true}));
     QVERIFY(view.table()->isVisible());
-    QCOMPARE(model->index(0, JobsListModel::ScheduleColumn).data().toString(), QStringLiteral("Daily at 03:30"));
+    QCOMPARE(model->index(0, JobsListModel::ScheduleColumn).data().toString(),
+             QStringLiteral("Daily at 03:30"));
     QCOMPARE(model->index(0, JobsListModel::FromToColumn).data().toString(),
              QStringLiteral("This Computer:%1 → peer:in").arg(m_source.path()));
     // A scheduled job brings up the footer; the agent was registered.
     QTRY_VERIFY_WITH_TIMEOUT(view.footer()->isVisible(), kLimit);
-    QTRY_COMPARE_WITH_TIMEOUT(view.footerText()->text(),
-                              QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed."),
-                              kLimit);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        view.footerText()->text(),
+        QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed."),
+        kLimit);
     QVERIFY(ts.agent->calls.contains(QStringLiteral("register")));
 
     // Preview: two files to add (the .tmp is left out), the stale file to delete.
@@ -186,8 +197,8 @@ class JobsViewTest : public QObject {
     QVERIFY(!plan->runButton()->isEnabled());  // while comparing
     QTRY_VERIFY_WITH_TIMEOUT(plan->plan().has_value() || plan->error().has_value(), kLimit);
     QVERIFY2(!plan->error(), qPrintable(plan->error().value_or(QString())));
-    QCOMPARE(plan->counterTexts(),
-             QStringList({"2 to add", "0 to update", "1 to delete", QStringLiteral("11 bytes to send")}));
+    QCOMPARE(plan->counterTexts(), QStringList({"2 to add", "0 to update", "1 to delete",
+                                                QStringLiteral("11 bytes to send")}));
     QCOMPARE(plan->model()->rowCount(), 3);
     QVERIFY(!plan->truncationLabel()->isVisible());
     QVERIFY(plan->runButton()->isEnabled());
@@ -196,7 +207,8 @@ class JobsViewTest : public QObject {
 
     // The run ends; its last run shows in the row; the peer holds exactly the source's files.
     QTRY_VERIFY_WITH_TIMEOUT(model->at(0).job.lastRun.has_value() && !model->at(0).running, kLimit);
-    QVERIFY2(model->at(0).job.lastRun->ok, qPrintable(model->at(0).job.lastRun->error.value_or(QString())));
+    QVERIFY2(model->at(0).job.lastRun->ok,
+             qPrintable(model->at(0).job.lastRun->error.value_or(QString())));
     QCOMPARE(peerNames(QStringLiteral("in")), QStringList({"a.txt", "sub"}));
     QCOMPARE(peerNames(QStringLiteral("in/sub")), QStringList({"b.txt"}));
     QCOMPARE(model->index(0, JobsListModel::LastRunColumn).data(Qt::ToolTipRole).toString(),
@@ -205,10 +217,12 @@ class JobsViewTest : public QObject {
     // A second preview finds nothing to do.
     view.previewAction()->trigger();
     QVERIFY(view.planSheet());
-    QTRY_VERIFY_WITH_TIMEOUT(view.planSheet()->plan().has_value() || view.planSheet()->error().has_value(), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        view.planSheet()->plan().has_value() || view.planSheet()->error().has_value(), kLimit);
     QVERIFY(view.planSheet()->showsUpToDate());
-    QCOMPARE(view.planSheet()->counterTexts(),
-             QStringList({"0 to add", "0 to update", "0 to delete", QStringLiteral("0 bytes to send")}));
+    QCOMPARE(
+        view.planSheet()->counterTexts(),
+        QStringList({"0 to add", "0 to update", "0 to delete", QStringLiteral("0 bytes to send")}));
     QTest::mouseClick(view.planSheet()->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!view.planSheet());
 
@@ -223,28 +237,35 @@ class JobsViewTest : public QObject {
     QVERIFY(history);
     QTRY_VERIFY_WITH_TIMEOUT(history->loaded(), kLimit);
     QCOMPARE(history->model()->rowCount(), 1);
-    QCOMPARE(history->model()->index(0, HistoryModel::TriggerColumn).data().toString(), QStringLiteral("Manual"));
-    QCOMPARE(history->model()->index(0, HistoryModel::ResultColumn).data().toString(), QStringLiteral("OK"));
-    QCOMPARE(history->model()->index(0, HistoryModel::FilesColumn).data().toString(), QStringLiteral("2 / 1 del"));
+    QCOMPARE(history->model()->index(0, HistoryModel::TriggerColumn).data().toString(),
+             QStringLiteral("Manual"));
+    QCOMPARE(history->model()->index(0, HistoryModel::ResultColumn).data().toString(),
+             QStringLiteral("OK"));
+    QCOMPARE(history->model()->index(0, HistoryModel::FilesColumn).data().toString(),
+             QStringLiteral("2 / 1 del"));
     QTest::mouseClick(history->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!view.historySheet());
-    QVERIFY(std::unique_ptr<QMenu>(view.contextMenu({QStringLiteral("nothing")}, &view))->isEmpty());
+    QVERIFY(
+        std::unique_ptr<QMenu>(view.contextMenu({QStringLiteral("nothing")}, &view))->isEmpty());
 
     // A job saved from the terminal appears by itself. The engine notices changes of the job file
     // from its second look at it on (it looks every 3 s), so a save made before that first look
     // is saved again, unchanged, until the list shows it.
     auto terminalSave = [&](const QString& params) {
       QProcess terminal;
-      terminal.start(QStringLiteral(VANTRELFS_ENGINE_BIN), {QStringLiteral("call"), QStringLiteral("jobs.save"), params});
+      terminal.start(QStringLiteral(VANTRELFS_ENGINE_BIN),
+                     {QStringLiteral("call"), QStringLiteral("jobs.save"), params});
       terminal.waitForFinished(kLimit);
       return QString::fromUtf8(terminal.readAllStandardOutput());
     };
-    const QString fromTerminal = QStringLiteral(
-        R"("name":"From terminal","mode":"copy","source":{"connection":"local","path":"%1"},)"
-        R"("destination":{"connection":"rclone:peer","path":"copy"})")
-                                     .arg(m_source.path());
+    const QString fromTerminal =
+        QStringLiteral(
+            R"("name":"From terminal","mode":"copy","source":{"connection":"local","path":"%1"},)"
+            R"("destination":{"connection":"rclone:peer","path":"copy"})")
+            .arg(m_source.path());
     const QString reply = terminalSave(QLatin1Char('{') + fromTerminal + QLatin1Char('}'));
-    const QString id = QJsonDocument::fromJson(reply.toUtf8()).object().value(QStringLiteral("id")).toString();
+    const QString id =
+        QJsonDocument::fromJson(reply.toUtf8()).object().value(QStringLiteral("id")).toString();
     QVERIFY2(!id.isEmpty(), qPrintable(reply));
     for (int attempt = 0; attempt < 10 && model->rowCount() < 2; ++attempt) {
       if (QTest::qWaitFor([&] { return model->rowCount() == 2; }, 10000)) break;
@@ -259,7 +280,8 @@ class JobsViewTest : public QObject {
     QMessageBox* confirm = view.deleteConfirmation();
     QVERIFY(confirm);
     QCOMPARE(confirm->text(), QStringLiteral("Delete “Nightly”?"));
-    QCOMPARE(confirm->informativeText(), QStringLiteral("Only the job is deleted; no files are touched."));
+    QCOMPARE(confirm->informativeText(),
+             QStringLiteral("Only the job is deleted; no files are touched."));
     QAbstractButton* remove = nullptr;
     for (QAbstractButton* b : confirm->buttons())
       if (b->text() == QStringLiteral("Delete Job")) remove = b;
@@ -293,7 +315,8 @@ class JobsViewTest : public QObject {
   void failedSaveShowsTheEnginesMessage() {
     test::TestState ts;
     AppState& state = *ts.state;
-    QTRY_VERIFY_WITH_TIMEOUT(state.connections().connection(QStringLiteral("rclone:peer")).has_value(), kLimit);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        state.connections().connection(QStringLiteral("rclone:peer")).has_value(), kLimit);
     Job job = Job::blank();
     job.name = QStringLiteral("Broken");
     job.destination = {QStringLiteral("rclone:peer"), QStringLiteral("x")};

@@ -60,7 +60,8 @@ void writeFile(const QString& path, const QByteArray& data) {
 
 std::optional<Job> saveJob(AppState& state, const Json& params) {
   test::Capture<Job> saved;
-  state.engine().call<Job>(QStringLiteral("jobs.save"), codec::decode<Job>(params), nullptr, saved.sink());
+  state.engine().call<Job>(QStringLiteral("jobs.save"), codec::decode<Job>(params), nullptr,
+                           saved.sink());
   if (!saved.wait(60000) || !saved.reply().ok()) return std::nullopt;
   return saved.reply().value();
 }
@@ -83,10 +84,11 @@ int main(int argc, char** argv) {
   const QString obscured = QString::fromUtf8(obscure.readAllStandardOutput()).trimmed();
   QFile conf(QFileInfo(engine.diskFolder()).dir().filePath(QStringLiteral("rclone.conf")));
   if (!conf.open(QIODevice::Append)) return fail("rclone.conf can't be written"), 1;
-  conf.write(QStringLiteral("[NAS]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = alice\npass = %2\n\n")
-                 .arg(peer.port())
-                 .arg(obscured)
-                 .toUtf8());
+  conf.write(
+      QStringLiteral("[NAS]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = alice\npass = %2\n\n")
+          .arg(peer.port())
+          .arg(obscured)
+          .toUtf8());
   conf.close();
 
   // Pictures: new, changed and unchanged files here; a changed and two stale files on the peer.
@@ -95,13 +97,18 @@ int main(int argc, char** argv) {
   writeFile(pictures + QStringLiteral("/2026/harbour at dusk.jpg"), QByteArray(3100000, 'h'));
   writeFile(pictures + QStringLiteral("/2026/family/birthday-cake.png"), QByteArray(860000, 'c'));
   writeFile(pictures + QStringLiteral("/albums.txt"), QByteArray(1200, 'a'));
-  writeFile(QDir(peer.folder()).filePath(QStringLiteral("photos/albums.txt")), QByteArray(900, 'x'));
-  writeFile(QDir(peer.folder()).filePath(QStringLiteral("photos/2025/old-scan.png")), QByteArray(540000, 'o'));
-  writeFile(QDir(peer.folder()).filePath(QStringLiteral("photos/Thumbs.db")), QByteArray(20000, 't'));
+  writeFile(QDir(peer.folder()).filePath(QStringLiteral("photos/albums.txt")),
+            QByteArray(900, 'x'));
+  writeFile(QDir(peer.folder()).filePath(QStringLiteral("photos/2025/old-scan.png")),
+            QByteArray(540000, 'o'));
+  writeFile(QDir(peer.folder()).filePath(QStringLiteral("photos/Thumbs.db")),
+            QByteArray(20000, 't'));
 
   test::TestState ts;
   AppState& state = *ts.state;
-  if (!QTest::qWaitFor([&] { return state.connections().connection(QStringLiteral("rclone:NAS")).has_value(); }, 60000))
+  if (!QTest::qWaitFor(
+          [&] { return state.connections().connection(QStringLiteral("rclone:NAS")).has_value(); },
+          60000))
     return fail("the sftp remote isn't listed"), 1;
 
   const Json photos = {{"id", ""},
@@ -113,17 +120,19 @@ int main(int argc, char** argv) {
                        {"exclude", {"Thumbs.db", "/.cache/**"}},
                        {"schedule", {{"daily", "02:30"}, {"enabled", true}}}};
   const auto photosJob = saveJob(state, photos);
-  const auto documents = saveJob(state, {{"id", ""},
-                                         {"name", "Documents backup"},
-                                         {"mode", "copy"},
-                                         {"source", {{"connection", "local"}, {"path", "/home/me/Documents"}}},
-                                         {"destination", {{"connection", "rclone:NAS"}, {"path", "backup/docs"}}},
-                                         {"schedule", {{"every", 360}, {"enabled", true}}}});
-  const auto archive = saveJob(state, {{"id", ""},
-                                       {"name", "Video archive"},
-                                       {"mode", "move"},
-                                       {"source", {{"connection", "local"}, {"path", "/media/camera/VIDEO"}}},
-                                       {"destination", {{"connection", "rclone:NAS"}, {"path", "archive"}}}});
+  const auto documents =
+      saveJob(state, {{"id", ""},
+                      {"name", "Documents backup"},
+                      {"mode", "copy"},
+                      {"source", {{"connection", "local"}, {"path", "/home/me/Documents"}}},
+                      {"destination", {{"connection", "rclone:NAS"}, {"path", "backup/docs"}}},
+                      {"schedule", {{"every", 360}, {"enabled", true}}}});
+  const auto archive =
+      saveJob(state, {{"id", ""},
+                      {"name", "Video archive"},
+                      {"mode", "move"},
+                      {"source", {{"connection", "local"}, {"path", "/media/camera/VIDEO"}}},
+                      {"destination", {{"connection", "rclone:NAS"}, {"path", "archive"}}}});
   if (!photosJob || !documents || !archive) return fail("the jobs couldn't be saved"), 1;
   // The archive's camera isn't plugged in: its run fails.
   state.runJob(*archive);
@@ -139,7 +148,8 @@ int main(int argc, char** argv) {
   {  // The preview of the photos job: adds, an update and deletes.
     PlanSheet sheet(state, *photosJob);
     sheet.show();
-    if (!QTest::qWaitFor([&] { return sheet.plan() || sheet.error(); }, 60000)) return fail("no plan came"), 1;
+    if (!QTest::qWaitFor([&] { return sheet.plan() || sheet.error(); }, 60000))
+      return fail("no plan came"), 1;
     if (sheet.error()) return fail(qPrintable(*sheet.error())), 1;
     if (!save(&sheet, out.filePath(QStringLiteral("job-plan.png")))) return 1;
   }
@@ -156,7 +166,8 @@ int main(int argc, char** argv) {
     JobsView view(state);
     view.resize(980, 420);
     view.show();
-    Json running = test::transferJson(QStringLiteral("t-shot"), QStringLiteral("running"), QStringLiteral("sync"));
+    Json running = test::transferJson(QStringLiteral("t-shot"), QStringLiteral("running"),
+                                      QStringLiteral("sync"));
     running["jobId"] = photosJob->id.toStdString();
     state.transfers().apply(codec::decode<Transfer>(running));
     QTest::qWait(500);

@@ -50,10 +50,14 @@ class SettingsWindowTest : public QObject {
   void tabsAndTheRememberedTab_data() {
     QTest::addColumn<QString>("stored");  // empty: none stored
     QTest::addColumn<QString>("opens");
-    QTest::newRow("first run") << "" << "general";
-    QTest::newRow("rclone") << "rclone" << "rclone";
-    QTest::newRow("about") << "about" << "about";
-    QTest::newRow("unknown tag") << "advanced" << "general";
+    QTest::newRow("first run") << ""
+                               << "general";
+    QTest::newRow("rclone") << "rclone"
+                            << "rclone";
+    QTest::newRow("about") << "about"
+                           << "about";
+    QTest::newRow("unknown tag") << "advanced"
+                                 << "general";
   }
   void tabsAndTheRememberedTab() {
     QFETCH(QString, stored);
@@ -156,7 +160,8 @@ class SettingsWindowTest : public QObject {
     {
       Preferences::setText(QString::fromLatin1(Preferences::kSettingsTab), QStringLiteral("about"));
       test::TestState ts;
-      QTRY_VERIFY_WITH_TIMEOUT(!engine.requests("transfers.list").isEmpty(), 30000);  // start-up loads done
+      QTRY_VERIFY_WITH_TIMEOUT(!engine.requests("transfers.list").isEmpty(),
+                               30000);  // start-up loads done
       const qsizetype before = engine.requests().size();
       Updater updater(QString{});
       SettingsWindow window(*ts.state, updater);
@@ -167,7 +172,8 @@ class SettingsWindowTest : public QObject {
       QVERIFY(about->creditsLabel()->text().contains(QString::number(QDate::currentDate().year())));
       QVERIFY(!about->checkButton()->isEnabled());
       QCOMPARE(about->checkButton()->toolTip(),
-               QStringLiteral("This build doesn't update itself (a local build without an update feed)."));
+               QStringLiteral(
+                   "This build doesn't update itself (a local build without an update feed)."));
       QCoreApplication::processEvents();
       QCOMPARE(engine.requests().size(), before);
     }
@@ -176,8 +182,9 @@ class SettingsWindowTest : public QObject {
     QFile file(notices);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    for (const char* library : {"Qt 6", "rclone", "libcurl", "OpenSSL", "libssh", "libsecret", "libsodium",
-                                "nlohmann-json", "CLI11", "pugixml", "Material Design icon font"})
+    for (const char* library :
+         {"Qt 6", "rclone", "libcurl", "OpenSSL", "libssh", "libsecret", "libsodium",
+          "nlohmann-json", "CLI11", "pugixml", "Material Design icon font"})
       QVERIFY2(text.contains(QLatin1String(library)), library);
     QVERIFY(text.contains(QStringLiteral("Apache")) && text.contains(QStringLiteral("MIT")));
   }
@@ -191,7 +198,8 @@ class SettingsWindowTest : public QObject {
     RcloneTab* tab = window.rclone();
     // Before the engine's settings arrive the fast-list switch shows on.
     QVERIFY(tab->fastList()->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
+                             60000);
     QVERIFY(!tab->editing()->isChecked());
     // Another engine process turns editing on; this window still shows it off.
     QVERIFY(writeBehind(s, Settings{true, false}, this));
@@ -202,7 +210,7 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(stored(s, this), std::optional<Settings>(Settings{true, true}));
     QVERIFY(!tab->fastList()->isChecked());
     QCOMPARE(reloads.size(), 0);  // the fast-list switch never reloads the connections
-    tab->fastList()->click();  // on again
+    tab->fastList()->click();     // on again
     QTRY_VERIFY_WITH_TIMEOUT(!s.settings().value().noFastList, 30000);
     QCOMPARE(stored(s, this), std::optional<Settings>(Settings{true, false}));
     QVERIFY(tab->fastList()->isChecked());
@@ -215,14 +223,16 @@ class SettingsWindowTest : public QObject {
     Updater updater(QString{});
     SettingsWindow window(*ts.state, updater);
     RcloneTab* tab = window.rclone();
-    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(), 60000);
-    QVERIFY(writeBehind(s, Settings{false, true}, this));  // fast list off, behind the window's back
-    tab->editing()->click();  // on
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
+                             60000);
+    QVERIFY(
+        writeBehind(s, Settings{false, true}, this));  // fast list off, behind the window's back
+    tab->editing()->click();                           // on
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().rcloneEditing(), 30000);
     QVERIFY(tab->editing()->isChecked());
     QCOMPARE(stored(s, this), std::optional<Settings>(Settings{true, true}));
     QVERIFY(!tab->fastList()->isChecked());  // the value the write carried back
-    tab->editing()->click();  // off
+    tab->editing()->click();                 // off
     QTRY_VERIFY_WITH_TIMEOUT(!s.connections().rcloneEditing(), 30000);
     QVERIFY(!tab->editing()->isChecked());
     QCOMPARE(stored(s, this), std::optional<Settings>(Settings{false, true}));

@@ -30,7 +30,8 @@ bool save(QWidget* widget, const QString& file) {
   return ok;
 }
 
-Transfer sample(const QString& id, const QString& label, const QString& state, qint64 bytes, qint64 total) {
+Transfer sample(const QString& id, const QString& label, const QString& state, qint64 bytes,
+                qint64 total) {
   Transfer t;
   t.id = id;
   t.kind = QStringLiteral("copy");
@@ -46,28 +47,32 @@ Transfer sample(const QString& id, const QString& label, const QString& state, q
 
 QList<Transfer> samples() {
   const QDateTime now = QDateTime::currentDateTime();
-  Transfer running = sample(QStringLiteral("t1-6"), QStringLiteral("holiday-photos and 41 more"), QStringLiteral("running"),
-                            1'288'490'188, 3'221'225'472);
+  Transfer running = sample(QStringLiteral("t1-6"), QStringLiteral("holiday-photos and 41 more"),
+                            QStringLiteral("running"), 1'288'490'188, 3'221'225'472);
   running.progress.speed = 24'800'000;
   running.progress.eta = 78;
   running.progress.transfers = 17;
   running.progress.totalTransfers = 42;
-  running.progress.current = QList<Current>{{QStringLiteral("holiday-photos/IMG_2041.heic"), 4'100'000, 2'050'000, 50, 9e6},
-                                            {QStringLiteral("holiday-photos/IMG_2042.mov"), 180'000'000, 23'400'000, 13, 1.5e7}};
-  Transfer sync = sample(QStringLiteral("t1-5"), QStringLiteral("Nightly documents"), QStringLiteral("running"), 52'000'000,
-                         0);
+  running.progress.current = QList<Current>{
+      {QStringLiteral("holiday-photos/IMG_2041.heic"), 4'100'000, 2'050'000, 50, 9e6},
+      {QStringLiteral("holiday-photos/IMG_2042.mov"), 180'000'000, 23'400'000, 13, 1.5e7}};
+  Transfer sync = sample(QStringLiteral("t1-5"), QStringLiteral("Nightly documents"),
+                         QStringLiteral("running"), 52'000'000, 0);
   sync.kind = QStringLiteral("sync");
   sync.jobId = QStringLiteral("j1");
   sync.source = QStringLiteral("rclone:disk");
   sync.destination = Location{QStringLiteral("local"), QStringLiteral("/home/ada/Documents")};
   sync.progress.deletes = 3;
-  Transfer queued = sample(QStringLiteral("t1-4"), QStringLiteral("render-final.mp4"), QStringLiteral("queued"), 0, 0);
-  Transfer paused = sample(QStringLiteral("t1-3"), QStringLiteral("disk-image.iso"), QStringLiteral("paused"),
-                           1'600'000'000, 4'700'000'000);
+  Transfer queued = sample(QStringLiteral("t1-4"), QStringLiteral("render-final.mp4"),
+                           QStringLiteral("queued"), 0, 0);
+  Transfer paused = sample(QStringLiteral("t1-3"), QStringLiteral("disk-image.iso"),
+                           QStringLiteral("paused"), 1'600'000'000, 4'700'000'000);
   paused.error = QStringLiteral("Paused when VantrelFS quit");
-  Transfer failed = sample(QStringLiteral("t1-2"), QStringLiteral("archive.zip"), QStringLiteral("failed"), 0, 0);
+  Transfer failed =
+      sample(QStringLiteral("t1-2"), QStringLiteral("archive.zip"), QStringLiteral("failed"), 0, 0);
   failed.error = QStringLiteral("archive.zip: couldn't open the destination: permission denied");
-  Transfer done = sample(QStringLiteral("t1-1"), QStringLiteral("invoice-0412.pdf"), QStringLiteral("done"), 284'000, 284'000);
+  Transfer done = sample(QStringLiteral("t1-1"), QStringLiteral("invoice-0412.pdf"),
+                         QStringLiteral("done"), 284'000, 284'000);
   done.progress.transfers = 1;
   done.startedAt = Timestamp::fromDateTime(now.addSecs(-65));
   done.endedAt = Timestamp::fromDateTime(now.addSecs(-62));
@@ -85,7 +90,8 @@ QList<Job> sampleJobs() {
   photos.mode = QStringLiteral("copy");
   photos.lastRun = Run{};
   photos.lastRun->ok = true;
-  photos.lastRun->endedAt = Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(-3 * 3600));
+  photos.lastRun->endedAt =
+      Timestamp::fromDateTime(QDateTime::currentDateTime().addSecs(-3 * 3600));
   Job mirror;
   mirror.id = QStringLiteral("j3");
   mirror.name = QStringLiteral("Website mirror");
@@ -105,7 +111,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[1]));
-  if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BUILD_ENGINE);
+  if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN"))
+    qputenv("VANTRELFS_BIN", VANTRELFS_BUILD_ENGINE);
   AppState state;
   QEventLoop loaded;
   QObject::connect(&state, &AppState::refreshedAll, &loaded, &QEventLoop::quit);

@@ -56,7 +56,8 @@ void setPresence(const QString& value) {
 }
 
 bool engineReady(VantrelFSApp& app) {
-  return QTest::qWaitFor([&] { return app.state().engine().status().kind == Engine::Status::Ready; }, 30000);
+  return QTest::qWaitFor(
+      [&] { return app.state().engine().status().kind == Engine::Status::Ready; }, 30000);
 }
 
 }  // namespace
@@ -77,14 +78,15 @@ class ShellTest : public QObject {
              (QStringList{"New Window", "New Connection…", "-", "Close Window", "Quit VantrelFS"}));
     QCOMPARE(texts(menu(window, "&View")->actions()), QStringList{"Show Hidden Files"});
     QCOMPARE(texts(menu(window, "&Help")->actions()),
-             (QStringList{"VantrelFS Help", "What's New in VantrelFS…", "-", "VantrelFS Website", "-",
-                          "Check for Updates…", "About VantrelFS"}));
+             (QStringList{"VantrelFS Help", "What's New in VantrelFS…", "-", "VantrelFS Website",
+                          "-", "Check for Updates…", "About VantrelFS"}));
     Commands& c = app.commands();
     QCOMPARE(c.newConnection->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     QCOMPARE(c.showHidden->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Period));
     QCOMPARE(c.help->shortcut(), QKeySequence(QKeySequence::HelpContents));
     QCOMPARE(c.newWindow->shortcut(), QKeySequence(QKeySequence::New));
-    QVERIFY(Commands::releaseNotesAddress().isValid() && !Commands::releaseNotesAddress().isRelative());
+    QVERIFY(Commands::releaseNotesAddress().isValid() &&
+            !Commands::releaseNotesAddress().isRelative());
     QVERIFY(Commands::websiteAddress().isValid() && !Commands::websiteAddress().isRelative());
     // New Window: a second main window on the same state.
     c.newWindow->trigger();
@@ -121,8 +123,10 @@ class ShellTest : public QObject {
     app.openSettings();
     QCOMPARE(app.settingsWindow()->checkButton()->isEnabled(), enabled);
     QCOMPARE(app.settingsWindow()->checkButton()->toolTip(),
-             feed.isEmpty() ? QStringLiteral("This build doesn't update itself (a local build without an update feed).")
-                            : QStringLiteral("Check for a newer VantrelFS"));
+             feed.isEmpty()
+                 ? QStringLiteral(
+                       "This build doesn't update itself (a local build without an update feed).")
+                 : QStringLiteral("Check for a newer VantrelFS"));
     QCOMPARE(app.settingsWindow()->findChild<QLabel*>("updateNote") != nullptr, feed.isEmpty());
   }
 
@@ -142,7 +146,8 @@ class ShellTest : public QObject {
     test::RealEngine engine;
     VantrelFSApp app;
     QSignalSpy posted(&app.state().notifications(), &Notifications::newConnection);
-    app.commands().newConnection->trigger();  // no window: posted all the same, nobody opens anything
+    app.commands()
+        .newConnection->trigger();  // no window: posted all the same, nobody opens anything
     QCOMPARE(posted.size(), 1);
     MainWindow* window = app.openMainWindow();
     app.commands().newConnection->trigger();
@@ -184,8 +189,10 @@ class ShellTest : public QObject {
   void removingTheTrayIcon_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("after");
-    QTest::newRow("both becomes dock") << "both" << "dock";
-    QTest::newRow("menuBar stays") << "menuBar" << "menuBar";
+    QTest::newRow("both becomes dock") << "both"
+                                       << "dock";
+    QTest::newRow("menuBar stays") << "menuBar"
+                                   << "menuBar";
   }
   void removingTheTrayIcon() {
     QFETCH(QString, stored);
@@ -202,15 +209,19 @@ class ShellTest : public QObject {
   }
 
   void trayIconAsksForAttentionAfterAFailedTransfer() {
-    const Json step = {{"before", {test::eventLine("transfer", test::transferJson(QStringLiteral("t1"), QStringLiteral("failed")))}},
-                       {"result", {{"ok", true}}}};
+    const Json step = {
+        {"before",
+         {test::eventLine("transfer",
+                          test::transferJson(QStringLiteral("t1"), QStringLiteral("failed")))}},
+        {"result", {{"ok", true}}}};
     test::FakeEngine fake({{"methods", {{"emit", {step}}}}});
     VantrelFSApp app;
     QSignalSpy refreshed(&app.state(), &AppState::refreshedAll);
     QVERIFY(refreshed.wait(30000));
     QVERIFY(!app.trayAttention());
     test::Capture<std::optional<OK>> reply;
-    app.state().engine().call<std::optional<OK>>(QStringLiteral("emit"), Empty{}, nullptr, reply.sink());
+    app.state().engine().call<std::optional<OK>>(QStringLiteral("emit"), Empty{}, nullptr,
+                                                 reply.sink());
     QVERIFY(reply.wait());
     QVERIFY(QTest::qWaitFor([&] { return app.trayAttention(); }, 30000));
   }
@@ -224,7 +235,8 @@ class ShellTest : public QObject {
     VantrelFSApp app;
     RootView* root = app.openMainWindow()->rootView();
     QVERIFY(QTest::qWaitFor([&] { return root->engineBanner()->isVisible(); }, 30000));
-    QVERIFY2(root->engineBanner()->message().startsWith(QStringLiteral("Couldn't start the engine at %1: ").arg(missing)),
+    QVERIFY2(root->engineBanner()->message().startsWith(
+                 QStringLiteral("Couldn't start the engine at %1: ").arg(missing)),
              qPrintable(root->engineBanner()->message()));
     env.set("VANTRELFS_BIN", QString::fromLocal8Bit(realBin));
     root->engineBanner()->closeButton()->click();
@@ -252,13 +264,21 @@ class ShellTest : public QObject {
     app.handleLink(QStringLiteral("vantrelfs://open?connection=local&path=/tmp"));
     QCOMPARE(app.mainWindows().size(), 1);  // no window was open: one opens
     RootView* root = app.mainWindows().first()->rootView();
-    QVERIFY(QTest::qWaitFor([&] { return root->browser() && root->browser()->state().path() == QLatin1String("/tmp"); }, 30000));
-    QVERIFY(app.state().selection() && app.state().selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return root->browser() && root->browser()->state().path() == QLatin1String("/tmp"); },
+        30000));
+    QVERIFY(app.state().selection() &&
+            app.state().selection()->isConnection(QStringLiteral("local")));
     QVERIFY(!app.state().browserRequest());  // taken by the browser of "local"
     QCOMPARE(root->detail(), root->browser());
     QListView* list = root->sidebar()->list();
     QVERIFY(QTest::qWaitFor([&] { return list->selectionModel()->hasSelection(); }, 30000));
-    QCOMPARE(list->selectionModel()->selectedIndexes().first().data(RecordModel::IdentityRole).toString(), QStringLiteral("c:local"));
+    QCOMPARE(list->selectionModel()
+                 ->selectedIndexes()
+                 .first()
+                 .data(RecordModel::IdentityRole)
+                 .toString(),
+             QStringLiteral("c:local"));
   }
 
   void accentTintsTheHighlight() {
@@ -266,8 +286,10 @@ class ShellTest : public QObject {
     VantrelFSApp app;
     const QColor system = QApplication::palette().color(QPalette::Highlight);
     AccentStore::shared().setChoice(QStringLiteral("orange"));
-    QCOMPARE(QApplication::palette().color(QPalette::Highlight), *AccentStore::color(QStringLiteral("orange")));
-    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kAccentColor)), QStringLiteral("orange"));
+    QCOMPARE(QApplication::palette().color(QPalette::Highlight),
+             *AccentStore::color(QStringLiteral("orange")));
+    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kAccentColor)),
+             QStringLiteral("orange"));
     AccentStore::shared().setChoice(QStringLiteral("system"));
     QCOMPARE(QApplication::palette().color(QPalette::Highlight), system);
   }
@@ -287,7 +309,8 @@ class ShellTest : public QObject {
     SettingsWindow* settings = app.settingsWindow();
     QCOMPARE(settings->tabs()->currentWidget()->objectName(), QStringLiteral("about"));
     settings->tabs()->setCurrentIndex(0);
-    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kSettingsTab)), QStringLiteral("general"));
+    QCOMPARE(Preferences::text(QString::fromLatin1(Preferences::kSettingsTab)),
+             QStringLiteral("general"));
     // The presence chosen there applies at once.
     settings->general()->card(QStringLiteral("dock"))->click();
     QCOMPARE(Preferences::appPresence(), QStringLiteral("dock"));

@@ -18,7 +18,8 @@ class SingleInstanceTest : public QObject {
   void initTestCase() { test::pinEnvironment(); }
 
   void secondLaunchHandsOverItsLink() {
-    const QString name = QStringLiteral("vantrelfs-test-%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("vantrelfs-test-%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
     QVERIFY(!first.handOverOrListen({}));
     QVERIFY(first.listening());
@@ -41,7 +42,8 @@ class SingleInstanceTest : public QObject {
   }
 
   void plainSecondLaunchAsksToBeShown() {
-    const QString name = QStringLiteral("vantrelfs-test-plain-%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("vantrelfs-test-plain-%1").arg(QCoreApplication::applicationPid());
     SingleInstance first(name);
     QVERIFY(!first.handOverOrListen({}));
     QSignalSpy received(&first, &SingleInstance::linkReceived);
@@ -53,7 +55,8 @@ class SingleInstanceTest : public QObject {
   }
 
   void staleSocketIsReplaced() {
-    const QString name = QStringLiteral("vantrelfs-test-stale-%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("vantrelfs-test-stale-%1").arg(QCoreApplication::applicationPid());
     {
       SingleInstance crashed(name);
       QVERIFY(!crashed.handOverOrListen({}));

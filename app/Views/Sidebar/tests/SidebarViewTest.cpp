@@ -35,7 +35,8 @@ QString saveConnection(const QString& name) {
                                        {"values", {{"url", "http://127.0.0.1:9/"}}}}
                                       .dump())});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-  return QString::fromStdString(Json::parse(p.readAllStandardOutput().toStdString()).value("id", std::string()));
+  return QString::fromStdString(
+      Json::parse(p.readAllStandardOutput().toStdString()).value("id", std::string()));
 }
 
 bool noSibling(SiblingApps::App) { return false; }
@@ -74,7 +75,9 @@ class SidebarViewTest : public QObject {
       view.resize(260, 700);
       view.show();
       QVERIFY(QTest::qWaitForWindowExposed(&view));
-      QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop) && listed(view, "c:" + blog) && listed(view, "c:rclone:disk"), 60000);
+      QTRY_VERIFY_WITH_TIMEOUT(
+          listed(view, "c:" + shop) && listed(view, "c:" + blog) && listed(view, "c:rclone:disk"),
+          60000);
       QVERIFY(listed(view, QStringLiteral("c:local")));
       t.state->sidebar().createGroup(QStringLiteral("Clients"));
       const int groupRow = view.rowOf(QStringLiteral("g:Clients"));
@@ -107,21 +110,26 @@ class SidebarViewTest : public QObject {
     view.resize(260, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop) && listed(view, QStringLiteral("c:local")), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop) && listed(view, QStringLiteral("c:local")),
+                             60000);
     t.state->sidebar().createGroup(QStringLiteral("Work"));
     t.state->sidebar().move(shop, QStringLiteral("Work"));
     t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
     SidebarList* list = view.list();
     list->setFocus();
-    QTRY_COMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("c:local"));
+    QTRY_COMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(),
+                 QStringLiteral("c:local"));
     // Down onto the Connections header: the selection (and the detail) stays with local.
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("s:connections"));
+    QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(),
+             QStringLiteral("s:connections"));
     QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
-    QVERIFY(list->selectionModel()->isSelected(view.model().index(view.rowOf(QStringLiteral("c:local")), 0)));
+    QVERIFY(list->selectionModel()->isSelected(
+        view.model().index(view.rowOf(QStringLiteral("c:local")), 0)));
     // Down onto the group, Left collapses it and hides its connection, Right brings it back.
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("g:Work"));
+    QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(),
+             QStringLiteral("g:Work"));
     QTest::keyClick(list, Qt::Key_Left);
     QVERIFY(!t.state->sidebar().isExpanded(QStringLiteral("g:Work")));
     QVERIFY(!listed(view, "c:" + shop));
@@ -157,7 +165,8 @@ class SidebarViewTest : public QObject {
     QCOMPARE(root.detail()->metaObject()->className(), "vfsapp::TransfersView");
     // The sidebar's selection is the application's.
     QTRY_VERIFY(root.sidebar()->list()->selectionModel()->hasSelection());
-    QCOMPARE(root.sidebar()->list()->currentIndex().data(RecordModel::IdentityRole).toString(), QStringLiteral("a:transfers"));
+    QCOMPARE(root.sidebar()->list()->currentIndex().data(RecordModel::IdentityRole).toString(),
+             QStringLiteral("a:transfers"));
     // The New Connection button opens the editor sheet, once.
     root.sidebar()->newConnectionButton()->click();
     QVERIFY(root.editing() && root.editor());
@@ -175,21 +184,25 @@ class SidebarViewTest : public QObject {
     t.state->sidebar().createGroup(QStringLiteral("Clients"));
 
     // Change Icon & Color… on the connection: group, colour, save.
-    MenuEntry look = MenuEntry::action(QStringLiteral("Change Icon & Color…"), MenuEntry::Act::ChangeLook);
+    MenuEntry look =
+        MenuEntry::action(QStringLiteral("Change Icon & Color…"), MenuEntry::Act::ChangeLook);
     look.subject = shop;
     view.perform(look);
     auto* sheet = qobject_cast<ConnectionLookSheet*>(view.openSheet());
     QVERIFY(sheet);
-    sheet->groupPicker()->setCurrentIndex(sheet->groupPicker()->findData(QStringLiteral("Clients")));
+    sheet->groupPicker()->setCurrentIndex(
+        sheet->groupPicker()->findData(QStringLiteral("Clients")));
     sheet->colorPicker()->swatches().first()->click();  // orange
     sheet->iconPicker()->cells().at(1)->click();
     sheet->saveButton()->click();
     QCOMPARE(t.state->sidebar().groupOf().value(shop), QStringLiteral("Clients"));
-    QCOMPARE(t.state->sidebar().looks().value(shop).color, std::optional<QString>(QStringLiteral("orange")));
+    QCOMPARE(t.state->sidebar().looks().value(shop).color,
+             std::optional<QString>(QStringLiteral("orange")));
     QVERIFY(t.state->sidebar().looks().value(shop).icon.has_value());
 
     // New Group Inside… makes a subgroup; a taken name can't be confirmed.
-    view.perform(MenuEntry::action(QStringLiteral("New Group Inside…"), MenuEntry::Act::NewGroupInside, QStringLiteral("Clients")));
+    view.perform(MenuEntry::action(QStringLiteral("New Group Inside…"),
+                                   MenuEntry::Act::NewGroupInside, QStringLiteral("Clients")));
     auto* group = qobject_cast<GroupSheet*>(view.openSheet());
     QVERIFY(group);
     QCOMPARE(group->parentPicker()->currentData().toString(), QStringLiteral("Clients"));
@@ -198,7 +211,8 @@ class SidebarViewTest : public QObject {
     group->nameField()->setText(QStringLiteral("EU"));
     QVERIFY(group->confirmButton()->isEnabled());
     group->confirmButton()->click();
-    QCOMPARE(t.state->sidebar().groupParents().value(QStringLiteral("EU")), QStringLiteral("Clients"));
+    QCOMPARE(t.state->sidebar().groupParents().value(QStringLiteral("EU")),
+             QStringLiteral("Clients"));
     QVERIFY(listed(view, QStringLiteral("g:EU")));
   }
 };

@@ -1,5 +1,6 @@
 // sidebar_screenshot <out folder>: the main window's content against the real engine, with its
-// own engine data, rclone.conf and preferences in a throw-away folder (scripts/screenshots.d/sidebar.sh):
+// own engine data, rclone.conf and preferences in a throw-away folder
+// (scripts/screenshots.d/sidebar.sh):
 //   sidebar-groups.png       This Computer; the orange group "Clients" with the collapsed subgroup
 //                            "EU" and a connection inheriting its colour; two rclone.conf remotes;
 //                            Transfers with a badge of 2; the browser of This Computer
@@ -26,12 +27,15 @@ QString saveConnection(const QString& name, const char* preset, const Json& valu
   QProcess p;
   p.start(QStringLiteral(VANTRELFS_ENGINE_BIN),
           {QStringLiteral("--json"), QStringLiteral("call"), QStringLiteral("connections.save"),
-           QString::fromStdString(Json{{"name", name.toStdString()}, {"preset", preset}, {"values", values}}.dump())});
+           QString::fromStdString(
+               Json{{"name", name.toStdString()}, {"preset", preset}, {"values", values}}.dump())});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    qCritical("sidebar_screenshot: couldn't save %s: %s", qPrintable(name), p.readAllStandardError().constData());
+    qCritical("sidebar_screenshot: couldn't save %s: %s", qPrintable(name),
+              p.readAllStandardError().constData());
     return {};
   }
-  return QString::fromStdString(Json::parse(p.readAllStandardOutput().toStdString()).value("id", std::string()));
+  return QString::fromStdString(
+      Json::parse(p.readAllStandardOutput().toStdString()).value("id", std::string()));
 }
 
 bool save(const QImage& image, const QString& path) {
@@ -50,7 +54,8 @@ QImage withSheet(QWidget& window, QWidget* sheet) {
   const QImage top = sheet->grab().toImage();
   QPainter p(&image);
   p.fillRect(image.rect(), QColor(0, 0, 0, 40));
-  const QPointF at((image.width() / image.devicePixelRatio() - top.width() / top.devicePixelRatio()) / 2, 0);
+  const QPointF at(
+      (image.width() / image.devicePixelRatio() - top.width() / top.devicePixelRatio()) / 2, 0);
   p.setPen(QColor(0, 0, 0, 60));
   p.drawRect(QRectF(at, QSizeF(top.size()) / top.devicePixelRatio()).adjusted(-1, -1, 0, 0));
   p.drawImage(at, top);
@@ -88,8 +93,10 @@ int main(int argc, char** argv) {
   {
     QFile f(conf);
     if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write("[photos]\ntype = alias\nremote = " + QFile::encodeName(scratch.filePath(QStringLiteral("photos"))) +
-            "\n\n[archive]\ntype = alias\nremote = " + QFile::encodeName(scratch.filePath(QStringLiteral("archive"))) + "\n\n");
+    f.write("[photos]\ntype = alias\nremote = " +
+            QFile::encodeName(scratch.filePath(QStringLiteral("photos"))) +
+            "\n\n[archive]\ntype = alias\nremote = " +
+            QFile::encodeName(scratch.filePath(QStringLiteral("archive"))) + "\n\n");
   }
   env.set("VANTRELFS_RCLONE_CONFIG", conf);
 
@@ -105,7 +112,11 @@ int main(int argc, char** argv) {
     test::TestState t;
     Window w(t);
     SidebarView* sidebar = w.root.sidebar();
-    if (!QTest::qWaitFor([&] { return sidebar->rowOf("c:" + home) >= 0 && sidebar->rowOf("c:rclone:archive") >= 0; }, 60000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+              return sidebar->rowOf("c:" + home) >= 0 && sidebar->rowOf("c:rclone:archive") >= 0;
+            },
+            60000)) {
       qCritical("sidebar_screenshot: the connections weren't listed");
       return 1;
     }
@@ -116,36 +127,48 @@ int main(int argc, char** argv) {
     store.drop({"conn:" + shop, "conn:" + agency}, QStringLiteral("Clients"), 0, connections);
     store.drop({"conn:" + frankfurt}, QStringLiteral("EU"), 0, connections);
     store.drop({QStringLiteral("group:Clients")}, std::nullopt, 0, connections);
-    store.setGroupLook(QStringLiteral("Clients"), {QStringLiteral("briefcase"), QStringLiteral("orange")});
+    store.setGroupLook(QStringLiteral("Clients"),
+                       {QStringLiteral("briefcase"), QStringLiteral("orange")});
     store.setLook(agency, {QStringLiteral("building.2"), QStringLiteral("blue")});
     store.setExpanded(QStringLiteral("g:EU"), false);
-    store.setLook(QStringLiteral("rclone:photos"), {QStringLiteral("photo.on.rectangle"), std::nullopt});
+    store.setLook(QStringLiteral("rclone:photos"),
+                  {QStringLiteral("photo.on.rectangle"), std::nullopt});
     // Two transfers under way, as the engine's events list them.
     QTest::qWaitFor([&] { return false; }, 1500);  // the start-up's transfer listing has come
-    t.state->transfers().apply(codec::decode<Transfer>(test::transferJson(QStringLiteral("t1"), QStringLiteral("running"))));
-    t.state->transfers().apply(codec::decode<Transfer>(test::transferJson(QStringLiteral("t2"), QStringLiteral("queued"))));
+    t.state->transfers().apply(codec::decode<Transfer>(
+        test::transferJson(QStringLiteral("t1"), QStringLiteral("running"))));
+    t.state->transfers().apply(codec::decode<Transfer>(
+        test::transferJson(QStringLiteral("t2"), QStringLiteral("queued"))));
     QTest::qWaitFor([&] { return false; }, 1500);
     ok = save(withSheet(w.root, nullptr), out.filePath(QStringLiteral("sidebar-groups.png"))) && ok;
 
-    MenuEntry look = MenuEntry::action(QStringLiteral("Change Icon & Color…"), MenuEntry::Act::ChangeLook);
+    MenuEntry look =
+        MenuEntry::action(QStringLiteral("Change Icon & Color…"), MenuEntry::Act::ChangeLook);
     look.subject = shop;
     sidebar->perform(look);
     QTest::qWaitFor([&] { return false; }, 800);
-    ok = save(withSheet(w.root, sidebar->openSheet()), out.filePath(QStringLiteral("sidebar-look-sheet.png"))) && ok;
+    ok = save(withSheet(w.root, sidebar->openSheet()),
+              out.filePath(QStringLiteral("sidebar-look-sheet.png"))) &&
+         ok;
     if (sidebar->openSheet()) sidebar->openSheet()->close();
   }
   {
     env.set("VANTRELFS_RCLONE_CONFIG", scratch.filePath(QStringLiteral("nowhere/rclone.conf")));
     test::TestState t;
     Window w(t);
-    if (!QTest::qWaitFor([&] { return w.root.sidebar()->rowOf(QStringLiteral("note:rclone")) >= 0 &&
-                                      t.state->connections().rcloneConf() == QLatin1String("missing"); },
-                         60000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+              return w.root.sidebar()->rowOf(QStringLiteral("note:rclone")) >= 0 &&
+                     t.state->connections().rcloneConf() == QLatin1String("missing");
+            },
+            60000)) {
       qCritical("sidebar_screenshot: no note for a missing rclone.conf");
       return 1;
     }
     QTest::qWaitFor([&] { return false; }, 1000);
-    ok = save(withSheet(w.root, nullptr), out.filePath(QStringLiteral("sidebar-rclone-note.png"))) && ok;
+    ok =
+        save(withSheet(w.root, nullptr), out.filePath(QStringLiteral("sidebar-rclone-note.png"))) &&
+        ok;
   }
   return ok ? 0 : 1;
 }

@@ -44,10 +44,11 @@ class SlowPeer {
  public:
   explicit SlowPeer(const QString& folder) : m_port(freePort()) {
     m_process.setProgram(QStringLiteral("rclone"));
-    m_process.setArguments({QStringLiteral("serve"), QStringLiteral("sftp"), folder, QStringLiteral("--addr"),
-                            QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--user"), QStringLiteral("alice"),
-                            QStringLiteral("--pass"), QStringLiteral("secret"), QStringLiteral("--bwlimit"),
-                            QStringLiteral("8M"), QStringLiteral("--config"), QString()});
+    m_process.setArguments(
+        {QStringLiteral("serve"), QStringLiteral("sftp"), folder, QStringLiteral("--addr"),
+         QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--user"),
+         QStringLiteral("alice"), QStringLiteral("--pass"), QStringLiteral("secret"),
+         QStringLiteral("--bwlimit"), QStringLiteral("8M"), QStringLiteral("--config"), QString()});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
   }
@@ -56,11 +57,13 @@ class SlowPeer {
     m_process.waitForFinished(10000);
   }
   bool answers() {
-    return QTest::qWaitFor([this] {
-      QTcpSocket socket;
-      socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-      return socket.waitForConnected(500);
-    }, 30000);
+    return QTest::qWaitFor(
+        [this] {
+          QTcpSocket socket;
+          socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+          return socket.waitForConnected(500);
+        },
+        30000);
   }
   int port() const { return m_port; }
 
@@ -114,10 +117,12 @@ class TransfersViewTest : public QObject {
     {
       QFile conf(QFileInfo(engine.root()).dir().filePath(QStringLiteral("rclone.conf")));
       QVERIFY(conf.open(QIODevice::Append));
-      conf.write(QStringLiteral("[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = alice\npass = %2\n\n")
-                     .arg(peer.port())
-                     .arg(obscured(QStringLiteral("secret")))
-                     .toUtf8());
+      conf.write(
+          QStringLiteral(
+              "[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = alice\npass = %2\n\n")
+              .arg(peer.port())
+              .arg(obscured(QStringLiteral("secret")))
+              .toUtf8());
     }
     test::TestState ts;
     AppState& s = *ts.state;
@@ -128,22 +133,28 @@ class TransfersViewTest : public QObject {
     // The row's laid-out height follows what its state draws (a bar and files only while running).
     auto laidOut = [&] {
       const QModelIndex index = rows->index(0, 0);
-      return view.list()->visualRect(index).height() == view.list()->sizeHintForIndex(index).height();
+      return view.list()->visualRect(index).height() ==
+             view.list()->sizeHintForIndex(index).height();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
+                             60000);
 
-    s.download({QStringLiteral("big.bin")}, QStringLiteral("rclone:peer"), QUrl::fromLocalFile(into.path()));
+    s.download({QStringLiteral("big.bin")}, QStringLiteral("rclone:peer"),
+               QUrl::fromLocalFile(into.path()));
     QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 1, 60000);
     QVERIFY(!view.showsEmptyState());
     // Running, with some bytes through: a bar, the byte counts and a Pause and a Cancel button.
-    QTRY_VERIFY_WITH_TIMEOUT(rows->at(0).state == QLatin1String("running") && rows->at(0).progress.bytes > 0, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rows->at(0).state == QLatin1String("running") && rows->at(0).progress.bytes > 0, 120000);
     QCOMPARE(roleText(rows, Qt::DisplayRole), QStringLiteral("big.bin"));
     const QString localName = s.connections().connection(QStringLiteral("local"))->name;
-    QCOMPARE(roleText(rows, TransferRows::RouteRole), "peer \u2192 " + localName + ":" + into.path());
+    QCOMPARE(roleText(rows, TransferRows::RouteRole),
+             "peer \u2192 " + localName + ":" + into.path());
     QVERIFY2(roleText(rows, TransferRows::StatusRole).contains(" of " + Fmt::bytes(kSize)),
              qPrintable(roleText(rows, TransferRows::StatusRole)));
     QVERIFY(rows->index(0, 0).data(TransferRows::FractionRole).isValid());
-    QCOMPARE(TransferText::commands(rows->at(0)), (QList<Command>{Command::Pause, Command::Cancel}));
+    QCOMPARE(TransferText::commands(rows->at(0)),
+             (QList<Command>{Command::Pause, Command::Cancel}));
     QVERIFY(view.pauseAllButton()->isVisible());
     QTRY_VERIFY(laidOut());
     QVERIFY(!view.clearFinishedButton()->isEnabled());
@@ -151,11 +162,13 @@ class TransfersViewTest : public QObject {
     // Pause: the row turns paused when the engine says so, and the engine lists it paused.
     view.run(0, Command::Pause);
     QTRY_COMPARE_WITH_TIMEOUT(rows->at(0).state, QStringLiteral("paused"), 60000);
-    QCOMPARE(roleText(rows, TransferRows::StatusRole), QStringLiteral("Paused; resume to continue where it stopped"));
+    QCOMPARE(roleText(rows, TransferRows::StatusRole),
+             QStringLiteral("Paused; resume to continue where it stopped"));
     QTRY_VERIFY(laidOut());
     QCOMPARE(roleText(rows, TransferRows::IconRole), QStringLiteral("pause.circle"));
     QVERIFY(!rows->index(0, 0).data(TransferRows::FractionRole).isValid());
-    QCOMPARE(TransferText::commands(rows->at(0)), (QList<Command>{Command::Resume, Command::Cancel}));
+    QCOMPARE(TransferText::commands(rows->at(0)),
+             (QList<Command>{Command::Resume, Command::Cancel}));
     QList<Transfer> listed = engineList(s, this);
     QCOMPARE(listed.size(), 1);
     QCOMPARE(listed[0].id, rows->at(0).id);
@@ -163,7 +176,8 @@ class TransfersViewTest : public QObject {
     QVERIFY(listed[0].progress.bytes < kSize);
     QVERIFY(view.pauseAllButton()->isHidden());
     QVERIFY(!view.resumeAllButton()->isHidden());
-    QVERIFY(!view.clearFinishedButton()->isEnabled());  // a paused transfer stays where it can resume
+    QVERIFY(
+        !view.clearFinishedButton()->isEnabled());  // a paused transfer stays where it can resume
 
     // Resume: queued or running again, then done; the file is whole.
     view.run(0, Command::Resume);
@@ -171,7 +185,8 @@ class TransfersViewTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(rows->at(0).state, QStringLiteral("done"), 180000);
     QCOMPARE(QFileInfo(into.filePath(QStringLiteral("big.bin"))).size(), kSize);
     const QString done = roleText(rows, TransferRows::StatusRole);
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ files, .+ in .+$")).match(done).hasMatch(), qPrintable(done));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ files, .+ in .+$")).match(done).hasMatch(),
+             qPrintable(done));
     QCOMPARE(roleText(rows, TransferRows::IconRole), QStringLiteral("checkmark.circle.fill"));
     QTRY_VERIFY(laidOut());
     QVERIFY(TransferText::commands(rows->at(0)).isEmpty());

@@ -47,8 +47,10 @@ class TrayMenuTest : public QObject {
     for (const char* source : {"local", "rclone"}) {
       ConnectionItem c;
       c.source = QString::fromLatin1(source);
-      c.id = c.source == QLatin1String("local") ? QStringLiteral("local") : QStringLiteral("rclone:disk");
-      c.name = c.source == QLatin1String("local") ? QStringLiteral("This Computer") : QStringLiteral("disk");
+      c.id = c.source == QLatin1String("local") ? QStringLiteral("local")
+                                                : QStringLiteral("rclone:disk");
+      c.name = c.source == QLatin1String("local") ? QStringLiteral("This Computer")
+                                                  : QStringLiteral("disk");
       c.backend = QStringLiteral("local");
       c.supported = true;
       list.connections << c;
@@ -77,7 +79,8 @@ class TrayMenuTest : public QObject {
     QVERIFY(!action(more, QStringLiteral("rclone.conf"))->isEnabled());
     action(more, QStringLiteral("disk"))->trigger();
     QCOMPARE(wanted.size(), 2);
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk"))));
+    QCOMPARE(s.selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk"))));
     QVERIFY(s.browserRequest());
     QCOMPARE(s.browserRequest()->connection, QStringLiteral("rclone:disk"));
     QVERIFY(!s.browserRequest()->path && !s.browserRequest()->window);

@@ -24,12 +24,18 @@ class UtilitiesTest : public QObject {
     QTest::addColumn<std::optional<bool>>("isBucket");
     QTest::addColumn<QString>("accent");
     QTest::addColumn<QString>("key");
-    QTest::newRow("upper-case extension") << "A.JPG" << false << std::optional<bool>() << "system" << "jpg";
-    QTest::newRow("no extension") << "README" << false << std::optional<bool>() << "orange" << "";
-    QTest::newRow("last extension") << "a.tar.GZ" << false << std::optional<bool>() << "system" << "gz";
-    QTest::newRow("folder") << "photos" << true << std::optional<bool>() << "system" << "<dir>system";
-    QTest::newRow("folder not bucket") << "photos" << true << std::optional<bool>(false) << "teal" << "<dir>teal";
-    QTest::newRow("bucket") << "photos" << true << std::optional<bool>(true) << "orange" << "<bucket>orange";
+    QTest::newRow("upper-case extension") << "A.JPG" << false << std::optional<bool>() << "system"
+                                          << "jpg";
+    QTest::newRow("no extension") << "README" << false << std::optional<bool>() << "orange"
+                                  << "";
+    QTest::newRow("last extension") << "a.tar.GZ" << false << std::optional<bool>() << "system"
+                                    << "gz";
+    QTest::newRow("folder") << "photos" << true << std::optional<bool>() << "system"
+                            << "<dir>system";
+    QTest::newRow("folder not bucket") << "photos" << true << std::optional<bool>(false) << "teal"
+                                       << "<dir>teal";
+    QTest::newRow("bucket") << "photos" << true << std::optional<bool>(true) << "orange"
+                            << "<bucket>orange";
   }
   void iconKeys() {
     QFETCH(QString, name);
@@ -63,7 +69,8 @@ class UtilitiesTest : public QObject {
     QVERIFY(!Glyphs::fontFamily().isEmpty());
     for (const QString& symbol : Glyphs::symbols()) {
       const auto cp = Glyphs::codepoint(symbol);
-      QVERIFY2(cp && *cp >= 0xe000 && *cp <= 0xf8ff, qPrintable(symbol));  // the font's private-use area
+      QVERIFY2(cp && *cp >= 0xe000 && *cp <= 0xf8ff,
+               qPrintable(symbol));  // the font's private-use area
       QVERIFY2(QFontMetrics(QFont(Glyphs::fontFamily())).inFontUcs4(*cp), qPrintable(symbol));
     }
     QVERIFY(!Glyphs::codepoint(QStringLiteral("no.such.symbol")));
@@ -75,8 +82,10 @@ class UtilitiesTest : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("home") << "~" << QDir::homePath();
     QTest::newRow("under home") << "~/.ssh" << QDir::homePath() + "/.ssh";
-    QTest::newRow("absolute") << "/etc/ssh" << "/etc/ssh";
-    QTest::newRow("another user's home stays") << "~bob/x" << "~bob/x";
+    QTest::newRow("absolute") << "/etc/ssh"
+                              << "/etc/ssh";
+    QTest::newRow("another user's home stays") << "~bob/x"
+                                               << "~bob/x";
   }
   void pickFileStartFolder() {
     QFETCH(QString, given);
