@@ -5,27 +5,11 @@
 #include <algorithm>
 
 #include "Helpers/Formats.h"
-#include "Client/Engine.h"
+#include "Client/Api/Browse.h"
 
 namespace vfsapp {
 
 namespace {
-
-struct ConnectionParam {
-  QString connection;
-  static void members(auto& self, auto& v) { v("connection", self.connection); }
-};
-
-struct MetaUpdate {
-  QString connection;
-  QString path;
-  ObjectMeta meta;
-  static void members(auto& self, auto& v) {
-    v("connection", self.connection);
-    v("path", self.path);
-    v("meta", self.meta);
-  }
-};
 
 bool isHorizontalSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
@@ -118,19 +102,18 @@ void InfoModel::load() {
   const quint64 generation = m_loads;
   if (!m_entry) {
     if (!m_features || !m_features->about) return;
-    m_load = m_engine.call<std::optional<Usage>>(
-        QStringLiteral("about"), ConnectionParam{m_connection.id}, this,
-        [this, generation](Reply<std::optional<Usage>> reply) {
-          if (generation != m_loads) return;
-          // A failure, a cancellation too, only empties the usage.
-          m_usage = reply.ok() ? reply.value() : std::nullopt;
-          Q_EMIT changed();
-        });
+    m_load = api::browse::about(m_engine, {m_connection.id}, this,
+                                [this, generation](Reply<std::optional<Usage>> reply) {
+                                  if (generation != m_loads) return;
+                                  // A failure, a cancellation too, only empties the usage.
+                                  m_usage = reply.ok() ? reply.value() : std::nullopt;
+                                  Q_EMIT changed();
+                                });
     return;
   }
   const Location at{m_connection.id, m_entry->path};
-  m_load = m_engine.call<std::optional<Info>>(
-      QStringLiteral("stat"), at, this, [this, generation, at](Reply<std::optional<Info>> reply) {
+  m_load = api::browse::stat(
+      m_engine, at, this, [this, generation, at](Reply<std::optional<Info>> reply) {
         if (reply.cancelled() || generation != m_loads) return;
         if (!reply.ok()) {
           m_error = reply.error().description();
@@ -139,16 +122,15 @@ void InfoModel::load() {
         m_info = reply.value();
         Q_EMIT changed();
         if (!wantsObjectMeta()) return;
-        m_load = m_engine.call<std::optional<ObjectMeta>>(
-            QStringLiteral("object.meta"), at, this,
-            [this, generation](Reply<std::optional<ObjectMeta>> meta) {
-              if (meta.cancelled() || generation != m_loads) return;
-              if (meta.ok())
-                m_meta = meta.value();
-              else
-                m_error = meta.error().description();
-              Q_EMIT changed();
-            });
+        m_load = api::browse::objectMeta(m_engine, at, this,
+                                         [this, generation](Reply<std::optional<ObjectMeta>> meta) {
+                                           if (meta.cancelled() || generation != m_loads) return;
+                                           if (meta.ok())
+                                             m_meta = meta.value();
+                                           else
+                                             m_error = meta.error().description();
+                                           Q_EMIT changed();
+                                         });
       });
 }
 
@@ -284,24 +266,23 @@ void InfoModel::save() {
   const QString path = m_entry->path;
   // Not tied to the panel: a save the user started finishes even when the panel closes.
   QPointer<InfoModel> self(this);
-  m_engine.call<std::optional<ObjectMeta>>(
-      QStringLiteral("object.setMeta"), MetaUpdate{m_connection.id, path, *m_edited}, nullptr,
-      [self, generation, path](Reply<std::optional<ObjectMeta>> reply) {
-        if (!self) return;
-        self->m_saving = false;
-        const bool current =
-            generation == self->m_loads && self->m_entry && self->m_entry->path == path;
-        if (current) {
-          if (reply.ok()) {
-            self->m_meta = reply.value();
-            self->m_edited.reset();
-            self->m_error.reset();
-          } else {
-            self->m_error = reply.error().description();
-          }
-        }
-        Q_EMIT self->changed();
-      });
+  api::browse::setObjectMeta(m_engine, {m_connection.id, path, *m_edited}, nullptr,
+                             [self, generation, path](Reply<std::optional<ObjectMeta>> reply) {
+                               if (!self) return;
+                               self->m_saving = false;
+                               const bool current = generation == self->m_loads && self->m_entry &&
+                                                    self->m_entry->path == path;
+                               if (current) {
+                                 if (reply.ok()) {
+                                   self->m_meta = reply.value();
+                                   self->m_edited.reset();
+                                   self->m_error.reset();
+                                 } else {
+                                   self->m_error = reply.error().description();
+                                 }
+                               }
+                               Q_EMIT self->changed();
+                             });
 }
 
 }  // namespace vfsapp

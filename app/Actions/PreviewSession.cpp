@@ -1,28 +1,8 @@
 #include "Actions/PreviewSession.h"
 
-#include "Client/Engine.h"
+#include "Client/Api/Browse.h"
 
 namespace vfsapp {
-
-namespace {
-
-struct FetchParams {
-  QString connection;
-  QString path;
-  qint64 maxBytes = 0;
-  static void members(auto& self, auto& v) {
-    v("connection", self.connection);
-    v("path", self.path);
-    v("maxBytes", self.maxBytes);
-  }
-};
-
-struct Fetched {
-  QString path;
-  static void members(auto& self, auto& v) { v("path", self.path); }
-};
-
-}  // namespace
 
 PreviewSession::PreviewSession(Engine& engine, QString connection, QObject* parent)
     : QObject(parent), m_engine(engine), m_connection(std::move(connection)) {}
@@ -74,9 +54,10 @@ void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index
     return;
   }
   const Entry file = files[index];
-  m_call = m_engine.call<Fetched>(
-      QStringLiteral("fetch"), FetchParams{m_connection, file.path, kMaxBytes}, this,
-      [this, generation, files, index, urls, name = file.name](Reply<Fetched> reply) mutable {
+  m_call = api::browse::fetch(
+      m_engine, {m_connection, file.path, kMaxBytes}, this,
+      [this, generation, files, index, urls,
+       name = file.name](Reply<api::browse::Fetched> reply) mutable {
         // A cancelled fetch, or one a newer preview replaced, ends without touching anything.
         if (reply.cancelled() || generation != m_generation) return;
         if (reply.ok())

@@ -4,27 +4,11 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-#include "Client/Engine.h"
+#include "Client/Api/Browse.h"
 
 namespace vfsapp {
 
 namespace {
-
-struct LinkParams {
-  QString connection;
-  QString path;
-  qint64 expireSeconds = 0;
-  static void members(auto& self, auto& v) {
-    v("connection", self.connection);
-    v("path", self.path);
-    v("expireSeconds", self.expireSeconds);
-  }
-};
-
-struct LinkReply {
-  QString url;
-  static void members(auto& self, auto& v) { v("url", self.url); }
-};
 
 void putOnClipboard(const QString& text) {
   if (auto* clipboard = QGuiApplication::clipboard()) {
@@ -70,20 +54,19 @@ void ShareLink::make() {
   // Tied to the engine, not to the sheet: a link made after the sheet closed still reaches the
   // clipboard.
   QPointer<ShareLink> self(this);
-  m_engine.call<LinkReply>(QStringLiteral("link"),
-                           LinkParams{m_connection.id, m_entry.path, m_expiry}, nullptr,
-                           [self](Reply<LinkReply> reply) {
-                             if (reply.ok()) putOnClipboard(reply.value().url);
-                             if (!self) return;
-                             if (reply.ok()) {
-                               self->m_url = reply.value().url;
-                               self->m_error.reset();
-                             } else {
-                               self->m_error = reply.error().description();
-                             }
-                             self->m_working = false;
-                             Q_EMIT self->changed();
-                           });
+  api::browse::link(m_engine, {m_connection.id, m_entry.path, m_expiry}, nullptr,
+                    [self](Reply<api::browse::LinkReply> reply) {
+                      if (reply.ok()) putOnClipboard(reply.value().url);
+                      if (!self) return;
+                      if (reply.ok()) {
+                        self->m_url = reply.value().url;
+                        self->m_error.reset();
+                      } else {
+                        self->m_error = reply.error().description();
+                      }
+                      self->m_working = false;
+                      Q_EMIT self->changed();
+                    });
 }
 
 void ShareLink::copy() const {

@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 
-#include "Client/Empty.h"
 #include "Platform/SystemdTimerAgent.h"
 
 namespace vfsapp {
@@ -49,16 +48,20 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_sidebar = new SidebarStore(this);
   m_settings = new SettingsStore(this);
   m_notifications = new Notifications(this);
-  // The engine decodes each event once; events that arrive once this state is gone are dropped.
-  m_engine->subscribe<Transfer>(QStringLiteral("transfer"), this,
-                                [this](const Transfer& t) { transferEvent(t); });
-  for (const QString name : {QStringLiteral("job"), QStringLiteral("jobs")}) {
-    // Each event its own reload; the reply that arrives last wins. The data isn't read.
-    m_engine->subscribe(name, this, [this](const Json*) {
-      QMetaObject::invokeMethod(
-          this, [this] { refreshJobs(); }, Qt::QueuedConnection);
-    });
-  }
+  m_connectionsService = new ConnectionsService(*m_engine, *m_connections, this);
+  m_transfersService = new TransfersService(*m_engine, *m_transfers, this);
+  m_jobsService = new JobsService(*m_engine, *m_jobs, *m_scheduler, *m_transfersService, this);
+  m_settingsService = new SettingsService(*m_engine, *m_settings, *m_connectionsService, this);
+  auto fail = [this](const QString& text) { setError(text); };
+  connect(m_connectionsService, &ConnectionsService::failed, this, fail);
+  connect(m_transfersService, &TransfersService::failed, this, fail);
+  connect(m_jobsService, &JobsService::failed, this, fail);
+  connect(m_settingsService, &SettingsService::failed, this, fail);
+  connect(m_connectionsService, &ConnectionsService::listed, m_sidebar, &SidebarStore::prune);
+  connect(m_connectionsService, &ConnectionsService::replaced, this, &AppState::moveSelection);
+  connect(m_connectionsService, &ConnectionsService::imported, this,
+          [this](const QString& id) { setSelection(SidebarItem::connection(id)); });
+  connect(m_transfersService, &TransfersService::ended, this, &AppState::finished);
   m_engine->start();
   QMetaObject::invokeMethod(
       this, [this] { refreshAll(); }, Qt::QueuedConnection);
@@ -101,8 +104,6 @@ void AppState::setError(std::optional<QString> error) {
   Q_EMIT errorChanged();
 }
 
-void AppState::fail(const EngineError& error) { setError(error.description()); }
-
 // ---- lookups ------------------------------------------------------------------------------------
 
 DiskScan* AppState::diskScan(const QString& connectionId) {
@@ -111,12 +112,11 @@ DiskScan* AppState::diskScan(const QString& connectionId) {
   return scan;
 }
 
-// ---- events -------------------------------------------------------------------------------------
-
-void AppState::transferEvent(const Transfer& t) {
-  const bool wasActive = m_transfers->apply(t);
-  if (wasActive && !t.isActive()) finished(t);
+void AppState::moveSelection(const QString& from, const QString& to) {
+  if (m_selection && m_selection->isConnection(from)) setSelection(SidebarItem::connection(to));
 }
+
+// ---- transfers that ended -----------------------------------------------------------------------
 
 void AppState::finished(const Transfer& t) {
   m_changed[Location{t.destination.connection, trimSlashes(t.destination.path)}] += 1;
@@ -141,11 +141,11 @@ void AppState::finished(const Transfer& t) {
 
 void AppState::refreshAll(Done done) {
   // One step after the other; a failed step doesn't stop the next.
-  loadSettings([this, done] {
-    refreshConnections([this, done] {
-      refreshJobs([this, done] {
-        loadPresets([this, done] {
-          loadTransfers([this, done] {
+  m_settingsService->load([this, done] {
+    m_connectionsService->refresh([this, done] {
+      m_jobsService->refresh([this, done] {
+        m_connectionsService->loadPresets([this, done] {
+          m_transfersService->load([this, done] {
             Q_EMIT refreshedAll();
             run(done);
           });
@@ -153,63 +153,6 @@ void AppState::refreshAll(Done done) {
       });
     });
   });
-}
-
-void AppState::loadSettings(Done done) {
-  m_engine->call<std::optional<Settings>>(QStringLiteral("settings.get"), Empty{}, this,
-                                          [this, done](Reply<std::optional<Settings>> reply) {
-                                            if (reply.ok() && reply.value())
-                                              m_settings->set(*reply.value());
-                                            run(done);
-                                          });
-}
-
-void AppState::refreshConnections(Done done) {
-  m_engine->call<ConnectionList>(QStringLiteral("connections.list"), Empty{}, this,
-                                 [this, done](Reply<ConnectionList> reply) {
-                                   if (reply.ok()) {
-                                     m_connections->apply(reply.value());
-                                     QSet<QString> ids;
-                                     for (const ConnectionItem& c : reply.value().connections)
-                                       ids.insert(c.id);
-                                     m_sidebar->prune(ids);
-                                   } else {
-                                     fail(reply.error());
-                                   }
-                                   run(done);
-                                 });
-}
-
-void AppState::refreshJobs(Done done) {
-  m_engine->call<QList<Job>>(QStringLiteral("jobs.list"), Empty{}, this,
-                             [this, done](Reply<QList<Job>> reply) {
-                               if (reply.ok()) {
-                                 m_jobs->setRecords(reply.value());
-                                 m_scheduler->update(m_jobs->anyScheduled());
-                               } else {
-                                 fail(reply.error());
-                               }
-                               run(done);
-                             });
-}
-
-void AppState::loadPresets(Done done) {
-  // Asked once per run, only while none are loaded.
-  if (m_connections->presets()) return run(done);
-  m_engine->call<std::optional<Presets>>(
-      QStringLiteral("presets"), Empty{}, this, [this, done](Reply<std::optional<Presets>> reply) {
-        m_connections->setPresets(reply.ok() ? reply.value() : std::nullopt);
-        run(done);
-      });
-}
-
-void AppState::loadTransfers(Done done) {
-  m_engine->call<std::optional<QList<Transfer>>>(
-      QStringLiteral("transfers.list"), Empty{}, this,
-      [this, done](Reply<std::optional<QList<Transfer>>> reply) {
-        if (reply.ok() && reply.value()) m_transfers->replaceAll(*reply.value());
-        run(done);
-      });
 }
 
 }  // namespace vfsapp

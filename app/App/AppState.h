@@ -1,12 +1,13 @@
 // The application's composition root: it makes the engine client, the per-domain stores
-// (connections, transfers, jobs, settings, sidebar) and the long-lived services, wires the
-// engine's events to the stores, and keeps the interface state that windows share (selection,
-// browser request, prefill, clipboard, the shared error, change counters). Main thread only;
-// every member has its own change signal, sent only when the value really changed (prefill: on
-// every assignment). The lists live in the stores, each with its own fine-grained signals.
+// (connections, transfers, jobs, settings, sidebar) with the services that change them
+// (Stores/*Service.h: a view that needs only one of them includes just that), and keeps the
+// interface state that windows share (selection, browser request, prefill, clipboard, the shared
+// error, change counters). Main thread only; every member has its own change signal, sent only
+// when the value really changed (prefill: on every assignment). The lists live in the stores,
+// each with its own fine-grained signals; the services' failures land in the shared error.
 //
-// The operations (AppStateOperations.cpp) and link handling (AppStateLinks.cpp) are
-// asynchronous: they return at once and report only through these members. Each takes an
+// The transfers the browser starts (AppStateTransfers.cpp) and link handling (AppStateLinks.cpp)
+// are asynchronous: they return at once and report only through these members. Each takes an
 // optional `done`, run from the event loop when the whole operation has ended.
 #pragma once
 
@@ -34,10 +35,14 @@
 #include "Records/Listing.h"
 #include "Records/Location.h"
 #include "Records/Transfer.h"
+#include "Stores/ConnectionsService.h"
 #include "Stores/ConnectionsStore.h"
+#include "Stores/JobsService.h"
 #include "Stores/JobsStore.h"
+#include "Stores/SettingsService.h"
 #include "Stores/SettingsStore.h"
 #include "Stores/SidebarStore.h"
+#include "Stores/TransfersService.h"
 #include "Stores/TransfersStore.h"
 
 namespace vfsapp {
@@ -67,6 +72,11 @@ class AppState : public QObject {
   JobsStore& jobs() const { return *m_jobs; }
   SettingsStore& settings() const { return *m_settings; }
   SidebarStore& sidebar() const { return *m_sidebar; }
+  // The operations beside each store.
+  ConnectionsService& connectionsService() const { return *m_connectionsService; }
+  TransfersService& transfersService() const { return *m_transfersService; }
+  JobsService& jobsService() const { return *m_jobsService; }
+  SettingsService& settingsService() const { return *m_settingsService; }
   SchedulerAgent& scheduler() const { return *m_scheduler; }
   // The application's in-process notifications ("VantrelFS.newConnection").
   Notifications& notifications() const { return *m_notifications; }
@@ -92,12 +102,10 @@ class AppState : public QObject {
   DiskScan* diskScan(const QString& connectionId);
 
   // ---- loads ----
+  // Settings, connections, jobs, presets and transfers, one after the other.
   void refreshAll(Done done = {});
-  void loadSettings(Done done = {});
-  void refreshConnections(Done done = {});
-  void refreshJobs(Done done = {});
 
-  // ---- operations ----
+  // ---- transfers the browser starts ----
   void upload(const QList<QUrl>& files, const Location& to, Done done = {});
   void download(const QStringList& paths, const QString& from, const QUrl& folder, Done done = {});
   void open(const Entry& entry, const QString& connection, Done done = {});
@@ -107,20 +115,6 @@ class AppState : public QObject {
   // first. `then` gets the transfer, or none after a failure (shown in the shared error).
   void move(const QString& connection, const QStringList& paths, const QString& destination,
             std::function<void(std::optional<Transfer>)> then = {});
-  void resume(const Transfer& transfer, Done done = {});
-  void pauseAll(Done done = {});
-  void resumeAll(Done done = {});
-  void clearFinished(Done done = {});
-  void deleteConnection(const ConnectionItem& item, Done done = {});
-  void deleteRemote(const ConnectionItem& item, bool cascade, Done done = {});
-  void renameRemote(const ConnectionItem& item, const QString& newName, Done done = {});
-  void importRemote(const ConnectionItem& item, bool remove, Done done = {});
-  void setRcloneEditing(bool on, Done done = {});
-  // Fast recursive listing on or off (AppStateSettings.cpp): reads the settings afresh, then
-  // writes both, the editing switch as just read; a failure goes into error().
-  void setFastList(bool on, Done done = {});
-  void runJob(const Job& job, Done done = {});
-  void deleteJob(const Job& job, Done done = {});
 
   // ---- links ----
   // Handles a "vantrelfs://open?…" link given as its raw text (scheme and host are checked
@@ -138,18 +132,13 @@ class AppState : public QObject {
   void refreshedAll();
 
  private:
-  // A "transfer" event: the store takes the record; a transfer that stopped being active ends.
-  void transferEvent(const Transfer& transfer);
+  // A transfer that stopped being active: the change counters move, a download waiting to be
+  // opened opens.
   void finished(const Transfer& transfer);
-  // A reply that starts a transfer: lists the transfer, or shows the failure.
-  void transferStarted(const Reply<Transfer>& reply);
   // When the connection `from` is selected, selects `to` instead.
   void moveSelection(const QString& from, const QString& to);
-  void fail(const EngineError& error);
   void startCopy(const QString& kind, const QString& source, const QStringList& paths,
                  const Location& to, std::function<void(const Reply<Transfer>&)> then);
-  void loadPresets(Done done);
-  void loadTransfers(Done done);
   void select(const QString& connection, const std::optional<QString>& path);
   void matchService(const QMap<QString, QString>& query, const QString& place, Done done);
   static void run(const Done& done);
@@ -161,6 +150,10 @@ class AppState : public QObject {
   SettingsStore* m_settings;
   SchedulerAgent* m_scheduler;
   SidebarStore* m_sidebar;
+  ConnectionsService* m_connectionsService;
+  TransfersService* m_transfersService;
+  JobsService* m_jobsService;
+  SettingsService* m_settingsService;
   Notifications* m_notifications;
   std::optional<SidebarItem> m_selection = SidebarItem::connection(QStringLiteral("local"));
   std::optional<BrowserRequest> m_browserRequest;

@@ -10,18 +10,6 @@ namespace vfsapp {
 
 namespace {
 
-// The params of "connections.match": all three keys, always.
-struct MatchRequest {
-  QString kind;
-  QString endpoint;
-  QString account;
-  static void members(auto& self, auto& v) {
-    v("kind", self.kind);
-    v("endpoint", self.endpoint);
-    v("account", self.account);
-  }
-};
-
 ConnectionPrefill prefillFor(const DeepLink& link, const QString& kind) {
   ConnectionPrefill p;
   p.id = QUuid::createUuid();
@@ -110,7 +98,7 @@ void AppState::openLink(const QString& text, Done done) {
         run(done);
       };
       if (m_connections->connection(id)) return show();
-      return refreshConnections(show);
+      return m_connectionsService->refresh(show);
     }
     if (kind == QLatin1String("s3") || kind == QLatin1String("r2") ||
         kind == QLatin1String("garage"))
@@ -124,26 +112,24 @@ void AppState::openLink(const QString& text, Done done) {
   };
 
   // Before the first listing, list the connections first; a failure there is its own report.
-  if (m_connections->records().isEmpty()) return refreshConnections(handle);
+  if (m_connections->records().isEmpty()) return m_connectionsService->refresh(handle);
   handle();
 }
 
 void AppState::matchService(const QMap<QString, QString>& query, const QString& place, Done done) {
   DeepLink link{query};
   const QString kind = link.value("kind");
-  const MatchRequest request{kind == QLatin1String("garage") ? QStringLiteral("s3") : kind,
-                             link.value("endpoint"), link.value("account")};
-  m_engine->call<std::optional<QStringList>>(
-      QStringLiteral("connections.match"), request, this,
-      [this, link, kind, place, done](Reply<std::optional<QStringList>> reply) {
-        // A failed match is no error: the link falls through to the prefilled editor.
-        const QStringList ids = reply.ok() ? reply.value().value_or(QStringList()) : QStringList();
-        if (!ids.isEmpty())
-          select(ids.first(), place.isEmpty() ? std::nullopt : std::optional<QString>(place));
-        else
-          setPrefill(prefillFor(link, kind));
-        run(done);
-      });
+  const api::connections::MatchParams request{
+      kind == QLatin1String("garage") ? QStringLiteral("s3") : kind, link.value("endpoint"),
+      link.value("account")};
+  m_connectionsService->match(request, [this, link, kind, place, done](const QStringList& ids) {
+    // A failed match is no error: the link falls through to the prefilled editor.
+    if (!ids.isEmpty())
+      select(ids.first(), place.isEmpty() ? std::nullopt : std::optional<QString>(place));
+    else
+      setPrefill(prefillFor(link, kind));
+    run(done);
+  });
 }
 
 }  // namespace vfsapp

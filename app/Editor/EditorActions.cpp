@@ -5,6 +5,7 @@
 #include "App/AppState.h"
 #include "Editor/EditorModel.h"
 #include "Browser/Places.h"
+#include "Client/Api/Connections.h"
 #include "Records/Hello.h"
 
 namespace vfsapp::EditorActions {
@@ -30,15 +31,14 @@ void test(AppState& state, EditorModel* model) {
   model->setWorking(true);
   QPointer<EditorModel> guard(model);
   // Tied to the engine client, not to the sheet: closing the sheet doesn't stop a running test.
-  state.engine().call<OK>(QStringLiteral("connections.test"), *request, &state.engine(),
-                          [guard](Reply<OK> reply) {
-                            if (!guard) return;
-                            if (reply.ok())
-                              guard->setTestResult({true, QObject::tr("Connected.")});
-                            else
-                              guard->setTestResult({false, reply.error().description()});
-                            guard->setWorking(false);
-                          });
+  api::connections::test(state.engine(), *request, &state.engine(), [guard](Reply<OK> reply) {
+    if (!guard) return;
+    if (reply.ok())
+      guard->setTestResult({true, QObject::tr("Connected.")});
+    else
+      guard->setTestResult({false, reply.error().description()});
+    guard->setWorking(false);
+  });
 }
 
 void save(AppState& state, EditorModel* model, std::function<void()> closeSheet) {
@@ -50,45 +50,45 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
     model->setWorking(true);
     const ConnectionItem item = *model->source();
     const QString root = model->root();
-    state.engine().call<ConnectionItem>(
-        QStringLiteral("rclone.save"), *request, &state.engine(),
-        [app, guard, item, root, closeSheet](Reply<ConnectionItem> reply) {
-          if (!reply.ok()) {
-            if (guard) {
-              guard->setError(reply.error().description());
-              guard->setWorking(false);
-            }
-            return;
-          }
-          const QString id = reply.value().id;
-          // A remote keeps its start folder in the application: it follows a rename.
-          if (id != item.id) Places::setStart(QString(), item.id);
-          Places::setStart(root, id);
-          app->refreshConnections(
-              [app, guard, id, closeSheet] { finishSave(*app, guard, id, closeSheet); });
-        });
+    api::connections::rcloneSave(state.engine(), *request, &state.engine(),
+                                 [app, guard, item, root, closeSheet](Reply<ConnectionItem> reply) {
+                                   if (!reply.ok()) {
+                                     if (guard) {
+                                       guard->setError(reply.error().description());
+                                       guard->setWorking(false);
+                                     }
+                                     return;
+                                   }
+                                   const QString id = reply.value().id;
+                                   // A remote keeps its start folder in the application: it follows
+                                   // a rename.
+                                   if (id != item.id) Places::setStart(QString(), item.id);
+                                   Places::setStart(root, id);
+                                   app->connectionsService().refresh([app, guard, id, closeSheet] {
+                                     finishSave(*app, guard, id, closeSheet);
+                                   });
+                                 });
     return;
   }
   const auto request = model->saveParams();
   if (!request) return;
   model->setWorking(true);
   const std::optional<QString> group = model->target().group();
-  state.engine().call<SavedConnection>(
-      QStringLiteral("connections.save"), *request, &state.engine(),
-      [app, guard, group, closeSheet](Reply<SavedConnection> reply) {
-        if (!reply.ok()) {
-          if (guard) {
-            guard->setError(reply.error().description());
-            guard->setWorking(false);
-          }
-          return;
-        }
-        const QString id = reply.value().id;
-        app->refreshConnections([app, guard, id, group, closeSheet] {
-          if (group) placeInGroup(*app, id, *group);
-          finishSave(*app, guard, id, closeSheet);
-        });
-      });
+  api::connections::save(state.engine(), *request, &state.engine(),
+                         [app, guard, group, closeSheet](Reply<api::connections::Saved> reply) {
+                           if (!reply.ok()) {
+                             if (guard) {
+                               guard->setError(reply.error().description());
+                               guard->setWorking(false);
+                             }
+                             return;
+                           }
+                           const QString id = reply.value().id;
+                           app->connectionsService().refresh([app, guard, id, group, closeSheet] {
+                             if (group) placeInGroup(*app, id, *group);
+                             finishSave(*app, guard, id, closeSheet);
+                           });
+                         });
 }
 
 void placeInGroup(AppState& state, const QString& connectionId, const QString& group) {

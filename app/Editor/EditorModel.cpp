@@ -384,13 +384,13 @@ QString EditorModel::rcloneFooter() const {
 
 // ---- test and save ----------------------------------------------------------------------------
 
-std::optional<EditorRequest> EditorModel::params() {
+std::optional<api::connections::SaveParams> EditorModel::params() {
   if (!m_preset) return std::nullopt;
   if (r2TokenSignIn() && m_accountID.size() != 32) {
     setError(tr("Enter your Cloudflare account ID: 32 characters, shown on the R2 overview page."));
     return std::nullopt;
   }
-  EditorRequest r;
+  api::connections::SaveParams r;
   for (const Field& f : m_preset->fields) {
     if (f.kind == kSecret) {
       if (m_typedSecrets.contains(f.key) && !m_values.value(f.key).isEmpty())
@@ -417,7 +417,7 @@ std::optional<EditorRequest> EditorModel::params() {
   return r;
 }
 
-std::optional<EditorRequest> EditorModel::testParams() {
+std::optional<api::connections::SaveParams> EditorModel::testParams() {
   auto r = params();
   if (!r) return r;
   const auto item = source();
@@ -429,10 +429,11 @@ std::optional<EditorRequest> EditorModel::testParams() {
   return r;
 }
 
-std::optional<RcloneSaveRequest> EditorModel::rcloneParams(const QString& version) {
+std::optional<api::connections::RcloneSaveParams> EditorModel::rcloneParams(
+    const QString& version) {
   const auto r = params();
   if (!r || !editsRclone()) return std::nullopt;
-  RcloneSaveRequest out;
+  api::connections::RcloneSaveParams out;
   out.name = source()->name;
   out.newName = trimBlanks(m_name);
   out.version = version;

@@ -16,7 +16,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "Editor/EditorRequests.h"
+#include "Client/Api/Connections.h"
 #include "Editor/EditorTarget.h"
 #include "Records/Preset.h"
 
@@ -153,14 +153,14 @@ class EditorModel : public QObject {
   // ---- test and save ----
   // The request of the form; none without a provider or with an R2 account ID that isn't 32
   // characters (which sets `error`).
-  std::optional<EditorRequest> params();
+  std::optional<api::connections::SaveParams> params();
   // The request "connections.test" gets: a duplicate and an edited rclone.conf remote start from
   // their stored values.
-  std::optional<EditorRequest> testParams();
+  std::optional<api::connections::SaveParams> testParams();
   // The request "connections.save" gets.
-  std::optional<EditorRequest> saveParams() { return params(); }
+  std::optional<api::connections::SaveParams> saveParams() { return params(); }
   // The request "rclone.save" gets, for an editRclone target.
-  std::optional<RcloneSaveRequest> rcloneParams(const QString& version);
+  std::optional<api::connections::RcloneSaveParams> rcloneParams(const QString& version);
 
   bool working() const { return m_working; }
   void setWorking(bool on);

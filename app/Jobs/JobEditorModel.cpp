@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 
-#include "App/AppState.h"
+#include "Stores/JobsService.h"
 #include "Helpers/Lines.h"
 
 namespace vfsapp {
@@ -134,31 +134,26 @@ Job JobEditorModel::record() const {
   return out;
 }
 
-void JobEditorModel::save(AppState& state, std::function<void()> closed) {
+void JobEditorModel::save(JobsService& jobs, std::function<void()> closed) {
   if (!canSave()) return;
   const Job job = record();
   m_working = true;
   Q_EMIT changed();
   QPointer<JobEditorModel> self(this);
-  AppState* app = &state;
-  // Tied to AppState: a save the user started finishes even when the sheet closed meanwhile.
-  state.engine().call<Job>(QStringLiteral("jobs.save"), job, app,
-                           [self, app, closed = std::move(closed)](Reply<Job> reply) {
-                             if (!reply.ok()) {
-                               if (!self) return;
-                               self->m_error = reply.error().description();
-                               self->m_working = false;
-                               Q_EMIT self->changed();
-                               return;
-                             }
-                             app->refreshJobs([self, closed] {
-                               if (!self) return;
-                               if (closed) closed();
-                               if (!self) return;
-                               self->m_working = false;
-                               Q_EMIT self->changed();
-                             });
-                           });
+  // Tied to the service: a save the user started finishes even when the sheet closed meanwhile.
+  jobs.save(job, [self, closed = std::move(closed)](const Reply<Job>& reply) {
+    if (!self) return;
+    if (!reply.ok()) {
+      self->m_error = reply.error().description();
+      self->m_working = false;
+      Q_EMIT self->changed();
+      return;
+    }
+    if (closed) closed();
+    if (!self) return;
+    self->m_working = false;
+    Q_EMIT self->changed();
+  });
 }
 
 }  // namespace vfsapp

@@ -19,7 +19,7 @@
 
 namespace vfsapp {
 
-class AppState;
+class JobsService;
 
 class JobEditorModel : public QObject {
   Q_OBJECT
@@ -67,10 +67,10 @@ class JobEditorModel : public QObject {
   bool working() const { return m_working; }
   const std::optional<QString>& error() const { return m_error; }
 
-  // Sends the record ("jobs.save"); on success reloads the jobs of `state` and then calls
+  // Sends the record ("jobs.save"); on success the jobs are listed again, then it calls
   // `closed` (the sheet closes). On failure keeps the engine's message in error(). The request
   // completes even when this model goes first (the sheet was cancelled): the reload still runs.
-  void save(AppState& state, std::function<void()> closed);
+  void save(JobsService& jobs, std::function<void()> closed);
 
  Q_SIGNALS:
   void changed();  // any field, the save button's state, working or error

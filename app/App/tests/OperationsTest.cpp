@@ -245,14 +245,14 @@ class OperationsTest : public QObject {
     AppState& s = *t.state;
     settle(s);
     QCOMPARE(s.transfers().records().size(), 6);
-    QVERIFY(runToEnd([&](auto done) { s.clearFinished(done); }));
+    QVERIFY(runToEnd([&](auto done) { s.transfersService().clearFinished(done); }));
     QCOMPARE(s.transfers().records().size(), 3);
     QCOMPARE(s.transfers().records()[0].state, QStringLiteral("queued"));
     QCOMPARE(s.transfers().records()[1].state, QStringLiteral("running"));
     QCOMPARE(s.transfers().records()[2].state, QStringLiteral("paused"));
     QVERIFY(!s.error());  // ignored
-    QVERIFY(runToEnd([&](auto done) { s.pauseAll(done); }));
-    QVERIFY(runToEnd([&](auto done) { s.resumeAll(done); }));
+    QVERIFY(runToEnd([&](auto done) { s.transfersService().pauseAll(done); }));
+    QVERIFY(runToEnd([&](auto done) { s.transfersService().resumeAll(done); }));
     QVERIFY(!s.error());
   }
 
@@ -271,11 +271,11 @@ class OperationsTest : public QObject {
     ConnectionItem saved;
     saved.id = QStringLiteral("a1b2c3d4e5f6");
     s.setSelection(SidebarItem::connection(saved.id));
-    QVERIFY(runToEnd([&](auto done) { s.deleteConnection(saved, done); }));  // refused
+    QVERIFY(runToEnd([&](auto done) { s.connectionsService().remove(saved, done); }));  // refused
     QCOMPARE(s.error(),
              std::optional<QString>(QStringLiteral("connection is used by job Nightly")));
     QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved.id)));
-    QVERIFY(runToEnd([&](auto done) { s.deleteConnection(saved, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.connectionsService().remove(saved, done); }));
     QCOMPARE(s.selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
     QCOMPARE(text(fake.requests(QStringLiteral("connections.delete")).last()["params"]),
@@ -285,22 +285,23 @@ class OperationsTest : public QObject {
 
     const ConnectionItem disk = remote("disk");
     for (const QString& same : {QStringLiteral(" \t "), QStringLiteral("  disk\t")})
-      QVERIFY(runToEnd([&](auto done) { s.renameRemote(disk, same, done); }));
+      QVERIFY(runToEnd([&](auto done) { s.connectionsService().renameRemote(disk, same, done); }));
     QVERIFY(fake.requests(QStringLiteral("rclone.save")).isEmpty());
     s.setSelection(SidebarItem::connection(disk.id));
-    QVERIFY(runToEnd(
-        [&](auto done) { s.renameRemote(disk, QStringLiteral("  backup disk\t"), done); }));
+    QVERIFY(runToEnd([&](auto done) {
+      s.connectionsService().renameRemote(disk, QStringLiteral("  backup disk\t"), done);
+    }));
     QCOMPARE(
         text(fake.requests(QStringLiteral("rclone.save")).first()["params"]),
         QStringLiteral(R"({"name":"disk","newName":"backup disk","version":"v1","values":{}})"));
     QCOMPARE(s.selection(), std::optional<SidebarItem>(
                                 SidebarItem::connection(QStringLiteral("rclone:backup disk"))));
 
-    QVERIFY(runToEnd([&](auto done) { s.deleteRemote(disk, true, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.connectionsService().deleteRemote(disk, true, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("rclone.delete")).first()["params"]),
              QStringLiteral(R"({"name":"disk","version":"v1","cascade":true,"remove":false})"));
 
-    QVERIFY(runToEnd([&](auto done) { s.importRemote(disk, true, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.connectionsService().importRemote(disk, true, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("rclone.import")).first()["params"]),
              QStringLiteral(R"({"name":"disk","version":"v1","cascade":false,"remove":true})"));
     QCOMPARE(s.selection(),
@@ -320,12 +321,12 @@ class OperationsTest : public QObject {
     settle(s);
     Job job = Job::blank();
     job.id = QStringLiteral("j1");
-    QVERIFY(runToEnd([&](auto done) { s.runJob(job, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.jobsService().run(job, done); }));
     QCOMPARE(s.transfers().records().size(), 1);
-    QVERIFY(runToEnd([&](auto done) { s.runJob(job, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.jobsService().run(job, done); }));
     QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("job Nightly is already running")));
     QCOMPARE(s.transfers().records().size(), 1);
-    QVERIFY(runToEnd([&](auto done) { s.deleteJob(job, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.jobsService().remove(job, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("jobs.delete")).first()["params"]),
              QStringLiteral(R"({"id":"j1"})"));
     QCOMPARE(fake.requests(QStringLiteral("jobs.list")).size(), 2);
@@ -346,7 +347,7 @@ class OperationsTest : public QObject {
     QVERIFY(set.waitForFinished(60000) && set.exitCode() == 0);
     QCOMPARE(s.settings().value(), (Settings{false, false}));  // not yet seen
 
-    QVERIFY(runToEnd([&](auto done) { s.setRcloneEditing(true, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.settingsService().setRcloneEditing(true, done); }));
     QCOMPARE(s.settings().value(), (Settings{true, true}));
     if (realEngineAnswers(QStringLiteral("connections.list"))) {
       QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));

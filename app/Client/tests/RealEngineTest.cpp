@@ -145,9 +145,9 @@ class RealEngineTest : public QObject {
     // The message is built even when the check holds: only a failed reply has an error.
     QVERIFY2(saved.reply().ok(),
              saved.reply().ok() ? "" : qPrintable(saved.reply().error().description()));
-    QVERIFY(runToEnd([&](auto done) { s.refreshJobs(done); }));
+    QVERIFY(runToEnd([&](auto done) { s.jobsService().refresh(done); }));
     QCOMPARE(s.jobs().records().size(), 1);
-    QVERIFY(runToEnd([&](auto done) { s.runJob(s.jobs().records().first(), done); }));
+    QVERIFY(runToEnd([&](auto done) { s.jobsService().run(s.jobs().records().first(), done); }));
     const QString run = s.transfers().records().first().id;
     QCOMPARE(s.transfers().records().first().jobId,
              std::optional<QString>(s.jobs().records().first().id));
@@ -168,12 +168,13 @@ class RealEngineTest : public QObject {
     AppState& s = *t.state;
     settle(s);
     s.setError(std::nullopt);
-    QVERIFY(runToEnd([&](auto done) { s.setRcloneEditing(true, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.settingsService().setRcloneEditing(true, done); }));
     QVERIFY(s.connections().rcloneEditing());
     s.setSelection(SidebarItem::connection(QStringLiteral("rclone:disk")));
     QVERIFY(runToEnd([&](auto done) {
-      s.renameRemote(*s.connections().connection(QStringLiteral("rclone:disk")),
-                     QStringLiteral(" disk2 "), done);
+      s.connectionsService().renameRemote(
+          *s.connections().connection(QStringLiteral("rclone:disk")), QStringLiteral(" disk2 "),
+          done);
     }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     QCOMPARE(s.selection(),
@@ -181,14 +182,16 @@ class RealEngineTest : public QObject {
     QVERIFY(s.connections().connection(QStringLiteral("rclone:disk2")));
 
     QVERIFY(runToEnd([&](auto done) {
-      s.importRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
+      s.connectionsService().importRemote(
+          *s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
     }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     QCOMPARE(s.connections().connection(s.selection()->connectionId)->source,
              QStringLiteral("vantrelfs"));
 
     QVERIFY(runToEnd([&](auto done) {
-      s.deleteRemote(*s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
+      s.connectionsService().deleteRemote(
+          *s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
     }));
     QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
     QVERIFY(!s.connections().connection(QStringLiteral("rclone:disk2")));

@@ -100,8 +100,8 @@ class EditorActionsTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
-    QVERIFY(runToEnd([&](auto done) { s.setRcloneEditing(true, done); }));
-    QVERIFY(runToEnd([&](auto done) { s.refreshConnections(done); }));
+    QVERIFY(runToEnd([&](auto done) { s.settingsService().setRcloneEditing(true, done); }));
+    QVERIFY(runToEnd([&](auto done) { s.connectionsService().refresh(done); }));
     const auto disk = s.connections().connection(QStringLiteral("rclone:disk"));
     QVERIFY(disk);
     Places::setStart(QStringLiteral("old"), disk->id);

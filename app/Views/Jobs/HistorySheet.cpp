@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
-#include "Client/Empty.h"
+#include "Client/Api/Jobs.h"
 #include "Jobs/HistoryModel.h"
 #include "Views/Jobs/JobsTableParts.h"
 
@@ -62,13 +62,11 @@ HistorySheet::HistorySheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
   // Tied to this sheet; any failure (a cancellation too) is an empty table.
-  state.engine().call<std::optional<QList<Run>>>(QStringLiteral("jobs.history"), IDParam{job.id},
-                                                 this,
-                                                 [this](Reply<std::optional<QList<Run>>> reply) {
-                                                   if (reply.ok() && reply.value())
-                                                     m_model->setRecords(*reply.value());
-                                                   m_loaded = true;
-                                                 });
+  api::jobs::history(state.engine(), {job.id}, this,
+                     [this](Reply<std::optional<QList<Run>>> reply) {
+                       if (reply.ok() && reply.value()) m_model->setRecords(*reply.value());
+                       m_loaded = true;
+                     });
 }
 
 }  // namespace vfsapp

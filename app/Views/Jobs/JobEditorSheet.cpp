@@ -190,7 +190,7 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, [this] {
     QPointer<JobEditorSheet> self(this);
-    m_model->save(m_state, [self] {
+    m_model->save(m_state.jobsService(), [self] {
       if (self) self->accept();
     });
   });

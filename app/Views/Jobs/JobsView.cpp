@@ -306,10 +306,10 @@ void JobsView::confirmDelete(const Job& job) {
       m_confirm->addButton(QStringLiteral("Delete Job"), QMessageBox::DestructiveRole);
   m_confirm->setDefaultButton(QMessageBox::Cancel);
   m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-  connect(remove, &QPushButton::clicked, this, [this, job] { m_state.deleteJob(job); });
+  connect(remove, &QPushButton::clicked, this, [this, job] { m_state.jobsService().remove(job); });
   m_confirm->open();
 }
 
-void JobsView::run(const Job& job) { m_state.runJob(job); }
+void JobsView::run(const Job& job) { m_state.jobsService().run(job); }
 
 }  // namespace vfsapp

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
+#include "Client/Api/Jobs.h"
 #include "Jobs/PlanModel.h"
 #include "Views/Jobs/JobsTableParts.h"
 #include "Views/Widgets/Glyphs.h"
@@ -158,22 +159,21 @@ PlanSheet::PlanSheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_run, &QPushButton::clicked, this, [this] {
     if (!m_plan) return;
     // The run belongs to AppState: it goes on after this sheet has closed.
-    m_state.runJob(m_job);
+    m_state.jobsService().run(m_job);
     accept();
   });
 
   m_body->setCurrentIndex(ComparingPage);
   // Tied to this sheet: closing it cancels the dry run ("request.cancel").
-  state.engine().call<std::optional<Plan>>(QStringLiteral("jobs.plan"), m_job, this,
-                                           [this](Reply<std::optional<Plan>> reply) {
-                                             if (reply.cancelled()) return;
-                                             if (!reply.ok()) {
-                                               m_error = reply.error().description();
-                                             } else {
-                                               m_plan = reply.value();  // null keeps "Comparing…"
-                                             }
-                                             showPlan();
-                                           });
+  api::jobs::plan(state.engine(), m_job, this, [this](Reply<std::optional<Plan>> reply) {
+    if (reply.cancelled()) return;
+    if (!reply.ok()) {
+      m_error = reply.error().description();
+    } else {
+      m_plan = reply.value();  // null keeps "Comparing…"
+    }
+    showPlan();
+  });
 }
 
 void PlanSheet::showPlan() {

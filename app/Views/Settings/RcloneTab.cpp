@@ -37,12 +37,12 @@ RcloneTab::RcloneTab(AppState& state, QWidget* parent) : QWidget(parent), m_stat
 
   // A user's click starts the change; the switches then show what the engine reports.
   connect(m_editing, &QCheckBox::clicked, this, [this](bool on) {
-    m_state.setRcloneEditing(on, [self = QPointer<RcloneTab>(this)] {
+    m_state.settingsService().setRcloneEditing(on, [self = QPointer<RcloneTab>(this)] {
       if (self) self->showState();
     });
   });
   connect(m_fastList, &QCheckBox::clicked, this, [this](bool on) {
-    m_state.setFastList(on, [self = QPointer<RcloneTab>(this)] {
+    m_state.settingsService().setFastList(on, [self = QPointer<RcloneTab>(this)] {
       if (self) self->showState();
     });
   });

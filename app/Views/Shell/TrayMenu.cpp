@@ -110,13 +110,13 @@ void TrayMenu::perform(const TrayAction& action) {
     }
     case Kind::RunJob:
       for (const Job& job : m_state.jobs().records())
-        if (job.id == action.id) return m_state.runJob(job);
+        if (job.id == action.id) return m_state.jobsService().run(job);
       break;
     case Kind::PauseAll:
-      m_state.pauseAll();
+      m_state.transfersService().pauseAll();
       break;
     case Kind::ResumeAll:
-      m_state.resumeAll();
+      m_state.transfersService().resumeAll();
       break;
     case Kind::OpenMain:
       Q_EMIT openWindowRequested();

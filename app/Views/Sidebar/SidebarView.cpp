@@ -261,7 +261,7 @@ void SidebarView::perform(const MenuEntry& e) {
         const ConnectionItem remote = *item;
         connect(prompt, &TextPrompt::committed, this, [this, prompt, remote](const QString& text) {
           prompt->close();
-          m_state.renameRemote(remote, text);
+          m_state.connectionsService().renameRemote(remote, text);
         });
         present(prompt);
       }
@@ -286,8 +286,10 @@ void SidebarView::perform(const MenuEntry& e) {
                        : nullptr;
         box->setDefaultButton(import);
         connect(box, &QMessageBox::finished, this, [this, box, import, move, remote] {
-          if (box->clickedButton() == import) m_state.importRemote(remote, false);
-          if (move && box->clickedButton() == move) m_state.importRemote(remote, true);
+          if (box->clickedButton() == import)
+            m_state.connectionsService().importRemote(remote, false);
+          if (move && box->clickedButton() == move)
+            m_state.connectionsService().importRemote(remote, true);
         });
         present(box);
       }
@@ -315,7 +317,8 @@ void SidebarView::perform(const MenuEntry& e) {
                 QStringLiteral("Removes the connection and its saved secrets from the %1. Nothing "
                                "on the server is touched.")
                     .arg(PlatformWords::word("Keychain")),
-                QStringLiteral("Delete Connection"), [this, c] { m_state.deleteConnection(c); });
+                QStringLiteral("Delete Connection"),
+                [this, c] { m_state.connectionsService().remove(c); });
       }
       break;
     case Act::DeleteRemote:
@@ -324,7 +327,7 @@ void SidebarView::perform(const MenuEntry& e) {
         const bool cascade = !c.usedBy.value_or(QStringList()).isEmpty();
         confirm(QStringLiteral("Delete \u201C%1\u201D from rclone.conf?").arg(c.name),
                 SidebarMenus::deleteRemoteMessage(c), SidebarMenus::deleteRemoteAction(c),
-                [this, c, cascade] { m_state.deleteRemote(c, cascade); });
+                [this, c, cascade] { m_state.connectionsService().deleteRemote(c, cascade); });
       }
       break;
     case Act::ToggleGroup:

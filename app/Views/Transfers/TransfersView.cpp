@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
-#include "Client/Empty.h"
 #include "Records/Hello.h"
 #include "Transfers/TransferRows.h"
 #include "Views/Transfers/TransferRowDelegate.h"
@@ -134,9 +133,12 @@ TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent)
   connect(m_delegate, &TransferRowDelegate::commandRequested, this,
           [this](const QModelIndex& index, Command command) { run(index.row(), command); });
   connect(m_list, &QWidget::customContextMenuRequested, this, &TransfersView::showMenu);
-  connect(m_pauseAll, &QToolButton::clicked, this, [this] { m_state.pauseAll(); });
-  connect(m_resumeAll, &QToolButton::clicked, this, [this] { m_state.resumeAll(); });
-  connect(m_clear, &QToolButton::clicked, this, [this] { m_state.clearFinished(); });
+  connect(m_pauseAll, &QToolButton::clicked, this,
+          [this] { m_state.transfersService().pauseAll(); });
+  connect(m_resumeAll, &QToolButton::clicked, this,
+          [this] { m_state.transfersService().resumeAll(); });
+  connect(m_clear, &QToolButton::clicked, this,
+          [this] { m_state.transfersService().clearFinished(); });
   connect(m_rows, &TransferRows::commandsChanged, this, &TransfersView::updateCommands);
   // A row that starts or stops running gains or loses its bar and file lines: the list lays
   // its rows out again only when a changed row's height really changed.
@@ -188,15 +190,15 @@ void TransfersView::run(int row, Command command) {
     case Command::Pause:
     case Command::Cancel: {
       // Sent by the row itself; a failure (an id the engine forgot, no engine) changes nothing.
-      const QString method = command == Command::Pause ? QStringLiteral("transfers.pause")
-                                                       : QStringLiteral("transfers.cancel");
-      m_state.engine().call<std::optional<OK>>(method, IDParam{transfer.id}, &m_state.engine(),
-                                               [](Reply<std::optional<OK>>) {});
+      if (command == Command::Pause)
+        m_state.transfersService().pause(transfer);
+      else
+        m_state.transfersService().cancel(transfer);
       break;
     }
     case Command::Resume:
     case Command::Retry:
-      m_state.resume(transfer);
+      m_state.transfersService().resume(transfer);
       break;
   }
 }

@@ -18,7 +18,7 @@
 #include "App/AppState.h"
 #include "Client/Empty.h"
 #include "Editor/EditorModel.h"
-#include "Editor/EditorRequests.h"
+#include "Client/Api/Connections.h"
 #include "Records/Hello.h"
 #include "Views/Editor/ConnectionEditorView.h"
 #include "Views/Editor/EditorForm.h"
@@ -54,10 +54,10 @@ std::optional<ConnectionItem> named(AppState& s, const QString& name) {
 
 // Whether the saved connection itself (its stored options and secrets) connects.
 bool storedConnects(AppState& s, const QString& id) {
-  EditorRequest r;
+  api::connections::SaveParams r;
   r.connection = id;
   Capture<OK> capture;
-  s.engine().call<OK>(QStringLiteral("connections.test"), r, &s.engine(), capture.sink());
+  api::connections::test(s.engine(), r, &s.engine(), capture.sink());
   return capture.wait(60000) && capture.reply().ok();
 }
 

@@ -13,7 +13,6 @@
 
 #include "App/AppState.h"
 #include "Editor/EditorModel.h"
-#include "Editor/EditorRequests.h"
 #include "Views/Editor/ConnectionEditorView.h"
 #include "Views/Editor/PresetCard.h"
 #include "Views/Editor/tests/SftpPeer.h"

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
                       {"destination", {{"connection", "rclone:NAS"}, {"path", "archive"}}}});
   if (!photosJob || !documents || !archive) return fail("the jobs couldn't be saved"), 1;
   // The archive's camera isn't plugged in: its run fails.
-  state.runJob(*archive);
+  state.jobsService().run(*archive);
   if (!QTest::qWaitFor(
           [&] {
             for (const Job& j : state.jobs().records())

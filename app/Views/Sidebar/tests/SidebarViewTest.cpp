@@ -157,7 +157,7 @@ class SidebarViewTest : public QObject {
     QVERIFY(first && root.detail() == first);
     t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
     QVERIFY(root.browser() && root.browser() != first);
-    t.state->refreshConnections();  // a new listing with the same id keeps the browser
+    t.state->connectionsService().refresh();  // a new listing with the same id keeps the browser
     QPointer<BrowserView> local = root.browser();
     QTRY_VERIFY_WITH_TIMEOUT(!t.state->connections().records().isEmpty(), 60000);
     QCOMPARE(root.browser(), local.data());
