@@ -114,7 +114,12 @@ SmbPeer::SmbPeer(const std::string& dir) : dir_(dir) {
     error_ = "pdbedit failed: " + slurp(s + "/pdbedit.log");
     return;
   }
-  std::vector<std::string> argv = as;
+  // smbd ends by signalling its whole process group (kill(0, SIGTERM)), and unless it has one of
+  // its own that is the group of the test that started it, which under `ctest -j` holds the
+  // servers of other tests too (and their pdbedit runs): one peer stopping would stop them. In a
+  // session of its own it only ends its own children.
+  std::vector<std::string> argv = {"setsid"};
+  argv.insert(argv.end(), as.begin(), as.end());
   for (std::string a :
        {"/usr/sbin/smbd", "--foreground", "--no-process-group", "--debug-stdout", "--debuglevel=1"})
     argv.push_back(a);
