@@ -14,6 +14,8 @@
 
 #include "base/jsonread.h"
 #include "base/strings.h"
+#include "base/utf8.h"
+#include "engine/browse/oddnames.h"
 #include "engine/providers/admin.h"
 #include "engine/transfers/resume_upload.h"
 #include "engine/transfers/stats.h"
@@ -312,6 +314,33 @@ Result<bool> resumableCopy(const CopyRun& run, const FileEnd& src, const SourceF
   return false;
 }
 
+namespace {
+
+// The first folder of a listed path whose name reads with U+FFFD ("a/b\uFFFD" of
+// "a/b\uFFFD/c.txt"), or empty when only the last element or nothing does.
+std::string oddFolderOf(const std::string& path) {
+  for (size_t at = 0;;) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string::npos) return "";
+    if (hasReplacement(std::string_view(path).substr(at, slash - at))) return path.substr(0, slash);
+    at = slash + 1;
+  }
+}
+
+// A filter selecting only these rules' items after the copy's own exclusions.
+Json onlyThese(const Json& filter, std::initializer_list<std::string> rules) {
+  Json all = Json::array();
+  if (filter.is_object())
+    if (auto b = filter.find("FilterRule"); b != filter.end() && b->is_array())
+      for (const auto& r : *b)
+        if (r != "- **") all.push_back(r);
+  for (const auto& r : rules) all.push_back(r);
+  all.push_back("- **");
+  return Json{{"FilterRule", all}};
+}
+
+}  // namespace
+
 Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::string& dstConnection,
                         const std::string& dstPath, const Remote& dstDir, const Json& filter) {
   auto& rc = library::Rclone::shared();
@@ -319,26 +348,51 @@ Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::str
       run.ctx, "operations/list",
       withFilter({{"fs", srcDir.fs}, {"remote", ""}, {"opt", {{"recurse", true}}}}, filter));
   if (!listed) return listed.error();
+  // A name that isn't valid UTF-8 is listed with U+FFFD and can't be named back to the library:
+  // such a file (or a folder with everything in it) goes as a copy of the whole tree filtered
+  // down to it. A U+FFFD in a rule matches one such byte, so files whose names read the same go
+  // together, and each keeps its own bytes as in the library's own folder copy.
+  enum class Way { named, oddFile, oddFolder };
   struct Item {
     std::string path;
     SourceFile f;
+    Way way = Way::named;
   };
   std::vector<Item> files;
   std::vector<std::string> dirs;
+  std::set<std::string> oddFolders;
+  std::set<std::string> oddNames;  // several files may read the same: one filtered copy takes all
   if (auto list = listed->find("list"); list != listed->end() && list->is_array()) {
     for (const auto& e : *list) {
       std::string path = jsonText(e, "Path");
-      if (e.value("IsDir", false)) {
+      bool isDir = e.value("IsDir", false);
+      std::string folder = oddFolderOf(path);
+      if (folder.empty() && isDir && hasReplacement(path)) folder = path;
+      if (!folder.empty()) {
+        oddFolders.insert(folder);
+        continue;
+      }
+      if (isDir) {
         dirs.push_back(path);
         continue;
       }
       Item it{path, {jsonInt(e, "Size"), 0}};
+      if (hasReplacement(path) && !oddNames.insert(path).second) continue;
+      if (hasReplacement(path)) it.way = Way::oddFile;
       if (auto t = parseRFC3339(jsonText(e, "ModTime")))
         it.f.modTimeNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(t->time_since_epoch()).count();
       files.push_back(std::move(it));
     }
   }
+  // Only the outermost odd folder is copied as one; the folders inside it come with it.
+  for (auto it = oddFolders.begin(); it != oddFolders.end();) {
+    auto outer = std::find_if(oddFolders.begin(), it, [&](const std::string& o) {
+      return it->size() > o.size() && it->compare(0, o.size() + 1, o + "/") == 0;
+    });
+    it = outer != it ? oddFolders.erase(it) : std::next(it);
+  }
+  for (const auto& folder : oddFolders) files.push_back({folder, {}, Way::oddFolder});
   (void)rc.call(run.ctx, "operations/mkdir", {{"fs", dstDir.fs}, {"remote", ""}});
   std::sort(dirs.begin(), dirs.end());
   for (const auto& d : dirs) {
@@ -347,6 +401,10 @@ Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::str
   }
   std::mutex mu;
   std::string failures;
+  auto fail = [&](const std::string& path, const Error& e) {
+    std::lock_guard lock(mu);
+    failures += (failures.empty() ? "" : "\n") + e.wrap(path).message;
+  };
   std::atomic<size_t> next{0};
   auto worker = [&] {
     for (;;) {
@@ -354,23 +412,33 @@ Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::str
       size_t i = next++;
       if (i >= files.size()) return;
       const Item& it = files[i];
-      FileEnd from{srcDir, it.path}, to{dstDir, it.path};
-      std::string target = clean(dstPath + "/" + it.path);
-      auto handled = resumableCopy(run, from, it.f, dstConnection, target, to);
-      Status st = handled ? Status::Ok() : Status(handled.error());
-      if (handled && !*handled) {
-        st = library::runJob(run.ctx, "operations/copyfile",
-                             withFilter({{"srcFs", srcDir.fs},
-                                         {"srcRemote", it.path},
-                                         {"dstFs", dstDir.fs},
-                                         {"dstRemote", it.path}},
-                                        filter),
+      Status st;
+      if (it.way != Way::named) {
+        std::string glob = "/" + globEscape(it.path);
+        Json rules = it.way == Way::oddFile ? onlyThese(filter, {"+ " + glob})
+                                            : onlyThese(filter, {"+ " + glob + "/**"});
+        st = library::runJob(run.ctx, "sync/copy",
+                             {{"srcFs", srcDir.fs},
+                              {"dstFs", dstDir.fs},
+                              {"createEmptySrcDirs", it.way == Way::oddFolder},
+                              {"_filter", rules}},
                              run.group);
+      } else {
+        FileEnd from{srcDir, it.path}, to{dstDir, it.path};
+        std::string target = clean(dstPath + "/" + it.path);
+        auto handled = resumableCopy(run, from, it.f, dstConnection, target, to);
+        st = handled ? Status::Ok() : Status(handled.error());
+        if (handled && !*handled) {
+          st = library::runJob(run.ctx, "operations/copyfile",
+                               withFilter({{"srcFs", srcDir.fs},
+                                           {"srcRemote", it.path},
+                                           {"dstFs", dstDir.fs},
+                                           {"dstRemote", it.path}},
+                                          filter),
+                               run.group);
+        }
       }
-      if (!st.ok() && !run.ctx.cancelled()) {
-        std::lock_guard lock(mu);
-        failures += (failures.empty() ? "" : "\n") + st.error().wrap(it.path).message;
-      }
+      if (!st.ok() && !run.ctx.cancelled()) fail(it.path, st.error());
     }
   };
   std::vector<std::thread> workers;

@@ -1,0 +1,168 @@
+// Folder copies that go file by file (from this computer to S3, from a remote to this computer)
+// with names that aren't valid UTF-8: every name the library can carry arrives, one it can't
+// fails alone with its name. Judged with boto3 and `rclone lsf` / `rclone check`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "testsupport/outside.h"
+#include "testsupport/peers_s3.h"
+#include "testsupport/rcloneconf.h"
+#include "testsupport/run.h"
+#include "testsupport/serve.h"
+
+namespace vfs::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using OJson = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+// What the library shows for the byte 0xE9 (or 0xE8) of a name: U+FFFD.
+const std::string kRead = "\xef\xbf\xbd";
+
+void writeFile(const std::string& path, const std::string& body) {
+  std::ofstream(path, std::ios::binary) << body;
+}
+
+// Folder "<name>" in dir: plain.txt, n<E9>e.txt, d<E9>/inner.txt, and with twins also n<E8>e.txt
+// (a second name that reads the same).
+void makeFolder(const std::string& dir, const std::string& name, bool twins) {
+  std::string at = dir + "/" + name;
+  fs::create_directories(at + "/d\xe9");
+  writeFile(at + "/plain.txt", "plain");
+  writeFile(at + "/n\xe9"
+                 "e.txt",
+            "e9");
+  writeFile(at + "/d\xe9/inner.txt", "inner");
+  if (twins)
+    writeFile(at + "/n\xe8"
+                   "e.txt",
+              "e8");
+}
+
+// moto with the bucket "bkt" as rclone.conf remote "s3"; an sftp peer as remote "peer".
+class OddFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(moto_.error(), "");
+    Json made = test::boto3(moto_.endpoint(), "s3.create_bucket(Bucket='bkt')\nprint('1')");
+    ASSERT_EQ(made, 1) << made.dump();
+    std::string conf =
+        "[s3]\ntype = s3\nprovider = Other\nendpoint = " + moto_.endpoint() +
+        "\naccess_key_id = testing\nsecret_access_key = testing\nregion = us-east-1\n"
+        "force_path_style = true\n";
+    peer_ = std::make_unique<test::RclonePeer>(
+        test::RclonePeer::Options{"sftp", served_.path(), "alice", "secret", {}});
+    ASSERT_EQ(peer_->error(), "");
+    conf += "\n" + test::rcloneSection("peer", *peer_);
+    conf_ = confDir_.path() + "/rclone.conf";
+    writeFile(conf_, conf);
+    session_ = std::make_unique<test::ServeSession>(test::engineEnv(root_.path(), conf_));
+  }
+
+  // Copies one folder and answers its last transfer record (done or failed).
+  OJson copy(const std::string& source, const std::string& path, const std::string& connection,
+             const std::string& to) {
+    auto r = session_->request(++nextId_, "transfers.copy",
+                               {{"source", source},
+                                {"paths", {path}},
+                                {"destination", {{"connection", connection}, {"path", to}}}});
+    if (!r.contains("result")) return r;
+    std::string id = r["result"]["id"];
+    auto end = session_->waitFor(
+        [&](const OJson& l) {
+          return l.value("event", "") == "transfer" && l["data"]["id"] == id &&
+                 (l["data"]["state"] == "done" || l["data"]["state"] == "failed");
+        },
+        120s);
+    return end ? (*end)["data"] : OJson{{"state", "no end"}};
+  }
+  // `rclone lsf -R` of a location, sorted.
+  std::vector<std::string> lsf(const std::string& location) {
+    auto r = test::rcloneCommand(conf_, {"lsf", "-R", location});
+    if (r.status != 0) return {"lsf failed: " + r.err};
+    std::vector<std::string> names;
+    std::istringstream lines(r.out);
+    for (std::string l; std::getline(lines, l);) names.push_back(l);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  test::MotoServer moto_;
+  std::unique_ptr<test::RclonePeer> peer_;
+  test::TempDir root_, confDir_, local_, dst_, served_;
+  std::string conf_;
+  std::unique_ptr<test::ServeSession> session_;
+  int64_t nextId_ = 0;
+};
+
+TEST_F(OddFolders, UploadToS3CarriesEveryName) {
+  makeFolder(local_.path(), "odd", false);
+  makeFolder(local_.path(), "twins", true);
+  // S3 keys quote each byte that isn't UTF-8 ("\u201bE9"), as the library's own copy does.
+  const std::string e8 = "\xe2\x80\x9b"
+                         "E8",
+                    e9 = "\xe2\x80\x9b"
+                         "E9";
+  struct Case {
+    std::string folder;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"odd", {"odd/d" + e9 + "/inner.txt", "odd/n" + e9 + "e.txt", "odd/plain.txt"}},
+      // Two names that read the same in the library's listings still arrive apart.
+      {"twins",
+       {"twins/d" + e9 + "/inner.txt", "twins/n" + e8 + "e.txt", "twins/n" + e9 + "e.txt",
+        "twins/plain.txt"}},
+  };
+  for (const auto& c : cases) {
+    auto end = copy("local", local_.path() + "/" + c.folder, "rclone:s3", "bkt");
+    EXPECT_EQ(end["state"], "done") << c.folder << ": " << end.dump();
+    Json keys =
+        test::boto3(moto_.endpoint(),
+                    "r = s3.list_objects_v2(Bucket='bkt', Prefix='" + c.folder +
+                        "/')\nprint(json.dumps(sorted(o['Key'] for o in r.get('Contents', []))))");
+    EXPECT_EQ(keys, Json(c.keys)) << c.folder << ": " << keys.dump();
+    // The library reads the same names back as it reads them here.
+    EXPECT_EQ(lsf("s3:bkt/" + c.folder), lsf(local_.path() + "/" + c.folder)) << c.folder;
+  }
+  Json body = test::boto3(moto_.endpoint(),
+                          "print(json.dumps(s3.get_object(Bucket='bkt', Key='odd/n\\u201bE9e.txt')"
+                          "['Body'].read().decode()))");
+  EXPECT_EQ(body, "e9");
+}
+
+// From a remote to this computer, from an sftp server that keeps the names' bytes and from S3
+// (whose keys quote them): every name arrives as the library reads it at the source, but one
+// this computer can't hold (a name longer than 255 bytes, which S3 allows) fails alone, with
+// its name.
+TEST_F(OddFolders, DownloadCarriesEveryNameThisComputerCanHold) {
+  makeFolder(served_.path(), "odd", false);
+  auto end = copy("rclone:peer", "odd", "local", dst_.path());
+  EXPECT_EQ(end["state"], "done") << end.dump();
+  EXPECT_EQ(lsf(dst_.path() + "/odd"), lsf("peer:odd"));
+  auto check = test::rcloneCommand(conf_, {"check", "peer:odd", dst_.path() + "/odd"});
+  EXPECT_EQ(check.status, 0) << check.err;
+
+  const std::string tail = std::string(300, 'x') + ".txt";
+  Json put = test::boto3(moto_.endpoint(), R"(
+for key in ['down/plain.txt', 'down/n\u201bE9e.txt', 'down/n\u201bE9)" +
+                                               tail + R"(']:
+    s3.put_object(Bucket='bkt', Key=key, Body=b'x')
+print(1))");
+  ASSERT_EQ(put, 1) << put.dump();
+  auto down = copy("rclone:s3", "bkt/down", "local", dst_.path());
+  EXPECT_EQ(down["state"], "failed") << down.dump();
+  std::string error = down.value("error", "");
+  EXPECT_NE(error.find("n" + kRead + tail + ": "), std::string::npos) << error;
+  EXPECT_EQ(error.find("plain.txt"), std::string::npos) << error;
+  EXPECT_EQ(lsf(dst_.path() + "/down"), (std::vector<std::string>{"n\xe9"
+                                                                  "e.txt",
+                                                                  "plain.txt"}));
+}
+
+}  // namespace
+}  // namespace vfs::engine
