@@ -410,6 +410,11 @@ Result<std::string> Link(const Context& ctx, const std::string& connection, cons
   auto loc = locate(ctx, connection, path);
   if (!loc) return loc.error();
   if (lifetime.count() <= 0) lifetime = std::chrono::hours(1);
+  // The library holds a duration in nanoseconds (about 292 years): refuse a longer one as the
+  // command line's --expire does, rather than pass on the library's parse failure.
+  auto largest = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::nanoseconds::max());
+  if (lifetime > largest)
+    return err("invalid duration \"" + std::to_string(lifetime.count()) + "s\": too long");
   auto r = rc(ctx, "operations/publiclink",
               {{"fs", loc->remote.fs},
                {"remote", loc->path},

@@ -243,6 +243,15 @@ TEST_P(Browse, LinksAndUsageOrTheirRefusals) {
   if (GetParam().links) {
     ASSERT_TRUE(ok(link)) << link;
     EXPECT_EQ(link["result"]["url"].get<std::string>().rfind("http", 0), 0u);
+    // The longest lifetime the library holds works; a longer one is refused as --expire does.
+    for (int64_t seconds : {int64_t(9223372036), int64_t(9223372037), INT64_MAX}) {
+      auto r = call(
+          "link", {{"connection", connection_}, {"path", at("a.txt")}, {"expireSeconds", seconds}});
+      if (seconds == 9223372036)
+        EXPECT_TRUE(ok(r)) << r;
+      else
+        EXPECT_EQ(error(r), "invalid duration \"" + std::to_string(seconds) + "s\": too long");
+    }
   } else {
     EXPECT_EQ(error(link), "this connection can't make links");
   }
