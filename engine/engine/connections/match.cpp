@@ -119,6 +119,9 @@ Result<std::optional<std::vector<std::string>>> MatchConnections(const std::stri
   if (!list) return list.error();
   std::string wantAccount = toLower(trim(account));
   if (wantAccount.empty()) wantAccount = r2Account(endpoint);
+  // An R2 bucket lives in one jurisdiction, reached only through that jurisdiction's endpoint:
+  // a link's endpoint names it ("" is the default one, also when the link gives an account alone).
+  std::string wantJurisdiction = r2Jurisdiction(endpoint);
   std::string wantEndpoint = normEndpoint(endpoint);
   bool aws = kind == "s3" && (wantEndpoint.empty() || isAWSEndpoint(wantEndpoint));
 
@@ -133,7 +136,7 @@ Result<std::optional<std::vector<std::string>>> MatchConnections(const std::stri
     bool match;
     if (kind == "r2" || !wantAccount.empty()) {
       std::string acc = r2Account(ep);
-      match = !acc.empty() && acc == wantAccount;
+      match = !acc.empty() && acc == wantAccount && r2Jurisdiction(ep) == wantJurisdiction;
     } else if (aws) {
       std::string norm = normEndpoint(ep);
       match = toLower(provider) == "aws" && (norm.empty() || isAWSEndpoint(norm));

@@ -59,7 +59,10 @@ class Matching : public ::testing::Test {
         << "[aws]\ntype = s3\nprovider = aws\n\n"
         << "[awsother]\ntype = s3\nprovider = AWS\nendpoint = https://minio.example.com\n\n"
         << "[cf]\ntype = s3\nprovider = Cloudflare\nendpoint = https://" << account
-        << ".r2.cloudflarestorage.com\n\n[sftp]\ntype = sftp\nendpoint = http://127.0.0.1:9000\n";
+        << ".r2.cloudflarestorage.com\n\n"
+        << "[cfeu]\ntype = s3\nprovider = Cloudflare\nendpoint = https://" << account
+        << ".eu.r2.cloudflarestorage.com\n\n[sftp]\ntype = sftp\nendpoint = "
+           "http://127.0.0.1:9000\n";
     rcfg::Install(conf);
     SaveRequest r;
     r.name = "Saved MinIO";
@@ -89,8 +92,11 @@ TEST_F(Matching, FindsSavedConnectionsThenRemotes) {
   EXPECT_EQ(match("s3", "https://s3.amazonaws.com"), (V{savedAws, "rclone:aws"}));
   EXPECT_EQ(match("r2", "", account), V{"rclone:cf"});
   EXPECT_EQ(match("s3", "", "0123456789ABCDEF0123456789ABCDEF"), V{"rclone:cf"});
+  // The jurisdiction too: an EU bucket is only reached through the EU endpoint.
   EXPECT_EQ(match("garage", "https://" + account + ".eu.r2.cloudflarestorage.com/bucket"),
-            V{"rclone:cf"});
+            V{"rclone:cfeu"});
+  EXPECT_EQ(match("r2", "https://" + account + ".r2.cloudflarestorage.com"), V{"rclone:cf"});
+  EXPECT_EQ(match("r2", "https://" + account + ".fedramp.r2.cloudflarestorage.com"), std::nullopt);
   EXPECT_EQ(match("r2", "https://example.com"), std::nullopt);
   EXPECT_EQ(match("s3", "http://127.0.0.1:9001"), std::nullopt);
   EXPECT_EQ(match("webdav", ""), std::nullopt);
