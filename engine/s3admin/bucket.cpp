@@ -215,8 +215,32 @@ Outcome<std::string> headBucket(const Context& ctx, const Client& c, const std::
   return resp->header("x-amz-bucket-region");
 }
 
+std::string bucketNameProblem(const std::string& name) {
+  auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (name.size() < 3 || name.size() > 63) return "a bucket name has 3 to 63 characters";
+  for (char c : name)
+    if (!alnum(c) && c != '.' && c != '-')
+      return "a bucket name holds only lower-case letters, digits, dots and hyphens";
+  if (!alnum(name.front()) || !alnum(name.back()))
+    return "a bucket name starts and ends with a letter or a digit";
+  // Four dot-separated numbers read as an IPv4 address.
+  int parts = 0;
+  bool numeric = true;
+  for (size_t at = 0; at <= name.size(); parts++) {
+    size_t dot = std::min(name.find('.', at), name.size());
+    std::string part = name.substr(at, dot - at);
+    numeric = numeric && !part.empty() && part.size() <= 3 &&
+              std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    at = dot + 1;
+  }
+  if (numeric && parts == 4) return "a bucket name can't be an IP address";
+  return "";
+}
+
 Done createBucket(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::string& locationConstraint, const std::string& signingRegion) {
+  if (std::string why = bucketNameProblem(bucket); !why.empty())
+    return transportFailure("can't create the bucket \"" + bucket + "\": " + why);
   Request r = bucketRequest("PUT", bucket, "");
   r.region = signingRegion;
   std::string body;

@@ -15,8 +15,11 @@ namespace vfs::s3admin {
 
 // HEAD of a bucket; its value is the region the answer names (x-amz-bucket-region), maybe empty.
 Outcome<std::string> headBucket(const Context& ctx, const Client& c, const std::string& bucket);
+// Why S3 can't hold a new bucket of this name, or empty when it can: 3 to 63 lower-case letters,
+// digits, dots and hyphens, starting and ending with a letter or digit, and not an IP address.
+std::string bucketNameProblem(const std::string& name);
 // Creates a bucket; a non-empty constraint goes into the request body, a non-empty signingRegion
-// signs this one request.
+// signs this one request. A name outside S3's rules is refused before anything is sent.
 Done createBucket(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::string& locationConstraint, const std::string& signingRegion);
 Done deleteBucket(const Context& ctx, const Client& c, const std::string& bucket);

@@ -129,6 +129,41 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
 
 // A forced delete of a bucket that keeps versions removes its old versions, delete markers and
 // unfinished uploads too, then the bucket; boto3 no longer finds it.
+// A new bucket's name follows S3's rules; any other is refused before a request goes out, by
+// "bucket.create" and by "mkdir" at the root alike (the service would keep "My%20Photos").
+TEST_F(AdminMoto, BucketNamesOutsideS3sRulesAreRefusedBeforeAnythingIsSent) {
+  start("Other");
+  const std::string chars = "lower-case letters, digits, dots and hyphens";
+  struct Case {
+    std::string name, why;
+  } refused[] = {
+      {"My Photos", "a bucket name holds only " + chars},
+      {"Photos", "a bucket name holds only " + chars},
+      {"caf\xc3\xa9s", "a bucket name holds only " + chars},
+      {"a_b", "a bucket name holds only " + chars},
+      {"ab", "a bucket name has 3 to 63 characters"},
+      {std::string(64, 'a'), "a bucket name has 3 to 63 characters"},
+      {"-photos", "a bucket name starts and ends with a letter or a digit"},
+      {"photos.", "a bucket name starts and ends with a letter or a digit"},
+      {"192.168.5.4", "a bucket name can't be an IP address"},
+  };
+  for (const auto& c : refused) {
+    std::string want = "can't create the bucket \"" + c.name + "\": " + c.why;
+    EXPECT_EQ(error(call("bucket.create", {{"bucket", c.name}})), want);
+    EXPECT_EQ(error(call("mkdir", {{"path", c.name}})), want);
+  }
+  for (const std::string& good :
+       std::vector<std::string>{"my-photos.2026", std::string(63, 'b'), "a1b", "192.168.5.4.5"})
+    EXPECT_EQ(error(call("bucket.create", {{"bucket", good}})), "") << good;
+  EXPECT_EQ(error(call("mkdir", {{"path", "9lives"}})), "");
+  Json buckets =
+      test::boto3(moto_.endpoint(),
+                  "print(json.dumps(sorted(b['Name'] for b in s3.list_buckets()['Buckets'])))");
+  EXPECT_EQ(buckets,
+            Json::array({"192.168.5.4.5", "9lives", "a1b", std::string(63, 'b'), "my-photos.2026"}))
+      << buckets.dump();
+}
+
 TEST_F(AdminMoto, AForcedDeleteOfAVersionedBucketRemovesEverything) {
   start("Other");
   Json seeded = test::boto3(moto_.endpoint(), R"(

@@ -14,6 +14,10 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
   std::string name = trimLine(bucket);
   if (name.empty() || name.find('/') != std::string::npos)
     return err("a bucket needs a name without slashes");
+  // Refused before anything is sent: a service may take a name outside the rules and keep it
+  // percent-encoded ("My%20Photos").
+  if (std::string why = s3admin::bucketNameProblem(name); !why.empty())
+    return err("can't create the bucket \"" + name + "\": " + why);
   auto info = AdminInfo(ctx, connection);
   if (!info) return info.error();
   auto c = s3Client(ctx, connection, "");
