@@ -140,13 +140,17 @@ void startJobEvents(rpc::Emitter emitter) {
     std::lock_guard lock(emitterMu);
     jobEmitter = emitter;
   }
-  std::thread([emitter] {
-    std::optional<struct timespec> seen;
+  // The first look is taken now, before any request is read: a change made after it, however
+  // soon, is one the application hasn't loaded yet. No file counts as a look too (the time before
+  // any), so a file another process creates is a change as well.
+  ModTime first = modTimeOf(paths::Jobs());
+  std::thread([emitter, first] {
+    struct timespec seen = first.ok ? first.at : timespec{};
     for (;;) {
       std::this_thread::sleep_for(3s);
       ModTime now = modTimeOf(paths::Jobs());
       if (!now.ok) continue;
-      if (seen && later(now.at, *seen)) emitter("jobs", std::nullopt);
+      if (later(now.at, seen)) emitter("jobs", std::nullopt);
       seen = now.at;
     }
   }).detach();

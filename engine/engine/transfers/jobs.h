@@ -43,8 +43,8 @@ std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string&
                                                   const Context* request = nullptr);
 
 // Serve's events for jobs: the "job" event of each run this process records, and the "jobs"
-// event within about 3 s of any change of jobs.json (a watcher that looks every 3 s and lives as
-// long as the process).
+// event within about 3 s of any change of jobs.json made after this call (a watcher that takes
+// its first look here, then looks every 3 s and lives as long as the process).
 void startJobEvents(rpc::Emitter emitter);
 
 }  // namespace vfs::engine

@@ -334,6 +334,23 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
   EXPECT_EQ(history[1]["ok"], false);
 }
 
+// A job another process saves right after serve starts, before the watcher would have looked
+// for the first time, reaches the "jobs" event: with jobs.json there at start and without it.
+TEST_F(JobsEngine, TheWatcherSeesAChangeMadeRightAfterStart) {
+  for (bool existed : {true, false}) {
+    test::TempDir root;
+    auto env = env_;
+    env["VANTRELFS_ROOT"] = root.path();
+    if (existed) writeFile(root.path() + "/jobs.json", R"({"jobs": []})");
+    test::ServeSession s(env);
+    ASSERT_TRUE(s.request(1, "hello", OJson::object()).contains("result"));
+    writeFile(root.path() + "/jobs.json",
+              R"({"jobs": [{"id": "j1", "name": "Elsewhere", "mode": "copy"}]})");
+    EXPECT_TRUE(s.waitFor([](const OJson& l) { return l.value("event", "") == "jobs"; }, 30s))
+        << (existed ? "changed" : "created") << " right after start, never reported";
+  }
+}
+
 // The scheduler, a terminal run and serve saving jobs at the same time lose no job and no run.
 TEST_F(JobsEngine, ProcessesShareTheStore) {
   writeFile(src_.path() + "/a.txt", "a");
