@@ -80,6 +80,26 @@ QString speed(double bytesPerSecond, const QLocale& locale) {
 
 QString count(qint64 n, const QLocale& locale) { return locale.toString(n); }
 
+QString relative(const QDateTime& when, const QDateTime& now) {
+  const qint64 seconds = when.secsTo(now);
+  auto ago = [](qint64 n, const char* unit) {
+    return QStringLiteral("%1 %2%3 ago")
+        .arg(n)
+        .arg(QLatin1String(unit))
+        .arg(n == 1 ? QString() : QStringLiteral("s"));
+  };
+  if (seconds < 1) return QStringLiteral("now");
+  if (seconds < 60) return ago(seconds, "second");
+  if (seconds < 3600) return ago(seconds / 60, "minute");
+  const qint64 days = when.toLocalTime().date().daysTo(now.toLocalTime().date());
+  if (days < 1) return ago(seconds / 3600, "hour");
+  if (days == 1) return QStringLiteral("yesterday");
+  if (days < 7) return ago(days, "day");
+  if (days < 30) return days < 14 ? QStringLiteral("last week") : ago(days / 7, "week");
+  if (days < 365) return days < 60 ? QStringLiteral("last month") : ago(days / 30, "month");
+  return days < 730 ? QStringLiteral("last year") : ago(days / 365, "year");
+}
+
 }  // namespace Fmt
 
 namespace {

@@ -6,6 +6,7 @@
 //   Fmt::date(ts)           "Dec 17, 2026, 11:21 AM" in the user's locale and time zone; none: "—"
 //   Fmt::speed(1500.9)      "1.5 kB/s" (truncated to whole bytes first; negative: "—/s")
 //   Fmt::count(12345)       "12,345"
+//   Fmt::relative(t, now)   "5 seconds ago", "yesterday", "last week"
 //   kindName(entry)         "Bucket", "Folder", the file type's description, "XYZ file", "Document"
 //   sortDate(entry)         modTime, or the distant past when the storage gives none
 //   visible(entries, false) the entries without dot-names, order kept
@@ -14,6 +15,7 @@
 // are grouped and the order of names is a desktop's (see Browser/NameOrder.h).
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -49,6 +51,10 @@ QString speed(double bytesPerSecond, const QLocale& locale = displayLocale());
 
 // A whole count of items in the locale's grouped form ("12,345").
 QString count(qint64 n, const QLocale& locale = displayLocale());
+
+// A past moment relative to now in words: "now", "5 seconds ago", "1 minute ago", "yesterday",
+// "3 days ago", "last week", "2 months ago", "last year"; a moment after now reads "now".
+QString relative(const QDateTime& when, const QDateTime& now);
 
 }  // namespace Fmt
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Helpers/Formats.h"
 #include "Transfers/TransferTexts.h"
 
 namespace vfsapp {
@@ -167,29 +168,9 @@ bool needsAttention(const QList<Transfer>& transfers, const QList<Job>& jobs) {
 QString jobLine(const Job& job, bool running, const QDateTime& now) {
   if (running) return job.name + sep() + QStringLiteral("running");
   if (!job.lastRun) return job.name + sep() + QStringLiteral("never run");
-  const QString when = relative(job.lastRun->endedAt.toDateTime(), now);
+  const QString when = Fmt::relative(job.lastRun->endedAt.toDateTime(), now);
   if (job.lastRun->ok) return job.name + sep() + when;
   return warning() + job.name + sep() + QStringLiteral("failed ") + when;
-}
-
-QString relative(const QDateTime& when, const QDateTime& now) {
-  const qint64 seconds = when.secsTo(now);
-  auto ago = [](qint64 n, const char* unit) {
-    return QStringLiteral("%1 %2%3 ago")
-        .arg(n)
-        .arg(QLatin1String(unit))
-        .arg(n == 1 ? QString() : QStringLiteral("s"));
-  };
-  if (seconds < 1) return QStringLiteral("now");
-  if (seconds < 60) return ago(seconds, "second");
-  if (seconds < 3600) return ago(seconds / 60, "minute");
-  const qint64 days = when.toLocalTime().date().daysTo(now.toLocalTime().date());
-  if (days < 1) return ago(seconds / 3600, "hour");
-  if (days == 1) return QStringLiteral("yesterday");
-  if (days < 7) return ago(days, "day");
-  if (days < 30) return days < 14 ? QStringLiteral("last week") : ago(days / 7, "week");
-  if (days < 365) return days < 60 ? QStringLiteral("last month") : ago(days / 30, "month");
-  return days < 730 ? QStringLiteral("last year") : ago(days / 365, "year");
 }
 
 }  // namespace vfsapp::TrayModel

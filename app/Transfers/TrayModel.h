@@ -75,10 +75,6 @@ bool needsAttention(const QList<Transfer>& transfers, const QList<Job>& jobs);
 // A job's submenu title: "<name> · running", "<name> · <when>", "⚠︎ <name> · failed <when>",
 // "<name> · never run".
 QString jobLine(const Job& job, bool running, const QDateTime& now);
-// A past moment relative to now in words: "now", "5 seconds ago", "1 minute ago", "yesterday",
-// "3 days ago", "last week", "2 months ago", "last year"; a moment after now reads "now".
-QString relative(const QDateTime& when, const QDateTime& now);
-
 }  // namespace TrayModel
 
 }  // namespace vfsapp

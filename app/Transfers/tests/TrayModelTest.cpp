@@ -2,6 +2,7 @@
 // connections, and the attention form of the tray icon.
 #include <QtTest>
 
+#include "Helpers/Formats.h"
 #include "Transfers/TrayModel.h"
 #include "testsupport/TestSupport.h"
 
@@ -294,8 +295,8 @@ class TrayModelTest : public QObject {
     QFETCH(qint64, secondsAgo);
     QFETCH(QString, text);
     const QDateTime now(QDate(2026, 12, 17), QTime(12, 0));
-    QCOMPARE(TrayModel::relative(now.addSecs(-secondsAgo), now), text);
-    QCOMPARE(TrayModel::relative(now.addDays(-1), now), QStringLiteral("yesterday"));
+    QCOMPARE(Fmt::relative(now.addSecs(-secondsAgo), now), text);
+    QCOMPARE(Fmt::relative(now.addDays(-1), now), QStringLiteral("yesterday"));
   }
 };
 

@@ -1,0 +1,132 @@
+// Moving ticked sweep items of this computer to the Trash: a rename into the freedesktop Trash
+// of a scratch home (on the same file system as the items, where Qt uses $XDG_DATA_HOME/Trash),
+// one item after another; an item that fails reports "name: reason" while the others move;
+// info items and paths gone from the sweep never move; a new scan starts afterwards.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Disk/DiskScan.h"
+#include "Disk/SweepTrash.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+using namespace vfsapp::test;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+int count(const QList<Json>& requests, const char* method) {
+  int n = 0;
+  for (const Json& r : requests) n += r.value("method", std::string()) == method;
+  return n;
+}
+
+}  // namespace
+
+class SweepTrashTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { pinEnvironment(); }
+
+  void localItemsGoToTheTrashOneByOne() {
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    const QString data = home + QStringLiteral("/.local/share");
+    QDir().mkpath(data);
+    ScopedEnv env;
+    env.set("HOME", home);
+    env.set("XDG_DATA_HOME", data);
+    const QString cache = home + QStringLiteral("/.cache");
+    const QString first = cache + QStringLiteral("/first"),
+                  second = cache + QStringLiteral("/second"),
+                  third = cache + QStringLiteral("/third"), kept = home + QStringLiteral("/kept");
+    write(first + QStringLiteral("/blob"), "1111");
+    write(second, "22");
+    write(third, "333");
+    write(kept, "info only");
+    auto item = [](const QString& p, qint64 b) {
+      return Json{{"path", p.toStdString()}, {"bytes", b}};
+    };
+    const Json sweep = {{"os", "Linux"},
+                        {"home", home.toStdString()},
+                        {"categories",
+                         {{{"id", "caches"},
+                           {"title", "Caches"},
+                           {"detail", "d"},
+                           {"safety", "safe"},
+                           {"bytes", 12288},
+                           {"items", {item(first, 4096), item(second, 4096), item(third, 4096)}}},
+                          {{"id", "trash"},
+                           {"title", "Trash"},
+                           {"detail", "d"},
+                           {"safety", "info"},
+                           {"bytes", 4096},
+                           {"items", {item(kept, 4096)}}}}}};
+    FakeEngine fake({{"methods",
+                      {{"disk.volumes", {{{"result", Json::array()}}}},
+                       {"disk.sweep", {{{"result", sweep}}}}}}});
+    Engine engine;
+    DiskScan scan(QStringLiteral("local"));
+    scan.scan(engine);
+    QVERIFY(QTest::qWaitFor([&] { return !scan.scanning(); }, 60000));
+    QVERIFY(scan.sweep());
+
+    // The second item goes before the move: it fails by name, the first and third still move.
+    QVERIFY(QFile::remove(second));
+    std::optional<SweepTrash::Outcome> outcome;
+    QVERIFY(SweepTrash::start(engine, scan, {first, second, third, kept, home + "/gone"},
+                              [&](SweepTrash::Outcome o) { outcome = o; }));
+    QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    QVERIFY(outcome->error);
+    QVERIFY2(outcome->error->startsWith(QStringLiteral("second: ")), qPrintable(*outcome->error));
+    QVERIFY(!outcome->error->contains(QStringLiteral("first")));
+    QVERIFY(!outcome->done);
+    const QString trash = data + QStringLiteral("/Trash");
+    QVERIFY(QFile::exists(trash + QStringLiteral("/files/first/blob")));
+    QVERIFY(QFile::exists(trash + QStringLiteral("/files/third")));
+    QVERIFY(!QFile::exists(first) && !QFile::exists(third));
+    QFile info(trash + QStringLiteral("/info/first.trashinfo"));
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    const QByteArray record = info.readAll();
+    QVERIFY(record.startsWith("[Trash Info]"));
+    QVERIFY2(record.contains("Path=" + QFile::encodeName(first)), record.constData());
+    QVERIFY(QFile::exists(kept));  // info items never move
+    QVERIFY(QTest::qWaitFor([&] { return count(fake.requests(), "disk.volumes") == 2; }, 60000));
+
+    // Nothing failing: the success text counts the paths moved and the bytes measured before.
+    write(second, "22");
+    QVERIFY(QTest::qWaitFor([&] { return !scan.scanning(); }, 60000));
+    outcome.reset();
+    QVERIFY(SweepTrash::start(engine, scan, {second}, [&](SweepTrash::Outcome o) { outcome = o; }));
+    QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    QCOMPARE(outcome->done,
+             std::optional<QString>(QStringLiteral("Moved 1 item (4.1 kB) to the Trash.")));
+    QVERIFY(!outcome->error);
+    QVERIFY(QFile::exists(trash + QStringLiteral("/files/second")));
+  }
+
+  // Without a sweep nothing happens.
+  void withoutASweepNothingMoves() {
+    FakeEngine fake(Json::object());
+    Engine engine;
+    DiskScan scan(QStringLiteral("local"));
+    bool called = false;
+    QVERIFY(!SweepTrash::start(engine, scan, {QStringLiteral("/tmp/x")},
+                               [&](SweepTrash::Outcome) { called = true; }));
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+    QVERIFY(fake.requests().isEmpty());
+  }
+};
+
+QTEST_GUILESS_MAIN(SweepTrashTest)
+#include "SweepTrashTest.moc"
