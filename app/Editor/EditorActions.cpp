@@ -23,6 +23,13 @@ void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id,
   }
 }
 
+// A refused save: the form stays open with the engine's message.
+void failSave(const QPointer<EditorModel>& model, const EngineError& error) {
+  if (!model) return;
+  model->setError(error.description());
+  model->setWorking(false);
+}
+
 }  // namespace
 
 void test(AppState& state, EditorModel* model) {
@@ -52,13 +59,7 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
     const QString root = model->root();
     api::connections::rcloneSave(state.engine(), *request, &state.engine(),
                                  [app, guard, item, root, closeSheet](Reply<ConnectionItem> reply) {
-                                   if (!reply.ok()) {
-                                     if (guard) {
-                                       guard->setError(reply.error().description());
-                                       guard->setWorking(false);
-                                     }
-                                     return;
-                                   }
+                                   if (!reply.ok()) return failSave(guard, reply.error());
                                    const QString id = reply.value().id;
                                    // A remote keeps its start folder in the application: it follows
                                    // a rename.
@@ -76,13 +77,7 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
   const std::optional<QString> group = model->target().group();
   api::connections::save(state.engine(), *request, &state.engine(),
                          [app, guard, group, closeSheet](Reply<api::connections::Saved> reply) {
-                           if (!reply.ok()) {
-                             if (guard) {
-                               guard->setError(reply.error().description());
-                               guard->setWorking(false);
-                             }
-                             return;
-                           }
+                           if (!reply.ok()) return failSave(guard, reply.error());
                            const QString id = reply.value().id;
                            app->connectionsService().refresh([app, guard, id, group, closeSheet] {
                              if (group) placeInGroup(*app, id, *group);

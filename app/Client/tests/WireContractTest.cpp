@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "Client/Api/Browse.h"
+#include "Client/Api/Connections.h"
 #include "Client/Codec.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Hello.h"
@@ -32,6 +34,16 @@ Roundtrip as() {
   return [](const Json& j) { return codec::encode(codec::decode<T>(j, QStringLiteral("result"))); };
 }
 
+// A reply the application reads only in part (the id of a saved connection): what it reads must
+// decode; the rest isn't its business.
+template <class T>
+Roundtrip part() {
+  return [](const Json& j) {
+    (void)codec::decode<T>(j, QStringLiteral("result"));
+    return j;
+  };
+}
+
 const QHash<QString, Roundtrip>& replies() {
   static const QHash<QString, Roundtrip> table{
       {QStringLiteral("hello"), as<Hello>()},
@@ -42,12 +54,42 @@ const QHash<QString, Roundtrip>& replies() {
       {QStringLiteral("transfers.list"), as<QList<Transfer>>()},
       {QStringLiteral("list"), as<Listing>()},
       {QStringLiteral("transfers.copy"), as<Transfer>()},
+      {QStringLiteral("stat"), as<std::optional<Info>>()},
+      {QStringLiteral("size"), as<FolderSize>()},
+      {QStringLiteral("about"), as<std::optional<Usage>>()},
+      {QStringLiteral("mkdir"), as<OK>()},
+      {QStringLiteral("rename"), as<OK>()},
+      {QStringLiteral("delete"), as<OK>()},
+      {QStringLiteral("fetch"), as<api::browse::Fetched>()},
+      {QStringLiteral("link"), as<api::browse::LinkReply>()},
+      {QStringLiteral("object.meta"), as<std::optional<ObjectMeta>>()},
+      {QStringLiteral("transfers.pause"), as<std::optional<OK>>()},
+      {QStringLiteral("transfers.resume"), as<OK>()},
+      {QStringLiteral("transfers.cancel"), as<std::optional<OK>>()},
+      {QStringLiteral("transfers.pauseAll"), as<std::optional<OK>>()},
+      {QStringLiteral("transfers.resumeAll"), as<std::optional<OK>>()},
+      {QStringLiteral("transfers.clear"), as<std::optional<OK>>()},
+      {QStringLiteral("jobs.save"), as<Job>()},
+      {QStringLiteral("jobs.plan"), as<std::optional<Plan>>()},
+      {QStringLiteral("jobs.run"), as<Transfer>()},
+      {QStringLiteral("jobs.history"), as<std::optional<QList<Run>>>()},
+      {QStringLiteral("jobs.delete"), as<OK>()},
+      {QStringLiteral("connections.test"), as<OK>()},
+      {QStringLiteral("connections.save"), part<api::connections::Saved>()},
+      {QStringLiteral("connections.match"), as<std::optional<QStringList>>()},
+      {QStringLiteral("connections.delete"), as<OK>()},
+      {QStringLiteral("settings.set"), as<Settings>()},
+      {QStringLiteral("rclone.save"), as<ConnectionItem>()},
+      {QStringLiteral("rclone.import"), part<api::connections::Saved>()},
+      {QStringLiteral("rclone.delete"), as<QMap<QString, QStringList>>()},
   };
   return table;
 }
 
 const QHash<QString, Roundtrip>& events() {
-  static const QHash<QString, Roundtrip> table{{QStringLiteral("transfer"), as<Transfer>()}};
+  // A "job" event names the job whose runs changed; the application lists the jobs again.
+  static const QHash<QString, Roundtrip> table{{QStringLiteral("transfer"), as<Transfer>()},
+                                               {QStringLiteral("job"), as<QString>()}};
   return table;
 }
 
@@ -86,7 +128,7 @@ QStringList check(const QString& file, int& records) {
     if (entry.contains("event")) {
       const Json& event = entry["event"];
       name = QString::fromStdString(event.value("event", ""));
-      if (!event.contains("data")) continue;  // "job" and "jobs" carry nothing the app reads
+      if (!event.contains("data")) continue;  // "jobs" carries nothing
       payload = &event["data"];
       if (const auto it = events().constFind(name); it != events().cend()) roundtrip = &*it;
     } else {
