@@ -49,8 +49,8 @@ QList<MenuItem> itemMenu(const ItemMenuContext& c) {
     menu << item(PlatformWords::word("Show in Finder"), ItemAction::ShowInFileManager);
   if (one && first.isBucket.value_or(false) && s3)
     menu << item(QStringLiteral("Bucket Settings\u2026"), ItemAction::BucketSettings);
-  menu << item(QStringLiteral("Quick Look"), ItemAction::QuickLook);
-  menu << item(QStringLiteral("Get Info"), ItemAction::GetInfo);
+  menu << item(PlatformWords::word("Quick Look"), ItemAction::QuickLook);
+  menu << item(PlatformWords::word("Get Info"), ItemAction::GetInfo);
   menu << separator();
   MenuItem del = item(one ? QStringLiteral("Delete\u2026")
                           : QStringLiteral("Delete %1 Items\u2026").arg(c.entries.size()),

@@ -18,11 +18,21 @@ constexpr Row kTable[] = {
     {"on this Mac", "on this computer"},
     {"Finder", "the file manager"},
     {"Show in Finder", "Show in File Manager"},
+    {"Quick Look", "Preview"},
+    {"Get Info", "Properties"},
     {"Keychain", "keyring"},
     {"keychain", "keyring"},
     {"System Settings → Login Items", "systemd user timers"},
     {"Console", "the system log"},
     {"Dock", "Dock"},
+    // The presence setting: the taskbar and the tray stand for the Dock and the menu bar.
+    {"Dock and menu bar", "Taskbar and tray"},
+    {"Menu bar only", "Tray only"},
+    {"Dock only", "Taskbar only"},
+    {"The menu bar shows transfers in progress and sync jobs, and opens your connections. "
+     "Transfers and scheduled jobs carry on while the window is closed.",
+     "The tray shows transfers in progress and sync jobs, and opens your connections. Transfers "
+     "and scheduled jobs carry on while the window is closed."},
     {"a Mac administrator account", "an administrator account"},
     {"your Mac's accent color", "your desktop's accent color"},
     // The settings' App Icon footer: the desktop shows the chosen icon wherever it draws it.

@@ -78,8 +78,9 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
     out << note;
   }
   const bool garage = item.admin == QStringLiteral("garage");
-  if (garage) out << MenuEntry::action(QStringLiteral("Manage Garage…"), Act::ManageGarage);
-  if (!garage && item.backend == QLatin1String("s3") && item.supported &&
+  if (garage && ctx.garageAdmin)
+    out << MenuEntry::action(QStringLiteral("Manage Garage…"), Act::ManageGarage);
+  if (ctx.storageAdmin && !garage && item.backend == QLatin1String("s3") && item.supported &&
       s != QLatin1String("local"))
     out << MenuEntry::action(QStringLiteral("Buckets & Keys…"), Act::BucketsAndKeys);
   if (rclone || saved)
@@ -106,7 +107,11 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
     del.destructive = true;
     out << MenuEntry::divider() << del;
   }
-  for (MenuEntry& e : out) e.subject = item.id;
+  // Every entry acts on this connection, the submenus' entries ("Move to Group ▸ <group>") too.
+  for (MenuEntry& e : out) {
+    e.subject = item.id;
+    for (MenuEntry& child : e.children) child.subject = item.id;
+  }
   return out;
 }
 

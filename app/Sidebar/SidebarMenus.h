@@ -77,6 +77,10 @@ struct MenuContext {
   bool rcloneEditing = false;
   bool vantrelInstalled = false;
   bool dodezazAVInstalled = false;
+  // Whether the application has the Buckets & Keys and the Garage sheets; their items show only
+  // then.
+  bool storageAdmin = false;
+  bool garageAdmin = false;
 };
 
 namespace SidebarMenus {

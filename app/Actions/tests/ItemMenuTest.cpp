@@ -74,8 +74,8 @@ class ItemMenuTest : public QObject {
                            features(true, false, false),
                            {}}
         << "Open with Default App | Download… | --- | Copy | Cut | --- | Rename… | Share Link… | "
-           "Copy Path | Quick Look | "
-           "Get Info | --- | !Delete…";
+           "Copy Path | Preview | "
+           "Properties | --- | !Delete…";
     QTest::newRow("one local folder, a cut of two")
         << ItemMenuContext{QStringLiteral("local"),
                            {folder(QStringLiteral("/home/me/Archive"))},
@@ -84,7 +84,7 @@ class ItemMenuTest : public QObject {
                            cutTwo}
         << "Open | Download… | --- | Copy | Cut | Move 2 Items into \u201cArchive\u201d | --- | "
            "Rename… | Copy Path | "
-           "Show in File Manager | Quick Look | Get Info | --- | !Delete…";
+           "Show in File Manager | Preview | Properties | --- | !Delete…";
     QTest::newRow("a bucket of an S3 connection")
         << ItemMenuContext{QStringLiteral("aws"),
                            {bucket(QStringLiteral("photos"))},
@@ -93,15 +93,15 @@ class ItemMenuTest : public QObject {
                            copyOne}
         << "Open | Download… | --- | Copy | Cut | Paste \u201ca.txt\u201d into \u201cphotos\u201d "
            "| --- | Rename… | Copy Path | "
-           "Bucket Settings… | Quick Look | Get Info | --- | !Delete…";
+           "Bucket Settings… | Preview | Properties | --- | !Delete…";
     QTest::newRow("a bucket of a bucket-based connection that isn't S3")
         << ItemMenuContext{QStringLiteral("b2"),
                            {bucket(QStringLiteral("photos"))},
                            true,
                            features(true, false, true),
                            {}}
-        << "Open | Download… | --- | Copy | Cut | --- | Rename… | Copy Path | Quick Look | Get "
-           "Info | --- | !Delete…";
+        << "Open | Download… | --- | Copy | Cut | --- | Rename… | Copy Path | Preview | "
+           "Properties | --- | !Delete…";
     QTest::newRow("a file before the first listing")
         << ItemMenuContext{QStringLiteral("cloud"),
                            {file(QStringLiteral("a.txt"))},
@@ -109,7 +109,7 @@ class ItemMenuTest : public QObject {
                            std::nullopt,
                            {}}
         << "Open with Default App | Download… | --- | Copy | Cut | --- | Rename… | Copy Path | "
-           "Quick Look | Get Info | --- | !Delete…";
+           "Preview | Properties | --- | !Delete…";
     QTest::newRow("three entries")
         << ItemMenuContext{QStringLiteral("local"),
                            {file(QStringLiteral("/a")), folder(QStringLiteral("/b")),
@@ -117,7 +117,7 @@ class ItemMenuTest : public QObject {
                            false,
                            features(true, true, false),
                            cutTwo}
-        << "Download… | --- | Copy | Cut | --- | Quick Look | Get Info | --- | !Delete 3 Items…";
+        << "Download… | --- | Copy | Cut | --- | Preview | Properties | --- | !Delete 3 Items…";
     QTest::newRow("background at a bucket root")
         << ItemMenuContext{QStringLiteral("aws"), {}, true, features(true, true, true), {}}
         << "New Bucket… | Upload…";

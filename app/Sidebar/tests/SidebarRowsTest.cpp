@@ -63,6 +63,8 @@ struct Fixture {
     m.store = store.get();
     m.connections = connections;
     m.vantrelInstalled = true;
+    m.storageAdmin = true;
+    m.garageAdmin = true;
     return m;
   }
   QList<ConnectionItem> connections = fixture();
@@ -256,6 +258,17 @@ class SidebarRowsTest : public QObject {
       for (const ConnectionItem& c : f.connections)
         if (c.id == row) menu = SidebarMenus::connectionRowMenu(f.menus(), c);
     QCOMPARE(SidebarMenus::titles(menu), titles);
+  }
+
+  // Without the storage administration area the S3 connection's "Buckets & Keys…" doesn't show.
+  void unservedAdminHidden() {
+    Fixture f;
+    MenuContext m = f.menus();
+    m.storageAdmin = false;
+    for (const ConnectionItem& c : f.connections)
+      if (c.id == QLatin1String("c1"))
+        QVERIFY(!SidebarMenus::titles(SidebarMenus::connectionMenu(m, c))
+                     .contains(QStringLiteral("Buckets & Keys…")));
   }
 
   void showBlockAndTexts() {
