@@ -90,10 +90,39 @@ void Engine::start() {
   setStatus({Status::Starting, {}});
 
   const QString path = binaryPath();
+  // The window never waits for the launch: a path that can't run fails here, and a launch that
+  // fails all the same reports through errorOccurred. Requests written meanwhile wait in the
+  // process's buffer.
+  const QFileInfo binary(path);
+  if (!binary.isFile() || !binary.isExecutable()) {
+    const QString reason = !binary.exists() ? QStringLiteral("No such file or directory")
+                           : binary.isDir() ? QStringLiteral("Is a directory")
+                                            : QStringLiteral("Permission denied");
+    setStatus(
+        {Status::Failed, QStringLiteral("Couldn't start the engine at %1: %2").arg(path, reason)});
+    return;
+  }
   auto* process = new QProcess(this);
   process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  connect(process, &QProcess::errorOccurred, this,
+          [this, process, path](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart || process != m_process) return;
+            const QString reason = process->errorString();
+            process->disconnect(this);
+            process->deleteLater();
+            m_process = nullptr;
+            m_reader.reset();
+            m_restartTimer->stop();
+            const auto pending = std::exchange(m_pending, {});
+            for (const auto& waiter : pending)
+              finish(waiter, nullptr,
+                     EngineError(EngineError::Kind::NotRunning,
+                                 QStringLiteral("The engine isn't running.")));
+            setStatus({Status::Failed,
+                       QStringLiteral("Couldn't start the engine at %1: %2").arg(path, reason)});
+          });
   process->start(path, {QStringLiteral("serve")}, QIODevice::ReadWrite);
-  if (!process->waitForStarted(-1)) {
+  if (process->state() == QProcess::NotRunning) {  // refused before it was launched
     const QString reason = process->errorString();
     delete process;  // never started: there is no child to kill
     setStatus(

@@ -1,5 +1,7 @@
 #include "Looks/LookIcon.h"
 
+#include <cmath>
+
 #include "Looks/BundledIcon.h"
 #include "Looks/CustomIcons.h"
 #include "Looks/SidebarLook.h"
@@ -18,7 +20,8 @@ LookIcon::Plan LookIcon::plan() const {
     p.kind = Kind::Imported;
     p.frame = 1.2 * size;
     p.corner = 0.2 * size;
-    if (auto imported = CustomIcons::image(name))
+    const int side = qMax(1, int(std::ceil(p.frame * qMax(1.0, devicePixelRatio))));
+    if (auto imported = CustomIcons::image(name, side))
       p.image = *imported;
     else
       p.symbol = QStringLiteral("questionmark.square.dashed");

@@ -17,6 +17,8 @@ namespace vfsapp {
 struct LookIcon {
   QString name;
   qreal size = 16;
+  // Pixels per point where it is drawn: imported images are decoded at the size they are drawn.
+  qreal devicePixelRatio = 1.0;
 
   enum class Kind { Bundle, Imported, Symbol };
   struct Plan {

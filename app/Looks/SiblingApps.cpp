@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include "Helpers/RegularFile.h"
+
 namespace vfsapp {
 
 QString SiblingApps::desktopId(App app) {
@@ -25,10 +27,14 @@ QString SiblingApps::source(App app) { return key(app); }
 
 namespace {
 
+// A desktop entry is a small text file; anything larger isn't read.
+constexpr qint64 kMaxEntryBytes = 1024 * 1024;
+
 std::optional<SiblingApps::Entry> readEntry(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-  QTextStream in(&file);
+  // Only a regular file: a FIFO of that name would block the window forever.
+  const RegularFile file = RegularFile::read(path, kMaxEntryBytes);
+  if (!file.data) return std::nullopt;
+  QTextStream in(*file.data);
   SiblingApps::Entry entry;
   entry.path = path;
   bool inMain = false, hidden = false;

@@ -1,8 +1,12 @@
 // The system's service that starts the scheduler agent (`vantrelfs scheduler`) while the
 // application is closed. SystemdTimerAgent is this platform's; tests give their own.
+//
+// Every operation answers through its callback, on the main thread, and never blocks it (the
+// system's tools may take seconds). A service destroyed before it answers never calls back.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace vfsapp {
@@ -15,12 +19,13 @@ class LoginAgentService {
     RequiresApproval,  // the user has to allow it first (a masked unit here)
     NotFound,          // this build has no agent to register
   };
+  // The failure's description, or none on success.
+  using Done = std::function<void(std::optional<QString>)>;
 
   virtual ~LoginAgentService() = default;
-  virtual Status status() = 0;
-  // Each returns the failure's description, or none on success.
-  virtual std::optional<QString> registerAgent() = 0;
-  virtual std::optional<QString> unregisterAgent() = 0;
+  virtual void status(std::function<void(Status)> done) = 0;
+  virtual void registerAgent(Done done) = 0;
+  virtual void unregisterAgent(Done done) = 0;
 };
 
 }  // namespace vfsapp

@@ -1,5 +1,7 @@
 #include "Platform/SchedulerAgent.h"
 
+#include <QPointer>
+
 #include "Platform/PlatformWords.h"
 
 namespace vfsapp {
@@ -8,22 +10,52 @@ SchedulerAgent::SchedulerAgent(std::unique_ptr<LoginAgentService> service, QObje
     : QObject(parent), m_service(std::move(service)) {}
 
 void SchedulerAgent::update(bool needed) {
-  const Status now = m_service->status();
-  std::optional<QString> failure;
-  if (needed && now != Status::Enabled)
-    failure = m_service->registerAgent();
-  else if (!needed && now == Status::Enabled)
-    failure = m_service->unregisterAgent();
+  if (m_running) {
+    m_queued = needed;
+    return;
+  }
+  m_running = true;
+  run(needed);
+}
 
+void SchedulerAgent::run(bool needed) {
+  QPointer<SchedulerAgent> self(this);
+  m_service->status([self, needed](Status now) {
+    if (!self) return;
+    auto done = [self](std::optional<QString> failure) {
+      if (self) self->finish(std::move(failure));
+    };
+    if (needed && now != Status::Enabled)
+      self->m_service->registerAgent(done);
+    else if (!needed && now == Status::Enabled)
+      self->m_service->unregisterAgent(done);
+    else
+      done(std::nullopt);
+  });
+}
+
+void SchedulerAgent::finish(std::optional<QString> failure) {
   if (failure != m_error) {
     m_error = failure;
     Q_EMIT errorChanged();
   }
-  const Status after = m_service->status();
-  if (after != m_status) {
-    m_status = after;
-    Q_EMIT statusChanged();
-  }
+  QPointer<SchedulerAgent> self(this);
+  m_service->status([self](Status after) {
+    if (!self) return;
+    if (after != self->m_status) {
+      self->m_status = after;
+      Q_EMIT self->statusChanged();
+    }
+    if (self && self->m_queued) {
+      const bool next = *self->m_queued;
+      self->m_queued.reset();
+      self->run(next);
+      return;
+    }
+    if (!self) return;
+    self->m_running = false;
+    Q_EMIT self->settled();
+  });
 }
 
 QString SchedulerAgent::summary() const {

@@ -5,12 +5,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QTimer>
+#include <memory>
 
 #include "Platform/AppIdentity.h"
 
 namespace vfsapp {
 
 namespace {
+
+// A systemctl that hasn't answered by then is ended.
+constexpr int kSystemctlLimitMs = 60000;
 
 // One argument or assignment of a unit file, double-quoted: specifiers ("%") and variable
 // expansion ("$") are escaped so a path is taken literally.
@@ -73,29 +78,52 @@ QString SystemdTimerAgent::timerUnit() {
       "WantedBy=timers.target\n");
 }
 
-SystemdTimerAgent::Outcome SystemdTimerAgent::systemctl(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments);
-  Outcome outcome;
-  if (!process.waitForStarted(-1)) {
-    outcome.err = process.errorString();
-    return outcome;
-  }
-  process.closeWriteChannel();
-  process.waitForFinished(60000);
-  outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  outcome.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-  outcome.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
-  return outcome;
+void SystemdTimerAgent::systemctl(const QStringList& arguments, std::function<void(Outcome)> done) {
+  auto* process = new QProcess(&m_children);
+  auto* limit = new QTimer(process);
+  limit->setSingleShot(true);
+  limit->setInterval(kSystemctlLimitMs);
+  auto shared = std::make_shared<std::function<void(Outcome)>>(std::move(done));
+  // Answers once, from the event loop, and lets the process go.
+  auto answer = [process, shared](Outcome outcome) {
+    if (!*shared) return;
+    auto done = std::move(*shared);
+    *shared = nullptr;
+    process->deleteLater();
+    done(std::move(outcome));
+  };
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, answer](int exitCode, QProcess::ExitStatus status) {
+                     Outcome outcome;
+                     outcome.exitCode = status == QProcess::NormalExit ? exitCode : -1;
+                     outcome.out = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+                     outcome.err = QString::fromUtf8(process->readAllStandardError()).trimmed();
+                     answer(std::move(outcome));
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, answer](QProcess::ProcessError error) {
+                     if (error != QProcess::FailedToStart) return;  // finished() reports the rest
+                     Outcome outcome;
+                     outcome.err = process->errorString();
+                     answer(std::move(outcome));
+                   });
+  QObject::connect(limit, &QTimer::timeout, process, [process] { process->kill(); });
+  process->start(QStringLiteral("systemctl"), QStringList{QStringLiteral("--user")} + arguments);
+  process->closeWriteChannel();
+  limit->start();
 }
 
-LoginAgentService::Status SystemdTimerAgent::status() {
-  if (!QFileInfo(m_engine).isExecutable()) return Status::NotFound;
-  const Outcome o = systemctl({QStringLiteral("is-enabled"), timerName()});
-  if (o.out == QLatin1String("enabled") || o.out == QLatin1String("enabled-runtime"))
-    return Status::Enabled;
-  if (o.out.startsWith(QLatin1String("masked"))) return Status::RequiresApproval;
-  return Status::NotRegistered;
+void SystemdTimerAgent::status(std::function<void(Status)> done) {
+  if (!QFileInfo(m_engine).isExecutable()) {
+    QTimer::singleShot(0, &m_children, [done] { done(Status::NotFound); });
+    return;
+  }
+  systemctl({QStringLiteral("is-enabled"), timerName()}, [done](Outcome o) {
+    if (o.out == QLatin1String("enabled") || o.out == QLatin1String("enabled-runtime"))
+      return done(Status::Enabled);
+    if (o.out.startsWith(QLatin1String("masked"))) return done(Status::RequiresApproval);
+    done(Status::NotRegistered);
+  });
 }
 
 std::optional<QString> SystemdTimerAgent::writeUnits() const {
@@ -116,28 +144,34 @@ std::optional<QString> SystemdTimerAgent::writeUnits() const {
   return std::nullopt;
 }
 
-std::optional<QString> SystemdTimerAgent::registerAgent() {
+void SystemdTimerAgent::registerAgent(Done done) {
+  std::optional<QString> failure;
   if (!QFileInfo(m_engine).isExecutable())
-    return QStringLiteral("Couldn't find the engine at %1.").arg(m_engine);
-  if (auto failure = writeUnits()) return failure;
-  const Outcome o = systemctl({QStringLiteral("enable"), timerName()});
-  if (o.exitCode != 0)
-    return o.err.isEmpty()
-               ? QStringLiteral("systemctl --user enable failed (exit %1).").arg(o.exitCode)
-               : o.err;
-  // Start it now when a user manager runs; without one it starts at the next login.
-  systemctl({QStringLiteral("start"), timerName()});
-  return std::nullopt;
+    failure = QStringLiteral("Couldn't find the engine at %1.").arg(m_engine);
+  else
+    failure = writeUnits();
+  if (failure) {
+    QTimer::singleShot(0, &m_children, [done, failure] { done(failure); });
+    return;
+  }
+  systemctl({QStringLiteral("enable"), timerName()}, [this, done](Outcome o) {
+    if (o.exitCode != 0)
+      return done(o.err.isEmpty()
+                      ? QStringLiteral("systemctl --user enable failed (exit %1).").arg(o.exitCode)
+                      : o.err);
+    // Start it now when a user manager runs; without one it starts at the next login.
+    systemctl({QStringLiteral("start"), timerName()}, [done](Outcome) { done(std::nullopt); });
+  });
 }
 
-std::optional<QString> SystemdTimerAgent::unregisterAgent() {
-  const Outcome o = systemctl({QStringLiteral("disable"), timerName()});
-  if (o.exitCode != 0)
-    return o.err.isEmpty()
-               ? QStringLiteral("systemctl --user disable failed (exit %1).").arg(o.exitCode)
-               : o.err;
-  systemctl({QStringLiteral("stop"), timerName()});
-  return std::nullopt;
+void SystemdTimerAgent::unregisterAgent(Done done) {
+  systemctl({QStringLiteral("disable"), timerName()}, [this, done](Outcome o) {
+    if (o.exitCode != 0)
+      return done(o.err.isEmpty()
+                      ? QStringLiteral("systemctl --user disable failed (exit %1).").arg(o.exitCode)
+                      : o.err);
+    systemctl({QStringLiteral("stop"), timerName()}, [done](Outcome) { done(std::nullopt); });
+  });
 }
 
 }  // namespace vfsapp

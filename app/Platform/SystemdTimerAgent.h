@@ -3,8 +3,11 @@
 // both unit files into the user's systemd folder and enables the timer; unregistering disables
 // the timer only. Status comes from `systemctl --user is-enabled`. Everything works on the unit
 // files, also without a running user manager (the timer then starts at the next login).
+// `systemctl` runs as a child the main thread never waits for; one that hangs is ended after a
+// minute.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +20,9 @@ class SystemdTimerAgent : public LoginAgentService {
   // `engine` is the executable the service runs with the argument `scheduler`.
   explicit SystemdTimerAgent(QString engine);
 
-  Status status() override;
-  std::optional<QString> registerAgent() override;
-  std::optional<QString> unregisterAgent() override;
+  void status(std::function<void(Status)> done) override;
+  void registerAgent(Done done) override;
+  void unregisterAgent(Done done) override;
 
   static QString timerName();
   static QString serviceName();
@@ -34,10 +37,12 @@ class SystemdTimerAgent : public LoginAgentService {
     int exitCode = -1;  // -1: couldn't run systemctl
     QString out, err;
   };
-  static Outcome systemctl(const QStringList& arguments);
+  // Runs `systemctl --user <arguments>` and hands its outcome to `done`.
+  void systemctl(const QStringList& arguments, std::function<void(Outcome)> done);
   std::optional<QString> writeUnits() const;
 
   QString m_engine;
+  QObject m_children;  // parent of the running systemctl processes: they end with the agent
 };
 
 }  // namespace vfsapp

@@ -121,16 +121,16 @@ bool realEngineAnswers(const QString& method) {
   return !call.readAllStandardError().contains("is not available yet in this build");
 }
 
-std::optional<QString> ScriptedLoginAgent::registerAgent() {
+void ScriptedLoginAgent::registerAgent(Done done) {
   calls << QStringLiteral("register");
   if (!failure) state = afterRegister;
-  return failure;
+  done(failure);
 }
 
-std::optional<QString> ScriptedLoginAgent::unregisterAgent() {
+void ScriptedLoginAgent::unregisterAgent(Done done) {
   calls << QStringLiteral("unregister");
   if (!failure) state = Status::NotRegistered;
-  return failure;
+  done(failure);
 }
 
 TestState::TestState() {

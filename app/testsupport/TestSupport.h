@@ -91,7 +91,7 @@ class Capture {
 // in this build"): real-engine tests check the full behaviour once it does.
 bool realEngineAnswers(const QString& method);
 
-// A login-agent service that records its calls.
+// A login-agent service that records its calls and answers each at once.
 class ScriptedLoginAgent : public LoginAgentService {
  public:
   Status state = Status::NotRegistered;
@@ -99,9 +99,9 @@ class ScriptedLoginAgent : public LoginAgentService {
   std::optional<QString> failure;
   QStringList calls;
 
-  Status status() override { return state; }
-  std::optional<QString> registerAgent() override;
-  std::optional<QString> unregisterAgent() override;
+  void status(std::function<void(Status)> done) override { done(state); }
+  void registerAgent(Done done) override;
+  void unregisterAgent(Done done) override;
 };
 
 // An AppState for tests: a scripted login agent, and files "opened" into a list.

@@ -1,4 +1,5 @@
 // Look names, the palette, bundled images and imported images.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,8 @@
 #include "Looks/SiblingApps.h"
 #include "Looks/SidebarLook.h"
 #include "testsupport/TestSupport.h"
+
+#include <sys/stat.h>
 
 using namespace vfsapp;
 
@@ -128,6 +131,115 @@ class LooksTest : public QObject {
     QCOMPARE(refused.error, QStringLiteral("That file isn't an image VantrelFS can show."));
     QVERIFY(!CustomIcons::importFile(m_scratch.filePath(QStringLiteral("missing.png"))).ok());
     QCOMPARE(filesInFolder(), before);
+  }
+
+  // What a look image may be: a picture of at most 1024 × 1024 pixels (a few hundred bytes of
+  // PNG can hold a far larger one), and an SVG that draws only what it holds.
+  void lookImageRefusals_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("error");
+    auto png = [](int w, int h) {
+      QImage image(w, h, QImage::Format_RGB32);
+      image.fill(Qt::red);
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      return bytes;
+    };
+    auto svg = [](const QByteArray& body, const QByteArray& head = {}) {
+      return head +
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">" +
+             body + "</svg>";
+    };
+    const QString tooLarge = QStringLiteral("That image is larger than 1024 × 1024 pixels.");
+    const QString outside = QStringLiteral("That SVG refers to files outside itself.");
+    QTest::newRow("1024 × 1024 is accepted") << png(1024, 1024) << "png"
+                                             << "";
+    QTest::newRow("one pixel wider") << png(1025, 1) << "png" << tooLarge;
+    QTest::newRow("one pixel taller") << png(1, 1025) << "png" << tooLarge;
+    QTest::newRow("svg drawing only itself")
+        << svg("<defs><rect id=\"r\" width=\"4\" height=\"4\"/></defs><use href=\"#r\"/>"
+               "<rect width=\"2\" height=\"2\" style=\"fill:url(#r)\"/>")
+        << "svg"
+        << "";
+    QTest::newRow("svg image of another file")
+        << svg("<image href=\"/tmp/big.png\" width=\"10\" height=\"10\"/>") << "svg" << outside;
+    QTest::newRow("svg xlink to an address")
+        << svg("<image xlink:href=\"https://example.com/a.png\" width=\"10\" height=\"10\"/>")
+        << "svg" << outside;
+    QTest::newRow("svg use of another document")
+        << svg("<use href=\"other.svg#shape\"/>") << "svg" << outside;
+    QTest::newRow("svg style url of a file")
+        << svg("<rect width=\"2\" height=\"2\" style=\"fill:url(pattern.svg#p)\"/>") << "svg"
+        << outside;
+    QTest::newRow("svg style sheet importing")
+        << svg("<style>@import url(a.css);</style>") << "svg" << outside;
+    QTest::newRow("svg external entity")
+        << svg("<text>&x;</text>", "<!DOCTYPE svg [<!ENTITY x SYSTEM \"/etc/hostname\">]>") << "svg"
+        << outside;
+  }
+  void lookImageRefusals() {
+    QFETCH(QByteArray, data);
+    QFETCH(QString, extension);
+    QFETCH(QString, error);
+    QCOMPARE(CustomIcons::refusal(data), error);
+    const QString path = m_scratch.filePath(QStringLiteral("candidate.") + extension);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+    f.close();
+    const int before = filesInFolder();
+    const auto imported = CustomIcons::importFile(path);
+    QCOMPARE(imported.error, error);
+    QCOMPARE(filesInFolder(), before + (error.isEmpty() ? 1 : 0));
+    if (imported.ok()) QVERIFY(CustomIcons::image(*imported.lookName, 32));
+
+    // A file of that content already in the folder (kept by an earlier version) isn't drawn.
+    const QString kept = QStringLiteral("KEPT-%1.%2").arg(QTest::currentDataTag()).arg(extension);
+    QFile inFolder(QDir(CustomIcons::folder()).filePath(kept));
+    QVERIFY(inFolder.open(QIODevice::WriteOnly));
+    inFolder.write(data);
+    inFolder.close();
+    QCOMPARE(bool(CustomIcons::image(QStringLiteral("image:") + kept, 32)), error.isEmpty());
+  }
+
+  // An imported image is decoded once per drawn size, fitted to it, and kept.
+  void lookImagesAreDecodedOncePerSize() {
+    QImage image(800, 400, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString path = m_scratch.filePath(QStringLiteral("wide.png"));
+    QVERIFY(image.save(path));
+    const auto imported = CustomIcons::importFile(path);
+    QVERIFY2(imported.ok(), qPrintable(imported.error));
+    const auto first = CustomIcons::image(*imported.lookName, 48);
+    QVERIFY(first);
+    QCOMPARE(first->size(), QSize(48, 24));
+    QCOMPARE(CustomIcons::image(*imported.lookName, 48)->cacheKey(), first->cacheKey());
+    // The plan of a look icon asks for its frame in device pixels.
+    LookIcon icon{*imported.lookName, 20, 2.0};
+    QCOMPARE(icon.plan().image.size(), QSize(48, 24));  // 1.2 × 20 points × 2
+  }
+
+  // A FIFO where a file is expected is never opened for reading: nothing waits for a writer.
+  void fifosAreNeverRead() {
+    const QString fifo = m_scratch.filePath(QStringLiteral("look.png"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const auto imported = CustomIcons::importFile(fifo);
+    QVERIFY(!imported.ok());
+    QVERIFY(imported.error.contains(QStringLiteral("isn't a regular file")));
+
+    test::ScopedEnv env;
+    env.set("XDG_DATA_HOME", m_scratch.filePath(QStringLiteral("fifo-data")));
+    env.set("XDG_DATA_DIRS", m_scratch.filePath(QStringLiteral("fifo-system")));
+    QVERIFY(QDir().mkpath(m_scratch.filePath(QStringLiteral("fifo-data/applications"))));
+    const QString entry = m_scratch.filePath(QStringLiteral("fifo-data/applications/") +
+                                             SiblingApps::desktopId(SiblingApps::App::Vantrel));
+    QVERIFY(::mkfifo(QFile::encodeName(entry).constData(), 0600) == 0);
+    QVERIFY(!SiblingApps::find(SiblingApps::App::Vantrel));
+    QVERIFY(!SiblingApps::installed(SiblingApps::App::Vantrel));
   }
 
   void siblingApplications() {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include "Platform/SchedulerAgent.h"
@@ -38,6 +39,12 @@ const QString kNotRegistered = QStringLiteral("Scheduled jobs only run while a s
 const QString kEnabled =
     QStringLiteral("Scheduled jobs run in the background, even when VantrelFS is closed.");
 
+// Runs an update and waits until the service answered.
+bool settle(SchedulerAgent& agent, bool needed) {
+  agent.update(needed);
+  return QTest::qWaitFor([&] { return !agent.busy(); }, 60000);
+}
+
 }  // namespace
 
 class SchedulerAgentTest : public QObject {
@@ -51,7 +58,7 @@ class SchedulerAgentTest : public QObject {
     SchedulerAgent agent(std::make_unique<SystemdTimerAgent>(QStringLiteral(VANTRELFS_ENGINE_BIN)));
     QCOMPARE(agent.summary(), kNotRegistered);
 
-    agent.update(true);
+    QVERIFY(settle(agent, true));
     QVERIFY2(!agent.error(), qPrintable(agent.error().value_or(QString())));
     QCOMPARE(agent.status(), LoginAgentService::Status::Enabled);
     QCOMPARE(agent.summary(), kEnabled);
@@ -68,7 +75,7 @@ class SchedulerAgentTest : public QObject {
     QVERIFY(unit.contains(QStringLiteral("Environment=\"VANTRELFS_ROOT=%1\"\n")
                               .arg(home.dir.filePath(QStringLiteral("data %%1$$HOME")))));
 
-    agent.update(false);
+    QVERIFY(settle(agent, false));
     QVERIFY(!agent.error());
     QVERIFY(!QFileInfo(home.link()).isSymLink());
     QCOMPARE(agent.status(), LoginAgentService::Status::NotRegistered);
@@ -84,11 +91,11 @@ class SchedulerAgentTest : public QObject {
     QVERIFY(QFile::link(QStringLiteral("/dev/null"),
                         home.units() + u'/' + SystemdTimerAgent::timerName()));
     SchedulerAgent agent(std::make_unique<SystemdTimerAgent>(QStringLiteral(VANTRELFS_ENGINE_BIN)));
-    agent.update(false);
+    QVERIFY(settle(agent, false));
     QCOMPARE(agent.status(), LoginAgentService::Status::RequiresApproval);
     QCOMPARE(agent.summary(),
              QStringLiteral("Allow VantrelFS in systemd user timers to run scheduled jobs."));
-    agent.update(true);
+    QVERIFY(settle(agent, true));
     QVERIFY(agent.error());
     QVERIFY(agent.summary().startsWith(
         QStringLiteral("Scheduled jobs can't run while the app is closed: ")));
@@ -99,14 +106,56 @@ class SchedulerAgentTest : public QObject {
     TempHome home;
     const QString engine = home.dir.filePath(QStringLiteral("no-engine"));
     SchedulerAgent agent(std::make_unique<SystemdTimerAgent>(engine));
-    agent.update(false);
+    QVERIFY(settle(agent, false));
     QCOMPARE(agent.summary(), QStringLiteral("The scheduler isn't in this build of the app."));
-    agent.update(true);
+    QVERIFY(settle(agent, true));
     QCOMPARE(
         agent.summary(),
         QStringLiteral(
             "Scheduled jobs can't run while the app is closed: Couldn't find the engine at %1.")
             .arg(engine));
+  }
+
+  // A systemctl that doesn't answer holds nobody up: update() returns at once, the event loop runs
+  // on, and a second update waits for the first and then runs with the newest wish.
+  void slowSystemctlNeverBlocksTheWindow() {
+    TempHome home;
+    QTemporaryDir bin;
+    const QString release = bin.filePath(QStringLiteral("release"));
+    const QString log = bin.filePath(QStringLiteral("calls"));
+    QFile script(bin.filePath(QStringLiteral("systemctl")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "echo \"$2\" >> '%1'\n"
+                                "while [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                "if [ \"$2\" = is-enabled ]; then cat '%3' 2>/dev/null || echo "
+                                "disabled; fi\n"
+                                "if [ \"$2\" = enable ]; then echo enabled > '%3'; fi\n"
+                                "if [ \"$2\" = disable ]; then echo disabled > '%3'; fi\n")
+                     .arg(log, release, bin.filePath(QStringLiteral("state")))
+                     .toUtf8());
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    home.env.set("PATH", bin.path() + u':' + qEnvironmentVariable("PATH"));
+
+    SchedulerAgent agent(std::make_unique<SystemdTimerAgent>(QStringLiteral(VANTRELFS_ENGINE_BIN)));
+    agent.update(true);
+    QVERIFY(agent.busy());
+    bool ticked = false;
+    QTimer::singleShot(0, this, [&] { ticked = true; });
+    QVERIFY(QTest::qWaitFor([&] { return ticked; }));
+    QVERIFY(agent.busy());  // systemctl can't have answered yet
+    agent.update(false);    // waits for the first
+
+    QFile(release).open(QIODevice::WriteOnly);
+    QVERIFY(QTest::qWaitFor([&] { return !agent.busy(); }, 60000));
+    QFile calls(log);
+    QVERIFY(calls.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(calls.readAll()).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"is-enabled", "enable", "start", "is-enabled", "is-enabled", "disable",
+                          "stop", "is-enabled"}));
+    QCOMPARE(agent.status(), LoginAgentService::Status::NotRegistered);
+    QVERIFY(!agent.error());
   }
 
   // Which calls update() makes, and what it keeps.

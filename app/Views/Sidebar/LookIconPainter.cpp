@@ -38,7 +38,9 @@ void paintSymbol(QPainter& painter, const QRectF& frame, const QString& symbol, 
 }  // namespace
 
 void paintLookIcon(QPainter& painter, const QRectF& box, const LookIcon& icon, QColor tint) {
-  const LookIcon::Plan plan = icon.plan();
+  LookIcon drawn = icon;
+  if (painter.device()) drawn.devicePixelRatio = painter.device()->devicePixelRatioF();
+  const LookIcon::Plan plan = drawn.plan();
   const QRectF frame = centred(box, plan.frame);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
