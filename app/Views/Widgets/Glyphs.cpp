@@ -107,6 +107,13 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("checkmark.circle"), 0xe92d},    // check_circle_outline
       {QStringLiteral("app"), 0xe5c3},                 // apps
       {QStringLiteral("photo.badge.plus"), 0xe43e},    // add_photo_alternate
+      // The connection editor: its pickers and the Azure Blob preset.
+      {QStringLiteral("chevron.down"), 0xe5cf},        // expand_more
+      {QStringLiteral("square.stack.3d.up"), 0xe53b},  // layers
+      // Storage administration: the buckets pane and the access keys.
+      {QStringLiteral("minus"), 0xe15b},           // remove
+      {QStringLiteral("key"), 0xe0da},             // vpn_key
+      {QStringLiteral("key.horizontal"), 0xe0da},  // vpn_key
   };
   return rows;
 }

@@ -1,0 +1,84 @@
+#include "Admin/RuleFields.h"
+
+namespace vfsapp::RuleFields {
+
+namespace {
+
+bool blank(QChar c) { return c == u' ' || c == u'\t'; }
+
+std::optional<qint32> readInt(const QString& text, const QLocale& locale) {
+  const QString t = trimBlanks(text);
+  if (t.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const qint32 n = locale.toInt(t, &ok);
+  if (!ok) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+QString trimBlanks(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+
+QString joinList(const QStringList& list) { return list.join(QLatin1String(", ")); }
+
+QStringList parseList(const QString& text) {
+  QStringList out;
+  for (const QString& piece : text.split(u',', Qt::SkipEmptyParts)) {
+    const QString t = trimBlanks(piece);
+    if (!t.isEmpty()) out.append(t);
+  }
+  return out;
+}
+
+QString maxAgeText(const std::optional<qint32>& seconds, const QLocale& locale) {
+  return locale.toString(seconds.value_or(0));
+}
+
+std::optional<qint32> readMaxAge(const QString& text, const QLocale& locale) {
+  const std::optional<qint32> n = readInt(text, locale);
+  if (!n || *n == 0) return std::nullopt;
+  return n;
+}
+
+QString daysText(const std::optional<qint32>& days, const QLocale& locale) {
+  return days ? locale.toString(*days) : QString();
+}
+
+std::optional<qint32> readDays(const QString& text, const QLocale& locale) {
+  return keptDays(readInt(text, locale));
+}
+
+std::optional<qint32> keptDays(std::optional<qint32> days) {
+  if (!days || *days < 1) return std::nullopt;
+  return days;
+}
+
+std::optional<QString> readStorageClass(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text;
+}
+
+CORSRule newCorsRule() {
+  CORSRule r;
+  r.allowedOrigins = {QStringLiteral("*")};
+  r.allowedMethods = {QStringLiteral("GET"), QStringLiteral("HEAD")};
+  r.allowedHeaders = QStringList{QStringLiteral("*")};
+  r.exposeHeaders = QStringList{QStringLiteral("ETag")};
+  r.maxAgeSeconds = 3600;
+  return r;
+}
+
+LifecycleRule newLifecycleRule(qsizetype count) {
+  LifecycleRule r;
+  r.id = QStringLiteral("rule-%1").arg(count + 1);
+  r.enabled = true;
+  r.abortIncompleteDays = 7;
+  return r;
+}
+
+}  // namespace vfsapp::RuleFields

@@ -1,0 +1,162 @@
+#include "Views/Admin/CorsTab.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Admin/BucketSettingsModel.h"
+#include "Admin/RuleFields.h"
+#include "Views/Admin/AdminParts.h"
+#include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/Style.h"
+
+namespace vfsapp {
+
+namespace {
+
+QLabel* fieldLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setFixedWidth(130);
+  return label;
+}
+
+}  // namespace
+
+CorsTab::CorsTab(BucketSettingsModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
+  column->setSpacing(Style::kSpacing);
+  m_errorLine = AdminParts::infoLine(this, &m_errorText);
+  column->addWidget(m_errorLine);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_rules = new QWidget(scroll);
+  m_rulesLayout = new QVBoxLayout(m_rules);
+  m_rulesLayout->setSpacing(10);
+  scroll->setWidget(m_rules);
+  column->addWidget(scroll, 1);
+
+  auto* row = new QHBoxLayout;
+  m_add = new QPushButton(QStringLiteral("Add Rule"), this);
+  m_revert = new QPushButton(QStringLiteral("Revert"), this);
+  m_save = new QPushButton(QStringLiteral("Save CORS"), this);
+  row->addWidget(m_add);
+  row->addStretch(1);
+  row->addWidget(m_revert);
+  row->addWidget(m_save);
+  column->addLayout(row);
+
+  connect(m_add, &QPushButton::clicked, &m_model, &BucketSettingsModel::addCorsRule);
+  connect(m_revert, &QPushButton::clicked, &m_model, &BucketSettingsModel::revertCors);
+  connect(m_save, &QPushButton::clicked, &m_model, &BucketSettingsModel::saveCors);
+  connect(&m_model, &BucketSettingsModel::buffersReplaced, this, &CorsTab::rebuild);
+  connect(&m_model, &BucketSettingsModel::changed, this, &CorsTab::refresh);
+  rebuild();
+  refresh();
+}
+
+void CorsTab::rebuild() {
+  while (QLayoutItem* item = m_rulesLayout->takeAt(0)) {
+    if (QWidget* w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  if (m_model.cors().isEmpty()) {
+    auto* note = Style::secondaryLabel(
+        QStringLiteral("No CORS rules: browsers on other sites can't read from this bucket."),
+        m_rules);
+    note->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
+    m_rulesLayout->addWidget(note);
+  }
+  for (qsizetype i = 0; i < m_model.cors().size(); ++i) m_rulesLayout->addWidget(ruleEditor(i));
+  m_rulesLayout->addStretch(1);
+}
+
+QWidget* CorsTab::ruleEditor(qsizetype index) {
+  auto* box = new QGroupBox(m_rules);
+  auto* column = new QVBoxLayout(box);
+  column->setSpacing(6);
+  const CORSRule& rule = m_model.cors()[index];
+
+  // One list field: shows the entries joined by ", "; every edit stores the parsed list, and the
+  // normalised text shows once the field loses focus.
+  using Getter = std::function<QStringList(const CORSRule&)>;
+  using Setter = std::function<void(CORSRule&, const QStringList&)>;
+  auto listField = [&](const QString& label, const QString& placeholder, const Getter& get,
+                       const Setter& set) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(fieldLabel(label, box));
+    auto* field = new QLineEdit(RuleFields::joinList(get(rule)), box);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(label);
+    row->addWidget(field, 1);
+    column->addLayout(row);
+    connect(field, &QLineEdit::textEdited, this, [this, index, set](const QString& text) {
+      CORSRule changed = m_model.cors()[index];
+      set(changed, RuleFields::parseList(text));
+      m_model.setCorsRule(index, changed);
+    });
+    connect(field, &QLineEdit::editingFinished, this, [this, index, field, get] {
+      if (index < m_model.cors().size())
+        field->setText(RuleFields::joinList(get(m_model.cors()[index])));
+    });
+  };
+  listField(
+      QStringLiteral("Allowed origins"), QStringLiteral("https://app.example.com, *"),
+      [](const CORSRule& r) { return r.allowedOrigins; },
+      [](CORSRule& r, const QStringList& l) { r.allowedOrigins = l; });
+  listField(
+      QStringLiteral("Allowed methods"), QStringLiteral("GET, HEAD, PUT"),
+      [](const CORSRule& r) { return r.allowedMethods; },
+      [](CORSRule& r, const QStringList& l) { r.allowedMethods = l; });
+  listField(
+      QStringLiteral("Allowed headers"), QStringLiteral("*"),
+      [](const CORSRule& r) { return r.allowedHeaders.value_or(QStringList()); },
+      [](CORSRule& r, const QStringList& l) { r.allowedHeaders = l; });
+  listField(
+      QStringLiteral("Expose headers"), QStringLiteral("ETag"),
+      [](const CORSRule& r) { return r.exposeHeaders.value_or(QStringList()); },
+      [](CORSRule& r, const QStringList& l) { r.exposeHeaders = l; });
+
+  auto* row = new QHBoxLayout;
+  row->addWidget(fieldLabel(QStringLiteral("Max age (seconds)"), box));
+  auto* maxAge = new QLineEdit(RuleFields::maxAgeText(rule.maxAgeSeconds), box);
+  maxAge->setPlaceholderText(QStringLiteral("3600"));
+  maxAge->setAccessibleName(QStringLiteral("Max age (seconds)"));
+  maxAge->setFixedWidth(100);
+  row->addWidget(maxAge);
+  row->addStretch(1);
+  auto* remove = new QPushButton(QStringLiteral("Remove Rule"), box);
+  QPalette red = remove->palette();
+  red.setColor(QPalette::ButtonText, ErrorText::color());
+  remove->setPalette(red);
+  row->addWidget(remove);
+  column->addLayout(row);
+  connect(maxAge, &QLineEdit::textEdited, this, [this, index](const QString& text) {
+    CORSRule changed = m_model.cors()[index];
+    changed.maxAgeSeconds = RuleFields::readMaxAge(text);
+    m_model.setCorsRule(index, changed);
+  });
+  connect(maxAge, &QLineEdit::editingFinished, this, [this, index, maxAge] {
+    if (index < m_model.cors().size())
+      maxAge->setText(RuleFields::maxAgeText(m_model.cors()[index].maxAgeSeconds));
+  });
+  connect(remove, &QPushButton::clicked, this, [this, index] { m_model.removeCorsRule(index); });
+  return box;
+}
+
+void CorsTab::refresh() {
+  const std::optional<QString> error = m_model.partError(BucketSettingsModel::Part::Cors);
+  m_errorText->setText(error.value_or(QString()));
+  m_errorLine->setVisible(error.has_value());
+  m_revert->setEnabled(m_model.corsEdited());
+  m_save->setEnabled(m_model.canSaveCors());
+}
+
+}  // namespace vfsapp
