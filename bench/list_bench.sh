@@ -23,13 +23,14 @@ start_sftp_peer "$WORK/peer"
 : > "$WORK/empty"
 
 # measure LABEL ENTRIES STDIN COMMAND...: runs it ROUNDS times, checks that its output names
-# ENTRIES items, keeps the best time in SECS[LABEL] and the lowest peak in KIB[LABEL].
+# ENTRIES items, keeps the best time in SECS[LABEL] and the lowest peak in KIB[LABEL]. The input
+# stays open until the reply is out (serve cancels what is in flight 2 s after its input ends).
 declare -A SECS KIB
 measure() {
     local label=$1 want=$2 input=$3 s kb got
     shift 3
     for _ in $(seq "$ROUNDS"); do
-        read -r s kb < <(python3 "$MEASURE" "$input" "$WORK/out" "$@")
+        read -r s kb < <(python3 "$MEASURE" --hold-input "$input" "$WORK/out" "$@")
         got=$(grep -o '"[Nn]ame"' "$WORK/out" | wc -l)
         [ "$got" -eq "$want" ] || { echo "$label listed $got entries, not $want" >&2; exit 1; }
         if [ -z "${SECS[$label]:-}" ] || awk -v a="$s" -v b="${SECS[$label]}" 'BEGIN { exit !(a < b) }'; then
@@ -50,7 +51,8 @@ measure sftp-ls "$SFTP_COUNT" "$WORK/empty" "$BIN" ls --json rclone:peer:
 measure sftp-serve "$SFTP_COUNT" "$WORK/sftp.req" "$BIN" serve
 measure sftp-rclone "$SFTP_COUNT" "$WORK/empty" "${RC[@]}" lsjson peer:
 
-printf 'best of %d; memory: peak resident set summed over the process tree\n' "$ROUNDS"
+printf 'best of %d; memory: peak resident set summed over the process tree; load average %s\n' \
+    "$ROUNDS" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %8s %10s\n' "" "seconds" "peak KiB"
 row() { printf '%-34s %8s %10s\n' "$1" "${SECS[$2]}" "${KIB[$2]}"; }
 row "local $LOCAL_COUNT: vantrelfs ls --json" local-ls

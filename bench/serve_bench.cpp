@@ -198,6 +198,14 @@ std::string comm(pid_t pid) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The machine's load over 1, 5 and 15 minutes, printed beside the figures.
+std::string loadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  f >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,8 +236,8 @@ int main(int argc, char** argv) {
     engine.send(hello(1));
     std::string first = engine.line();
     if (first.find("\"result\":") == std::string::npos) die("hello failed: " + first);
-    std::printf("first hello:           %.1f ms (starts the storage library)\n",
-                seconds(Clock::now() - t0) * 1e3);
+    std::printf("load average:          %s\n", loadAverage().c_str());
+    std::printf("first hello:           %.1f ms\n", seconds(Clock::now() - t0) * 1e3);
     std::printf("  %s\n", first.c_str());
 
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -251,8 +259,8 @@ int main(int argc, char** argv) {
       double s = seconds(Clock::now() - start);
       double cpu = cpuSeconds(engine.pid()) - cpu0;
       std::printf(
-          "one at a time:         %zu round trips in %.3f s = %.0f/s (%.1f us each; engine CPU "
-          "%.1f us)%s\n",
+          "one at a time:         %zu round trips in %.3f s = %.0f/s (%.1f us each, aim: at most "
+          "50 us; engine CPU %.1f us)%s\n",
           serial, s, serial / s, s / serial * 1e6, cpu / serial * 1e6, errors ? " ERRORS" : "");
     }
 
@@ -279,7 +287,9 @@ int main(int argc, char** argv) {
           r + 1, requests, s, requests / s, cpu / requests * 1e6, errors ? " ERRORS" : "");
     }
     std::sort(rates.begin(), rates.end());
-    std::printf("pipelined, median:     %.0f/s\n", rates[rates.size() / 2]);
+    std::printf("pipelined, median:     %.0f/s (aim: at least 150000/s)\n",
+                rates[rates.size() / 2]);
+    std::printf("load average:          %s\n", loadAverage().c_str());
     std::printf("engine RSS after load: %ld KiB (%d threads)\n", rssKiB(engine.pid()),
                 threads(engine.pid()));
     engine.closeInput();

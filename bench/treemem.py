@@ -2,7 +2,10 @@
 """Runs one command and prints "<wall seconds> <peak KiB>", the peak being the largest sum of the
 resident memory of the command and every process below it (an engine and its library child), taken
 every 2 ms while the command runs, and never less than the command's own high-water mark.
-Usage: treemem.py STDIN-FILE STDOUT-FILE COMMAND [ARG...]"""
+With --hold-input the command's input stays open after STDIN-FILE until its output holds a whole
+line (a server's reply): a server that cancels what is in flight at the end of its input then
+still answers on a slow machine.
+Usage: treemem.py [--hold-input] STDIN-FILE STDOUT-FILE COMMAND [ARG...]"""
 import os
 import subprocess
 import sys
@@ -40,12 +43,25 @@ def hwm_kib(pid):
 
 
 def main():
-    stdin_path, stdout_path, cmd = sys.argv[1], sys.argv[2], sys.argv[3:]
+    args = sys.argv[1:]
+    hold = args[0] == "--hold-input"
+    if hold:
+        args = args[1:]
+    stdin_path, stdout_path, cmd = args[0], args[1], args[2:]
     with open(stdin_path, "rb") as fin, open(stdout_path, "wb") as fout:
         start = time.monotonic()
-        proc = subprocess.Popen(cmd, stdin=fin, stdout=fout, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen(cmd, stdin=subprocess.PIPE if hold else fin, stdout=fout,
+                                stderr=subprocess.DEVNULL)
+        if hold:
+            proc.stdin.write(fin.read())
+            proc.stdin.flush()
         peak = 0
         while proc.poll() is None:
+            if hold and proc.stdin and os.path.getsize(stdout_path) > 0:
+                with open(stdout_path, "rb") as done:
+                    if done.read().endswith(b"\n"):
+                        proc.stdin.close()
+                        proc.stdin = None
             tree, todo = [], [proc.pid]
             while todo:
                 pid = todo.pop()

@@ -2,9 +2,13 @@
 // while the pool is below its bound, since a new thread is started whenever none is idle; idle
 // threads are reused and retire after a while. At the bound, tasks queue and the next thread that
 // finishes a task takes them. A thread that can't be started is the caller's error, never a crash.
+// Under a stream of short tasks (pipelined requests) the threads that finish a task take the next
+// one at once: most tasks cost no wake-up of a sleeping thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -19,6 +23,8 @@ class TaskPool {
   // Starts a thread that runs the given function; throws std::system_error when it can't.
   using Spawner = std::function<void(std::function<void()>)>;
   static constexpr size_t kDefaultBound = 256;
+  // How long a thread that ran out of tasks keeps looking for the next one before it sleeps.
+  static constexpr auto kLookBeforeSleep = std::chrono::microseconds(50);
 
   explicit TaskPool(size_t bound = kDefaultBound, Spawner spawn = {});
   // Waits for the tasks queued and running, then for every thread to leave.
@@ -30,6 +36,10 @@ class TaskPool {
   Status run(std::function<void()> task);
 
  private:
+  enum class Wake { None, Notify, Spawn };
+  // Sends one more thread to the queue: an idle one, else a new one below the bound.
+  Wake dispatchLocked();
+  void perform(Wake w);
   void worker(std::function<void()> first);
 
   std::mutex mu_;
@@ -41,6 +51,10 @@ class TaskPool {
   size_t threads_ = 0;  // alive, busy or idle
   size_t idle_ = 0;     // waiting on cv_
   size_t wakes_ = 0;    // notifications sent and not yet taken by an idle thread
+  // Threads on their way to the queue (woken, just started, or looking before they sleep):
+  // while there is one, a queued task needs no other thread sent for it.
+  size_t searching_ = 0;
+  std::atomic<size_t> queued_{0};  // queue_.size(), for looking without the lock
   bool stopping_ = false;
 };
 

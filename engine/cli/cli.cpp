@@ -152,8 +152,8 @@ Status connections(bool json) {
 }
 
 Status serve() {
-  // The library child starts at once, while the first requests are read.
-  std::thread([] { (void)library::Rclone::shared().ensureStarted(); }).detach();
+  // The library child starts with the first request that needs it: a session that only browses
+  // this computer never runs one.
   // Preview copies unused for a week go, once per start, beside the first requests.
   std::thread([] { engine::PrunePreviews(); }).detach();
   static rpc::Writer out(STDOUT_FILENO);

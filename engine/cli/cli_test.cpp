@@ -191,9 +191,28 @@ TEST_F(EngineBinary, NoLibraryChildOutlivesTheEngine) {
   EXPECT_TRUE(goneWithin(root.path(), std::chrono::seconds(5)));
 }
 
+// Browsing this computer needs no library child: "hello", a listing and the free space of a
+// local folder are answered without one.
+TEST_F(EngineBinary, BrowsingThisComputerStartsNoLibraryChild) {
+  ServeSession serve({{"VANTRELFS_ROOT", root.path()}});
+  Json hello = serve.request(1, "hello", nullptr);
+  ASSERT_TRUE(hello.contains("result")) << hello.dump();
+  EXPECT_EQ(hello["result"]["rclone"].get<std::string>().rfind("v1.", 0), 0u) << hello.dump();
+  Json listed = serve.request(2, "list", {{"connection", "local"}, {"path", root.path()}});
+  ASSERT_TRUE(listed.contains("result")) << listed.dump();
+  Json about = serve.request(3, "about", {{"connection", "local"}});
+  ASSERT_TRUE(about.contains("result")) << about.dump();
+  EXPECT_GT(about["result"]["total"].get<int64_t>(), 0);
+  EXPECT_TRUE(childrenOf(root.path()).empty());
+  // A request that needs the library starts it.
+  ASSERT_TRUE(serve.request(4, "presets", nullptr).contains("result"));
+  EXPECT_EQ(childrenOf(root.path()).size(), 1u);
+  EXPECT_EQ(serve.finish(), 0);
+}
+
 TEST_F(EngineBinary, LibraryChildDiesWithAKilledEngine) {
   ServeSession serve({{"VANTRELFS_ROOT", root.path()}});
-  serve.send(1, "hello", nullptr);
+  serve.send(1, "presets", nullptr);
   ASSERT_TRUE(serve.reply(1, std::chrono::seconds(30)));  // the reply: the child is up
   EXPECT_EQ(childrenOf(root.path()).size(), 1u);
   ::kill(serve.pid(), SIGKILL);
@@ -205,7 +224,7 @@ TEST_F(EngineBinary, LibraryChildEnvironmentIsScrubbed) {
   ServeSession serve({{"VANTRELFS_ROOT", root.path()},
                       {"RCLONE_DRY_RUN", "true"},
                       {"AWS_CA_BUNDLE", "/nonexistent"}});
-  serve.send(1, "hello", nullptr);
+  serve.send(1, "presets", nullptr);
   ASSERT_TRUE(serve.reply(1, std::chrono::seconds(30)));
   auto kids = childrenOf(root.path());
   ASSERT_EQ(kids.size(), 1u);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <openssl/rand.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -72,6 +73,59 @@ struct Launch {
 
 const char* kServing = "Serving remote control on http://127.0.0.1:";
 
+// The child's environment: ours without any RCLONE_* variable (they would configure it behind
+// our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone.
+std::vector<std::string> childEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; e++) {
+    std::string kv = *e;
+    if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0) continue;
+    env.push_back(kv);
+  }
+  return env;
+}
+
+// `rclone version` run once: its first line is "rclone <version>". For "hello" while no library
+// child runs (a session that only browses this computer never starts one).
+Result<std::string> versionOfBinary(const std::string& bin) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return err(std::string("pipe: ") + std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> env = childEnvironment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  std::string arg0 = bin, arg1 = "version";
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    return err("the storage library (" + bin + ") can't start: " + std::strerror(rc));
+  }
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (text.size() < 65536) text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  std::string first = text.substr(0, text.find('\n'));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first.rfind("rclone ", 0) != 0)
+    return err("the storage library (" + bin + ") didn't tell its version");
+  return first.substr(7);
+}
+
 }  // namespace
 
 std::string stripWrapper(const std::string& message) {
@@ -100,6 +154,7 @@ Rclone& Rclone::shared() {
 void Rclone::configure(const Options& opts) {
   std::lock_guard<std::mutex> lk(mu_);
   opts_ = opts;
+  binaryVersion_.clear();
 }
 
 void Rclone::onStart(std::function<void(const RawCall&)> hook) {
@@ -134,14 +189,7 @@ Status Rclone::startLocked() {
   Endpoint ep;
   ep.user = randomHex(16);
   ep.pass = randomHex(24);
-  // The child's environment: ours without any RCLONE_* variable (they would configure it
-  // behind our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone.
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; e++) {
-    std::string kv = *e;
-    if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0) continue;
-    env.push_back(kv);
-  }
+  std::vector<std::string> env = childEnvironment();
   env.push_back("RCLONE_RC_USER=" + ep.user);
   env.push_back("RCLONE_RC_PASS=" + ep.pass);
 
@@ -336,9 +384,24 @@ Result<Endpoint> Rclone::endpoint() {
 }
 
 Result<std::string> Rclone::version(const Context& ctx) {
+  std::string bin;
   {
     std::lock_guard<std::mutex> lk(mu_);
     if (!version_.empty() && aliveLocked()) return version_;
+    if (!aliveLocked()) {
+      // No child runs: don't start one just to ask. The binary tells its version itself, once.
+      if (!binaryVersion_.empty()) return binaryVersion_;
+      bin = findInPath(opts_.rcloneBinary);
+      if (bin.empty())
+        return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
+    }
+  }
+  if (!bin.empty()) {
+    auto v = versionOfBinary(bin);
+    if (!v) return v.error();
+    std::lock_guard<std::mutex> lk(mu_);
+    binaryVersion_ = *v;
+    return *v;
   }
   auto r = call(ctx, "core/version");
   if (!r) return r.error();

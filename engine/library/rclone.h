@@ -1,6 +1,7 @@
 // The storage library: one `rclone rcd` child per engine process, driven through its JSON API
-// on 127.0.0.1 with credentials made fresh for each start. It starts on first use (serve starts
-// it at once), dies with the engine and starts again when it died while the engine runs.
+// on 127.0.0.1 with credentials made fresh for each start. It starts on first use (a request that
+// needs the library; browsing this computer never does), dies with the engine and starts again
+// when it died while the engine runs.
 #pragma once
 
 #include <functional>
@@ -46,7 +47,8 @@ class Rclone {
   // reply is never held whole); a failed call's error is the library's text.
   Status callStream(const Context& ctx, const std::string& method, const Json& params,
                     const std::function<void(std::string_view)>& onData);
-  // The library's version text ("v1.60.1-DEV"), asked once per child.
+  // The library's version text ("v1.60.1-DEV"), asked once per child; while none runs, the
+  // binary's own answer (asked once), without starting a child.
   Result<std::string> version(const Context& ctx);
   // Address and credentials of the running child (for ranged reads).
   Result<Endpoint> endpoint();
@@ -70,6 +72,7 @@ class Rclone {
   pid_t pid_ = 0;
   Endpoint ep_;
   std::string version_;
+  std::string binaryVersion_;  // `rclone version` of the configured binary
   std::vector<std::function<void(const RawCall&)>> hooks_;
 };
 

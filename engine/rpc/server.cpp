@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <malloc.h>
 #include <optional>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ Reply::Reply(Result<Json> r) : v_(std::in_place_index<2>, Error{}) {
 }
 
 Json& Reply::operator*() {
+  if (auto* stream = std::get_if<3>(&v_)) {
+    RawJson text;
+    stream->write([&](std::string_view piece) { text.text.append(piece); });
+    v_.emplace<1>(std::move(text));
+  }
   if (auto* raw = std::get_if<1>(&v_)) {
     Json j = Json::parse(raw->text, nullptr, false);
     v_.emplace<0>(j.is_discarded() ? Json() : std::move(j));
@@ -39,7 +45,10 @@ void Writer::writeLine(std::string line) {
   }
   // Nothing is queued while no thread writes: this line goes out as it is, without a copy.
   writing_ = true;
-  std::string batch = std::move(line);
+  writeAndDrain(lk, std::move(line));
+}
+
+void Writer::writeAndDrain(std::unique_lock<std::mutex>& lk, std::string batch) {
   for (;;) {
     lk.unlock();
     writeAll(batch);
@@ -53,6 +62,28 @@ void Writer::writeLine(std::string line) {
   if (pending_.capacity() > kKeepBuffer) std::string().swap(pending_);
   lk.unlock();
   idle_.notify_all();
+}
+
+void Writer::reply(int64_t id, RawStream&& result) {
+  static constexpr size_t kPiece = 64 << 10;
+  std::unique_lock<std::mutex> lk(mu_);
+  // The line goes out as it is made: wait for the thread writing now, then hold the output;
+  // lines handed over meanwhile queue behind it.
+  idle_.wait(lk, [this] { return !writing_; });
+  writing_ = true;
+  lk.unlock();
+  std::string piece = "{\"id\":" + std::to_string(id) + ",\"result\":";
+  piece.reserve(2 * kPiece);
+  result.write([&](std::string_view text) {
+    piece.append(text);
+    if (piece.size() >= kPiece) {
+      writeAll(piece);
+      piece.clear();
+    }
+  });
+  piece += "}\n";
+  lk.lock();
+  writeAndDrain(lk, std::move(piece));
 }
 
 void Writer::writeAll(const std::string& bytes) {
@@ -191,6 +222,7 @@ void Server::start(Request req, const Handler& handler) {
   Writer* out = &out_;
   Status queued = opts_.pool->run([flight, out, req = std::move(req), ctx, seq, handler]() {
     std::optional<Reply> r;
+    bool streamed = false;
     try {
       r.emplace(handler(ctx, req.params));
     } catch (const std::exception& e) {
@@ -203,6 +235,9 @@ void Server::start(Request req, const Handler& handler) {
       if (!flight->abandoned) {
         if (RawJson* raw = r->raw()) {
           out->reply(req.id, std::move(*raw));
+        } else if (RawStream* stream = r->stream()) {
+          out->reply(req.id, std::move(*stream));
+          streamed = true;
         } else if (*r) {
           out->reply(req.id, **r);
         } else {
@@ -211,6 +246,9 @@ void Server::start(Request req, const Handler& handler) {
       }
     }
     r.reset();
+    // A large result (a folder's listing) was freed: give its memory back to the system rather
+    // than keep it resident in this thread's heap while the engine idles.
+    if (streamed) malloc_trim(0);
     ctx.cancel();
     flight->finished(req.id, seq);
   });

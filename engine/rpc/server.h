@@ -40,13 +40,21 @@ struct RawJson {
   std::string text;
 };
 
-// What a method answers: a document, JSON text, or its failure. A method that returns
-// Result<Json> answers a document.
+// A result written as JSON text piece by piece while the reply line goes out: the text of a
+// large result (a folder's listing) is never held whole. `write` hands every piece to `put`, in
+// order, and must not fail half-way (its pieces are already written).
+struct RawStream {
+  std::function<void(const std::function<void(std::string_view)>& put)> write;
+};
+
+// What a method answers: a document, JSON text (whole or streamed), or its failure. A method
+// that returns Result<Json> answers a document.
 class Reply {
  public:
   Reply(Json value) : v_(std::in_place_index<0>, std::move(value)) {}
   Reply(RawJson raw) : v_(std::in_place_index<1>, std::move(raw)) {}
   Reply(Error e) : v_(std::in_place_index<2>, std::move(e)) {}
+  Reply(RawStream stream) : v_(std::in_place_index<3>, std::move(stream)) {}
   Reply(Result<Json> r);
 
   bool ok() const { return v_.index() != 2; }
@@ -54,12 +62,14 @@ class Reply {
   const Error& error() const { return std::get<2>(v_); }
   // The JSON text, when the method wrote its result as text.
   RawJson* raw() { return std::get_if<1>(&v_); }
+  // The writer of the JSON text, when the method streams its result.
+  RawStream* stream() { return std::get_if<3>(&v_); }
   // The result as a document; JSON text is parsed on first use (the call command).
   Json& operator*();
   Json* operator->() { return &**this; }
 
  private:
-  std::variant<Json, RawJson, Error> v_;
+  std::variant<Json, RawJson, Error, RawStream> v_;
 };
 
 using Handler = std::function<Reply(const Context&, const RawParams&)>;
@@ -96,6 +106,8 @@ class Writer {
   void reply(int64_t id, const Json& result);
   // Splices the text into the reply line without copying it again.
   void reply(int64_t id, RawJson&& result);
+  // Writes the reply line as its text is produced (lines handed over meanwhile follow it).
+  void reply(int64_t id, RawStream&& result);
   void replyError(int64_t id, const std::string& message);
   void event(const std::string& name, const std::optional<Json>& data);
   Emitter emitter();
@@ -104,6 +116,8 @@ class Writer {
 
  private:
   void writeAll(const std::string& bytes);
+  // With writing_ held: writes `batch`, then every line queued meanwhile, and lets go.
+  void writeAndDrain(std::unique_lock<std::mutex>& lk, std::string batch);
 
   std::mutex mu_;
   std::condition_variable idle_;

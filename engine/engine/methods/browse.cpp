@@ -1,7 +1,14 @@
 #include "engine/methods/browse.h"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
 #include "engine/browse/browse.h"
 #include "engine/browse/listingjson.h"
+#include "engine/connections/ids.h"
 #include "rpc/answers.h"
 #include "rpc/params.h"
 
@@ -32,6 +39,19 @@ void decode(Decoder& d, FetchParams& p) {
   d.get("connection", p.connection).get("path", p.path).get("maxBytes", p.maxBytes);
 }
 
+// This computer's usage as the library's local backend reports it (the file system of "/"),
+// read here so that browsing this computer never needs the library.
+Result<Usage> localUsage() {
+  struct statvfs fs {};
+  if (::statvfs("/", &fs) != 0) return err(std::string("about: ") + std::strerror(errno));
+  const auto block = static_cast<int64_t>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+  Usage u;
+  u.total = block * static_cast<int64_t>(fs.f_blocks);
+  u.used = block * static_cast<int64_t>(fs.f_blocks - fs.f_bfree);
+  u.free = block * static_cast<int64_t>(fs.f_bavail);
+  return u;
+}
+
 }  // namespace
 
 void addBrowseMethods(rpc::MethodTable& t) {
@@ -39,14 +59,21 @@ void addBrowseMethods(rpc::MethodTable& t) {
   using rpc::jsonOr;
   using rpc::okOr;
   using rpc::PathsParams;
-  // A folder of 100,000 entries goes out as text written entry by entry, never as one document.
+  // A folder of 100,000 entries goes out as text written entry by entry while the reply line is
+  // written, never as one document nor as one text.
   t["list"] = rpc::bind<Location>([](const Context& ctx, const Location& l) -> rpc::Reply {
     auto listing = List(ctx, l.connection, l.path);
     if (!listing) return listing.error();
-    rpc::RawJson raw;
-    JsonWriter w(raw.text);
-    writeJson(w, *listing);
-    return raw;
+    auto shared = std::make_shared<Listing>(std::move(*listing));
+    return rpc::RawStream{[shared](const std::function<void(std::string_view)>& put) {
+      std::string text;
+      JsonWriter w(text);
+      writeJson(w, *shared, [&](std::string& part) {
+        put(part);
+        part.clear();
+      });
+      put(text);
+    }};
   });
   t["stat"] = rpc::bind<Location>([](const Context& ctx, const Location& l) {
     return jsonOr(Stat(ctx, l.connection, l.path));
@@ -68,6 +95,7 @@ void addBrowseMethods(rpc::MethodTable& t) {
     return Json{{"url", *url}};
   });
   t["about"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) {
+    if (p.connection == kLocalId) return jsonOr(localUsage());
     return jsonOr(About(ctx, p.connection));
   });
   t["fetch"] = rpc::bind<FetchParams>([](const Context& ctx, const FetchParams& p) -> Result<Json> {
