@@ -1,6 +1,8 @@
 #include "Browser/DsStore.h"
 
 #include <QHash>
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Browser/PropertyList.h"
@@ -73,10 +75,29 @@ class Reader {
   qint64* m_budget;
 };
 
+// The longest run of characters with a non-zero canonical combining class (marks that attach
+// to what precedes them), stopping once it passes `limit`.
+qsizetype longestMarkRun(const QString& text, qsizetype limit) {
+  qsizetype longest = 0, run = 0;
+  for (qsizetype i = 0; i < text.size() && longest <= limit; ++i) {
+    char32_t c = text[i].unicode();
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    run = QChar::combiningClass(c) != 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 class Tree {
  public:
   Tree(const QByteArray& data, const QString& name)
-      : m_data(data), m_name(name.normalized(QString::NormalizationForm_C)) {}
+      : m_data(data),
+        m_name(name.normalized(QString::NormalizationForm_C)),
+        m_markRun(longestMarkRun(name.normalized(QString::NormalizationForm_D),
+                                 std::numeric_limits<qsizetype>::max())) {}
 
   Records read() {
     Reader header(m_data, 0);
@@ -144,7 +165,7 @@ class Tree {
     const QString name = r.utf16(units);
     const QString code = r.fourCC();
     const QString type = r.fourCC();
-    const bool wanted = name == m_name || (!name.isEmpty() &&
+    const bool wanted = name == m_name || (mayBeEquivalent(name) &&
                                            name.normalized(QString::NormalizationForm_C) == m_name);
     Value value;
     if (type == QLatin1String("bool")) {
@@ -171,8 +192,18 @@ class Tree {
     if (wanted) m_result.insert(code, value);
   }
 
+  // Whether a name that isn't the wanted one as it stands may still be canonically equivalent
+  // to it, so that normalising it is worth it. Equivalent texts have the same decomposed form,
+  // so the same runs of marks; decomposing never shortens a run, so a name with a longer run
+  // than the wanted name's decomposed form can't be equivalent. This keeps hostile names (long
+  // runs of marks, which take quadratic time to normalise) from being normalised at all.
+  bool mayBeEquivalent(const QString& name) const {
+    return !name.isEmpty() && longestMarkRun(name, m_markRun) <= m_markRun;
+  }
+
   const QByteArray& m_data;
   const QString m_name;
+  const qsizetype m_markRun;  // the longest run of marks in the wanted name's decomposed form
   std::vector<quint32> m_addresses;
   std::vector<bool> m_visited;
   qint64 m_budget = 0;

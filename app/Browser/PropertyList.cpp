@@ -1,6 +1,7 @@
 #include "Browser/PropertyList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QTimeZone>
 #include <QXmlStreamReader>
@@ -45,9 +46,6 @@ class Binary {
     m_objectsEnd = table;
     m_table = table;
     m_count = count;
-    m_done.assign(size_t(count), std::nullopt);
-    m_state.assign(size_t(count), 0);
-    m_height.assign(size_t(count), 0);
     return object(top, 0);
   }
 
@@ -85,31 +83,31 @@ class Binary {
 
   std::optional<QVariant> object(quint64 index, int depth) {
     if (index >= m_count) return std::nullopt;
-    const size_t i = size_t(index);
-    if (m_state[i] == 2) {
+    if (const auto met = m_met.constFind(index); met != m_met.constEnd()) {
+      if (!met->done) return std::nullopt;  // contains itself
       // A shared object: its nesting counts again where it is met again.
-      if (depth + m_height[i] > kMaxDepth) return std::nullopt;
-      m_lastHeight = m_height[i];
-      return m_done[i];
+      if (depth + met->height > kMaxDepth) return std::nullopt;
+      m_lastHeight = met->height;
+      return met->value;
     }
-    if (m_state[i] == 1) return std::nullopt;  // contains itself
-    m_state[i] = 1;
+    m_met.insert(index, Met{});
     m_lastHeight = 0;
     auto value = parse(index, depth);
     if (!value) return std::nullopt;
-    m_state[i] = 2;
-    m_done[i] = value;
-    m_height[i] = m_lastHeight;
+    m_met.insert(index, Met{*value, m_lastHeight, true});
     return value;
   }
 
-  std::optional<QList<quint64>> refs(quint64& at, quint64 n) const {
+  // Where n object references start (read one by one with ref(), never copied out); none when
+  // they don't fit.
+  std::optional<quint64> refs(quint64& at, quint64 n) const {
     if (n > m_objectsEnd / m_refSize || !fits(at, n * m_refSize)) return std::nullopt;
-    QList<quint64> out;
-    out.reserve(qsizetype(n));
-    for (quint64 i = 0; i < n; ++i) out.append(be(m_data + at + i * m_refSize, m_refSize));
+    const quint64 start = at;
     at += n * m_refSize;
-    return out;
+    return start;
+  }
+  quint64 ref(quint64 start, quint64 i) const {
+    return be(m_data + start + i * m_refSize, m_refSize);
   }
 
   std::optional<QVariant> parse(quint64 index, int depth) {
@@ -194,10 +192,10 @@ class Binary {
         if (!keys) return std::nullopt;
         if (kind != 0xD) {
           QVariantList list;
-          list.reserve(keys->size());
+          list.reserve(qsizetype(*n));
           int height = 0;
-          for (quint64 r : *keys) {
-            auto v = object(r, depth + 1);
+          for (quint64 i = 0; i < *n; ++i) {
+            auto v = object(ref(*keys, i), depth + 1);
             if (!v) return std::nullopt;
             height = std::max(height, m_lastHeight);
             list.append(*v);
@@ -210,11 +208,11 @@ class Binary {
         OtherDictionary pairs;
         bool textKeys = true;
         int height = 0;
-        for (qsizetype i = 0; i < keys->size(); ++i) {
-          auto k = object((*keys)[i], depth + 1);
+        for (quint64 i = 0; i < *n; ++i) {
+          auto k = object(ref(*keys, i), depth + 1);
           if (!k) return std::nullopt;
           height = std::max(height, m_lastHeight);
-          auto v = object((*values)[i], depth + 1);
+          auto v = object(ref(*values, i), depth + 1);
           if (!v) return std::nullopt;
           height = std::max(height, m_lastHeight);
           textKeys = textKeys && k->typeId() == QMetaType::QString;
@@ -237,10 +235,15 @@ class Binary {
   quint64 m_size;
   int m_offsetSize = 0, m_refSize = 0;
   quint64 m_objectsEnd = 0, m_table = 0, m_count = 0;
-  std::vector<std::optional<QVariant>> m_done;
-  std::vector<char> m_state;  // 0 not met, 1 being decoded, 2 done
-  std::vector<int> m_height;  // nesting of containers inside a decoded object (0 for a scalar)
-  int m_lastHeight = 0;       // that of the object decoded last
+  // The objects met so far, by index: kept for what is decoded, never for the declared count
+  // (a small list may declare a million objects and use one).
+  struct Met {
+    QVariant value;
+    int height = 0;     // nesting of containers inside the object (0 for a scalar)
+    bool done = false;  // false while it is being decoded
+  };
+  QHash<quint64, Met> m_met;
+  int m_lastHeight = 0;  // the height of the object decoded last
 };
 
 // The XML form: <plist version="1.0"> holding one value.

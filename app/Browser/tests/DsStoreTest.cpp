@@ -256,6 +256,39 @@ class DsStoreTest : public QObject {
     QVERIFY(!DsStore::records(QByteArray("\0\0\0\1Bud1", 8), QStringLiteral(".")));
   }
 
+  // Names are compared as Unicode text: canonically equivalent forms match, whatever order their
+  // marks come in, while a name whose run of marks is longer than any the wanted name has (in its
+  // decomposed form) can't be equivalent and is passed over without being normalised.
+  void equivalentNamesAndLongRunsOfMarks_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<bool>("matches");
+    QString marks = QStringLiteral("e");
+    for (int i = 0; i < 4000; ++i) marks += QChar(i % 2 ? 0x0301 : 0x0323);
+    QTest::newRow("precomposed and decomposed")
+        << QStringLiteral("caf\u00e9") << QStringLiteral("cafe\u0301") << true;
+    QTest::newRow("decomposed and precomposed")
+        << QStringLiteral("cafe\u0301") << QStringLiteral("caf\u00e9") << true;
+    QTest::newRow("marks in another order")
+        << QStringLiteral("e\u0301\u0323") << QStringLiteral("e\u0323\u0301") << true;
+    QTest::newRow("precomposed with a mark, two marks")
+        << QStringLiteral("\u1EB9\u0301") << QStringLiteral("e\u0301\u0323") << true;
+    QTest::newRow("one mark more")
+        << QStringLiteral("e\u0301\u0323\u0301") << QStringLiteral("e\u0323\u0301") << false;
+    QTest::newRow("a long run against the folder") << marks << QStringLiteral(".") << false;
+    QTest::newRow("a long run against itself") << marks << marks << true;
+  }
+  void equivalentNamesAndLongRunsOfMarks() {
+    QFETCH(QString, stored);
+    QFETCH(QString, wanted);
+    QFETCH(bool, matches);
+    const QByteArray file =
+        simpleFile({record(stored, "vstl", typeV("clmv")), record(".", "long", longV(1))});
+    const auto found = DsStore::records(file, wanted);
+    QVERIFY(found);
+    QCOMPARE(found->contains(QStringLiteral("vstl")), matches);
+  }
+
   void sortKeys_data() {
     QTest::addColumn<QString>("finder");
     QTest::addColumn<QString>("key");

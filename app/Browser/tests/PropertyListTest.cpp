@@ -127,6 +127,21 @@ class PropertyListTest : public QObject {
     QCOMPARE(got->toList().size(), 2);
   }
 
+  // A list may declare far more objects than it uses (here a million, all at one offset): the
+  // value is what its top object holds.
+  void manyDeclaredObjectsFewDecoded() {
+    const quint64 count = 1000000;
+    QByteArray list = "bplist00\x08";
+    list += QByteArray(qsizetype(count), '\x08');
+    list += QByteArray(6, '\0') + char(1) + char(1);
+    for (quint64 v : {count, quint64(0), quint64(9)})
+      for (int i = 7; i >= 0; --i) list += char((v >> (8 * i)) & 0xFF);
+    const auto got = PropertyList::decode(list);
+    QVERIFY(got);
+    QCOMPARE(got->typeId(), QMetaType::Bool);
+    QCOMPARE(got->toBool(), false);
+  }
+
   void refused_data() {
     QTest::addColumn<QByteArray>("data");
     const QByteArray one = bplistRaw({"\x09"});
