@@ -7,14 +7,13 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Client/Api/Jobs.h"
 #include "Jobs/HistoryModel.h"
 #include "Views/Jobs/JobsTableParts.h"
 
 namespace vfsapp {
 
-HistorySheet::HistorySheet(AppState& state, const Job& job, QWidget* parent)
+HistorySheet::HistorySheet(Engine& engine, const Job& job, QWidget* parent)
     : QDialog(parent), m_model(new HistoryModel(this)) {
   setWindowTitle(QStringLiteral("History"));
   setFixedSize(680, 420);
@@ -62,11 +61,10 @@ HistorySheet::HistorySheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
   // Tied to this sheet; any failure (a cancellation too) is an empty table.
-  api::jobs::history(state.engine(), {job.id}, this,
-                     [this](Reply<std::optional<QList<Run>>> reply) {
-                       if (reply.ok() && reply.value()) m_model->setRecords(*reply.value());
-                       m_loaded = true;
-                     });
+  api::jobs::history(engine, {job.id}, this, [this](Reply<std::optional<QList<Run>>> reply) {
+    if (reply.ok() && reply.value()) m_model->setRecords(*reply.value());
+    m_loaded = true;
+  });
 }
 
 }  // namespace vfsapp

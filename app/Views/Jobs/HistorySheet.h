@@ -11,14 +11,14 @@ class QTableView;
 
 namespace vfsapp {
 
-class AppState;
+class Engine;
 class HistoryModel;
 
 class HistorySheet : public QDialog {
   Q_OBJECT
 
  public:
-  HistorySheet(AppState& state, const Job& job, QWidget* parent = nullptr);
+  HistorySheet(Engine& engine, const Job& job, QWidget* parent = nullptr);
 
   HistoryModel* model() const { return m_model; }
   QTableView* table() const { return m_table; }

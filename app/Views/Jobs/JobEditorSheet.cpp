@@ -109,10 +109,12 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
 
   // 2, 3. From and To.
   form->addRow(header(QStringLiteral("From"), body));
-  m_source = new LocationField(state, m_model->job().source, QStringLiteral("From"), body);
+  m_source =
+      new LocationField(state.connections(), m_model->job().source, QStringLiteral("From"), body);
   form->addRow(m_source);
   form->addRow(header(QStringLiteral("To"), body));
-  m_destination = new LocationField(state, m_model->job().destination, QStringLiteral("To"), body);
+  m_destination = new LocationField(state.connections(), m_model->job().destination,
+                                    QStringLiteral("To"), body);
   form->addRow(m_destination);
 
   // 4. Filters.

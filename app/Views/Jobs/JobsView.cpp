@@ -284,14 +284,14 @@ void JobsView::edit(const Job& job) {
 
 void JobsView::preview(const Job& job) {
   if (m_plan) return;
-  m_plan = new PlanSheet(m_state, job, this);
+  m_plan = new PlanSheet(m_state.jobsService(), job, this);
   m_plan->setAttribute(Qt::WA_DeleteOnClose);
   m_plan->open();
 }
 
 void JobsView::showHistory(const Job& job) {
   if (m_history) return;
-  m_history = new HistorySheet(m_state, job, this);
+  m_history = new HistorySheet(m_state.engine(), job, this);
   m_history->setAttribute(Qt::WA_DeleteOnClose);
   m_history->open();
 }

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Stores/ConnectionsStore.h"
 #include "Looks/BundledIcon.h"
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/Glyphs.h"
@@ -23,9 +23,9 @@ QIcon connectionIcon(const ConnectionItem& item) {
 
 }  // namespace
 
-LocationField::LocationField(AppState& state, const Location& location, const QString& name,
-                             QWidget* parent)
-    : QWidget(parent), m_state(state), m_location(location) {
+LocationField::LocationField(const ConnectionsStore& connections, const Location& location,
+                             const QString& name, QWidget* parent)
+    : QWidget(parent), m_connections(connections), m_location(location) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   m_connection = new QComboBox(this);
@@ -56,8 +56,7 @@ LocationField::LocationField(AppState& state, const Location& location, const QS
     Q_EMIT locationChanged(m_location);
   });
   connect(m_choose, &QPushButton::clicked, this, &LocationField::chooseFolder);
-  connect(&state.connections(), &ConnectionsStore::connectionsChanged, this,
-          &LocationField::showLocation);
+  connect(&connections, &ConnectionsStore::connectionsChanged, this, &LocationField::showLocation);
   showLocation();
 }
 
@@ -73,7 +72,7 @@ void LocationField::fillConnections() {
   m_connection->clear();
   if (m_location.connection.isEmpty()) m_connection->addItem(QStringLiteral("Choose…"), QString());
   bool listed = m_location.connection.isEmpty();
-  for (const ConnectionItem& item : m_state.connections().records()) {
+  for (const ConnectionItem& item : m_connections.records()) {
     if (!item.supported) continue;
     m_connection->addItem(connectionIcon(item), item.name, item.id);
     listed = listed || item.id == m_location.connection;

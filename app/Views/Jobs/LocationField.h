@@ -13,14 +13,14 @@ class QPushButton;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
 
 class LocationField : public QWidget {
   Q_OBJECT
 
  public:
   // `name` is the accessible name of the pair ("From", "To").
-  LocationField(AppState& state, const Location& location, const QString& name,
+  LocationField(const ConnectionsStore& connections, const Location& location, const QString& name,
                 QWidget* parent = nullptr);
 
   const Location& location() const { return m_location; }
@@ -38,7 +38,7 @@ class LocationField : public QWidget {
   void showLocation();
   void chooseFolder();
 
-  AppState& m_state;
+  const ConnectionsStore& m_connections;
   Location m_location;
   QComboBox* m_connection;
   QLineEdit* m_folder;

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Stores/JobsService.h"
 #include "Client/Api/Jobs.h"
 #include "Jobs/PlanModel.h"
 #include "Views/Jobs/JobsTableParts.h"
@@ -44,8 +44,8 @@ QLabel* secondary(const QString& text, QWidget* parent, qreal scale = 1.0) {
 
 }  // namespace
 
-PlanSheet::PlanSheet(AppState& state, const Job& job, QWidget* parent)
-    : QDialog(parent), m_state(state), m_job(job), m_model(new PlanModel(this)) {
+PlanSheet::PlanSheet(JobsService& jobs, const Job& job, QWidget* parent)
+    : QDialog(parent), m_jobs(jobs), m_job(job), m_model(new PlanModel(this)) {
   setWindowTitle(QStringLiteral("Preview"));
   setFixedSize(620, 560);
   auto* outer = new QVBoxLayout(this);
@@ -159,13 +159,13 @@ PlanSheet::PlanSheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_run, &QPushButton::clicked, this, [this] {
     if (!m_plan) return;
     // The run belongs to AppState: it goes on after this sheet has closed.
-    m_state.jobsService().run(m_job);
+    m_jobs.run(m_job);
     accept();
   });
 
   m_body->setCurrentIndex(ComparingPage);
   // Tied to this sheet: closing it cancels the dry run ("request.cancel").
-  api::jobs::plan(state.engine(), m_job, this, [this](Reply<std::optional<Plan>> reply) {
+  api::jobs::plan(m_jobs.engine(), m_job, this, [this](Reply<std::optional<Plan>> reply) {
     if (reply.cancelled()) return;
     if (!reply.ok()) {
       m_error = reply.error().description();

@@ -18,14 +18,14 @@ class QHBoxLayout;
 
 namespace vfsapp {
 
-class AppState;
+class JobsService;
 class PlanModel;
 
 class PlanSheet : public QDialog {
   Q_OBJECT
 
  public:
-  PlanSheet(AppState& state, const Job& job, QWidget* parent = nullptr);
+  PlanSheet(JobsService& jobs, const Job& job, QWidget* parent = nullptr);
 
   const std::optional<Plan>& plan() const { return m_plan; }
   const std::optional<QString>& error() const { return m_error; }
@@ -43,7 +43,7 @@ class PlanSheet : public QDialog {
  private:
   void showPlan();
 
-  AppState& m_state;
+  JobsService& m_jobs;
   Job m_job;
   std::optional<Plan> m_plan;
   std::optional<QString> m_error;

@@ -3,7 +3,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Platform/Preferences.h"
 #include "Views/Settings/AboutTab.h"
 #include "Views/Settings/GeneralTab.h"

@@ -142,7 +142,7 @@ void RootView::showDetail() {
     show = m_jobs;
   } else if (selection && selection->kind == SidebarItem::Kind::Transfers) {
     if (!m_transfers) {
-      m_transfers = new TransfersView(m_state, m_stack);
+      m_transfers = new TransfersView(m_state.transfersService(), m_state.connections(), m_stack);
       m_stack->addWidget(m_transfers);
     }
     show = m_transfers;

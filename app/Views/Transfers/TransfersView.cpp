@@ -14,7 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/TransfersService.h"
 #include "Records/Hello.h"
 #include "Transfers/TransferRows.h"
 #include "Views/Transfers/TransferRowDelegate.h"
@@ -84,8 +85,10 @@ QWidget* emptyState(QWidget* parent) {
 
 }  // namespace
 
-TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
-  m_rows = new TransferRows(state.transfers(), state.connections(), this);
+TransfersView::TransfersView(TransfersService& transfers, const ConnectionsStore& connections,
+                             QWidget* parent)
+    : QWidget(parent), m_transfers(transfers) {
+  m_rows = new TransferRows(transfers.store(), connections, this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -133,12 +136,9 @@ TransfersView::TransfersView(AppState& state, QWidget* parent) : QWidget(parent)
   connect(m_delegate, &TransferRowDelegate::commandRequested, this,
           [this](const QModelIndex& index, Command command) { run(index.row(), command); });
   connect(m_list, &QWidget::customContextMenuRequested, this, &TransfersView::showMenu);
-  connect(m_pauseAll, &QToolButton::clicked, this,
-          [this] { m_state.transfersService().pauseAll(); });
-  connect(m_resumeAll, &QToolButton::clicked, this,
-          [this] { m_state.transfersService().resumeAll(); });
-  connect(m_clear, &QToolButton::clicked, this,
-          [this] { m_state.transfersService().clearFinished(); });
+  connect(m_pauseAll, &QToolButton::clicked, this, [this] { m_transfers.pauseAll(); });
+  connect(m_resumeAll, &QToolButton::clicked, this, [this] { m_transfers.resumeAll(); });
+  connect(m_clear, &QToolButton::clicked, this, [this] { m_transfers.clearFinished(); });
   connect(m_rows, &TransferRows::commandsChanged, this, &TransfersView::updateCommands);
   // A row that starts or stops running gains or loses its bar and file lines: the list lays
   // its rows out again only when a changed row's height really changed.
@@ -191,14 +191,14 @@ void TransfersView::run(int row, Command command) {
     case Command::Cancel: {
       // Sent by the row itself; a failure (an id the engine forgot, no engine) changes nothing.
       if (command == Command::Pause)
-        m_state.transfersService().pause(transfer);
+        m_transfers.pause(transfer);
       else
-        m_state.transfersService().cancel(transfer);
+        m_transfers.cancel(transfer);
       break;
     }
     case Command::Resume:
     case Command::Retry:
-      m_state.transfersService().resume(transfer);
+      m_transfers.resume(transfer);
       break;
   }
 }

@@ -19,7 +19,8 @@ class QToolButton;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
+class TransfersService;
 class TransferRows;
 class TransferRowDelegate;
 
@@ -27,7 +28,8 @@ class TransfersView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TransfersView(AppState& state, QWidget* parent = nullptr);
+  TransfersView(TransfersService& transfers, const ConnectionsStore& connections,
+                QWidget* parent = nullptr);
   ~TransfersView() override;
 
   TransferRows* rows() const { return m_rows; }
@@ -49,7 +51,7 @@ class TransfersView : public QWidget {
   void updateCommands();
   void showMenu(const QPoint& at);
 
-  AppState& m_state;
+  TransfersService& m_transfers;
   TransferRows* m_rows;
   TransferRowDelegate* m_delegate;
   QListView* m_list;

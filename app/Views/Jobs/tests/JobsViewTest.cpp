@@ -302,7 +302,7 @@ class JobsViewTest : public QObject {
     job.name = QStringLiteral("Missing source");
     job.source = {QStringLiteral("local"), m_source.filePath(QStringLiteral("no such folder"))};
     job.destination = {QStringLiteral("rclone:peer"), QStringLiteral("x")};
-    PlanSheet sheet(state, job);
+    PlanSheet sheet(state.jobsService(), job);
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.plan().has_value() || sheet.error().has_value(), kLimit);
     QVERIFY(!sheet.plan());

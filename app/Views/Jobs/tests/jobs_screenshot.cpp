@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     return fail("the failing run wasn't recorded"), 1;
 
   {  // The preview of the photos job: adds, an update and deletes.
-    PlanSheet sheet(state, *photosJob);
+    PlanSheet sheet(state.jobsService(), *photosJob);
     sheet.show();
     if (!QTest::qWaitFor([&] { return sheet.plan() || sheet.error(); }, 60000))
       return fail("no plan came"), 1;

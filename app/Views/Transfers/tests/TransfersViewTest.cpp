@@ -92,7 +92,7 @@ class TransfersViewTest : public QObject {
   void emptyScreenOffersOnlyADisabledClear() {
     test::RealEngine engine;
     test::TestState ts;
-    TransfersView view(*ts.state);
+    TransfersView view(ts.state->transfersService(), ts.state->connections());
     QVERIFY(view.showsEmptyState());
     QVERIFY(view.pauseAllButton()->isHidden());
     QVERIFY(view.resumeAllButton()->isHidden());
@@ -126,7 +126,7 @@ class TransfersViewTest : public QObject {
     }
     test::TestState ts;
     AppState& s = *ts.state;
-    TransfersView view(s);
+    TransfersView view(s.transfersService(), s.connections());
     view.resize(800, 500);
     view.show();
     TransferRows* rows = view.rows();
