@@ -413,7 +413,7 @@ TEST(AdminCreate, AwsBucketsGoToTheRequestedOrTheConnectionsRegion) {
                       << "\naccess_key_id = k\nsecret_access_key = s\n";
   rcfg::Install(conf);
   ASSERT_TRUE(rcfg::Reload().ok());
-  auto refused = CreateBucket(Context(), "rclone:a", "b", "");
+  auto refused = CreateBucket(Context(), "rclone:a", "bkt", "");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
             "S3: AccessDenied: Access Denied (this connection's key needs permission for it)");
