@@ -80,7 +80,8 @@ class AppStateTest : public QObject {
             s.jobs().records().isEmpty() && !s.connections().presets());
 
     QVERIFY(refreshed.wait(60000));
-    QCOMPARE(s.engine().status().kind, Engine::Status::Ready);
+    // Requests are answered side by side: "hello", which waits for the library, may come last.
+    QTRY_COMPARE_WITH_TIMEOUT(s.engine().status().kind, Engine::Status::Ready, 60000);
     QCOMPARE(s.engine().hello()->root, real.root());
     QVERIFY(s.connections().presets() && !s.connections().presets()->presets.isEmpty() &&
             !s.connections().presets()->backends.isEmpty());
