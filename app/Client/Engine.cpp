@@ -1,8 +1,14 @@
 #include "Client/Engine.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+#include <atomic>
 
 #include "Client/Empty.h"
 #include "Platform/PlatformWords.h"
@@ -16,7 +22,59 @@ struct CancelParams {
   static void members(auto& self, auto& v) { v("ID", self.ID); }
 };
 
+// The id of a reply line as the engine writes it ({"id":<n>,...}), read without parsing the
+// line; none for anything else (the line is then parsed in full to find out).
+std::optional<qint64> peekId(const QByteArray& line) {
+  static const QByteArray head = QByteArrayLiteral("{\"id\":");
+  if (!line.startsWith(head)) return std::nullopt;
+  qint64 id = 0;
+  qsizetype i = head.size();
+  const qsizetype digits = i;
+  for (; i < line.size() && i - digits < 18 && line[i] >= '0' && line[i] <= '9'; ++i)
+    id = id * 10 + (line[i] - '0');
+  if (i == digits || i >= line.size() || line[i] != ',') return std::nullopt;
+  return id;
+}
+
+// The envelope of an output line: id (integer), error {message}, event (text); absent or null is
+// none. `valid` is false for a line that is dropped (wrong types, an error without a message).
+struct Envelope {
+  bool valid = false;
+  std::optional<qint64> id;
+  std::optional<QString> errorMessage;
+  std::optional<QString> event;
+};
+
+Envelope envelopeOf(const Json& j) {
+  Envelope e;
+  if (!j.is_object()) return e;
+  try {
+    if (auto it = j.find("id"); it != j.end() && !it->is_null()) e.id = codec::decode<qint64>(*it);
+    if (auto it = j.find("error"); it != j.end() && !it->is_null()) {
+      if (!it->is_object()) return e;
+      const auto message = it->find("message");
+      if (message == it->end() || message->is_null()) return e;
+      e.errorMessage = codec::decode<QString>(*message);
+    }
+    if (auto it = j.find("event"); it != j.end() && !it->is_null())
+      e.event = codec::decode<QString>(*it);
+  } catch (const DecodeError&) {
+    return e;
+  }
+  e.valid = true;
+  return e;
+}
+
 }  // namespace
+
+struct Engine::Prepared {
+  std::atomic<bool> ready{false};
+  std::shared_ptr<Json> json;  // none when the line isn't JSON
+  detail::Decoded decoded;     // the reply, decoded for `decodedFor`
+  // Never owned here: a waiter is let go of only on the main thread.
+  std::weak_ptr<detail::Waiter> decodedFor;
+  qint64 id = 0;
+};
 
 // ---- CallHandle ---------------------------------------------------------------------------------
 
@@ -38,11 +96,19 @@ qint64 CallHandle::id() const { return m_id; }
 
 // ---- Engine -------------------------------------------------------------------------------------
 
-Engine::Engine(QObject* parent) : QObject(parent), m_restartTimer(new QTimer(this)) {
+Engine::Engine(QObject* parent)
+    : QObject(parent), m_restartTimer(new QTimer(this)), m_helloTimeout(new QTimer(this)) {
   m_restartTimer->setSingleShot(true);
   m_restartTimer->setInterval(kRestartDelayMs);
   // Does nothing when a request has started a child in the meantime.
   connect(m_restartTimer, &QTimer::timeout, this, &Engine::start);
+  m_helloTimeout->setSingleShot(true);
+  m_helloTimeout->setInterval(kHelloTimeoutMs);
+  connect(m_helloTimeout, &QTimer::timeout, this, [this] {
+    if (!m_process) return;
+    giveUp(QStringLiteral("The engine didn't answer within %1 seconds.")
+               .arg(qMax(1, m_helloTimeout->interval() / 1000)));
+  });
 }
 
 namespace {
@@ -107,19 +173,8 @@ void Engine::start() {
   connect(process, &QProcess::errorOccurred, this,
           [this, process, path](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart || process != m_process) return;
-            const QString reason = process->errorString();
-            process->disconnect(this);
-            process->deleteLater();
-            m_process = nullptr;
-            m_reader.reset();
-            m_restartTimer->stop();
-            const auto pending = std::exchange(m_pending, {});
-            for (const auto& waiter : pending)
-              finish(waiter, nullptr,
-                     EngineError(EngineError::Kind::NotRunning,
-                                 QStringLiteral("The engine isn't running.")));
-            setStatus({Status::Failed,
-                       QStringLiteral("Couldn't start the engine at %1: %2").arg(path, reason)});
+            giveUp(QStringLiteral("Couldn't start the engine at %1: %2")
+                       .arg(path, process->errorString()));
           });
   process->start(path, {QStringLiteral("serve")}, QIODevice::ReadWrite);
   if (process->state() == QProcess::NotRunning) {  // refused before it was launched
@@ -132,6 +187,8 @@ void Engine::start() {
 
   m_process = process;
   m_reader.reset();
+  m_incoming.clear();
+  m_exitCode.reset();
   const quint64 generation = ++m_generation;
   connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
     if (process == m_process) readOutput();
@@ -140,7 +197,14 @@ void Engine::start() {
     if (process != m_process) return;
     // On a crash exit, exitCode holds the signal number. Handled after the lines read before.
     QMetaObject::invokeMethod(
-        this, [this, exitCode] { terminated(exitCode); }, Qt::QueuedConnection);
+        this,
+        [this, exitCode] {
+          if (m_incoming.empty())
+            terminated(exitCode);
+          else
+            m_exitCode = exitCode;
+        },
+        Qt::QueuedConnection);
   });
   // A failed write (the child closed its input or died) needs nothing here: the exit follows.
 
@@ -151,7 +215,9 @@ void Engine::start() {
 void Engine::sendHello(quint64 generation) {
   // Only for the child it was queued for: a child that already exited must not be replaced here.
   if (!m_process || generation != m_generation) return;
-  call<Hello>(QStringLiteral("hello"), Empty{}, this, [this](Reply<Hello> reply) {
+  m_helloTimeout->start();
+  call<Hello>(QStringLiteral("hello"), Empty{}, this, [this, generation](Reply<Hello> reply) {
+    if (generation == m_generation) m_helloTimeout->stop();
     if (reply.ok()) {
       m_hello = reply.value();
       m_restarts = 0;
@@ -165,11 +231,13 @@ void Engine::sendHello(quint64 generation) {
 }
 
 CallHandle Engine::send(const QString& method, const Json& params, QObject* context,
-                        std::function<void(const Json* line, const EngineError* error)> resume) {
+                        std::function<detail::Decoded(const Json*, const EngineError*)> decode,
+                        std::function<void(detail::Decoded)> deliver) {
   auto waiter = std::make_shared<detail::Waiter>();
   waiter->hasContext = context != nullptr && context != this;
   waiter->context = context;
-  waiter->resume = std::move(resume);
+  waiter->decode = std::move(decode);
+  waiter->deliver = std::move(deliver);
 
   if (!m_process) start();
   if (!m_process) {
@@ -215,8 +283,8 @@ void Engine::finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_p
   // (a transfer's "done" event must not overtake the reply that listed it).
   if (inLineTask) {
     if (waiter->hasContext && !waiter->context) return;
-    auto resume = std::move(waiter->resume);
-    resume(line.get(), error ? &*error : nullptr);
+    auto deliver = std::move(waiter->deliver);
+    deliver(waiter->decode(line.get(), error ? &*error : nullptr));
     return;
   }
   // Continuations always resume from the event loop, never inside the caller or the output
@@ -227,18 +295,97 @@ void Engine::finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_p
       receiver,
       [waiter, line = std::move(line), error = std::move(error)] {
         if (waiter->hasContext && !waiter->context) return;
-        auto resume = std::move(waiter->resume);
-        resume(line.get(), error ? &*error : nullptr);
+        auto deliver = std::move(waiter->deliver);
+        deliver(waiter->decode(line.get(), error ? &*error : nullptr));
       },
       Qt::QueuedConnection);
 }
 
 void Engine::readOutput() {
   const QList<QByteArray> lines = m_reader.append(m_process->readAllStandardOutput());
-  // Each line is handled as a task of its own, in order.
-  for (const QByteArray& line : lines)
-    QMetaObject::invokeMethod(
-        this, [this, line] { handle(line); }, Qt::QueuedConnection);
+  for (const QByteArray& line : lines) {
+    m_incoming.push_back({line, nullptr});
+    if (line.size() >= kWorkerLine) prepare(m_incoming.back());
+  }
+  if (m_reader.overflowed()) {
+    giveUp(QStringLiteral("The engine sent a line longer than %1 MiB.")
+               .arg(LineReader::kMaxLine >> 20));
+    return;
+  }
+  schedulePump();
+}
+
+void Engine::prepare(Incoming& incoming) {
+  // A reply goes to the worker with its caller's decoder, so that the record (a folder's
+  // listing) is made there too; the main thread only hands it over.
+  auto prepared = std::make_shared<Prepared>();
+  std::function<detail::Decoded(const Json*, const EngineError*)> decode;
+  if (const auto id = peekId(incoming.line)) {
+    if (const auto waiter = m_pending.value(*id)) {
+      prepared->decodedFor = waiter;
+      prepared->id = *id;
+      decode = waiter->decode;
+    }
+  }
+  incoming.prepared = prepared;
+  auto* watcher = new QFutureWatcher<void>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    schedulePump();
+  });
+  auto promise = std::make_shared<QPromise<void>>();
+  watcher->setFuture(promise->future());
+  QThreadPool::globalInstance()->start([promise, prepared, decode = std::move(decode),
+                                        line = std::exchange(incoming.line, {})]() mutable {
+    promise->start();
+    try {
+      prepared->json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
+    } catch (const std::exception&) {}
+    if (prepared->json && decode) {
+      const Envelope e = envelopeOf(*prepared->json);
+      if (e.valid && !e.event && !e.errorMessage && e.id == prepared->id) {
+        prepared->decoded = decode(prepared->json.get(), nullptr);
+        prepared->json.reset();  // a large document goes here, not on the main thread
+      }
+    }
+    // What the parse of a long line took goes back to the system, not to this thread's
+    // heap, where it would stay as resident memory of the application.
+    const bool large = line.size() >= kTrimAfter;
+    line = QByteArray();
+    if (large) malloc_trim(0);
+    prepared->ready = true;
+    promise->finish();
+  });
+}
+
+void Engine::schedulePump() {
+  if (m_pumpQueued || m_incoming.empty()) return;
+  m_pumpQueued = true;
+  QMetaObject::invokeMethod(this, &Engine::pump, Qt::QueuedConnection);
+}
+
+void Engine::pump() {
+  // Each line is handled as a task of its own, in order; a line still being prepared holds
+  // back the lines after it.
+  m_pumpQueued = false;
+  if (m_incoming.empty()) return;
+  Incoming& head = m_incoming.front();
+  if (head.prepared && !head.prepared->ready) return;
+  Incoming next = std::move(head);
+  m_incoming.pop_front();
+  if (next.prepared && next.prepared->decoded)
+    deliverDecoded(next.prepared->id, next.prepared->decodedFor.lock(), next.prepared->decoded);
+  else if (next.prepared)
+    handleParsed(std::move(next.prepared->json));
+  else
+    handle(next.line);
+  if (m_incoming.empty() && m_exitCode) {
+    // The child's exit, held back until the lines it wrote before were handled.
+    terminated(*std::exchange(m_exitCode, std::nullopt));
+    return;
+  }
+  if (!m_incoming.empty() && (!m_incoming.front().prepared || m_incoming.front().prepared->ready))
+    schedulePump();
 }
 
 void Engine::handle(const QByteArray& line) {
@@ -248,43 +395,42 @@ void Engine::handle(const QByteArray& line) {
   } catch (const std::exception&) {
     return;
   }
-  if (!json->is_object()) return;
+  handleParsed(std::move(json));
+}
 
-  // The envelope: id (integer), error {message}, event (text); absent or null is none.
-  std::optional<qint64> id;
-  std::optional<QString> errorMessage;
-  std::optional<QString> event;
-  try {
-    const Json& j = *json;
-    if (auto it = j.find("id"); it != j.end() && !it->is_null()) id = codec::decode<qint64>(*it);
-    if (auto it = j.find("error"); it != j.end() && !it->is_null()) {
-      if (!it->is_object()) return;
-      const auto message = it->find("message");
-      if (message == it->end() || message->is_null()) return;
-      errorMessage = codec::decode<QString>(*message);
-    }
-    if (auto it = j.find("event"); it != j.end() && !it->is_null())
-      event = codec::decode<QString>(*it);
-  } catch (const DecodeError&) {
-    return;
-  }
-
-  if (event) {
+void Engine::handleParsed(std::shared_ptr<Json> json) {
+  if (!json) return;
+  const Envelope e = envelopeOf(*json);
+  if (!e.valid) return;
+  if (e.event) {
     const auto data = json->find("data");
     const Json* payload = data == json->end() || data->is_null() ? nullptr : &*data;
     // A copy: a subscriber may subscribe or go while the event is handed out.
-    const QList<Subscriber> subscribers = m_subscribers.value(*event);
+    const QList<Subscriber> subscribers = m_subscribers.value(*e.event);
     for (const Subscriber& s : subscribers)
       if (!s.hasContext || s.context) s.handler(payload);
     return;
   }
-  if (!id) return;
-  const auto waiter = m_pending.take(*id);
+  if (!e.id) return;
+  const auto waiter = m_pending.take(*e.id);
   if (!waiter) return;
-  if (errorMessage)
-    finish(waiter, nullptr, EngineError(EngineError::Kind::Engine, *errorMessage), true);
+  if (e.errorMessage)
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Engine, *e.errorMessage), true);
   else
     finish(waiter, std::move(json), std::nullopt, true);
+}
+
+void Engine::deliverDecoded(qint64 id, const std::shared_ptr<detail::Waiter>& decodedFor,
+                            const detail::Decoded& decoded) {
+  // Only to the call it was decoded for, still waiting (not cancelled meanwhile).
+  if (!decodedFor || m_pending.value(id) != decodedFor) return;
+  m_pending.remove(id);
+  if (decodedFor->done) return;
+  decodedFor->done = true;
+  QObject::disconnect(decodedFor->guard);
+  if (decodedFor->hasContext && !decodedFor->context) return;
+  auto deliver = std::move(decodedFor->deliver);
+  deliver(decoded);
 }
 
 void Engine::subscribe(const QString& name, QObject* context, EventHandler handler) {
@@ -301,6 +447,9 @@ void Engine::terminated(int code) {
     m_process = nullptr;
   }
   m_reader.reset();
+  m_incoming.clear();
+  m_exitCode.reset();
+  m_helloTimeout->stop();
 
   const auto pending = std::exchange(m_pending, {});
   const QString stopped = QStringLiteral("The engine stopped (exit %1).").arg(code);
@@ -318,6 +467,23 @@ void Engine::terminated(int code) {
   }
   setStatus({Status::Starting, {}});
   m_restartTimer->start();
+}
+
+void Engine::giveUp(const QString& reason) {
+  m_helloTimeout->stop();
+  m_restartTimer->stop();
+  if (QProcess* process = std::exchange(m_process, nullptr)) {
+    process->disconnect(this);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    process->kill();
+  }
+  m_reader.reset();
+  m_incoming.clear();
+  m_exitCode.reset();
+  const auto pending = std::exchange(m_pending, {});
+  for (const auto& waiter : pending)
+    finish(waiter, nullptr, EngineError(EngineError::Kind::Stopped, reason));
+  setStatus({Status::Failed, reason});
 }
 
 void Engine::cancelRequest(qint64 id, bool tellCaller) {

@@ -1,7 +1,9 @@
 // The application's one road to the engine: runs `vantrelfs serve` as a child, writes one JSON
 // request per line to its input, matches the replies on its output to the waiting calls, hands
 // each event's data to the subscribers of its name, and starts the child again when it exits
-// (app/ASYNC.md has the rules for callers). Every output line is parsed once, here.
+// (app/ASYNC.md has the rules for callers). Every output line is parsed once, here: a long one
+// (a large folder's listing) is parsed and decoded on a worker thread, and its reply reaches the
+// main thread as the finished record, in the order of the output.
 #pragma once
 
 #include <QByteArray>
@@ -11,6 +13,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,12 +28,17 @@
 namespace vfsapp {
 
 namespace detail {
-// One call waiting for its reply. `resume` gets the parsed reply line, or the error.
+// A reply decoded for its caller (a Reply<Result>, type-erased).
+using Decoded = std::shared_ptr<void>;
+// One call waiting for its reply. `decode` turns the parsed reply line, or the error, into the
+// caller's reply; it touches no object and may run on any thread. `deliver` hands that reply to
+// the caller, on the main thread.
 struct Waiter {
   qint64 id = 0;
   bool hasContext = false;
   QPointer<QObject> context;
-  std::function<void(const Json* line, const EngineError* error)> resume;
+  std::function<Decoded(const Json* line, const EngineError* error)> decode;
+  std::function<void(Decoded)> deliver;
   QMetaObject::Connection guard;  // cancels the call when the context is destroyed
   bool done = false;
 };
@@ -86,6 +94,14 @@ class Engine : public QObject {
   static constexpr int kRestartDelayMs = 1000;
   // Exits in a row without a successful "hello" that are restarted; one more gives up.
   static constexpr int kMaxRestarts = 3;
+  // The one time-out of the client: a child that hasn't answered its first "hello" by then
+  // (or answered it with a line that isn't JSON) is ended, and the status is failed.
+  static constexpr int kHelloTimeoutMs = 30000;
+  void setHelloTimeout(int ms) { m_helloTimeout->setInterval(ms); }
+  // Output lines at least this long are parsed and decoded off the main thread.
+  static constexpr qsizetype kWorkerLine = 64 * 1024;
+  // After a line at least this long, the memory its parse took is handed back to the system.
+  static constexpr qsizetype kTrimAfter = 4 << 20;
 
  Q_SIGNALS:
   void statusChanged();
@@ -94,12 +110,31 @@ class Engine : public QObject {
  private:
   friend class CallHandle;
 
+  // A line parsed (and, for a reply whose caller was known, decoded) on a worker thread.
+  struct Prepared;
+  // An output line waiting its turn: handled in order, a prepared one once its worker is done.
+  struct Incoming {
+    QByteArray line;
+    std::shared_ptr<Prepared> prepared;
+  };
+
   CallHandle send(const QString& method, const Json& params, QObject* context,
-                  std::function<void(const Json* line, const EngineError* error)> resume);
+                  std::function<detail::Decoded(const Json*, const EngineError*)> decode,
+                  std::function<void(detail::Decoded)> deliver);
   void finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_ptr<const Json> line,
               std::optional<EngineError> error, bool inLineTask = false);
   void readOutput();
+  void prepare(Incoming& incoming);
+  void schedulePump();
+  void pump();
   void handle(const QByteArray& line);
+  void handleParsed(std::shared_ptr<Json> json);
+  // A reply decoded on a worker, handed to its call in this line's task.
+  void deliverDecoded(qint64 id, const std::shared_ptr<detail::Waiter>& decodedFor,
+                      const detail::Decoded& decoded);
+  // Ends the child as a failure: waiting calls fail with `reason`, the status is failed with it,
+  // and nothing restarts by itself (the banner's restart starts a new child).
+  void giveUp(const QString& reason);
   void terminated(int code);
   void cancelRequest(qint64 id, bool tellCaller);
   void sendHello(quint64 generation);
@@ -119,7 +154,11 @@ class Engine : public QObject {
   QHash<qint64, std::shared_ptr<detail::Waiter>> m_pending;
   qint64 m_restarts = 0;
   QTimer* m_restartTimer;  // one pending restart at most
+  QTimer* m_helloTimeout;  // runs from a child's start until its first "hello" is answered
   LineReader m_reader;
+  std::deque<Incoming> m_incoming;
+  bool m_pumpQueued = false;
+  std::optional<int> m_exitCode;  // the child exited while lines of it wait in m_incoming
 };
 
 template <class Record>
@@ -140,25 +179,25 @@ void Engine::subscribe(const QString& name, QObject* context,
 template <class Result, class Params>
 CallHandle Engine::call(const QString& method, const Params& params, QObject* context,
                         std::function<void(Reply<Result>)> done) {
-  return send(method, codec::encode(params), context,
-              [done = std::move(done)](const Json* line, const EngineError* error) {
-                if (error) {
-                  done(Reply<Result>::failure(*error));
-                  return;
-                }
-                std::optional<Result> result;
-                try {
-                  const auto it = line->find("result");
-                  if (it == line->end())
-                    codec::fail(QStringLiteral("result"), QStringLiteral("is missing"));
-                  result.emplace(codec::decode<Result>(*it, QStringLiteral("result")));
-                } catch (const DecodeError& e) {
-                  done(Reply<Result>::failure(
-                      EngineError(EngineError::Kind::Decode, QString::fromStdString(e.what()))));
-                  return;
-                }
-                done(Reply<Result>::success(std::move(*result)));
-              });
+  using Out = Reply<Result>;
+  return send(
+      method, codec::encode(params), context,
+      [](const Json* line, const EngineError* error) -> detail::Decoded {
+        if (error) return std::make_shared<Out>(Out::failure(*error));
+        try {
+          const auto it = line->find("result");
+          if (it == line->end())
+            codec::fail(QStringLiteral("result"), QStringLiteral("is missing"));
+          return std::make_shared<Out>(
+              Out::success(codec::decode<Result>(*it, QStringLiteral("result"))));
+        } catch (const DecodeError& e) {
+          return std::make_shared<Out>(Out::failure(
+              EngineError(EngineError::Kind::Decode, QString::fromStdString(e.what()))));
+        }
+      },
+      [done = std::move(done)](detail::Decoded reply) {
+        done(std::move(*static_cast<Out*>(reply.get())));
+      });
 }
 
 }  // namespace vfsapp

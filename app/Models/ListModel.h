@@ -64,7 +64,26 @@ class ListModel : public RecordModel {
 
   // Applies a whole new list (see the top of this file). Records with the same identity are told
   // apart by their order among themselves, so even a list with duplicates ends up exactly as given.
-  void setRecords(QList<T> next);
+  void setRecords(QList<T> next) {
+    RowDiff changes = diff(m_records, next);
+    apply(std::move(changes), std::move(next));
+  }
+
+  // The row changes that turn `current` into `next`, worked out in one pass over both lists
+  // (identities looked up in hash tables, never searched row by row). Touches no model: made on
+  // a worker thread for a large list, then handed to apply() on the main thread.
+  struct RowDiff {
+    qsizetype from = 0;                               // rows of `current`
+    QList<std::pair<qsizetype, qsizetype>> removed;   // runs, last first
+    QList<qsizetype> layout;                          // staying rows by new row, when reordered
+    QList<std::pair<qsizetype, qsizetype>> moves;     // single-row moves (from, to), in order
+    QList<std::pair<qsizetype, qsizetype>> inserted;  // runs [first, end) of the new rows
+    QList<std::pair<qsizetype, qsizetype>> changed;   // runs of rows whose value changed
+  };
+  static RowDiff diff(const QList<T>& current, const QList<T>& next);
+  // Applies a diff made from records() as they are now, with the list it was made for, as one
+  // batch of row signals.
+  void apply(RowDiff diff, QList<T> next);
 
   void insertRecord(int row, T record) {
     beginInsertRows({}, row, row);
@@ -116,9 +135,7 @@ class ListModel : public RecordModel {
     for (const T& r : records) keys.append(Key(r.identity(), seen[r.identity()]++));
     return keys;
   }
-  // Steps 1 to 3 of setRecords: afterwards the rows have the identities of `next`, in its order.
-  void arrange(const QList<T>& next);
-  void reorder(const QList<Key>& current, const QList<qsizetype>& oldRowOf);
+  void reorder(const QList<qsizetype>& oldRowOf);
   // Marks the members of one longest strictly increasing subsequence of `values`.
   static QList<bool> longestIncreasing(const QList<qsizetype>& values) {
     QList<qsizetype>
@@ -145,134 +162,146 @@ class ListModel : public RecordModel {
 };
 
 template <class T>
-void ListModel<T>::setRecords(QList<T> next) {
-  if (m_records.isEmpty()) {
-    // A first listing: one insert of every row.
-    if (!next.isEmpty()) {
-      beginInsertRows({}, 0, int(next.size() - 1));
-      m_records = std::move(next);
-      endInsertRows();
-    }
-    Q_EMIT recordsApplied();
-    return;
+typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const QList<T>& next) {
+  RowDiff p;
+  p.from = current.size();
+  if (current.isEmpty()) {
+    if (!next.isEmpty()) p.inserted.append({0, next.size()});  // a first listing: one insert
+    return p;
   }
-  // A listing of the same rows in the same order (the usual reload) needs no row bookkeeping.
-  bool sameRows = m_records.size() == next.size();
+  // oldRowOf[new row]: the row of `current` it comes from, or -1 for a new record.
+  QList<qsizetype> oldRowOf(next.size(), -1);
+  bool sameRows = current.size() == next.size();
   for (qsizetype i = 0; sameRows && i < next.size(); ++i)
-    sameRows = m_records[i].identity() == next[i].identity();
-  if (!sameRows) arrange(next);
+    sameRows = current[i].identity() == next[i].identity();
+  if (sameRows) {
+    // The usual reload: the same rows in the same order need no row bookkeeping.
+    std::iota(oldRowOf.begin(), oldRowOf.end(), qsizetype(0));
+  } else {
+    const QList<Key> keys = keysOf(current);
+    const QList<Key> nextKeys = keysOf(next);
+    QHash<Key, qsizetype> nextRow;
+    nextRow.reserve(nextKeys.size());
+    for (qsizetype i = 0; i < nextKeys.size(); ++i) nextRow.insert(nextKeys[i], i);
+    QList<qsizetype> newRowOf(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+      newRowOf[i] = nextRow.value(keys[i], -1);
+      if (newRowOf[i] >= 0) oldRowOf[newRowOf[i]] = i;
+    }
+
+    // 1. Rows that went, in runs, from the end so that earlier rows keep their numbers.
+    for (qsizetype last = keys.size() - 1; last >= 0;) {
+      if (newRowOf[last] >= 0) {
+        --last;
+        continue;
+      }
+      qsizetype first = last;
+      while (first > 0 && newRowOf[first - 1] < 0) --first;
+      p.removed.append({first, last});
+      last = first - 1;
+    }
+
+    // 2. The rows that stay, into the new order: the longest run of rows already in order stays
+    // put and every other row moves once; a reorder that would move more rows than kMaxMoves
+    // (a new sort order) is one layout change instead.
+    QList<qsizetype> order;  // the new rows of the staying rows, in their present order
+    order.reserve(keys.size());
+    for (qsizetype r : newRowOf)
+      if (r >= 0) order.append(r);
+    const QList<bool> inPlace = longestIncreasing(order);
+    const qsizetype moves = inPlace.count(false);
+    if (moves > kMaxMoves) {
+      p.layout.resize(order.size());
+      std::iota(p.layout.begin(), p.layout.end(), qsizetype(0));
+      std::sort(p.layout.begin(), p.layout.end(),
+                [&](qsizetype x, qsizetype y) { return order[x] < order[y]; });
+    } else if (moves > 0) {
+      // Rows that move, in their new order: each goes right after the row that precedes it in
+      // the new list, which is in place already (or has just been moved there). At most
+      // kMaxMoves rows, each found in the simulated rows once.
+      QList<qsizetype> rows = order;  // the staying rows' new rows, as the model holds them
+      QList<qsizetype> moving;
+      for (qsizetype i = 0; i < order.size(); ++i)
+        if (!inPlace[i]) moving.append(order[i]);
+      std::sort(moving.begin(), moving.end());
+      QList<qsizetype> staying = order;  // by new row, to find a row's predecessor
+      std::sort(staying.begin(), staying.end());
+      for (qsizetype k : moving) {
+        const qsizetype from = rows.indexOf(k);
+        const qsizetype at = std::lower_bound(staying.begin(), staying.end(), k) - staying.begin();
+        const qsizetype to = at == 0 ? 0 : rows.indexOf(staying[at - 1]) + 1;
+        if (to == from || to == from + 1) continue;
+        p.moves.append({from, to});
+        rows.move(from, from < to ? to - 1 : to);
+      }
+    }
+
+    // 3. New rows, in runs: the staying rows are in the new order now, so every new row that
+    // comes from nowhere is inserted.
+    for (qsizetype row = 0; row < next.size();) {
+      if (oldRowOf[row] >= 0) {
+        ++row;
+        continue;
+      }
+      qsizetype end = row;
+      while (end < next.size() && oldRowOf[end] < 0) ++end;
+      p.inserted.append({row, end});
+      row = end;
+    }
+  }
 
   // 4. Changed values, in runs; more runs than kMaxChangeRuns are one range from the first
   // changed row to the last (views redraw that range once instead of hearing every row).
-  QList<std::pair<qsizetype, qsizetype>> runs;
   for (qsizetype row = 0; row < next.size();) {
-    if (m_records[row] == next[row]) {
+    if (oldRowOf[row] < 0 || current[oldRowOf[row]] == next[row]) {
       ++row;
       continue;
     }
     qsizetype end = row;
-    while (end < next.size() && !(m_records[end] == next[end])) {
-      m_records[end] = std::move(next[end]);
-      ++end;
-    }
-    runs.append({row, end - 1});
+    while (end < next.size() && oldRowOf[end] >= 0 && !(current[oldRowOf[end]] == next[end])) ++end;
+    p.changed.append({row, end - 1});
     row = end;
   }
-  if (runs.size() > kMaxChangeRuns) runs = {{runs.first().first, runs.last().second}};
-  for (const auto& [first, last] : runs)
+  if (p.changed.size() > kMaxChangeRuns)
+    p.changed = {{p.changed.first().first, p.changed.last().second}};
+  return p;
+}
+
+template <class T>
+void ListModel<T>::apply(RowDiff p, QList<T> next) {
+  Q_ASSERT(p.from == m_records.size());
+  for (const auto& [first, last] : p.removed) {
+    beginRemoveRows({}, int(first), int(last));
+    m_records.remove(first, last - first + 1);
+    endRemoveRows();
+  }
+  if (!p.layout.isEmpty()) reorder(p.layout);
+  for (const auto& [from, to] : p.moves) {
+    beginMoveRows({}, int(from), int(from), {}, int(to));
+    m_records.move(from, from < to ? to - 1 : to);
+    endMoveRows();
+  }
+  for (const auto& [first, end] : p.inserted) {
+    beginInsertRows({}, int(first), int(end - 1));
+    if (m_records.isEmpty() && first == 0 && end == next.size()) {
+      m_records = next;
+    } else {
+      m_records.insert(first, end - first, T{});
+      for (qsizetype i = first; i < end; ++i) m_records[i] = next[i];
+    }
+    endInsertRows();
+  }
+  // The rows have the identities of `next` in its order now; the values come with it.
+  m_records = std::move(next);
+  for (const auto& [first, last] : p.changed)
     Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
   Q_EMIT recordsApplied();
 }
 
 template <class T>
-void ListModel<T>::arrange(const QList<T>& next) {
-  const QList<Key> nextKeys = keysOf(next);
-  QList<Key> keys = keysOf(m_records);
-  QHash<Key, qsizetype> nextRow;
-  nextRow.reserve(nextKeys.size());
-  for (qsizetype i = 0; i < nextKeys.size(); ++i) nextRow.insert(nextKeys[i], i);
-
-  // 1. Rows that went, in runs, from the end so that earlier rows keep their numbers.
-  for (qsizetype last = keys.size() - 1; last >= 0;) {
-    if (nextRow.contains(keys[last])) {
-      --last;
-      continue;
-    }
-    qsizetype first = last;
-    while (first > 0 && !nextRow.contains(keys[first - 1])) --first;
-    beginRemoveRows({}, int(first), int(last));
-    m_records.remove(first, last - first + 1);
-    keys.remove(first, last - first + 1);
-    endRemoveRows();
-    last = first - 1;
-  }
-
-  // 2. The rows that stay, into the new order: the longest run of rows already in order stays
-  // put and every other row moves once; a reorder that would move more rows than kMaxMoves
-  // (a new sort order) is one layout change instead.
-  QList<qsizetype> order(keys.size());
-  for (qsizetype i = 0; i < keys.size(); ++i) order[i] = nextRow.value(keys[i]);
-  const QList<bool> inPlace = longestIncreasing(order);
-  const qsizetype moves = inPlace.count(false);
-  if (moves > kMaxMoves) {
-    // Sorted by the new row numbers worked out above: integers, never a key lookup per comparison.
-    QList<qsizetype> byNewRow(keys.size());
-    std::iota(byNewRow.begin(), byNewRow.end(), qsizetype(0));
-    std::sort(byNewRow.begin(), byNewRow.end(),
-              [&](qsizetype x, qsizetype y) { return order[x] < order[y]; });
-    reorder(keys, byNewRow);
-    QList<Key> target;
-    target.reserve(keys.size());
-    for (qsizetype i : byNewRow) target.append(keys[i]);
-    keys = std::move(target);
-  } else if (moves > 0) {
-    // Rows that move, in their new order: each goes right after the row that precedes it in
-    // the new list, which is in place already (or has just been moved there).
-    QList<Key> moving;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-      if (!inPlace[i]) moving.append(keys[i]);
-    std::sort(moving.begin(), moving.end(),
-              [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
-    QList<Key> staying = keys;  // the remaining rows by their new row, to find a row's predecessor
-    std::sort(staying.begin(), staying.end(),
-              [&](const Key& x, const Key& y) { return nextRow[x] < nextRow[y]; });
-    for (const Key& k : moving) {
-      const qsizetype from = keys.indexOf(k);
-      const qsizetype at = staying.indexOf(k);
-      const qsizetype to = at == 0 ? 0 : keys.indexOf(staying[at - 1]) + 1;
-      if (to == from || to == from + 1) continue;
-      beginMoveRows({}, int(from), int(from), {}, int(to));
-      const qsizetype dest = from < to ? to - 1 : to;
-      m_records.move(from, dest);
-      keys.move(from, dest);
-      endMoveRows();
-    }
-  }
-
-  // 3. New rows, in runs. The rows that stay are in the new order now, so every place where
-  // the lists differ is a new record.
-  for (qsizetype row = 0; row < nextKeys.size();) {
-    if (row < keys.size() && keys[row] == nextKeys[row]) {
-      ++row;
-      continue;
-    }
-    // The run ends at the next row that stays (or at the end of the list).
-    qsizetype end = row < keys.size() ? nextKeys.indexOf(keys[row], row) : nextKeys.size();
-    beginInsertRows({}, int(row), int(end - 1));
-    m_records.insert(row, end - row, T{});
-    for (qsizetype i = row; i < end; ++i) m_records[i] = next[i];
-    keys.insert(row, end - row, Key{});
-    for (qsizetype i = row; i < end; ++i) keys[i] = nextKeys[i];
-    endInsertRows();
-    row = end;
-  }
-}
-
-template <class T>
-void ListModel<T>::reorder(const QList<Key>& before, const QList<qsizetype>& oldRowOf) {
+void ListModel<T>::reorder(const QList<qsizetype>& oldRowOf) {
   // Only rows that stay are reordered here; their count doesn't change. oldRowOf[new row] is
   // the row the record comes from.
-  Q_UNUSED(before);
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   QList<qsizetype> newRow(oldRowOf.size());
   for (qsizetype i = 0; i < oldRowOf.size(); ++i) newRow[oldRowOf[i]] = i;

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+#include <thread>
 
 #include "Models/ListModel.h"
 #include "Records/Transfer.h"
@@ -122,6 +123,20 @@ class ListModelTest : public QObject {
     QCOMPARE(seen.counts(), counts);
     QCOMPARE(seen.reset.count(), 0);
     delete model;
+
+    // The same change worked out on another thread (as a large listing's is) and applied here.
+    ItemModel* twin = makeModel(this);
+    QAbstractItemModelTester twinTester(twin,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+    twin->setRecords(items(before));
+    Signals twinSeen(twin);
+    ItemModel::RowDiff diff;
+    const QList<Item> shown = twin->records(), next = items(after);
+    std::thread([&] { diff = ItemModel::diff(shown, next); }).join();
+    twin->apply(std::move(diff), next);
+    QCOMPARE(text(twin->records()), text(next));
+    QCOMPARE(twinSeen.counts(), counts);
+    delete twin;
   }
 
   // Random lists (with duplicate identities and changed values) one after another: the model
