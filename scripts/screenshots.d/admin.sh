@@ -1,0 +1,15 @@
+# Storage administration, drawn by the build's admin_screenshot tool against the real engine and a
+# moto S3 peer it starts and stops itself:
+#   admin-buckets.png     the Buckets & Keys sheet with three buckets, one selected
+#   bucket-cors.png       a bucket's CORS tab with a rule
+#   bucket-lifecycle.png  the Lifecycle tab with two rules, the second being edited
+#   bucket-policy.png     the Policy tab with the public-read template, formatted
+ADMINSHOT="$BUILD/app/Views/admin_screenshot"
+[ -x "$ADMINSHOT" ] || { echo "scripts/screenshots: $ADMINSHOT is missing; build it (cmake --build $BUILD --target admin_screenshot)" >&2; exit 1; }
+mkdir -p "$WORK/admin/home" "$WORK/admin/config" "$WORK/admin/data" "$WORK/admin/cache"
+HOME="$WORK/admin/home" XDG_CONFIG_HOME="$WORK/admin/config" XDG_DATA_HOME="$WORK/admin/data" \
+  XDG_CACHE_HOME="$WORK/admin/cache" VANTRELFS_INSTANCE_NAME="vantrelfs-screenshots-admin-$$" \
+  "$ADMINSHOT" "$OUT" || { echo "scripts/screenshots: admin_screenshot failed" >&2; exit 1; }
+for picture in admin-buckets.png bucket-cors.png bucket-lifecycle.png bucket-policy.png; do
+  [ -s "$OUT/$picture" ] || { echo "scripts/screenshots: $OUT/$picture is missing" >&2; exit 1; }
+done
