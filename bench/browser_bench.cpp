@@ -5,12 +5,14 @@
 // 2. For a local folder (default 100,000 files) and an sftp folder (default 20,000, a peer on
 //    127.0.0.1): `rclone lsjson` of the folder alone, then, in a BrowserView, the time from
 //    navigation to the first painted rows (best of the rounds, and the first one), and the
-//    ratio (aim: at most 1.3x).
-// 3. The longest main-thread stall while loading, while sorting (every column both ways) and
-//    while scrolling from top to bottom (aim: under 100 ms); the time of one re-sort of the
-//    whole folder (aim: under 200 ms).
+//    ratio (aim: at most 0.5x).
+// 3. The longest main-thread stall (bench/Heartbeat.h) while loading, while sorting (every
+//    column both ways) and while scrolling from top to bottom (aim: under 50 ms); the slowest
+//    re-sort of the whole folder until painted (aim: under 100 ms).
 // 4. Memory: the peak resident memory summed over this process, the engine and its rclone
-//    child while the local listing loads and is shown, and the sum after it is shown.
+//    child while the local listing loads and is shown, and the sum after it is shown (aim: at
+//    most 160 MiB), with the application's share and the engine's (with its child) apart.
+// The machine's load average is printed beside the figures: compare runs made under the same.
 //
 // bench/browser_bench.sh makes the folders, starts the peer and runs this; by hand:
 //   browser_bench --local DIR [--sftp REMOTE:PATH --rclone-config FILE] [--rounds N]
@@ -31,12 +33,14 @@
 #include <thread>
 
 #include "App/AppState.h"
+#include "Heartbeat.h"
 #include "Browser/BrowserState.h"
 #include "Browser/DisplayOrder.h"
 #include "Browser/NameOrder.h"
 #include "Client/Engine.h"
 #include "Helpers/Formats.h"
 #include "Views/Browser/BrowserView.h"
+#include "Views/Shell/Areas.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -89,32 +93,6 @@ class MemorySampler {
   std::atomic<bool> m_stop{false};
   std::atomic<qint64> m_peak{0};
   std::thread m_thread;
-};
-
-// ---- main-thread stalls: the longest gap between ticks of a 1 ms timer ----
-
-class StallMeter {
- public:
-  StallMeter() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      m_longest = std::max(m_longest, ms(m_since));
-      m_since.restart();
-    });
-    m_since.start();
-    m_timer.start();
-  }
-  void reset() {
-    m_longest = 0;
-    m_since.restart();
-  }
-  double longest() const { return std::max(m_longest, ms(m_since)); }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_since;
-  double m_longest = 0;
 };
 
 bool waitUntil(const std::function<bool()>& done, int limitMs = 600000) {
@@ -170,18 +148,18 @@ struct Figures {
   double firstPaint = 0, bestPaint = 1e18, loadStall = 0, sortStall = 0, scrollStall = 0,
          resort = 0;
   qsizetype rows = 0;
-  qint64 peakKiB = 0, shownKiB = 0;
+  qint64 peakKiB = 0, shownKiB = 0, appKiB = 0, engineKiB = 0;
 };
 
 Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty,
                const QString& folder, qsizetype expected, int rounds, MemorySampler& memory) {
   Figures f;
-  BrowserView view(app, connection);
+  BrowserView view(app, connection, applicationAreas());
   view.resize(1100, 800);
   view.show();
   BrowserState& state = view.state();
   PaintWatch watch(view.contentView());
-  StallMeter stall;
+  benchsupport::Heartbeat stall;
   waitUntil([&] { return state.listing().has_value() || state.error().has_value(); });
   for (int r = 0; r < rounds; ++r) {
     state.navigate(empty, true);
@@ -207,10 +185,12 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     QElapsedTimer settle;
     settle.start();
     waitUntil([&] { return settle.elapsed() > 300; });
-    f.loadStall = std::max(f.loadStall, stall.longest());
+    f.loadStall = std::max(f.loadStall, stall.longestMs());
     f.rows = state.files().rowCount();
     f.peakKiB = std::max(f.peakKiB, memory.peak());
     f.shownKiB = treeKiB(getpid());
+    f.appKiB = rssKiB(getpid());
+    f.engineKiB = app.engine().childPid() > 0 ? treeKiB(pid_t(app.engine().childPid())) : 0;
   }
 
   // Sorting: every column both ways, each a re-sort of the whole folder until painted.
@@ -225,7 +205,7 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
       f.resort = std::max(f.resort, ms(t));
     }
   }
-  f.sortStall = stall.longest();
+  f.sortStall = stall.longestMs();
 
   // Scrolling from top to bottom in 60 steps, each painted.
   QScrollBar* bar = view.contentView()->verticalScrollBar();
@@ -235,7 +215,7 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     bar->setValue(bar->maximum() * step / 60);
     waitUntil([&] { return watch.rowPaints > before; }, 5000);
   }
-  f.scrollStall = stall.longest();
+  f.scrollStall = stall.longestMs();
   return f;
 }
 
@@ -289,25 +269,32 @@ void sortKeyFigures() {
 
 void report(const char* label, const Figures& f, double lsjsonMs, qsizetype lsjsonCount,
             bool memoryToo) {
-  std::printf("%s: %lld rows shown (rclone lsjson listed %lld)\n", label, (long long)f.rows,
-              (long long)lsjsonCount);
+  std::printf("%s: %lld rows shown (rclone lsjson listed %lld); load average %s\n", label,
+              (long long)f.rows, (long long)lsjsonCount, qPrintable(benchsupport::loadAverage()));
   std::printf("  rclone lsjson alone                          %8.1f ms\n", lsjsonMs);
   std::printf(
-      "  navigation to first painted rows, best       %8.1f ms  ratio %.2fx (aim: at most 1.3x)\n",
+      "  navigation to first painted rows, best       %8.1f ms  ratio %.2fx (aim: at most 0.5x)\n",
       f.bestPaint, f.bestPaint / lsjsonMs);
   std::printf("  navigation to first painted rows, first run  %8.1f ms  ratio %.2fx\n",
               f.firstPaint, f.firstPaint / lsjsonMs);
-  std::printf("  longest main-thread stall: loading           %8.1f ms  (aim: under 100 ms)\n",
+  std::printf("  longest main-thread stall: loading           %8.1f ms  (aim: under 50 ms)\n",
               f.loadStall);
-  std::printf("  longest main-thread stall: sorting           %8.1f ms\n", f.sortStall);
-  std::printf("  longest main-thread stall: scrolling         %8.1f ms\n", f.scrollStall);
-  std::printf("  re-sort of all rows until painted, slowest   %8.1f ms  (aim: under 200 ms)\n",
+  std::printf("  longest main-thread stall: sorting           %8.1f ms  (aim: under 50 ms)\n",
+              f.sortStall);
+  std::printf("  longest main-thread stall: scrolling         %8.1f ms  (aim: under 50 ms)\n",
+              f.scrollStall);
+  std::printf("  re-sort of all rows until painted, slowest   %8.1f ms  (aim: under 100 ms)\n",
               f.resort);
   if (memoryToo) {
     std::printf("  memory, process tree, peak while loading     %8.1f MiB\n",
                 double(f.peakKiB) / 1024.0);
-    std::printf("  memory, process tree, listing shown          %8.1f MiB\n",
-                double(f.shownKiB) / 1024.0);
+    std::printf(
+        "  memory, process tree, listing shown          %8.1f MiB  (aim: at most 160 MiB)\n",
+        double(f.shownKiB) / 1024.0);
+    std::printf("    the application's share                    %8.1f MiB\n",
+                double(f.appKiB) / 1024.0);
+    std::printf("    the engine's share (with its library child) %7.1f MiB\n",
+                double(f.engineKiB) / 1024.0);
   }
 }
 
