@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "Client/Api/Admin.h"
 #include "Client/Api/Browse.h"
 #include "Client/Api/Connections.h"
 #include "Client/Codec.h"
@@ -82,6 +83,11 @@ const QHash<QString, Roundtrip>& replies() {
       {QStringLiteral("rclone.save"), as<ConnectionItem>()},
       {QStringLiteral("rclone.import"), part<api::connections::Saved>()},
       {QStringLiteral("rclone.delete"), as<QMap<QString, QStringList>>()},
+      {QStringLiteral("admin.info"), as<StorageAdmin>()},
+      {QStringLiteral("bucket.create"), as<OK>()},
+      {QStringLiteral("bucket.get"), as<BucketSettings>()},
+      {QStringLiteral("bucket.update"), as<BucketSettings>()},
+      {QStringLiteral("bucket.delete"), as<OK>()},
   };
   return table;
 }
