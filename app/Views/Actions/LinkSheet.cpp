@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -22,11 +23,7 @@ LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link
   layout->setContentsMargins(20, 20, 20, 20);
   layout->setSpacing(12);
 
-  auto* title = new QLabel(m_link->title(), this);
-  QFont headline = title->font();
-  headline.setBold(true);
-  headline.setPointSizeF(headline.pointSizeF() * 1.15);
-  title->setFont(headline);
+  auto* title = Style::titleLabel(m_link->title(), this);
   layout->addWidget(title);
 
   auto* form = new QFormLayout;

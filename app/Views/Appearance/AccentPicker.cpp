@@ -9,21 +9,13 @@
 #include <QStyleOptionFocusRect>
 
 #include "Stores/AccentStore.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 namespace {
 
 constexpr qreal kDiameter = 18;
 constexpr int kMargin = 3;  // room for the keyboard focus ring
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::VLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setFixedHeight(14);
-  line->setForegroundRole(QPalette::Mid);
-  return line;
-}
 
 // The desktop's own accent, whatever the application's palette shows now.
 QColor systemAccent() {
@@ -68,10 +60,8 @@ void AccentChip::paintEvent(QPaintEvent*) {
     p.setBrush(*colour);
     p.drawEllipse(c);
   } else {
-    QColor faint = systemAccent();
-    faint.setAlphaF(0.25);
     p.setPen(Qt::NoPen);
-    p.setBrush(faint);
+    p.setBrush(Style::toned(systemAccent(), Style::Tone::Quaternary));
     p.drawEllipse(c);
     QPen dashed(systemAccent(), 1.5);
     dashed.setDashPattern({2.5 / 1.5, 2.0 / 1.5});
@@ -81,16 +71,12 @@ void AccentChip::paintEvent(QPaintEvent*) {
   }
   // Selection ring.
   if (isChecked()) {
-    QColor white(Qt::white);
-    white.setAlphaF(0.9);
-    p.setPen(QPen(white, 2));
+    p.setPen(QPen(QColor(Qt::white), 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c.adjusted(4, 4, -4, -4));
   }
   // Outline.
-  QColor black(Qt::black);
-  black.setAlphaF(0.15);
-  p.setPen(QPen(black, 0.5));
+  p.setPen(QPen(Style::washed(QColor(Qt::black), Style::Wash::Medium), 0.5));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(c.adjusted(0.25, 0.25, -0.25, -0.25));
   // Keyboard focus.
@@ -107,7 +93,7 @@ AccentPicker::AccentPicker(AccentStore& store, QWidget* parent) : QWidget(parent
   row->setSpacing(8 - 2 * kMargin);  // 8 between the circles
   const QList<AccentChoice>& all = AccentChoice::all();
   for (qsizetype i = 0; i < all.size(); ++i) {
-    if (i == 1 || i == 9) row->addWidget(divider(this), 0, Qt::AlignVCenter);
+    if (i == 1 || i == 9) row->addWidget(Style::divider(this, Qt::Vertical), 0, Qt::AlignVCenter);
     auto* chip = new AccentChip(all[i], this);
     connect(chip, &QAbstractButton::clicked, this, [this, id = all[i].id()] {
       m_store.setChoice(id);

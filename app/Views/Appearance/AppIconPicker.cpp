@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "Platform/Preferences.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 namespace {
@@ -49,10 +50,8 @@ void AppIconTile::paintEvent(QPaintEvent*) {
   if (!m_picture.isNull()) {
     p.drawImage(picture, m_picture);
   } else {
-    QColor plain = palette().color(QPalette::WindowText);
-    plain.setAlphaF(0.1);
     p.setPen(Qt::NoPen);
-    p.setBrush(plain);
+    p.setBrush(Style::washed(palette().color(QPalette::WindowText), Style::Wash::Light));
     p.drawRoundedRect(picture, 14, 14);
   }
   if (isChecked()) {
@@ -61,12 +60,8 @@ void AppIconTile::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(picture.adjusted(-kRing + 1.5, -kRing + 1.5, kRing - 1.5, kRing - 1.5), 16,
                       16);
   }
-  QFont caption = font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  p.setFont(caption);
-  QColor text = palette().color(QPalette::WindowText);
-  if (!isChecked()) text.setAlphaF(0.6);
-  p.setPen(text);
+  p.setFont(Style::caption(font()));
+  p.setPen(Style::text(palette(), isChecked() ? Style::Tone::Primary : Style::Tone::Secondary));
   const QRectF label(0, picture.bottom() + kRing + 7, width(),
                      height() - picture.bottom() - kRing - 7);
   p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, m_option.title());

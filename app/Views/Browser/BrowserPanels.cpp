@@ -11,6 +11,7 @@
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -24,18 +25,9 @@ QLabel* symbolLabel(const QString& symbol, int size, QWidget* parent) {
   return label;
 }
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal scale = 1.0) {
-  auto* label = new QLabel(text, parent);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
-  label->setPalette(p);
-  if (scale != 1.0) {
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    label->setFont(f);
-  }
+QLabel* secondaryLabel(const QString& text, QWidget* parent) {
+  QLabel* label = Style::secondaryLabel(text, parent);
   label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
   return label;
 }
 
@@ -126,9 +118,7 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
   recentLayout->setContentsMargins(0, 0, 0, 0);
   recentLayout->setSpacing(6);
   auto* caption = new QLabel(QStringLiteral("Recent"), m_recent);
-  QPalette cp = caption->palette();
-  cp.setColor(QPalette::WindowText, cp.color(QPalette::PlaceholderText));
-  caption->setPalette(cp);
+  Style::setTone(caption, Style::Tone::Secondary);
   recentLayout->addWidget(caption);
   recentLayout->addLayout(m_recentRows);
 
@@ -136,7 +126,8 @@ BucketPickerView::BucketPickerView(QString connectionId, std::function<void(cons
       QStringLiteral("Tip: set \u201CStart in\u201D on the connection to open a bucket directly. "
                      "For Cloudflare R2, add a Cloudflare API token with Admin Read to the "
                      "connection to list every bucket."),
-      this, 0.85);
+      this);
+  tip->setFont(Style::caption(tip->font()));
   tip->setFixedWidth(420);
   tip->setMinimumHeight(tip->heightForWidth(420));
 

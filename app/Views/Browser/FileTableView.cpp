@@ -14,6 +14,7 @@
 #include "Browser/MovePayload.h"
 #include "Views/Browser/BrowserPanels.h"
 #include "Views/Widgets/Icons.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -55,9 +56,8 @@ void NameCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect pill(x, r.center().y() - fm.height() / 2, tagWidth, fm.height());
     QPainterPath path;
     path.addRoundedRect(pill, pill.height() / 2.0, pill.height() / 2.0);
-    QColor fill = option.palette.color(QPalette::Text);
-    fill.setAlphaF(0.12);
-    painter->fillPath(path, fill);
+    painter->fillPath(path,
+                      Style::washed(option.palette.color(QPalette::Text), Style::Wash::Light));
     painter->setFont(small);
     painter->setPen(option.palette.color(QPalette::PlaceholderText));
     painter->drawText(pill, Qt::AlignCenter, tag);

@@ -17,33 +17,9 @@
 #include "Editor/EditorModel.h"
 #include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
-
-namespace {
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
-
-QLabel* secondary(const QString& text, QWidget* parent, qreal scale = 1.0) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  QFont f = label->font();
-  f.setPointSizeF(f.pointSizeF() * scale);
-  label->setFont(f);
-  QPalette pal = label->palette();
-  QColor c = pal.color(QPalette::WindowText);
-  c.setAlphaF(0.65);
-  pal.setColor(QPalette::WindowText, c);
-  label->setPalette(pal);
-  return label;
-}
-
-}  // namespace
 
 ConnectionEditorView::ConnectionEditorView(AppState& state, EditorTarget target, QWidget* parent)
     : QDialog(parent),
@@ -90,7 +66,7 @@ QWidget* ConnectionEditorView::makePicker() {
   title->setFont(f);
   title->setContentsMargins(20, 20, 20, 0);
   v->addWidget(title);
-  auto* subtitle = secondary(tr("Choose what to connect to."), page);
+  auto* subtitle = Style::secondaryLabel(tr("Choose what to connect to."), page);
   subtitle->setContentsMargins(20, 4, 20, 12);
   v->addWidget(subtitle);
 
@@ -108,13 +84,14 @@ QWidget* ConnectionEditorView::makePicker() {
   m_cards->setColumnStretch(1, 1);
   scroll->setWidget(m_cardsHolder);
   v->addWidget(scroll, 1);
-  v->addWidget(divider(page));
+  v->addWidget(Style::divider(page));
 
   auto* bar = new QWidget(page);
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(16, 16, 16, 16);
   h->addWidget(
-      secondary(tr("Remotes in rclone.conf appear in the sidebar automatically."), bar, 0.85), 1);
+      Style::captionLabel(tr("Remotes in rclone.conf appear in the sidebar automatically."), bar),
+      1);
   m_pickerCancel = new QPushButton(tr("Cancel"), bar);
   m_pickerCancel->setAutoDefault(false);
   connect(m_pickerCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -158,7 +135,7 @@ QWidget* ConnectionEditorView::makeFormPage() {
   m_form = new EditorForm(m_state, *m_model, scroll);
   scroll->setWidget(m_form);
   v->addWidget(scroll, 1);
-  v->addWidget(divider(page));
+  v->addWidget(Style::divider(page));
 
   auto* bar = new QWidget(page);
   auto* h = new QHBoxLayout(bar);

@@ -21,24 +21,16 @@
 #include "Views/Editor/EditorGlyphs.h"
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
 namespace {
 
 QLabel* captionLabel(const QString& text, QWidget* parent, bool rich = false) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
+  QLabel* label = Style::captionLabel(QString(), parent);
+  if (rich) label->setTextFormat(Qt::RichText);
   label->setText(text);
-  label->setWordWrap(true);
-  QFont f = label->font();
-  f.setPointSizeF(f.pointSizeF() * 0.85);
-  label->setFont(f);
-  QPalette pal = label->palette();
-  QColor c = pal.color(QPalette::WindowText);
-  c.setAlphaF(0.65);
-  pal.setColor(QPalette::WindowText, c);
-  label->setPalette(pal);
   return label;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Editor/EditorModel.h"
 #include "Views/Editor/EditorGlyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -18,16 +19,6 @@ constexpr int kIconSize = 20;
 constexpr int kGap = 10;
 constexpr int kDescriptionLines = 4;
 
-QFont headline(const QFont& base) {
-  QFont f = base;
-  f.setBold(true);
-  return f;
-}
-QFont caption(const QFont& base) {
-  QFont f = base;
-  f.setPointSizeF(base.pointSizeF() * 0.85);
-  return f;
-}
 }  // namespace
 
 PresetCard::PresetCard(const Preset& preset, QWidget* parent)
@@ -41,8 +32,8 @@ PresetCard::PresetCard(const Preset& preset, QWidget* parent)
 }
 
 QSize PresetCard::sizeHint() const {
-  const QFontMetrics head(headline(font()));
-  const QFontMetrics cap(caption(font()));
+  const QFontMetrics head(Style::headline(font()));
+  const QFontMetrics cap(Style::caption(font()));
   const int height = kMargin * 2 + head.height() + 2 + cap.lineSpacing() * kDescriptionLines;
   return {240, qMax(height, kMargin * 2 + kIconFrame)};
 }
@@ -60,8 +51,9 @@ void PresetCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  QColor fill = palette().color(QPalette::Mid);
-  fill.setAlphaF(isDown() ? 0.8 : (underMouse() ? 0.65 : 0.5));
+  const QColor fill =
+      Style::washed(palette().color(QPalette::WindowText),
+                    isDown() || underMouse() ? Style::Wash::Medium : Style::Wash::Light);
   QPainterPath path;
   path.addRoundedRect(box, 10, 10);
   p.fillPath(path, fill);
@@ -79,18 +71,16 @@ void PresetCard::paintEvent(QPaintEvent*) {
   const int textX = kMargin + kIconFrame + kGap;
   const int textWidth = width() - textX - kMargin;
   p.setPen(palette().color(QPalette::WindowText));
-  p.setFont(headline(font()));
+  p.setFont(Style::headline(font()));
   const QFontMetrics head(p.font());
   p.drawText(QRect(textX, kMargin, textWidth, head.height()), Qt::AlignLeft | Qt::AlignVCenter,
              head.elidedText(m_preset.label, Qt::ElideRight, textWidth));
 
   // The description: wrapped, at most four lines, the last one elided.
-  const QFont cap = caption(font());
+  const QFont cap = Style::caption(font());
   const QFontMetrics capMetrics(cap);
   p.setFont(cap);
-  QColor secondary = palette().color(QPalette::WindowText);
-  secondary.setAlphaF(0.6);
-  p.setPen(secondary);
+  p.setPen(Style::text(palette(), Style::Tone::Secondary));
   QTextLayout layout(m_preset.description, cap);
   layout.beginLayout();
   qreal y = kMargin + head.height() + 2;

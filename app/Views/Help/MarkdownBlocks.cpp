@@ -18,18 +18,19 @@
 #include "Stores/AccentStore.h"
 #include "Views/Help/MarkdownView.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
 namespace HelpStyle {
 
 QColor primary(const QWidget* widget, double opacity) {
-  QColor c = widget->palette().color(QPalette::WindowText);
-  c.setAlphaF(float(opacity));
-  return c;
+  return Style::faded(widget->palette().color(QPalette::WindowText), opacity);
 }
 
-QColor secondary(const QWidget* widget, double opacity) { return primary(widget, 0.55 * opacity); }
+QColor secondary(const QWidget* widget, double opacity) {
+  return Style::faded(Style::text(widget->palette(), Style::Tone::Secondary), opacity);
+}
 
 QColor accent(const QWidget* widget) {
   if (auto chosen = AccentStore::color(AccentStore::shared().choice())) return *chosen;
@@ -218,11 +219,8 @@ AsideBlock::AsideBlock(const QString& kind, const QString& title,
 }
 
 void AsideBlock::paintEvent(QPaintEvent*) {
-  QColor fill = tint();
-  fill.setAlphaF(0.10f);
-  QColor stroke = tint();
-  stroke.setAlphaF(0.30f);
-  drawRounded(this, 9, fill, stroke);
+  drawRounded(this, 9, Style::washed(tint(), Style::Wash::Light),
+              Style::washed(tint(), Style::Wash::Strong));
 }
 
 // --- TableBlock ------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Client/Api/Jobs.h"
 #include "Jobs/HistoryModel.h"
 #include "Views/Jobs/JobsTableParts.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -21,10 +22,7 @@ HistorySheet::HistorySheet(Engine& engine, const Job& job, QWidget* parent)
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* title = new QLabel(QStringLiteral("History: ") + job.name, this);
-  QFont headline = title->font();
-  headline.setWeight(QFont::DemiBold);
-  headline.setPointSizeF(headline.pointSizeF() * 1.1);
-  title->setFont(headline);
+  title->setFont(Style::title(title->font()));
   title->setContentsMargins(16, 16, 16, 16);
   title->setAlignment(Qt::AlignHCenter);
   outer->addWidget(title);

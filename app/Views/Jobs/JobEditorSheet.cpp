@@ -18,6 +18,7 @@
 #include "Jobs/JobTexts.h"
 #include "Views/Jobs/LocationField.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 namespace {
@@ -27,16 +28,6 @@ QLabel* header(const QString& text, QWidget* parent) {
   QFont font = label->font();
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
-  return label;
-}
-
-QLabel* caption(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 0.88);
-  label->setFont(font);
-  label->setWordWrap(true);
-  label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
 
@@ -128,7 +119,7 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
   m_checksum = new QCheckBox(QStringLiteral("Compare by checksum, not size and date"), body);
   m_checksum->setChecked(m_model->checksum());
   form->addRow(m_checksum);
-  form->addRow(caption(
+  form->addRow(Style::captionLabel(
       QStringLiteral("rclone filter patterns, such as *.jpg, /logs/** or node_modules/**."), body));
 
   // 5. Schedule.

@@ -9,24 +9,17 @@
 
 #include "Jobs/JobRoles.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
-namespace {
-
-QColor faded(QColor c, qreal alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
-
-}  // namespace
-
 QIcon JobsLookProxy::glyph(const QString& symbol, const QColor& color) const {
   const QString key =
       symbol + QLatin1Char('/') + (color.isValid() ? color.name(QColor::HexArgb) : QString());
   auto it = m_icons.constFind(key);
   if (it != m_icons.constEnd()) return *it;
-  const QColor drawn =
-      color.isValid() ? color : faded(QApplication::palette().color(QPalette::Text), 0.55);
+  const QColor drawn = color.isValid() ? color
+                                       : Style::toned(QApplication::palette().color(QPalette::Text),
+                                                      Style::Tone::Secondary);
   const QIcon icon = Glyphs::icon(symbol, drawn);
   m_icons.insert(key, icon);
   return icon;
@@ -44,9 +37,9 @@ QVariant JobsLookProxy::data(const QModelIndex& index, int role) const {
       const QColor text = QApplication::palette().color(QPalette::Text);
       switch (style.isValid() ? style.toInt() : -1) {
         case JobRoles::Secondary:
-          return faded(text, 0.62);
+          return Style::toned(text, Style::Tone::Secondary);
         case JobRoles::Tertiary:
-          return faded(text, 0.42);
+          return Style::toned(text, Style::Tone::Tertiary);
         case JobRoles::Error:
           return QColor(215, 0, 21);
         default:
@@ -119,8 +112,7 @@ void RunningDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                          ? option.palette.color(QPalette::HighlightedText)
                          : option.palette.color(QPalette::Text);
   for (int i = 0; i < 12; ++i) {
-    QColor spoke = ink;
-    spoke.setAlphaF(0.15 + 0.85 * (((i - m_step + 12) % 12) / 11.0));
+    const QColor spoke = Style::faded(ink, 0.15 + 0.85 * (((i - m_step + 12) % 12) / 11.0));
     painter->setPen(QPen(spoke, 1.5, Qt::SolidLine, Qt::RoundCap));
     painter->save();
     painter->translate(spinner.center());

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "Stores/JobsService.h"
-#include "Client/Api/Jobs.h"
 #include "Jobs/PlanModel.h"
 #include "Views/Jobs/JobsTableParts.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 namespace {
@@ -25,22 +25,6 @@ enum Page {
   ChangesPage,
   FailedPage
 };  // "Already up to date" is a page of the changes
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
-
-QLabel* secondary(const QString& text, QWidget* parent, qreal scale = 1.0) {
-  auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * scale);
-  label->setFont(font);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
 
 }  // namespace
 
@@ -56,14 +40,12 @@ PlanSheet::PlanSheet(JobsService& jobs, const Job& job, QWidget* parent)
   head->setContentsMargins(16, 16, 16, 16);
   head->setSpacing(4);
   auto* title = new QLabel(QStringLiteral("Preview: ") + job.name, this);
-  QFont headline = title->font();
-  headline.setWeight(QFont::DemiBold);
-  headline.setPointSizeF(headline.pointSizeF() * 1.1);
-  title->setFont(headline);
+  title->setFont(Style::title(title->font()));
   head->addWidget(title);
-  head->addWidget(secondary(QStringLiteral("A dry run — nothing has been changed."), this, 0.88));
+  head->addWidget(
+      Style::captionLabel(QStringLiteral("A dry run — nothing has been changed."), this));
   outer->addLayout(head);
-  outer->addWidget(divider(this));
+  outer->addWidget(Style::divider(this));
 
   m_body = new QStackedWidget(this);
   // Comparing…
@@ -124,7 +106,7 @@ PlanSheet::PlanSheet(JobsService& jobs, const Job& job, QWidget* parent)
   u->addStretch(1);
   pages->addWidget(upToDate);
   ch->addWidget(pages, 1);
-  m_note = secondary(QString(), changes, 0.88);
+  m_note = Style::captionLabel(QString(), changes);
   m_note->setContentsMargins(8, 8, 8, 8);
   ch->addWidget(m_note);
   m_body->addWidget(changes);
@@ -143,7 +125,7 @@ PlanSheet::PlanSheet(JobsService& jobs, const Job& job, QWidget* parent)
   m_body->addWidget(failed);
   outer->addWidget(m_body, 1);
 
-  outer->addWidget(divider(this));
+  outer->addWidget(Style::divider(this));
   auto* bottom = new QHBoxLayout;
   bottom->setContentsMargins(16, 16, 16, 16);
   bottom->addStretch(1);
@@ -200,7 +182,8 @@ void PlanSheet::showPlan() {
     m_countersRow->addWidget(item);
   }
   m_countersRow->addStretch(1);
-  auto* send = secondary(PlanTexts::toSend(plan), m_counters);
+  auto* send = Style::secondaryLabel(PlanTexts::toSend(plan), m_counters);
+  send->setWordWrap(false);
   send->setObjectName(QStringLiteral("counter"));
   m_countersRow->addWidget(send);
   m_model->setPlan(plan);

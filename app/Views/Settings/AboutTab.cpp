@@ -17,6 +17,7 @@
 #include "Platform/Updater.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 #ifndef VANTRELFS_VERSION
 #define VANTRELFS_VERSION ""
@@ -129,14 +130,8 @@ AboutTab::AboutTab(Updater& updater, QWidget* parent) : QWidget(parent) {
   m_credits = new QLabel(this);
   m_credits->setWordWrap(true);
   m_credits->setAlignment(Qt::AlignCenter);
-  QFont small = m_credits->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
-  m_credits->setFont(small);
-  QPalette faint = m_credits->palette();
-  QColor tertiary = faint.color(QPalette::PlaceholderText);
-  tertiary.setAlpha(170);
-  faint.setColor(QPalette::WindowText, tertiary);
-  m_credits->setPalette(faint);
+  m_credits->setFont(Style::caption(m_credits->font()));
+  Style::setTone(m_credits, Style::Tone::Tertiary);
   column->addWidget(m_credits);
   column->addStretch(1);
   showIcon();

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -27,10 +28,8 @@ QSize PresenceCard::sizeHint() const {
 
 void PresenceCard::paintPreview(QPainter& p, const QRectF& at) const {
   const QPalette& pal = palette();
-  QColor dim = pal.color(QPalette::WindowText);
-  dim.setAlphaF(0.25);
-  QColor strip = pal.color(QPalette::WindowText);
-  strip.setAlphaF(0.12);
+  const QColor dim = Style::text(pal, Style::Tone::Quaternary);
+  const QColor strip = Style::washed(pal.color(QPalette::WindowText), Style::Wash::Light);
   const QColor accent = pal.color(QPalette::Highlight);
   QPainterPath screen;
   screen.addRoundedRect(at, 6, 6);
@@ -64,8 +63,8 @@ void PresenceCard::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QPalette& pal = palette();
   const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
-  QColor fill = pal.color(QPalette::WindowText);
-  fill.setAlphaF(isChecked() ? 0.09 : 0.04);
+  const QColor fill = Style::washed(pal.color(QPalette::WindowText),
+                                    isChecked() ? Style::Wash::Light : Style::Wash::Faint);
   p.setPen(isChecked() ? QPen(pal.color(QPalette::Highlight), 2) : Qt::NoPen);
   p.setBrush(fill);
   p.drawRoundedRect(card, 10, 10);

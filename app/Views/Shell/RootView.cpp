@@ -19,6 +19,7 @@
 #include "Views/Transfers/TransfersView.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -31,9 +32,8 @@ QWidget* makePlaceholder(QWidget* parent) {
   column->addStretch(1);
   auto* image = new QLabel(w);
   image->setAlignment(Qt::AlignCenter);
-  QColor gray = w->palette().color(QPalette::WindowText);
-  gray.setAlphaF(0.45);
-  image->setPixmap(Glyphs::icon(QStringLiteral("externaldrive"), gray)
+  image->setPixmap(Glyphs::icon(QStringLiteral("externaldrive"),
+                                Style::text(w->palette(), Style::Tone::Tertiary))
                        .pixmap(QSize(48, 48), w->devicePixelRatioF()));
   column->addWidget(image);
   auto* title = new QLabel(QStringLiteral("Choose a connection"), w);

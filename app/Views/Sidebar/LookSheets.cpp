@@ -21,16 +21,13 @@
 #include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
 namespace {
 
-QColor secondary() {
-  QColor c = QApplication::palette().color(QPalette::WindowText);
-  c.setAlphaF(0.55);
-  return c;
-}
+QColor secondary() { return Style::text(QApplication::palette(), Style::Tone::Secondary); }
 
 // A 30 × 26 cell: the look icon over a rounded rectangle, filled with the tint when selected.
 QIcon cellPicture(const QString& look, bool selected, const QColor& tint, qreal dpr) {
@@ -41,8 +38,7 @@ QIcon cellPicture(const QString& look, bool selected, const QColor& tint, qreal 
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(QRectF(0, 0, 30, 26), 6, 6);
-  QColor fill = selected ? tint : secondary();
-  if (!selected) fill.setAlphaF(0.12);
+  const QColor fill = selected ? tint : Style::washed(secondary(), Style::Wash::Light);
   p.fillPath(path, fill);
   paintLookIcon(p, QRectF(0, 0, 30, 26), LookIcon{look, 14}, selected ? QColor(Qt::white) : tint);
   p.end();
@@ -57,9 +53,7 @@ QIcon swatchPicture(const QColor& color, bool chosen, bool inherit, qreal dpr) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF all(0, 0, 18, 18);
   if (inherit) {
-    QColor faint = color;
-    faint.setAlphaF(0.25);
-    p.setBrush(faint);
+    p.setBrush(Style::toned(color, Style::Tone::Quaternary));
     p.setPen(Qt::NoPen);
     p.drawEllipse(all);
     QPen dashed(color, 1.5);
@@ -77,15 +71,11 @@ QIcon swatchPicture(const QColor& color, bool chosen, bool inherit, qreal dpr) {
     p.setBrush(color);
     p.drawEllipse(all);
     if (chosen) {
-      QColor ring(Qt::white);
-      ring.setAlphaF(0.9);
-      p.setPen(QPen(ring, 2));
+      p.setPen(QPen(QColor(Qt::white), 2));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(all.adjusted(4, 4, -4, -4));
     }
-    QColor edge(Qt::black);
-    edge.setAlphaF(0.15);
-    p.setPen(QPen(edge, 0.5));
+    p.setPen(QPen(Style::washed(QColor(Qt::black), Style::Wash::Medium), 0.5));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(all.adjusted(0.25, 0.25, -0.25, -0.25));
   }
@@ -104,15 +94,6 @@ QToolButton* plainButton(QWidget* parent, QSize size) {
 
 QString capitalised(const QString& s) { return s.isEmpty() ? s : s.left(1).toUpper() + s.mid(1); }
 
-QLabel* headline(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  QFont f = l->font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.1);
-  l->setFont(f);
-  return l;
-}
-
 }  // namespace
 
 // ---- LookIconPicker ----
@@ -129,9 +110,7 @@ LookIconPicker::LookIconPicker(QWidget* parent) : QWidget(parent) {
   column->addWidget(m_grid);
   m_error = new QLabel(this);
   m_error->setObjectName(QStringLiteral("lookIconError"));
-  QFont caption = m_error->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.85);
-  m_error->setFont(caption);
+  m_error->setFont(Style::caption(m_error->font()));
   m_error->setStyleSheet(QStringLiteral("color: #d70015;"));
   m_error->setWordWrap(true);
   m_error->hide();
@@ -221,9 +200,7 @@ void LookIconPicker::refresh() {
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  QColor edge = secondary();
-  edge.setAlphaF(0.4);
-  QPen dashed(edge, 1);
+  QPen dashed(Style::washed(secondary(), Style::Wash::Strong), 1);
   dashed.setDashPattern({3, 3});
   p.setPen(dashed);
   p.drawRoundedRect(QRectF(0.5, 0.5, 29, 25), 6, 6);
@@ -246,10 +223,7 @@ LookColorPicker::LookColorPicker(QWidget* parent) : QWidget(parent) {
   m_inherit->setAccessibleName(QStringLiteral("No color of its own"));
   connect(m_inherit, &QToolButton::clicked, this, [this] { setColor(QString()); });
   row->addWidget(m_inherit);
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::VLine);
-  divider->setFixedHeight(14);
-  row->addWidget(divider);
+  row->addWidget(Style::divider(this, Qt::Vertical));
   for (const auto& [name, color] : SidebarLook::colors()) {
     QToolButton* s = plainButton(this, QSize(18, 18));
     s->setToolTip(capitalised(name));
@@ -298,7 +272,7 @@ ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connect
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  column->addWidget(headline(m_connection.name, this));
+  column->addWidget(Style::titleLabel(m_connection.name, this));
   auto* form = new QFormLayout;
   SidebarStore& store = state.sidebar();
   const LookSheetRules::Values start = LookSheetRules::connectionStart(store, m_connection);
@@ -377,9 +351,10 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(12);
-  column->addWidget(headline(m_prompt.renaming ? QStringLiteral("Edit ") + *m_prompt.renaming
-                                               : QStringLiteral("New Group"),
-                             this));
+  column->addWidget(Style::titleLabel(m_prompt.renaming
+                                          ? QStringLiteral("Edit ") + *m_prompt.renaming
+                                          : QStringLiteral("New Group"),
+                                      this));
   auto* form = new QFormLayout;
   m_name = new QLineEdit(m_prompt.renaming.value_or(QString()), this);
   m_name->setPlaceholderText(QStringLiteral("e.g. Clients"));
@@ -409,12 +384,8 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   }
   column->addLayout(form);
   if (!m_prompt.renaming) {
-    auto* note = new QLabel(
+    auto* note = Style::captionLabel(
         QStringLiteral("Drag connections and groups onto the group in the sidebar."), this);
-    QFont caption = note->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    note->setFont(caption);
-    note->setStyleSheet(QStringLiteral("color: palette(mid);"));
     column->addWidget(note);
   }
   auto* buttons = new QHBoxLayout;

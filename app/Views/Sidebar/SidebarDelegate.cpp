@@ -11,6 +11,7 @@
 #include "Stores/AccentStore.h"
 #include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -19,11 +20,7 @@ namespace {
 constexpr int kLead = 8;   // the list's own leading margin
 constexpr int kIcon = 18;  // the icon's frame
 
-QColor secondary(const QPalette& palette) {
-  QColor c = palette.color(QPalette::WindowText);
-  c.setAlphaF(0.55);
-  return c;
-}
+QColor secondary(const QPalette& palette) { return Style::text(palette, Style::Tone::Secondary); }
 
 void drawGlyph(QPainter* p, const QRect& box, const QString& symbol, const QColor& color,
                int pixelSize) {
@@ -78,8 +75,7 @@ QRect SidebarDelegate::chevronRect(const SidebarRow& row, const QRect& rect) {
 
 QRect SidebarDelegate::actionRect(const SidebarRow& row, const QRect& rect, const QFont& font) {
   if (row.action.isEmpty()) return {};
-  QFont caption = font;
-  caption.setPointSizeF(font.pointSizeF() * 0.85);
+  const QFont caption = Style::caption(font);
   const int w = QFontMetrics(caption).horizontalAdvance(row.action) + 6;
   return QRect(rect.right() - 10 - 22 - w, rect.top() + 2, w, rect.height() - 4);
 }
@@ -104,10 +100,10 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   p->setRenderHint(QPainter::Antialiasing);
 
   if (selected) {
-    QColor bg = accent();
-    bg.setAlphaF((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active)
-                     ? 0.28
-                     : 0.16);
+    const QColor bg = Style::washed(
+        accent(), (option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active)
+                      ? Style::Wash::Strong
+                      : Style::Wash::Medium);
     QPainterPath path;
     path.addRoundedRect(QRectF(r).adjusted(4, 1, -4, -1), 6, 6);
     p->fillPath(path, bg);
@@ -117,16 +113,13 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawRoundedRect(QRectF(r).adjusted(7, 1, -7, -1), 7, 7);
   }
   if (option.state & QStyle::State_HasFocus && !selected) {
-    QColor focus = accent();
-    focus.setAlphaF(0.5);
-    p->setPen(QPen(focus, 1, Qt::DotLine));
+    p->setPen(QPen(Style::toned(accent(), Style::Tone::Tertiary), 1, Qt::DotLine));
     p->drawRoundedRect(QRectF(r).adjusted(4.5, 1.5, -4.5, -1.5), 6, 6);
   }
 
   const QColor text = row.secondary ? secondary(pal) : pal.color(QPalette::WindowText);
   QFont font = option.font;
-  QFont caption = font;
-  caption.setPointSizeF(font.pointSizeF() * 0.85);
+  const QFont caption = Style::caption(font);
   int x = r.left() + kLead + row.inset;
   const auto tint = [&]() -> QColor {
     if (auto c = SidebarLook::color(row.color)) return *c;
@@ -212,9 +205,7 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const QRect badge(right - w, r.center().y() - 8, w, 16);
         QPainterPath pill;
         pill.addRoundedRect(badge, 8, 8);
-        QColor bg = secondary(pal);
-        bg.setAlphaF(0.18);
-        p->fillPath(pill, bg);
+        p->fillPath(pill, Style::washed(pal.color(QPalette::WindowText), Style::Wash::Medium));
         p->setPen(pal.color(QPalette::WindowText));
         p->drawText(badge, Qt::AlignCenter, row.trailing);
         right = badge.left() - 6;

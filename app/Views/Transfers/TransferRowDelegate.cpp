@@ -11,6 +11,7 @@
 
 #include "Transfers/TransferRows.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
@@ -26,16 +27,6 @@ constexpr int kStatusLines = 3;
 
 using Command = TransferText::Command;
 
-QFont headline(const QFont& base) {
-  QFont f = base;
-  f.setBold(true);
-  return f;
-}
-QFont caption(const QFont& base) {
-  QFont f = base;
-  f.setPointSizeF(base.pointSizeF() * 0.9);
-  return f;
-}
 QFont smallCaption(const QFont& base) {
   QFont f = base;
   f.setPointSizeF(base.pointSizeF() * 0.82);
@@ -127,12 +118,14 @@ QSize TransferRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
   const int w = std::max(200, width(option));
   const bool running = index.data(TransferRows::StateRole).toString() == QLatin1String("running");
-  int height = kPadding + std::max({kButton, kIcon, QFontMetrics(headline(option.font)).height()});
+  int height =
+      kPadding + std::max({kButton, kIcon, QFontMetrics(Style::headline(option.font)).height()});
   if (running) height += kGap + kBarHeight;
-  QTextLayout status(index.data(TransferRows::StatusRole).toString(), caption(option.font));
-  const int speedWidth = QFontMetrics(caption(option.font)).horizontalAdvance(speedText(index));
+  QTextLayout status(index.data(TransferRows::StatusRole).toString(), Style::caption(option.font));
+  const int speedWidth =
+      QFontMetrics(Style::caption(option.font)).horizontalAdvance(speedText(index));
   height += kGap + std::max(layoutStatus(status, w - 2 * kMargin - speedWidth - 12),
-                            QFontMetrics(caption(option.font)).height());
+                            QFontMetrics(Style::caption(option.font)).height());
   const QStringList files = index.data(TransferRows::FilesRole).toStringList();
   height += int(files.size()) * (QFontMetrics(smallCaption(option.font)).height() + 1);
   return {w, height + kPadding};
@@ -144,19 +137,18 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const QRect r = option.rect;
   const QPalette& pal = option.palette;
   if (option.state & QStyle::State_HasFocus) {
-    QColor focus = pal.color(QPalette::Highlight);
-    focus.setAlpha(40);
-    painter->fillRect(r, focus);
+    painter->fillRect(r, Style::washed(pal.color(QPalette::Highlight), Style::Wash::Medium));
   }
   // A thin line between rows.
   painter->setPen(pal.color(QPalette::Midlight));
   painter->drawLine(r.left() + kMargin, r.bottom(), r.right() - kMargin, r.bottom());
 
-  const QColor secondary = pal.color(QPalette::PlaceholderText);
+  const QColor secondary = Style::text(pal, Style::Tone::Secondary);
   const QString state = index.data(TransferRows::StateRole).toString();
   const bool running = state == QLatin1String("running");
   int y = r.top() + kPadding;
-  const int lineHeight = std::max({kButton, kIcon, QFontMetrics(headline(option.font)).height()});
+  const int lineHeight =
+      std::max({kButton, kIcon, QFontMetrics(Style::headline(option.font)).height()});
 
   // Top line: icon, label, route, buttons.
   const QColor iconColor = toneColor(index.data(TransferRows::ToneRole).toInt(), pal);
@@ -167,7 +159,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const auto buttonRects = buttons(r, index);
   const int textRight =
       (buttonRects.isEmpty() ? r.right() - kMargin : buttonRects.first().second.left()) - 8;
-  const QFont head = headline(option.font);
+  const QFont head = Style::headline(option.font);
   painter->setFont(head);
   painter->setPen(pal.color(QPalette::Text));
   const QString label =
@@ -202,9 +194,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
       if (filled > 0)
         painter->drawRoundedRect(QRect(bar.left(), bar.top(), filled, bar.height()), 3, 3);
     } else {
-      QColor band = pal.color(QPalette::Highlight);
-      band.setAlpha(110);
-      painter->setBrush(band);
+      painter->setBrush(Style::washed(pal.color(QPalette::Highlight), Style::Wash::Strong));
       // A band a third of the bar wide that travels along it.
       const int width = bar.width() / 3;
       const int left = bar.left() + int((bar.width() + width) * m_phase) - width;
@@ -217,7 +207,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   // Status line: the status (red when failed), speed and remaining time at its end.
   y += kGap;
-  const QFont cap = caption(option.font);
+  const QFont cap = Style::caption(option.font);
   painter->setFont(cap);
   const QString speed = speedText(index);
   const int speedWidth = QFontMetrics(cap).horizontalAdvance(speed);
@@ -237,9 +227,7 @@ void TransferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const QFont small = smallCaption(option.font);
   const QFontMetrics fm(small);
   painter->setFont(small);
-  QColor tertiary = secondary;
-  tertiary.setAlpha(170);
-  painter->setPen(tertiary);
+  painter->setPen(Style::text(pal, Style::Tone::Tertiary));
   for (const QString& line : index.data(TransferRows::FilesRole).toStringList()) {
     const QString name = line.section(u'\t', 0, 0);
     const QString percent = line.section(u'\t', 1);

@@ -7,20 +7,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
+
 namespace vfsapp {
 
 TextPrompt::TextPrompt(const QString& title, const QString& label, const QString& text,
                        const QString& action, QWidget* parent)
     : QDialog(parent),
-      m_title(new QLabel(title, this)),
+      m_title(plainLabel(title, this)),  // "Rename <name>": the name as written
       m_field(new QLineEdit(text, this)),
       m_cancel(new QPushButton(tr("Cancel"), this)),
       m_action(new QPushButton(action, this)) {
   setWindowTitle(title);
   setModal(true);
-  QFont headline = m_title->font();
-  headline.setBold(true);
-  m_title->setFont(headline);
+  m_title->setFont(Style::headline(m_title->font()));
   m_field->setPlaceholderText(label);
   m_field->setMinimumWidth(360);
   m_field->setAccessibleName(label);
