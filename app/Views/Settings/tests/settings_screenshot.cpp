@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   for (const Transfer& t : samples()) state.transfers().apply(t);
   state.jobs().setRecords(sampleJobs());
   {
-    TransfersView view(state);
+    TransfersView view(state.transfersService(), state.connections());
     view.resize(900, 600);
     view.show();
     settle(600);
