@@ -128,6 +128,37 @@ class ListModel : public RecordModel {
     for (const Column& c : columns) out.append(c.title);
     return out;
   }
+  // The row in `next` of each row of `current` (-1: gone). Equal identities are matched by
+  // their order among themselves.
+  static QList<qsizetype> newRows(const QList<T>& current, const QList<T>& next) {
+    QList<qsizetype> out(current.size(), -1);
+    // The usual case, no identity twice in `next`: one table of identities, one lookup a row.
+    QHash<Identity, qsizetype> byIdentity;
+    byIdentity.reserve(next.size());
+    bool unique = true;
+    for (qsizetype i = 0; i < next.size() && unique; ++i) {
+      byIdentity.insert(next[i].identity(), i);
+      unique = byIdentity.size() == i + 1;
+    }
+    if (unique) {
+      QList<bool> taken(next.size(), false);  // a repeated identity of `current` matches once
+      for (qsizetype i = 0; i < current.size(); ++i) {
+        const qsizetype row = byIdentity.value(current[i].identity(), -1);
+        if (row >= 0 && !taken[row]) {
+          out[i] = row;
+          taken[row] = true;
+        }
+      }
+      return out;
+    }
+    const QList<Key> keys = keysOf(current);
+    const QList<Key> nextKeys = keysOf(next);
+    QHash<Key, qsizetype> nextRow;
+    nextRow.reserve(nextKeys.size());
+    for (qsizetype i = 0; i < nextKeys.size(); ++i) nextRow.insert(nextKeys[i], i);
+    for (qsizetype i = 0; i < keys.size(); ++i) out[i] = nextRow.value(keys[i], -1);
+    return out;
+  }
   static QList<Key> keysOf(const QList<T>& records) {
     QList<Key> keys;
     keys.reserve(records.size());
@@ -178,19 +209,12 @@ typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const
     // The usual reload: the same rows in the same order need no row bookkeeping.
     std::iota(oldRowOf.begin(), oldRowOf.end(), qsizetype(0));
   } else {
-    const QList<Key> keys = keysOf(current);
-    const QList<Key> nextKeys = keysOf(next);
-    QHash<Key, qsizetype> nextRow;
-    nextRow.reserve(nextKeys.size());
-    for (qsizetype i = 0; i < nextKeys.size(); ++i) nextRow.insert(nextKeys[i], i);
-    QList<qsizetype> newRowOf(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-      newRowOf[i] = nextRow.value(keys[i], -1);
+    const QList<qsizetype> newRowOf = newRows(current, next);
+    for (qsizetype i = 0; i < newRowOf.size(); ++i)
       if (newRowOf[i] >= 0) oldRowOf[newRowOf[i]] = i;
-    }
 
     // 1. Rows that went, in runs, from the end so that earlier rows keep their numbers.
-    for (qsizetype last = keys.size() - 1; last >= 0;) {
+    for (qsizetype last = newRowOf.size() - 1; last >= 0;) {
       if (newRowOf[last] >= 0) {
         --last;
         continue;
@@ -205,7 +229,7 @@ typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const
     // put and every other row moves once; a reorder that would move more rows than kMaxMoves
     // (a new sort order) is one layout change instead.
     QList<qsizetype> order;  // the new rows of the staying rows, in their present order
-    order.reserve(keys.size());
+    order.reserve(newRowOf.size());
     for (qsizetype r : newRowOf)
       if (r >= 0) order.append(r);
     const QList<bool> inPlace = longestIncreasing(order);
