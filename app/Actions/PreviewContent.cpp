@@ -6,10 +6,34 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
-#include <QStringDecoder>
 #include <QThreadPool>
 
 namespace vfsapp {
+
+namespace {
+
+// The text with every line of more than kMaxLineChars characters broken into lines of at most
+// that many (never inside a surrogate pair).
+QString breakLongLines(const QString& text, bool* broken) {
+  constexpr qsizetype kMax = PreviewContent::kMaxLineChars;
+  QString out;
+  out.reserve(text.size() + text.size() / kMax + 1);
+  qsizetype lineLength = 0;
+  for (const QChar c : text) {
+    // The characters a text view starts a new paragraph at.
+    const bool ends = c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator;
+    if (!ends && lineLength >= kMax && !c.isLowSurrogate()) {
+      out += u'\n';
+      *broken = true;
+      lineLength = 0;
+    }
+    out += c;
+    lineLength = ends ? 0 : lineLength + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 PreviewContent PreviewContent::read(const QString& path, QSize bound) {
   PreviewContent c;
@@ -52,11 +76,9 @@ PreviewContent PreviewContent::read(const QString& path, QSize bound) {
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
       const QByteArray bytes = file.read(kMaxTextBytes + 1);
-      if (bytes.size() <= kMaxTextBytes) {
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        c.text = utf8(bytes);
-        if (utf8.hasError())
-          c.text = QString::fromLatin1(bytes);  // not UTF-8: show the bytes as they are
+      if (bytes.size() <= kMaxTextBytes && !bytes.contains('\0')) {
+        // Not valid UTF-8: those bytes read as U+FFFD, the rest as it is.
+        c.text = breakLongLines(QString::fromUtf8(bytes), &c.linesBroken);
         c.kind = Kind::Text;
       }
     }

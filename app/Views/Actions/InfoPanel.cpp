@@ -13,6 +13,7 @@
 
 #include "Helpers/Formats.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Icons.h"
 #include "Views/Widgets/ErrorText.h"
 
@@ -61,13 +62,13 @@ InfoPanel::InfoPanel(InfoModel& model, QWidget* parent) : QScrollArea(parent), m
   m_icon = new QLabel(m_heading);
   m_icon->setFixedSize(40, 40);
   auto* names = new QVBoxLayout;
-  m_name = new QLabel(m_heading);
+  m_name = plainLabel(QString(), m_heading);
   QFont bold = m_name->font();
   bold.setBold(true);
   m_name->setFont(bold);
   m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_name->setWordWrap(true);
-  m_kind = new QLabel(m_heading);
+  m_kind = plainLabel(QString(), m_heading);
   m_kind->setForegroundRole(QPalette::PlaceholderText);
   names->addWidget(m_name);
   names->addWidget(m_kind);
@@ -172,7 +173,7 @@ QGroupBox* InfoPanel::section(const InfoModel::Section& s) {
   form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   for (const InfoModel::Row& row : s.rows) form->addRow(row.label, valueLabel(row, box));
   if (!s.note.isEmpty()) {
-    auto* note = new QLabel(s.note, box);
+    auto* note = plainLabel(s.note, box);
     note->setWordWrap(true);
     note->setForegroundRole(QPalette::PlaceholderText);
     form->addRow(note);
@@ -231,7 +232,7 @@ void InfoPanel::rebuildMetadataRows() {
       connect(value, &QLineEdit::textEdited, this,
               [this, key](const QString& text) { m_model.setMetadataValue(key, text); });
       connect(remove, &QToolButton::clicked, this, [this, key] { m_model.removeMetadataKey(key); });
-      auto* label = new QLabel(key, m_metadataBox);
+      auto* label = plainLabel(key, m_metadataBox);
       label->setForegroundRole(QPalette::PlaceholderText);
       m_metadataRows->addRow(label, row);
     }

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,9 +21,11 @@
 #include "Actions/PreviewSession.h"
 #include "Helpers/Formats.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 
 #ifdef VANTRELFS_HAVE_QTPDF
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
 #include <QPdfView>
 #endif
 
@@ -57,6 +61,31 @@ class FittedImage : public QWidget {
 
 namespace {
 
+// Text goes into the view in slices of about this many characters, one slice per turn of the
+// event loop: each slice is a few milliseconds of work.
+constexpr qsizetype kTextSliceChars = 32 * 1024;
+
+// The text cut at line ends into slices of about kTextSliceChars (lines are short already).
+QStringList slices(const QString& text) {
+  QStringList out;
+  qsizetype from = 0;
+  while (from < text.size()) {
+    qsizetype to = from + kTextSliceChars;
+    if (to >= text.size()) {
+      out << text.mid(from);
+      break;
+    }
+    const qsizetype end = text.indexOf(u'\n', to);
+    if (end < 0) {
+      out << text.mid(from);
+      break;
+    }
+    out << text.mid(from, end - from);
+    from = end + 1;
+  }
+  return out;
+}
+
 QToolButton* glyphButton(const QString& symbol, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setIcon(Glyphs::icon(symbol));
@@ -79,7 +108,7 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   m_previous = glyphButton(QStringLiteral("chevron.left"), QStringLiteral("Previous Item"), this);
   m_next = glyphButton(QStringLiteral("chevron.right"), QStringLiteral("Next Item"), this);
   m_counter = new QLabel(this);
-  m_title = new QLabel(this);
+  m_title = plainLabel(QString(), this);
   QFont bold = m_title->font();
   bold.setBold(true);
   m_title->setFont(bold);
@@ -100,12 +129,16 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   m_text->setReadOnly(true);
   m_text->setAccessibleName(QStringLiteral("Text"));
   m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  m_text->setUndoRedoEnabled(false);
+  m_textNote = plainLabel(QString(), this);
+  m_textNote->setForegroundRole(QPalette::PlaceholderText);
+  m_textNote->hide();
   m_other = new QWidget(m_pages);
   auto* otherLayout = new QVBoxLayout(m_other);
   otherLayout->addStretch();
   m_otherIcon = new QLabel(m_other);
   m_otherIcon->setAlignment(Qt::AlignCenter);
-  m_otherName = new QLabel(m_other);
+  m_otherName = plainLabel(QString(), m_other);
   m_otherName->setAlignment(Qt::AlignCenter);
   m_otherName->setFont(bold);
   m_otherKind = new QLabel(m_other);
@@ -124,16 +157,36 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   // is being destroyed hears that document's last signals half gone.
   m_pdfDocument = new QPdfDocument(this);
   pdf->setDocument(static_cast<QPdfDocument*>(m_pdfDocument));
-  pdf->setPageMode(QPdfView::PageMode::MultiPage);
-  pdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+  // One page at a time: laying out every page of a long document at once stalls the window.
+  pdf->setPageMode(QPdfView::PageMode::SinglePage);
+  pdf->setZoomMode(QPdfView::ZoomMode::FitInView);
   pdf->setAccessibleName(QStringLiteral("PDF"));
   m_pdf = pdf;
   m_pages->addWidget(m_pdf);
+  m_pdfBar = new QWidget(this);
+  auto* pdfBar = new QHBoxLayout(m_pdfBar);
+  pdfBar->setContentsMargins(0, 0, 0, 0);
+  m_pdfPrevious =
+      glyphButton(QStringLiteral("chevron.left"), QStringLiteral("Previous Page"), this);
+  m_pdfNext = glyphButton(QStringLiteral("chevron.right"), QStringLiteral("Next Page"), this);
+  m_pdfPage = new QLabel(m_pdfBar);
+  pdfBar->addStretch();
+  pdfBar->addWidget(m_pdfPrevious);
+  pdfBar->addWidget(m_pdfPage);
+  pdfBar->addWidget(m_pdfNext);
+  pdfBar->addStretch();
+  m_pdfBar->hide();
+  connect(m_pdfPrevious, &QToolButton::clicked, this, [this] { turnPdfPage(-1); });
+  connect(m_pdfNext, &QToolButton::clicked, this, [this] { turnPdfPage(1); });
+  connect(pdf->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+          &PreviewPanel::updatePdfPage);
 #endif
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(m_pages, 1);
+  layout->addWidget(m_textNote);
+  if (m_pdfBar) layout->addWidget(m_pdfBar);
   setFocusPolicy(Qt::StrongFocus);
   for (QWidget* w : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next),
                      static_cast<QWidget*>(m_open)})
@@ -182,6 +235,9 @@ void PreviewPanel::follow() {
 }
 
 void PreviewPanel::show(const PreviewContent& c) {
+  m_textRest.clear();
+  m_textNote->hide();
+  if (m_pdfBar) m_pdfBar->hide();
   switch (c.kind) {
     case PreviewContent::Kind::Image:
       m_image->setImage(c.image);
@@ -189,15 +245,16 @@ void PreviewPanel::show(const PreviewContent& c) {
       m_kind = QStringLiteral("image");
       return;
     case PreviewContent::Kind::Text:
-      m_text->setPlainText(c.text);
-      m_pages->setCurrentWidget(m_text);
-      m_kind = QStringLiteral("text");
+      showText(c);
       return;
     case PreviewContent::Kind::Pdf:
 #ifdef VANTRELFS_HAVE_QTPDF
       if (auto* view = qobject_cast<QPdfView*>(m_pdf);
           view && view->document()->load(c.path) == QPdfDocument::Error::None) {
+        view->pageNavigator()->jump(0, QPointF());
         m_pages->setCurrentWidget(m_pdf);
+        m_pdfBar->show();
+        updatePdfPage();
         m_kind = QStringLiteral("pdf");
         return;
       }
@@ -217,6 +274,50 @@ void PreviewPanel::show(const PreviewContent& c) {
       c.isDir ? c.kindName : QStringLiteral("%1 \u2014 %2").arg(c.kindName, Fmt::bytes(c.size)));
   m_pages->setCurrentWidget(m_other);
   m_kind = QStringLiteral("other");
+}
+
+void PreviewPanel::showText(const PreviewContent& c) {
+  QStringList parts = slices(c.text);
+  m_text->setPlainText(parts.isEmpty() ? QString() : parts.takeFirst());
+  m_textRest = parts;
+  if (!m_textRest.isEmpty()) QTimer::singleShot(0, this, &PreviewPanel::feedText);
+  m_textNote->setText(QStringLiteral("Lines longer than %1 characters are shown broken.")
+                          .arg(QLocale().toString(qlonglong(PreviewContent::kMaxLineChars))));
+  m_textNote->setVisible(c.linesBroken);
+  m_pages->setCurrentWidget(m_text);
+  m_kind = QStringLiteral("text");
+}
+
+void PreviewPanel::feedText() {
+  if (m_textRest.isEmpty()) return;  // another file came in the meantime
+  QTextCursor end(m_text->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(QStringLiteral("\n") + m_textRest.takeFirst());
+  if (!m_textRest.isEmpty()) QTimer::singleShot(0, this, &PreviewPanel::feedText);
+}
+
+void PreviewPanel::turnPdfPage(int step) {
+#ifdef VANTRELFS_HAVE_QTPDF
+  auto* view = qobject_cast<QPdfView*>(m_pdf);
+  if (!view || m_kind != QLatin1String("pdf")) return;
+  const int next = view->pageNavigator()->currentPage() + step;
+  if (next >= 0 && next < view->document()->pageCount()) view->pageNavigator()->jump(next, {});
+#else
+  Q_UNUSED(step);
+#endif
+}
+
+void PreviewPanel::updatePdfPage() {
+#ifdef VANTRELFS_HAVE_QTPDF
+  auto* view = qobject_cast<QPdfView*>(m_pdf);
+  if (!view) return;
+  const int count = view->document()->pageCount();
+  const int at = view->pageNavigator()->currentPage();
+  m_pdfPage->setText(
+      QStringLiteral("Page %1 of %2").arg(QLocale().toString(at + 1), QLocale().toString(count)));
+  m_pdfPrevious->setEnabled(at > 0);
+  m_pdfNext->setEnabled(at + 1 < count);
+#endif
 }
 
 void PreviewPanel::page(int step) {
@@ -245,6 +346,10 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Right:
     case Qt::Key_Down:
       return page(1);
+    case Qt::Key_PageUp:
+      return turnPdfPage(-1);
+    case Qt::Key_PageDown:
+      return turnPdfPage(1);
     case Qt::Key_Space:
       return m_session.toggle(m_selection ? m_selection() : QList<Entry>{});
     case Qt::Key_Escape:

@@ -3,6 +3,10 @@
 // "Open with Default App") and pages through its items with the arrow keys. Space closes it as
 // the browser's space key does; Escape and the window's close button close it while a fetch
 // still running may open it again.
+//
+// Nothing here lays out more than a screenful at once on the window's thread: text goes into
+// the view in slices between events (lines were already broken where very long), and a PDF is
+// shown one page at a time with its own page buttons (Page Up and Page Down).
 #pragma once
 
 #include <QImage>
@@ -34,6 +38,8 @@ class PreviewPanel : public QWidget {
 
   // What is drawn now: "image", "pdf", "text", "other" or "" while reading.
   QString shownKind() const { return m_kind; }
+  // Text still waiting to be handed to the text view (it goes in slices between events).
+  bool fillingText() const { return !m_textRest.isEmpty(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +50,10 @@ class PreviewPanel : public QWidget {
   void show(const PreviewContent& content);
   void page(int step);
   void updateCounter();
+  void showText(const PreviewContent& content);
+  void feedText();
+  void turnPdfPage(int step);
+  void updatePdfPage();
 
   PreviewSession& m_session;
   std::function<QList<Entry>()> m_selection;
@@ -55,8 +65,14 @@ class PreviewPanel : public QWidget {
   QStackedWidget* m_pages;
   class FittedImage* m_image;
   QPlainTextEdit* m_text;
+  QLabel* m_textNote;
+  QStringList m_textRest;  // slices of the text not yet in the view, in order
   QWidget* m_pdf = nullptr;
   QObject* m_pdfDocument = nullptr;  // the PDF view's document
+  QWidget* m_pdfBar = nullptr;       // page buttons and "Page 1 of 12"
+  QToolButton* m_pdfPrevious = nullptr;
+  QToolButton* m_pdfNext = nullptr;
+  QLabel* m_pdfPage = nullptr;
   QWidget* m_other;
   QLabel* m_otherIcon;
   QLabel* m_otherName;

@@ -8,6 +8,7 @@
 
 #include "Browser/MoveMeasure.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 
 namespace vfsapp {
 
@@ -24,7 +25,8 @@ MoveConfirmSheet::MoveConfirmSheet(AppState& state, const ConnectionItem& connec
   setWindowTitle(QStringLiteral("Move"));
   setModal(true);
   setFixedWidth(460);
-  auto* headline = new QLabel(m_measure->headline(connection.name), this);
+  // Names as written, with the characters that change how they read shown ("<U+202E>").
+  auto* headline = plainLabel(visibleName(m_measure->headline(connection.name)), this);
   QFont bold = headline->font();
   bold.setBold(true);
   headline->setFont(bold);
@@ -43,7 +45,7 @@ MoveConfirmSheet::MoveConfirmSheet(AppState& state, const ConnectionItem& connec
   statusRow->addWidget(m_progress);
   statusRow->addWidget(m_icon);
   statusRow->addWidget(m_status, 1);
-  auto* explanation = new QLabel(MoveMeasure::explanation(connection.name), this);
+  auto* explanation = plainLabel(MoveMeasure::explanation(connection.name), this);
   explanation->setWordWrap(true);
   QPalette ep = explanation->palette();
   ep.setColor(QPalette::WindowText, ep.color(QPalette::PlaceholderText));

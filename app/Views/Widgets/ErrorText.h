@@ -11,7 +11,8 @@ namespace vfsapp::ErrorText {
 // The red of error texts and of the marks that go with them.
 QColor color();
 
-// An empty label for an error text: word-wrapped, selectable with the mouse, drawn in color().
+// An empty label for an error text: plain text, word-wrapped, selectable with the mouse, drawn
+// in color().
 QLabel* label(QWidget* parent);
 
 }  // namespace vfsapp::ErrorText
