@@ -114,6 +114,8 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("minus"), 0xe15b},           // remove
       {QStringLiteral("key"), 0xe0da},             // vpn_key
       {QStringLiteral("key.horizontal"), 0xe0da},  // vpn_key
+      // The disk tools: an item's "Show in File Manager".
+      {QStringLiteral("magnifyingglass"), 0xe8b6},  // search
   };
   return rows;
 }
