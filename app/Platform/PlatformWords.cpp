@@ -40,6 +40,10 @@ constexpr Row kTable[] = {
      "color while it "
      "isn't running; the Finder and Launchpad keep showing the built-in icon.",
      "The desktop shows the chosen icon in its menus and docks (some docks after a restart)."},
+    // The disk tools' home-folder hint: no permission prompts for those folders here.
+    {"Sizes everything in your home folder. Slow on a big disk, and macOS may ask to allow access "
+     "to Desktop, Documents and Downloads.",
+     "Sizes everything in your home folder. Slow on a big disk."},
 };
 
 }  // namespace
