@@ -143,9 +143,16 @@ void StorageAdminView::showPane() {
         m_content);
     m_pane = m_buckets;
   } else {
-    m_pane =
-        AdminParts::emptyState(QStringLiteral("key"), m_model->keysTabLabel(),
-                               QStringLiteral("Keys are managed outside this sheet."), m_content);
+    // A service whose keys the engine doesn't manage says why; managing IAM keys and R2 API
+    // tokens comes with the keys pane.
+    const StorageAdmin& admin = *m_model->admin();
+    m_pane = admin.keys.isEmpty()
+                 ? AdminParts::emptyState(QStringLiteral("key"),
+                                          QStringLiteral("Keys aren't managed here"),
+                                          admin.keysNote.value_or(QString()), m_content)
+                 : AdminParts::emptyState(QStringLiteral("key"), m_model->keysTabLabel(),
+                                          QStringLiteral("Keys can't be managed in this version."),
+                                          m_content);
   }
   m_content->addWidget(m_pane);
   m_content->setCurrentWidget(m_pane);

@@ -258,6 +258,26 @@ class AdminViewsTest : public QObject {
     QVERIFY(!QApplication::activePopupWidget());
   }
 
+  // The keys tab of a service whose keys the engine doesn't manage says why; coming back to
+  // Buckets builds the pane afresh (no selection) and lists again.
+  void keysOfAnotherService() {
+    TestState t;
+    StorageAdminView sheet(t.state->engine(), remote(QStringLiteral("m")), {});
+    sheet.show();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet.bucketsPane(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.bucketsPane()->model().loading(), kWait);
+    sheet.bucketsPane()->table()->selectRow(0);
+    QVERIFY(sheet.bucketsPane()->model().selected());
+    QTest::mouseClick(sheet.keysTab(), Qt::LeftButton);
+    QCOMPARE(sheet.content(), QStringLiteral("keys"));
+    QVERIFY(button<QLabel>(&sheet, QStringLiteral("Keys aren't managed here")));
+    QVERIFY(button<QLabel>(&sheet, *sheet.model().admin()->keysNote));
+    QTest::mouseClick(sheet.bucketsTab(), Qt::LeftButton);
+    QCOMPARE(sheet.content(), QStringLiteral("buckets"));
+    QVERIFY(!sheet.bucketsPane()->model().selection());
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet.bucketsPane()->model().buckets().isEmpty(), kWait);
+  }
+
   // A connection that isn't S3: "Can't manage this connection" with the engine's reason.
   void aConnectionThatIsNotS3() {
     TestState t;
