@@ -6,7 +6,6 @@
 
 #include "Client/Engine.h"
 #include "Platform/AppIdentity.h"
-#include "Views/Actions/ItemActions.h"
 #include "Views/Shell/SingleInstance.h"
 #include "Views/Shell/VantrelFSApp.h"
 
@@ -40,7 +39,6 @@ int main(int argc, char** argv) {
   if (instance.handOverOrListen(links)) return 0;
 
   findEngine();
-  vfsapp::ItemActions::install();
   vfsapp::VantrelFSApp shell;
   QObject::connect(&instance, &vfsapp::SingleInstance::linkReceived, &shell,
                    &vfsapp::VantrelFSApp::handleLink);

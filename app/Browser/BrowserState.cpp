@@ -11,7 +11,9 @@
 #include "App/AppState.h"
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserPreferences.h"
+#include "Browser/FileListModel.h"
 #include "Browser/FolderSettings.h"
+#include "Client/Api/Browse.h"
 #include "Browser/PathRules.h"
 #include "Browser/Places.h"
 #include "Helpers/Formats.h"
@@ -19,21 +21,12 @@
 
 namespace vfsapp {
 
-namespace {
-
-// The params of "about".
-struct AboutParams {
-  QString connection;
-  static void members(auto& self, auto& v) { v("connection", self.connection); }
-};
-
-}  // namespace
-
 BrowserState::BrowserState(AppState& state, ConnectionItem connection, QObject* parent)
     : QObject(parent),
       m_app(state),
       m_connection(std::move(connection)),
-      m_files(new ListModel<Entry>(browserColumns(), this)),
+      m_sheets(new BrowserSheets(this)),
+      m_files(new FileListModel(browserColumns(), this)),
       m_selectionModel(new QItemSelectionModel(m_files, this)) {
   connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
@@ -268,8 +261,8 @@ void BrowserState::takeRequest() {
   if (!request || request->connection != connectionId()) return;
   m_app.setBrowserRequest(std::nullopt);
   if (request->path) navigate(*request->path, true);
-  if (request->window == BrowserRequest::Window::Garage) setShowGarage(true);
-  if (request->window == BrowserRequest::Window::Storage) setShowStorageAdmin(true);
+  if (request->window == BrowserRequest::Window::Garage) m_sheets->setShowGarage(true);
+  if (request->window == BrowserRequest::Window::Storage) m_sheets->setShowStorageAdmin(true);
 }
 
 void BrowserState::navigate(const QString& to, bool record, bool fromColumns) {
@@ -348,8 +341,8 @@ void BrowserState::reload() {
   const Location at{connectionId(), m_path};
   const quint64 generation = ++m_loadGeneration;
   setLoading(true);
-  m_loadTask = m_app.engine().call<Listing>(
-      QStringLiteral("list"), at, this, [this, at, generation](Reply<Listing> reply) {
+  m_loadTask =
+      api::browse::list(m_app.engine(), at, this, [this, at, generation](Reply<Listing> reply) {
         // A newer load cancelled this one, or replaced it after its answer was already queued.
         if (reply.cancelled() || generation != m_loadGeneration) return;
         if (!reply.ok()) {
@@ -450,16 +443,15 @@ void BrowserState::loadAvailable(const Features& features) {
     }
     return;
   }
-  m_app.engine().call<std::optional<Usage>>(QStringLiteral("about"), AboutParams{connectionId()},
-                                            this, [this](Reply<std::optional<Usage>> reply) {
-                                              if (reply.cancelled()) return;
-                                              std::optional<qint64> free;
-                                              if (reply.ok() && reply.value())
-                                                free = reply.value()->free;
-                                              if (free == m_available) return;
-                                              m_available = free;
-                                              Q_EMIT availableChanged();
-                                            });
+  api::browse::about(m_app.engine(), {connectionId()}, this,
+                     [this](Reply<std::optional<Usage>> reply) {
+                       if (reply.cancelled()) return;
+                       std::optional<qint64> free;
+                       if (reply.ok() && reply.value()) free = reply.value()->free;
+                       if (free == m_available) return;
+                       m_available = free;
+                       Q_EMIT availableChanged();
+                     });
 }
 
 bool BrowserState::macStorage() const {
@@ -486,13 +478,12 @@ void BrowserState::loadFinderView(const Listing& listing) {
   }
   const auto request = FolderSettings::fetchRequest(connectionId(), listing);
   if (!request) return apply(std::nullopt);
-  m_app.engine().call<std::optional<FolderSettings::Fetched>>(
-      QStringLiteral("fetch"), *request, this,
-      [apply](Reply<std::optional<FolderSettings::Fetched>> reply) {
-        if (reply.cancelled()) return;
-        if (!reply.ok() || !reply.value()) return apply(std::nullopt);
-        apply(FolderSettings::readFetched(reply.value()->path));
-      });
+  api::browse::fetchOrNull(m_app.engine(), *request, this,
+                           [apply](Reply<std::optional<api::browse::Fetched>> reply) {
+                             if (reply.cancelled()) return;
+                             if (!reply.ok() || !reply.value()) return apply(std::nullopt);
+                             apply(FolderSettings::readFetched(reply.value()->path));
+                           });
 }
 
 }  // namespace vfsapp

@@ -2,7 +2,8 @@
 // load that fills it, the selection, the view settings (stored preferences overridden by the
 // folder's own .DS_Store settings), the modal pieces that are open, the free space and the
 // measured folder size. One object owns all of it; every widget of the browser reads it and
-// calls its operations, so every rule here runs headless in the tests.
+// calls its operations, so every rule here runs headless in the tests. The modal requests live
+// in sheets() (BrowserSheets).
 //
 // The arranged entries (hidden names, filter and sort applied) live in files(), a ListModel
 // whose rows are updated, never reset; selectionModel() selects rows of it. The selection itself
@@ -24,6 +25,7 @@
 #include <functional>
 #include <optional>
 
+#include "Browser/BrowserSheets.h"
 #include "Browser/BrowserTypes.h"
 #include "Browser/NameOrder.h"
 #include "Client/CallHandle.h"
@@ -78,17 +80,8 @@ class BrowserState : public QObject {
   const QString& filter() const { return m_filter; }
   bool showInspector() const { return m_showInspector; }
   bool dropTargeted() const { return m_dropTargeted; }
-  const std::optional<QString>& newFolder() const { return m_newFolder; }
-  const std::optional<Entry>& renaming() const { return m_renaming; }
-  const QString& renameTo() const { return m_renameTo; }
-  const std::optional<QString>& goTo() const { return m_goTo; }
-  const QList<Entry>& confirmDelete() const { return m_confirmDelete; }
-  const std::optional<QString>& bucketSettings() const { return m_bucketSettings; }
-  const std::optional<Entry>& linkFor() const { return m_linkFor; }
-  bool showDisk() const { return m_showDisk; }
-  bool showGarage() const { return m_showGarage; }
-  bool showStorageAdmin() const { return m_showStorageAdmin; }
-  const std::optional<PendingMove>& pendingMove() const { return m_pendingMove; }
+  // The modal requests (prompts, confirmations and other areas' sheets) that are open.
+  BrowserSheets& sheets() const { return *m_sheets; }
   const std::optional<QUrl>& quickLookUrl() const { return m_quickLookUrl; }
   const QList<QUrl>& quickLookItems() const { return m_quickLookItems; }
   bool fetchingPreview() const { return m_fetchingPreview; }
@@ -163,17 +156,6 @@ class BrowserState : public QObject {
   void setError(std::optional<QString> error);
   void setShowInspector(bool show);
   void setDropTargeted(bool targeted);
-  void setNewFolder(std::optional<QString> name);
-  void setRenaming(std::optional<Entry> entry);
-  void setRenameTo(const QString& text);
-  void setGoTo(std::optional<QString> text);
-  void setConfirmDelete(QList<Entry> entries);
-  void setBucketSettings(std::optional<QString> bucket);
-  void setLinkFor(std::optional<Entry> entry);
-  void setShowDisk(bool show);
-  void setShowGarage(bool show);
-  void setShowStorageAdmin(bool show);
-  void setPendingMove(std::optional<PendingMove> move);
   void setQuickLook(std::optional<QUrl> url, QList<QUrl> items);
   void setFetchingPreview(bool fetching);
 
@@ -206,9 +188,6 @@ class BrowserState : public QObject {
   void viewChanged();
   void inspectorChanged();
   void dropTargetedChanged();
-  // Any of the modal fields: newFolder, renaming, renameTo, goTo, confirmDelete,
-  // bucketSettings, linkFor, showDisk, showGarage, showStorageAdmin, pendingMove.
-  void sheetsChanged();
   void quickLookChanged();
   void availableChanged();
   void folderSizeChanged();
@@ -253,17 +232,6 @@ class BrowserState : public QObject {
   bool m_showInspector = false;
   CallHandle m_loadTask;
   bool m_dropTargeted = false;
-  std::optional<QString> m_newFolder;
-  std::optional<Entry> m_renaming;
-  QString m_renameTo;
-  std::optional<QString> m_goTo;
-  QList<Entry> m_confirmDelete;
-  std::optional<QString> m_bucketSettings;
-  std::optional<Entry> m_linkFor;
-  bool m_showDisk = false;
-  bool m_showGarage = false;
-  bool m_showStorageAdmin = false;
-  std::optional<PendingMove> m_pendingMove;
   std::optional<QUrl> m_quickLookUrl;
   QList<QUrl> m_quickLookItems;
   bool m_fetchingPreview = false;
@@ -272,6 +240,7 @@ class BrowserState : public QObject {
   CallHandle m_sizeTask;
   bool m_sizing = false;
 
+  BrowserSheets* m_sheets;
   EntrySortKeys m_keys;  // of m_listing's entries, made once per listing
   ListModel<Entry>* m_files;
   QItemSelectionModel* m_selectionModel;

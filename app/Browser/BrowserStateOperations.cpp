@@ -4,6 +4,7 @@
 #include "Browser/BrowserState.h"
 #include "Browser/MovePayload.h"
 #include "Browser/PathRules.h"
+#include "Client/Api/Browse.h"
 #include "Client/Empty.h"
 #include "Helpers/Formats.h"
 #include "Records/Hello.h"
@@ -11,28 +12,6 @@
 namespace vfsapp {
 
 namespace {
-
-// The params of "rename", keys in this order.
-struct RenameParams {
-  QString connection;
-  QString from;
-  QString to;
-  static void members(auto& self, auto& v) {
-    v("connection", self.connection);
-    v("from", self.from);
-    v("to", self.to);
-  }
-};
-
-// The params of "delete", keys in this order.
-struct DeleteParams {
-  QString connection;
-  QStringList paths;
-  static void members(auto& self, auto& v) {
-    v("connection", self.connection);
-    v("paths", self.paths);
-  }
-};
 
 // Spaces and tabs only.
 QString trimBlanks(const QString& text) {
@@ -49,11 +28,12 @@ void run(const std::function<void()>& done) {
 
 // Sends a change of the folder (new folder, rename) that outlives the browser; when it is done
 // a browser still open lists the folder again, or shows why the change failed.
-template <class Params>
-void changeThenReload(Engine& engine, BrowserState* state, const QString& method,
-                      const Params& params, std::function<void()> done) {
+// `send` starts the change with the engine as the context and the given continuation.
+void changeThenReload(Engine& engine, BrowserState* state,
+                      const std::function<void(Engine&, api::Done<OK>)>& send,
+                      std::function<void()> done) {
   QPointer<BrowserState> self(state);
-  engine.call<OK>(method, params, &engine, [self, done](Reply<OK> reply) {
+  send(engine, [self, done](Reply<OK> reply) {
     if (self) {
       if (reply.ok())
         self->reload();
@@ -85,35 +65,6 @@ void BrowserState::setDropTargeted(bool targeted) {
   m_dropTargeted = targeted;
   Q_EMIT dropTargetedChanged();
 }
-
-#define VFS_SET_SHEET(member, value) \
-  if ((value) == (member)) return;   \
-  member = std::move(value);         \
-  Q_EMIT sheetsChanged();
-
-void BrowserState::setNewFolder(std::optional<QString> name) { VFS_SET_SHEET(m_newFolder, name) }
-void BrowserState::setRenaming(std::optional<Entry> entry) { VFS_SET_SHEET(m_renaming, entry) }
-void BrowserState::setRenameTo(const QString& text) {
-  if (text == m_renameTo) return;
-  m_renameTo = text;
-  Q_EMIT sheetsChanged();
-}
-void BrowserState::setGoTo(std::optional<QString> text) { VFS_SET_SHEET(m_goTo, text) }
-void BrowserState::setConfirmDelete(QList<Entry> entries) {
-  VFS_SET_SHEET(m_confirmDelete, entries)
-}
-void BrowserState::setBucketSettings(std::optional<QString> bucket) {
-  VFS_SET_SHEET(m_bucketSettings, bucket)
-}
-void BrowserState::setLinkFor(std::optional<Entry> entry) { VFS_SET_SHEET(m_linkFor, entry) }
-void BrowserState::setShowDisk(bool show) { VFS_SET_SHEET(m_showDisk, show) }
-void BrowserState::setShowGarage(bool show) { VFS_SET_SHEET(m_showGarage, show) }
-void BrowserState::setShowStorageAdmin(bool show) { VFS_SET_SHEET(m_showStorageAdmin, show) }
-void BrowserState::setPendingMove(std::optional<PendingMove> move) {
-  VFS_SET_SHEET(m_pendingMove, move)
-}
-
-#undef VFS_SET_SHEET
 
 void BrowserState::setQuickLook(std::optional<QUrl> url, QList<QUrl> items) {
   if (url == m_quickLookUrl && items == m_quickLookItems) return;
@@ -212,7 +163,12 @@ void BrowserState::mkdir(const QString& name, std::function<void()> done) {
   const QString trimmed = trimBlanks(name);
   if (trimmed.isEmpty()) return run(done);
   const Location target{connectionId(), PathRules::join(m_path, trimmed)};
-  changeThenReload(m_app.engine(), this, QStringLiteral("mkdir"), target, std::move(done));
+  changeThenReload(
+      m_app.engine(), this,
+      [target](Engine& engine, api::Done<OK> reply) {
+        api::browse::mkdir(engine, target, &engine, std::move(reply));
+      },
+      std::move(done));
 }
 
 void BrowserState::rename(const Entry& entry, const QString& newName, std::function<void()> done) {
@@ -221,32 +177,36 @@ void BrowserState::rename(const Entry& entry, const QString& newName, std::funct
   QString to = trimmed;
   if (auto parent = PathRules::parentOf(entry.path, isLocal()))
     to = PathRules::join(*parent, trimmed);
-  const RenameParams params{connectionId(), entry.path, to};
-  changeThenReload(m_app.engine(), this, QStringLiteral("rename"), params, std::move(done));
+  const api::browse::RenameParams params{connectionId(), entry.path, to};
+  changeThenReload(
+      m_app.engine(), this,
+      [params](Engine& engine, api::Done<OK> reply) {
+        api::browse::rename(engine, params, &engine, std::move(reply));
+      },
+      std::move(done));
 }
 
 void BrowserState::remove(const QList<Entry>& entries, std::function<void()> done) {
   if (entries.isEmpty()) return run(done);
-  DeleteParams params{connectionId(), {}};
+  api::browse::DeleteParams params{connectionId(), {}};
   for (const Entry& e : entries) params.paths.append(e.path);
   setLoading(true);
   QPointer<BrowserState> self(this);
-  m_app.engine().call<OK>(
-      QStringLiteral("delete"), params, &m_app.engine(), [self, done](Reply<OK> reply) {
-        if (!self) return run(done);
-        self->reload();
-        if (reply.ok() || reply.cancelled()) return run(done);
-        // The folder shows what is left; the delete's text stays beside it unless the relisting
-        // failed too (its own text is shown then).
-        const QString failure = reply.error().description();
-        auto conn = std::make_shared<QMetaObject::Connection>();
-        *conn = connect(self, &BrowserState::loadingChanged, self, [self, conn, failure, done] {
-          if (self->loading()) return;
-          disconnect(*conn);
-          if (!self->error()) self->setError(failure);
-          run(done);
-        });
-      });
+  api::browse::remove(m_app.engine(), params, &m_app.engine(), [self, done](Reply<OK> reply) {
+    if (!self) return run(done);
+    self->reload();
+    if (reply.ok() || reply.cancelled()) return run(done);
+    // The folder shows what is left; the delete's text stays beside it unless the relisting
+    // failed too (its own text is shown then).
+    const QString failure = reply.error().description();
+    auto conn = std::make_shared<QMetaObject::Connection>();
+    *conn = connect(self, &BrowserState::loadingChanged, self, [self, conn, failure, done] {
+      if (self->loading()) return;
+      disconnect(*conn);
+      if (!self->error()) self->setError(failure);
+      run(done);
+    });
+  });
 }
 
 std::optional<QStringList> BrowserState::movablePaths(const QStringList& texts,
@@ -285,7 +245,7 @@ bool BrowserState::handleDrop(const QStringList& texts, const QString& intoPath)
   if (m_listing)
     for (const Entry& e : m_listing->entries)
       if (taken->contains(e.path)) known.append(e);
-  setPendingMove(PendingMove{*taken, intoPath, known});
+  m_sheets->setPendingMove(PendingMove{*taken, intoPath, known});
   return true;
 }
 
@@ -319,20 +279,19 @@ void BrowserState::measureFolder() {
   const Location at{connectionId(), m_path};
   m_sizing = true;
   Q_EMIT folderSizeChanged();
-  m_sizeTask = m_app.engine().call<FolderSize>(
-      QStringLiteral("size"), at, this, [this, at](Reply<FolderSize> reply) {
-        if (reply.cancelled()) return;
-        // Only the folder it was asked for: a navigation cancels the measurement anyway.
-        if (at.path == m_path) {
-          if (reply.ok())
-            m_folderSize = reply.value();
-          else
-            setError(QStringLiteral("Calculate: ") + reply.error().description());
-        }
-        m_sizing = false;
-        m_sizeTask = {};
-        Q_EMIT folderSizeChanged();
-      });
+  m_sizeTask = api::browse::size(m_app.engine(), at, this, [this, at](Reply<FolderSize> reply) {
+    if (reply.cancelled()) return;
+    // Only the folder it was asked for: a navigation cancels the measurement anyway.
+    if (at.path == m_path) {
+      if (reply.ok())
+        m_folderSize = reply.value();
+      else
+        setError(QStringLiteral("Calculate: ") + reply.error().description());
+    }
+    m_sizing = false;
+    m_sizeTask = {};
+    Q_EMIT folderSizeChanged();
+  });
 }
 
 }  // namespace vfsapp

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Browser/BrowserTypes.h"
+#include "Client/Api/Browse.h"
 #include "Records/Listing.h"
 
 namespace vfsapp::FolderSettings {
@@ -15,24 +16,7 @@ namespace vfsapp::FolderSettings {
 // The largest .DS_Store read, here and through the engine.
 inline constexpr qint64 kMaxBytes = 1048576;
 
-// The params of "fetch", keys in this order.
-struct FetchParams {
-  QString connection;
-  QString path;
-  qint64 maxBytes = kMaxBytes;
-  static void members(auto& self, auto& v) {
-    v("connection", self.connection);
-    v("path", self.path);
-    v("maxBytes", self.maxBytes);
-  }
-  bool operator==(const FetchParams&) const = default;
-};
-
-// The reply of "fetch": the local copy in the engine's preview cache.
-struct Fetched {
-  QString path;
-  static void members(auto& self, auto& v) { v("path", self.path); }
-};
+using FetchParams = api::browse::FetchParams;
 
 // The settings of a folder of this computer (read from the disk).
 std::optional<FinderView> readLocal(const QString& folder);

@@ -3,6 +3,7 @@
 #include "App/AppState.h"
 #include "Browser/DisplayOrder.h"
 #include "Browser/PathRules.h"
+#include "Client/Api/Browse.h"
 
 namespace vfsapp {
 
@@ -43,8 +44,8 @@ void GoToFolder::setText(const QString& text) {
 
 void GoToFolder::lookup(const QString& parent, const QString& leaf, quint64 generation) {
   if (m_listings.contains(parent)) return finish(m_listings.value(parent), parent, leaf);
-  m_request = m_app.engine().call<std::optional<Listing>>(
-      QStringLiteral("list"), Location{m_connection, parent}, this,
+  m_request = api::browse::listOrNull(
+      m_app.engine(), Location{m_connection, parent}, this,
       [this, parent, leaf, generation](Reply<std::optional<Listing>> reply) {
         if (reply.cancelled() || generation != m_generation) return;
         // A failed listing counts as a parent without folders for as long as the sheet is open.

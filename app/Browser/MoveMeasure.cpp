@@ -2,6 +2,7 @@
 
 #include "App/AppState.h"
 #include "Browser/PathRules.h"
+#include "Client/Api/Browse.h"
 #include "Helpers/Formats.h"
 
 namespace vfsapp {
@@ -34,19 +35,18 @@ void MoveMeasure::step() {
       Q_EMIT changed();
       continue;
     }
-    m_request =
-        m_app.engine().call<FolderSize>(QStringLiteral("size"), Location{m_connection, path}, this,
-                                        [this](Reply<FolderSize> reply) {
-                                          if (reply.cancelled() || m_stopped) return;
-                                          if (reply.ok()) {
-                                            m_bytes += reply.value().bytes;
-                                            m_files += reply.value().objects;
-                                          } else {
-                                            m_failed = true;
-                                          }
-                                          Q_EMIT changed();
-                                          step();
-                                        });
+    m_request = api::browse::size(m_app.engine(), Location{m_connection, path}, this,
+                                  [this](Reply<FolderSize> reply) {
+                                    if (reply.cancelled() || m_stopped) return;
+                                    if (reply.ok()) {
+                                      m_bytes += reply.value().bytes;
+                                      m_files += reply.value().objects;
+                                    } else {
+                                      m_failed = true;
+                                    }
+                                    Q_EMIT changed();
+                                    step();
+                                  });
     return;
   }
   m_calculating = false;

@@ -2,6 +2,8 @@
 #   $OUT/browser-local.png          a folder of this computer: five entries, two hidden, the path
 #                                   bar's crumbs and the status line "3 items, … available"
 #   $OUT/browser-goto.png           the go-to-folder sheet with its suggestions
+#   $OUT/browser-drag.png           "notes.txt" dragged over the folder row "Designs", highlighted
+#   $OUT/browser-deep-path.png      a deep folder in a narrow window: crumbs cut with "…"
 #   $OUT/browser-empty.png          an empty folder: "Empty folder" and its drop hint
 #   $OUT/browser-error.png          a failed listing's banner
 #   $OUT/browser-bucket-picker.png  an S3 root whose key can't list buckets (moto with an IAM
@@ -23,6 +25,9 @@
   printf 'TOKEN=placeholder\n' >"$PROJECT/.env"
   touch -d '2026-12-01 09:30' "$PROJECT/notes.txt"
   touch -d '2026-11-20 16:05' "$PROJECT/site-plan.pdf"
+  DEEP="$HOME/Projects/Harbour Authority/Quarterly Reports 2026/Operations and Maintenance/Berth Allocation Studies/Northern Quay Extension"
+  mkdir -p "$DEEP"
+  printf 'survey\n' >"$DEEP/survey.txt"
 
   # An S3 service whose key may open buckets but not list them.
   PORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
@@ -53,7 +58,7 @@ PY
   printf '[archive]\ntype = s3\nprovider = Other\nendpoint = http://127.0.0.1:%s\naccess_key_id = %s\nsecret_access_key = %s\nregion = us-east-1\nforce_path_style = true\n\n' \
     "$PORT" "$KEY_ID" "$KEY_SECRET" >"$VANTRELFS_RCLONE_CONFIG"
 
-  BROWSER_LOCAL_DIR="$PROJECT" BROWSER_EMPTY_DIR="$HOME/Projects/Empty" BROWSER_MISSING_DIR="$HOME/Projects/Moved away" \
+  BROWSER_LOCAL_DIR="$PROJECT" BROWSER_DEEP_DIR="$DEEP" BROWSER_EMPTY_DIR="$HOME/Projects/Empty" BROWSER_MISSING_DIR="$HOME/Projects/Moved away" \
     BROWSER_DENIED="rclone:archive" BROWSER_BUCKETS="team-photos,invoices-2026" \
     env -u AWS_CA_BUNDLE "$SHOT" "$OUT"
 )

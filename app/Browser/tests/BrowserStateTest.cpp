@@ -155,6 +155,26 @@ class BrowserStateTest : public QObject {
  private Q_SLOTS:
   void initTestCase() { pinEnvironment(); }
 
+  // The modal requests: a change emits once, setting the value a field holds emits nothing.
+  void sheetsEmitOncePerChange() {
+    BrowserSheets sheets;
+    QSignalSpy changed(&sheets, &BrowserSheets::changed);
+    Entry e;
+    e.name = QStringLiteral("a.txt");
+    e.path = QStringLiteral("a.txt");
+    sheets.setRenaming(e);
+    sheets.setRenaming(e);
+    sheets.setConfirmDelete({e});
+    sheets.setConfirmDelete({e});
+    sheets.setShowDisk(false);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(sheets.renaming(), std::optional<Entry>(e));
+    QCOMPARE(sheets.confirmDelete(), QList<Entry>{e});
+    sheets.setRenaming(std::nullopt);
+    QVERIFY(!sheets.renaming());
+    QCOMPARE(changed.count(), 3);
+  }
+
   // A → B → C, back, forward, then a new recorded navigation empties forward; the listing of
   // each folder is the real engine's.
   void historyWithTheRealEngine() {
@@ -310,7 +330,7 @@ class BrowserStateTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     app.setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
-    QVERIFY(b.showGarage());
+    QVERIFY(b.sheets().showGarage());
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
     QCOMPARE(b.back(), QStringList({QString()}));
     QVERIFY(!app.browserRequest());
@@ -322,7 +342,7 @@ class BrowserStateTest : public QObject {
                                          BrowserRequest::Window::Storage});
     QCOMPARE(b.path(), QStringLiteral("docs"));
     QCOMPARE(b.back(), QStringList({QString(), QStringLiteral("media/photos")}));
-    QVERIFY(b.showStorageAdmin());
+    QVERIFY(b.sheets().showStorageAdmin());
   }
 
   // A large folder is arranged on a worker thread: it shows whole and in order once ready,
@@ -534,10 +554,10 @@ class BrowserStateTest : public QObject {
     setListing(b, l);
     QVERIFY(b.handleDrop({MovePayload::encode(QStringLiteral("rclone:x"), {"a/f.txt", "a/g"})},
                          QStringLiteral("b")));
-    QVERIFY(b.pendingMove());
-    QCOMPARE(b.pendingMove()->paths, QStringList({"a/f.txt", "a/g"}));
-    QCOMPARE(b.pendingMove()->destination, QStringLiteral("b"));
-    QCOMPARE(b.pendingMove()->known, QList<Entry>{entry("a/f.txt", false, 5)});
+    QVERIFY(b.sheets().pendingMove());
+    QCOMPARE(b.sheets().pendingMove()->paths, QStringList({"a/f.txt", "a/g"}));
+    QCOMPARE(b.sheets().pendingMove()->destination, QStringLiteral("b"));
+    QCOMPARE(b.sheets().pendingMove()->known, QList<Entry>{entry("a/f.txt", false, 5)});
     QVERIFY(!b.handleDrop({QStringLiteral("nothing")}, QStringLiteral("b")));
   }
 

@@ -20,16 +20,10 @@
 #include "Views/Browser/BrowserView.h"
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/ErrorText.h"
 
 namespace vfsapp {
-
-void ItemActions::install() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  BrowserView::addAttachment([](BrowserView& view) { new ItemActions(view); });
-}
 
 ItemActions* ItemActions::of(BrowserView& view) {
   return view.findChild<ItemActions*>(QString(), Qt::FindDirectChildrenOnly);
@@ -55,7 +49,7 @@ ItemActions::ItemActions(BrowserView& view)
   connect(&view, &BrowserView::infoRequested, this,
           [this] { m_state.setShowInspector(!m_state.showInspector()); });
   connect(&view, &BrowserView::shareRequested, this,
-          [this](const Entry& e) { m_state.setLinkFor(e); });
+          [this](const Entry& e) { m_state.sheets().setLinkFor(e); });
   connect(&view, &BrowserView::uploadRequested, this, &ItemActions::chooseUpload);
   connect(&view, &BrowserView::downloadRequested, this, &ItemActions::chooseDownload);
   connect(&view, &BrowserView::previewRequested, this,
@@ -80,7 +74,7 @@ ItemActions::ItemActions(BrowserView& view)
 
   connect(&m_state, &BrowserState::selectionChanged, this, &ItemActions::followSelection);
   connect(&m_state, &BrowserState::listingChanged, this, &ItemActions::followSelection);
-  connect(&m_state, &BrowserState::sheetsChanged, this, &ItemActions::followSheets);
+  connect(&m_state.sheets(), &BrowserSheets::changed, this, &ItemActions::followSheets);
   connect(&m_state, &BrowserState::inspectorChanged, this, &ItemActions::followInspector);
 
   // Copy, Cut and Paste while the browser has the focus.
@@ -120,7 +114,10 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
       m->addSeparator();
       continue;
     }
-    QAction* a = m->addAction(item.title);
+    // Another area's command shows only while that area is attached.
+    if (item.action == ItemAction::BucketSettings && !m_view.serves(BrowserCommand::BucketSettings))
+      continue;
+    QAction* a = m->addAction(menuText(item.title));  // a name's "&" shows as written
     a->setEnabled(item.enabled);
     if (item.role == MenuItem::Role::Destructive) {
       // Menus draw no coloured text: a red glyph marks what destroys.
@@ -139,7 +136,7 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
     case ItemAction::None:
       return;
     case ItemAction::NewFolder:
-      return m_state.setNewFolder(QString());
+      return m_state.sheets().setNewFolder(QString());
     case ItemAction::Upload:
       return chooseUpload();
     case ItemAction::Paste:
@@ -161,10 +158,10 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
       return;
     case ItemAction::Rename:
       if (!first) return;
-      m_state.setRenameTo(first->name);
-      return m_state.setRenaming(*first);
+      m_state.sheets().setRenameTo(first->name);
+      return m_state.sheets().setRenaming(*first);
     case ItemAction::ShareLink:
-      if (first) m_state.setLinkFor(*first);
+      if (first) m_state.sheets().setLinkFor(*first);
       return;
     case ItemAction::CopyPath:
       if (first && QGuiApplication::clipboard()) {
@@ -176,14 +173,14 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
       if (first) FileManager::showItem(first->path);
       return;
     case ItemAction::BucketSettings:
-      if (first) m_state.setBucketSettings(first->name);
+      if (first) m_state.sheets().setBucketSettings(first->name);
       return;
     case ItemAction::QuickLook:
       return m_preview->show(entries);
     case ItemAction::GetInfo:
       return m_state.setShowInspector(true);
     case ItemAction::Delete:
-      return m_state.setConfirmDelete(entries);
+      return m_state.sheets().setConfirmDelete(entries);
   }
 }
 
@@ -233,14 +230,15 @@ void ItemActions::followSelection() {
 }
 
 void ItemActions::followSheets() {
-  if (m_state.linkFor() && !m_linkSheet) {
+  if (m_state.sheets().linkFor() && !m_linkSheet) {
     m_linkSheet = new LinkSheet(
-        new ShareLink(m_app.engine(), m_state.connection(), *m_state.linkFor()), &m_view);
+        new ShareLink(m_app.engine(), m_state.connection(), *m_state.sheets().linkFor()), &m_view);
     m_linkSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_linkSheet->setWindowModality(Qt::WindowModal);
-    connect(m_linkSheet, &QDialog::finished, this, [this] { m_state.setLinkFor(std::nullopt); });
+    connect(m_linkSheet, &QDialog::finished, this,
+            [this] { m_state.sheets().setLinkFor(std::nullopt); });
     m_linkSheet->open();
-  } else if (!m_state.linkFor() && m_linkSheet) {
+  } else if (!m_state.sheets().linkFor() && m_linkSheet) {
     m_linkSheet->close();
   }
 }

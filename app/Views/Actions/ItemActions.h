@@ -1,7 +1,8 @@
 // The item actions of one browser: its item and background menus, Copy/Cut/Paste, the preview
 // panel, the info panel, the share-link sheet, uploads and downloads through the open panels,
-// and local files dropped on it. Attached to every BrowserView (install()), it only presents and
-// forwards: the rules live in app/Actions and in BrowserState.
+// and local files dropped on it. The application's areas (Views/Shell/Areas.cpp) attach it to
+// every BrowserView; it only presents and forwards: the rules live in app/Actions and in
+// BrowserState.
 #pragma once
 
 #include <QList>
@@ -28,8 +29,6 @@ class ItemActions : public QObject {
   Q_OBJECT
 
  public:
-  // Attaches the item actions to every browser made from now on.
-  static void install();
   // The actions of `view` (none when not attached).
   static ItemActions* of(BrowserView& view);
 

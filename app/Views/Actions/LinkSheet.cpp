@@ -5,7 +5,10 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
+#include <QTextEdit>
+#include <cmath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,17 +46,28 @@ LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link
       QStringLiteral("#linkBox { background: palette(alternate-base); border-radius: 6px; }"));
   auto* box = new QHBoxLayout(m_box);
   box->setContentsMargins(8, 8, 8, 8);
-  m_url = new QLabel(m_box);
+  // The whole link, selectable: a link is one long word, so it breaks anywhere, and the field
+  // grows with it (up to a limit past which it scrolls).
+  m_url = new QTextEdit(m_box);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(m_url->font().pointSizeF() * 0.85);
   m_url->setFont(mono);
-  m_url->setWordWrap(true);
-  m_url->setTextFormat(Qt::PlainText);
+  m_url->setReadOnly(true);
+  m_url->setAcceptRichText(false);
+  m_url->setFrameShape(QFrame::NoFrame);
+  m_url->viewport()->setAutoFillBackground(false);
+  m_url->setLineWrapMode(QTextEdit::WidgetWidth);
+  m_url->setWordWrapMode(QTextOption::WrapAnywhere);
+  m_url->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_url->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  m_url->setMaximumHeight(m_url->fontMetrics().lineSpacing() * 4 + 4);
   m_url->setAccessibleName(QStringLiteral("Link"));
-  // A link is one long word: let it break anywhere.
-  m_url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  m_url->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_url->document()->setDocumentMargin(0);
+  connect(m_url->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+          this, [this](const QSizeF& size) {
+            const int most = m_url->fontMetrics().lineSpacing() * 14;
+            m_url->setFixedHeight(qMin(most, int(std::ceil(size.height())) + 2));
+          });
   m_copy = new QPushButton(QStringLiteral("Copy"), m_box);
   m_copy->setAutoDefault(false);
   box->addWidget(m_url, 1);
@@ -83,7 +97,8 @@ LinkSheet::LinkSheet(ShareLink* link, QWidget* parent) : QDialog(parent), m_link
 
 void LinkSheet::refresh() {
   m_box->setVisible(m_link->url().has_value());
-  m_url->setText(m_link->url().value_or(QString()));
+  const QString url = m_link->url().value_or(QString());
+  if (m_url->toPlainText() != url) m_url->setPlainText(url);
   m_error->setVisible(m_link->error().has_value());
   m_error->setText(m_link->error().value_or(QString()));
   m_create->setText(m_link->createTitle());

@@ -10,6 +10,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTextEdit;
 
 namespace vfsapp {
 
@@ -24,7 +25,8 @@ class LinkSheet : public QDialog {
   QComboBox* expiryPicker() const { return m_expiry; }
   QPushButton* createButton() const { return m_create; }
   QPushButton* doneButton() const { return m_done; }
-  QLabel* urlLabel() const { return m_url; }
+  // The link, read-only and selectable.
+  QTextEdit* urlField() const { return m_url; }
   QLabel* errorLabel() const { return m_error; }
 
  private:
@@ -33,7 +35,7 @@ class LinkSheet : public QDialog {
   ShareLink* m_link;
   QComboBox* m_expiry;
   QFrame* m_box;
-  QLabel* m_url;
+  QTextEdit* m_url;
   QPushButton* m_copy;
   QLabel* m_error;
   QPushButton* m_done;

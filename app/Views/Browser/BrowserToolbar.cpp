@@ -10,8 +10,8 @@
 
 namespace vfsapp {
 
-BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent)
-    : QToolBar(parent), m_state(state) {
+BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, QWidget* parent)
+    : QToolBar(parent), m_state(state), m_areas(areas) {
   setAccessibleName(QStringLiteral("Browser toolbar"));
   setIconSize(QSize(18, 18));
   setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -125,16 +125,17 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent)
                   QStringLiteral("Show Info (Ctrl+I)"), QKeySequence(Qt::CTRL | Qt::Key_I));
   m_info->setCheckable(true);
   connect(m_reload, &QAction::triggered, &state, &BrowserState::reload);
-  connect(m_goTo, &QAction::triggered, &state, [&state] { state.setGoTo(state.path()); });
-  connect(m_newFolder, &QAction::triggered, &state, [&state] { state.setNewFolder(QString()); });
+  connect(m_goTo, &QAction::triggered, &state, [&state] { state.sheets().setGoTo(state.path()); });
+  connect(m_newFolder, &QAction::triggered, &state,
+          [&state] { state.sheets().setNewFolder(QString()); });
   connect(m_upload, &QAction::triggered, this, &BrowserToolbar::uploadTriggered);
   connect(m_download, &QAction::triggered, this, &BrowserToolbar::downloadTriggered);
   connect(m_bucketSettings, &QAction::triggered, &state,
-          [&state] { state.setBucketSettings(state.currentBucket()); });
-  connect(m_garage, &QAction::triggered, &state, [&state] { state.setShowGarage(true); });
+          [&state] { state.sheets().setBucketSettings(state.currentBucket()); });
+  connect(m_garage, &QAction::triggered, &state, [&state] { state.sheets().setShowGarage(true); });
   connect(m_storageAdmin, &QAction::triggered, &state,
-          [&state] { state.setShowStorageAdmin(true); });
-  connect(m_disk, &QAction::triggered, &state, [&state] { state.setShowDisk(true); });
+          [&state] { state.sheets().setShowStorageAdmin(true); });
+  connect(m_disk, &QAction::triggered, &state, [&state] { state.sheets().setShowDisk(true); });
   connect(m_info, &QAction::triggered, &state,
           [&state] { state.setShowInspector(!state.showInspector()); });
 
@@ -148,6 +149,12 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, QWidget* parent)
   addWidget(spacer);
   addWidget(m_filter);
   connect(m_filter, &QLineEdit::textChanged, &state, &BrowserState::setFilter);
+  // Esc clears the filter here as in the list.
+  auto* clear = new QAction(QStringLiteral("Clear Filter"), m_filter);
+  clear->setShortcut(Qt::Key_Escape);
+  clear->setShortcutContext(Qt::WidgetShortcut);
+  connect(clear, &QAction::triggered, m_filter, &QLineEdit::clear);
+  m_filter->addAction(clear);
 
   for (auto signal : {&BrowserState::historyChanged, &BrowserState::pathChanged,
                       &BrowserState::listingChanged, &BrowserState::selectionChanged,
@@ -195,14 +202,22 @@ void BrowserToolbar::refresh() {
   m_newFolder->setText(bucketRoot ? QStringLiteral("New Bucket") : QStringLiteral("New Folder"));
   m_newFolder->setToolTip(bucketRoot ? QStringLiteral("New Bucket (Alt+Ctrl+N)")
                                      : QStringLiteral("New Folder (Alt+Ctrl+N)"));
+  const bool items = m_areas.serves(BrowserCommand::ItemActions);
+  m_upload->setVisible(items);
+  m_download->setVisible(items);
+  m_info->setVisible(items);
   m_upload->setEnabled(!bucketRoot);
   m_download->setEnabled(!s.selection().isEmpty() && !s.isLocal());
   const bool s3 = s.listing() && s.listing()->features.s3;
   const QString admin = s.connection().admin.value_or(QString());
-  m_bucketSettings->setVisible(s3 && s.currentBucket().has_value());
-  m_garage->setVisible(admin == QLatin1String("garage"));
-  m_storageAdmin->setVisible(admin != QLatin1String("garage") && s3);
-  m_disk->setVisible(s.isLocal() || s.connection().backend == QLatin1String("sftp"));
+  m_bucketSettings->setVisible(m_areas.serves(BrowserCommand::BucketSettings) && s3 &&
+                               s.currentBucket().has_value());
+  m_garage->setVisible(m_areas.serves(BrowserCommand::Garage) && admin == QLatin1String("garage"));
+  m_storageAdmin->setVisible(m_areas.serves(BrowserCommand::StorageAdmin) &&
+                             admin != QLatin1String("garage") && s3);
+  m_disk->setVisible(m_areas.serves(BrowserCommand::Disk) &&
+                     (s.isLocal() || s.connection().backend == QLatin1String("sftp")));
+  if (m_filter->text() != s.filter()) m_filter->setText(s.filter());
   m_info->setChecked(s.showInspector());
   m_info->setToolTip(s.showInspector() ? QStringLiteral("Hide Info (Ctrl+I)")
                                        : QStringLiteral("Show Info (Ctrl+I)"));

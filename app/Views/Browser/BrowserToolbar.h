@@ -2,11 +2,13 @@
 // menu (Show Hidden Files, Sort By, Order); Reload, Go to Folder, New Folder (New Bucket at a
 // bucket list), Upload, Download, Bucket Settings, Garage, Buckets & Keys, Disk and Info; and
 // the filter field. Actions that belong to the browser's state change it; the others are
-// signals the browser forwards.
+// signals the browser forwards. An action whose command no attached area serves never shows.
 #pragma once
 
 #include <QAction>
 #include <QToolBar>
+
+#include "Views/Browser/BrowserAreas.h"
 
 class QActionGroup;
 class QLineEdit;
@@ -20,7 +22,8 @@ class BrowserToolbar : public QToolBar {
   Q_OBJECT
 
  public:
-  BrowserToolbar(BrowserState& state, QWidget* parent = nullptr);
+  // `areas` outlives the toolbar (the browser keeps it).
+  BrowserToolbar(BrowserState& state, const BrowserAreas& areas, QWidget* parent = nullptr);
 
   QAction* back() const { return m_back; }
   QAction* forward() const { return m_forward; }
@@ -51,6 +54,7 @@ class BrowserToolbar : public QToolBar {
                   const QKeySequence& key = {});
 
   BrowserState& m_state;
+  const BrowserAreas& m_areas;
   QAction* m_back;
   QAction* m_forward;
   QAction* m_up;

@@ -3,8 +3,6 @@
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QMessageBox>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +14,7 @@
 
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
-#include "Browser/MovePayload.h"
+#include "Actions/ItemTransfer.h"
 #include "Views/Browser/BrowserPanels.h"
 #include "Views/Browser/BrowserToolbar.h"
 #include "Views/Browser/FileTableView.h"
@@ -26,25 +24,39 @@
 namespace vfsapp {
 
 namespace {
-QList<std::function<void(BrowserView&)>>& attachments() {
-  static QList<std::function<void(BrowserView&)>> list;
-  return list;
-}
+
+// The highlight of files dragged over the whole browser: a rounded outline drawn above every
+// child (the list, the bars), letting the pointer and the drag through to them.
+class DropHighlight : public QWidget {
+ public:
+  explicit DropHighlight(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dropHighlight"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 8, 8);
+  }
+};
+
 }  // namespace
 
-void BrowserView::addAttachment(std::function<void(BrowserView&)> attach) {
-  attachments().append(std::move(attach));
-}
-
-BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWidget* parent)
-    : QWidget(parent), m_state(new BrowserState(state, connection, this)) {
+BrowserView::BrowserView(AppState& state, const ConnectionItem& connection,
+                         const BrowserAreas& areas, QWidget* parent)
+    : QWidget(parent), m_areas(areas), m_state(new BrowserState(state, connection, this)) {
   setAccessibleName(connection.name);
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  m_toolbar = new BrowserToolbar(*m_state, this);
+  m_toolbar = new BrowserToolbar(*m_state, m_areas, this);
   m_pathBar = new PathBar(*m_state, this);
   m_status = m_pathBar->statusLabel();
   auto* divider = new QFrame(this);
@@ -66,23 +78,15 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWid
   layout->addWidget(m_content, 1);
 
   connect(m_table, &FileTableView::contextMenuRequested, this, &BrowserView::contextMenuRequested);
-  connect(m_table, &FileTableView::filesDropped, this,
-          [this](const QList<QUrl>& urls, const QString& folder) {
-            if (!forwardOr("filesDropped", {}))
-              m_state->upload(urls);
-            else
-              Q_EMIT filesDropped(urls, folder);
-          });
+  connect(m_table, &FileTableView::filesDropped, this, &BrowserView::uploadDropped);
   connect(m_table, &FileTableView::previewKeyPressed, this, [this] {
-    if (forwardOr("previewRequested", QStringLiteral("Quick Look")))
-      Q_EMIT previewRequested(m_state->selectedEntries());
+    if (serves(BrowserCommand::ItemActions)) Q_EMIT previewRequested(m_state->selectedEntries());
   });
   connect(m_toolbar, &BrowserToolbar::uploadTriggered, this, [this] {
-    if (forwardOr("uploadRequested", QStringLiteral("Upload"))) Q_EMIT uploadRequested();
+    if (serves(BrowserCommand::ItemActions)) Q_EMIT uploadRequested();
   });
   connect(m_toolbar, &BrowserToolbar::downloadTriggered, this, [this] {
-    if (forwardOr("downloadRequested", QStringLiteral("Download")))
-      Q_EMIT downloadRequested(m_state->selectedEntries());
+    if (serves(BrowserCommand::ItemActions)) Q_EMIT downloadRequested(m_state->selectedEntries());
   });
 
   connect(m_state, &BrowserState::errorChanged, this, [this] {
@@ -90,20 +94,23 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection, QWid
     updateContent();
   });
   connect(m_state, &BrowserState::pathChanged, this, &BrowserView::updateContent);
-  connect(m_state, &BrowserState::sheetsChanged, this, &BrowserView::updateSheets);
-  connect(m_state, &BrowserState::dropTargetedChanged, this, [this] { update(); });
+  connect(&m_state->sheets(), &BrowserSheets::changed, this, &BrowserView::updateSheets);
+  m_dropHighlight = new DropHighlight(this);
+  connect(m_state, &BrowserState::dropTargetedChanged, this, [this] {
+    m_dropHighlight->setGeometry(rect());
+    m_dropHighlight->setVisible(m_state->dropTargeted());
+    m_dropHighlight->raise();
+  });
   connect(m_state, &BrowserState::inspectorChanged, this, [this] {
-    // Without an info panel attached the column can't show yet.
-    if (m_state->showInspector() && !findChild<QSplitter*>(QStringLiteral("inspectorSplitter"))) {
+    // Without an info panel attached there is no column to show.
+    if (m_state->showInspector() && !findChild<QSplitter*>(QStringLiteral("inspectorSplitter")))
       m_state->setShowInspector(false);
-      placeholder(QStringLiteral("Info"));
-    }
   });
   for (auto signal : {&BrowserState::listingChanged, &BrowserState::viewChanged})
     connect(m_state, signal, this, &BrowserView::titleChanged);
   updateBanner();
   updateContent();
-  for (const auto& attach : attachments()) attach(*this);
+  m_areas.attachTo(*this);
 }
 
 BrowserView::~BrowserView() = default;
@@ -127,6 +134,7 @@ void BrowserView::setInspector(QWidget* panel) {
 
 QAbstractItemView* BrowserView::contentView() const { return m_table; }
 QToolBar* BrowserView::toolbar() const { return m_toolbar; }
+QString BrowserView::title() const { return m_state->connection().name; }
 QString BrowserView::subtitle() const { return m_state->subtitle(); }
 
 void BrowserView::showEvent(QShowEvent* event) {
@@ -153,7 +161,8 @@ void BrowserView::updateStatus() {}
 // ---- drops of local files on the whole browser -----------------------------------------------
 
 void BrowserView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !MovePayload::decode(event->mimeData()->text())) {
+  // Files from other programs, whatever text comes with them; never browser items.
+  if (!dropFiles(*event).isEmpty()) {
     m_state->setDropTargeted(true);
     event->acceptProposedAction();
     return;
@@ -168,47 +177,23 @@ void BrowserView::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void BrowserView::dropEvent(QDropEvent* event) {
   m_state->setDropTargeted(false);
-  if (!event->mimeData()->hasUrls()) return event->ignore();
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (forwardOr("filesDropped", {}))
-    Q_EMIT filesDropped(urls, m_state->path());
-  else
-    m_state->upload(urls);
+  const QList<QUrl> files = dropFiles(*event);
+  if (files.isEmpty()) return event->ignore();
+  uploadDropped(files, m_state->path());
   event->setDropAction(Qt::CopyAction);
   event->accept();
 }
 
-void BrowserView::paintEvent(QPaintEvent* event) {
-  QWidget::paintEvent(event);
-  if (!m_state->dropTargeted()) return;
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPen pen(palette().color(QPalette::Highlight), 3);
-  p.setPen(pen);
-  p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 8, 8);
+void BrowserView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  m_dropHighlight->setGeometry(rect());
 }
 
-// ---- sheets -----------------------------------------------------------------------------------
-
-bool BrowserView::forwardOr(const char* signal, const QString& what) {
-  const QMetaObject* meta = metaObject();
-  for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
-    const QMetaMethod m = meta->method(i);
-    if (m.methodType() == QMetaMethod::Signal && m.name() == signal) {
-      if (isSignalConnected(m)) return true;
-      break;
-    }
-  }
-  if (!what.isEmpty()) placeholder(what);
-  return false;
-}
-
-void BrowserView::placeholder(const QString& what) {
-  auto* box =
-      new QMessageBox(QMessageBox::Information, what,
-                      what + QStringLiteral(" isn't available yet."), QMessageBox::Ok, this);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->open();
+void BrowserView::uploadDropped(const QList<QUrl>& files, const QString& folder) {
+  if (serves(BrowserCommand::ItemActions))
+    Q_EMIT filesDropped(files, folder);
+  else
+    m_state->upload(files);
 }
 
 }  // namespace vfsapp

@@ -2,9 +2,9 @@
 // bucket picker while the keys can't list buckets), status line, toolbar and sheets. It only
 // draws and forwards: every rule lives in BrowserState (app/Browser), which state() exposes.
 //
-// Hooks for the item actions (menus, keys, clipboard, preview, info panel, share link, uploads
-// and downloads). Connect to these signals; while nothing is connected to one, the browser
-// shows a placeholder for it (or, for drops, uploads the files itself):
+// The areas the application hands in (BrowserAreas) attach their controllers to the view at the
+// end of its construction and connect to these signals; a command that no area serves is not
+// shown (its toolbar button and menu item hide, its request is dropped):
 //   - contextMenuRequested(entries, globalPos): a right click on rows (the selected entries,
 //     in the listing's order) or on the background (no entries);
 //   - filesDropped(urls, folder): local files dropped on the browser or on a folder row;
@@ -15,8 +15,6 @@
 //     diskRequested(): the administration actions of other areas.
 // Item actions set fields of state() (renaming, confirmDelete, linkFor, …) and the browser
 // presents the matching sheet. contentView() is the presentation in use (the list table now).
-// Each new BrowserView calls every function given to addAttachment() at the end of its
-// construction, so an area can plug its pieces into every browser.
 #pragma once
 
 #include <QHash>
@@ -29,6 +27,7 @@
 
 #include "Records/ConnectionItem.h"
 #include "Records/Listing.h"
+#include "Views/Browser/BrowserAreas.h"
 
 class QAbstractItemView;
 class QLabel;
@@ -51,13 +50,17 @@ class BrowserView : public QWidget {
   Q_OBJECT
 
  public:
-  BrowserView(AppState& state, const ConnectionItem& connection, QWidget* parent = nullptr);
+  // Attaches every area of `areas`; their controllers are children of the view.
+  BrowserView(AppState& state, const ConnectionItem& connection, const BrowserAreas& areas,
+              QWidget* parent = nullptr);
   ~BrowserView() override;
 
   BrowserState& state() const { return *m_state; }
   // The presentation in use (the list table).
   QAbstractItemView* contentView() const;
   QToolBar* toolbar() const;
+  // The window title: the connection's name.
+  QString title() const;
   // The window subtitle ("3 items, 2 hidden"); the main window shows it beside the title.
   QString subtitle() const;
 
@@ -65,8 +68,8 @@ class BrowserView : public QWidget {
   // content; the panel shows and hides itself.
   void setInspector(QWidget* panel);
 
-  // Called with every new BrowserView, at the end of its construction.
-  static void addAttachment(std::function<void(BrowserView&)> attach);
+  // Whether an attached area carries out `command`.
+  bool serves(BrowserCommand command) const { return m_areas.serves(command); }
 
  Q_SIGNALS:
   void contextMenuRequested(const QList<Entry>& entries, const QPoint& globalPos);
@@ -88,19 +91,19 @@ class BrowserView : public QWidget {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void updateContent();
   void updateBanner();
   void updateStatus();
   void updateSheets();
-  // Runs the signal when something listens, else a placeholder naming what will come there.
-  bool forwardOr(const char* signal, const QString& what);
-  void placeholder(const QString& what);
+  // Local files dropped into `folder`: the item actions upload them (or the browser itself).
+  void uploadDropped(const QList<QUrl>& files, const QString& folder);
   // Opens the sheet of one modal field unless it is open; closes it when the field is cleared.
   void presentSheet(const QString& key, bool wanted, const std::function<QWidget*()>& make);
 
+  const BrowserAreas m_areas;
   BrowserState* m_state;
   PathBar* m_pathBar = nullptr;
   ErrorBanner* m_banner = nullptr;
@@ -110,6 +113,7 @@ class BrowserView : public QWidget {
   EmptyFolderPanel* m_empty = nullptr;
   QLabel* m_status = nullptr;
   BrowserToolbar* m_toolbar = nullptr;
+  QWidget* m_dropHighlight = nullptr;
   bool m_started = false;
   QHash<QString, QPointer<QWidget>> m_sheets;  // the open sheet of each modal field
 };

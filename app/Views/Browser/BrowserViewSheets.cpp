@@ -10,6 +10,7 @@
 #include "Views/Browser/GoToFolderView.h"
 #include "Views/Browser/MoveConfirmSheet.h"
 #include "Views/Widgets/TextPrompt.h"
+#include "Views/Widgets/PlainText.h"
 
 namespace vfsapp {
 
@@ -34,105 +35,104 @@ void BrowserView::presentSheet(const QString& key, bool wanted,
 void BrowserView::updateSheets() {
   BrowserState& s = *m_state;
 
-  presentSheet(QStringLiteral("newFolder"), s.newFolder().has_value(), [this, &s]() -> QWidget* {
-    const QString title =
-        s.atBucketRoot() ? QStringLiteral("New Bucket") : QStringLiteral("New Folder");
-    auto* prompt = new TextPrompt(title, QStringLiteral("Name"), s.newFolder().value_or(QString()),
-                                  QStringLiteral("Create"), this);
-    connect(prompt, &TextPrompt::textEdited, &s,
-            [&s](const QString& text) { s.setNewFolder(text); });
-    connect(prompt, &TextPrompt::committed, &s, [&s](const QString& text) {
-      s.setNewFolder(std::nullopt);
-      s.mkdir(text);
-    });
-    connect(prompt, &QDialog::finished, &s, [&s] { s.setNewFolder(std::nullopt); });
-    return prompt;
-  });
+  presentSheet(
+      QStringLiteral("newFolder"), s.sheets().newFolder().has_value(), [this, &s]() -> QWidget* {
+        const QString title =
+            s.atBucketRoot() ? QStringLiteral("New Bucket") : QStringLiteral("New Folder");
+        auto* prompt = new TextPrompt(title, QStringLiteral("Name"),
+                                      s.sheets().newFolder().value_or(QString()),
+                                      QStringLiteral("Create"), this);
+        connect(prompt, &TextPrompt::textEdited, &s,
+                [&s](const QString& text) { s.sheets().setNewFolder(text); });
+        connect(prompt, &TextPrompt::committed, &s, [&s](const QString& text) {
+          s.sheets().setNewFolder(std::nullopt);
+          s.mkdir(text);
+        });
+        connect(prompt, &QDialog::finished, &s, [&s] { s.sheets().setNewFolder(std::nullopt); });
+        return prompt;
+      });
 
-  presentSheet(QStringLiteral("renaming"), s.renaming().has_value(), [this, &s]() -> QWidget* {
-    const Entry entry = *s.renaming();
-    auto* prompt =
-        new TextPrompt(QStringLiteral("Rename ") + entry.name, QStringLiteral("New name"),
-                       s.renameTo(), QStringLiteral("Rename"), this);
-    connect(prompt, &TextPrompt::textEdited, &s, &BrowserState::setRenameTo);
-    connect(prompt, &TextPrompt::committed, &s, [&s, entry](const QString& text) {
-      s.setRenaming(std::nullopt);
-      s.rename(entry, text);
-    });
-    connect(prompt, &QDialog::finished, &s, [&s] { s.setRenaming(std::nullopt); });
-    return prompt;
-  });
+  presentSheet(
+      QStringLiteral("renaming"), s.sheets().renaming().has_value(), [this, &s]() -> QWidget* {
+        const Entry entry = *s.sheets().renaming();
+        auto* prompt =
+            new TextPrompt(QStringLiteral("Rename ") + entry.name, QStringLiteral("New name"),
+                           s.sheets().renameTo(), QStringLiteral("Rename"), this);
+        connect(prompt, &TextPrompt::textEdited, &s.sheets(), &BrowserSheets::setRenameTo);
+        connect(prompt, &TextPrompt::committed, &s, [&s, entry](const QString& text) {
+          s.sheets().setRenaming(std::nullopt);
+          s.rename(entry, text);
+        });
+        connect(prompt, &QDialog::finished, &s, [&s] { s.sheets().setRenaming(std::nullopt); });
+        return prompt;
+      });
 
-  presentSheet(QStringLiteral("goTo"), s.goTo().has_value(), [this, &s]() -> QWidget* {
+  presentSheet(QStringLiteral("goTo"), s.sheets().goTo().has_value(), [this, &s]() -> QWidget* {
     auto* sheet = new GoToFolderView(
-        s.app(), s.connectionId(), *s.goTo(), [&s](const QString& path) { s.navigate(path, true); },
-        this);
-    connect(sheet, &QDialog::finished, &s, [&s] { s.setGoTo(std::nullopt); });
+        s.app(), s.connectionId(), *s.sheets().goTo(),
+        [&s](const QString& path) { s.navigate(path, true); }, this);
+    connect(sheet, &QDialog::finished, &s, [&s] { s.sheets().setGoTo(std::nullopt); });
     return sheet;
   });
 
-  presentSheet(
-      QStringLiteral("confirmDelete"), !s.confirmDelete().isEmpty(), [this, &s]() -> QWidget* {
-        const QList<Entry> entries = s.confirmDelete();
-        auto* box =
-            new QMessageBox(QMessageBox::Warning, BrowserState::deleteTitle(entries),
-                            BrowserState::deleteMessage(entries), QMessageBox::Cancel, this);
-        box->setText(BrowserState::deleteTitle(entries));
-        box->setInformativeText(BrowserState::deleteMessage(entries));
-        QPushButton* remove =
-            box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
-        remove->setAccessibleName(QStringLiteral("Delete"));
-        box->setDefaultButton(QMessageBox::Cancel);
-        connect(box, &QMessageBox::buttonClicked, &s,
-                [&s, remove, entries](QAbstractButton* clicked) {
-                  s.setConfirmDelete({});
-                  if (clicked == remove) s.remove(entries);
-                });
-        connect(box, &QDialog::finished, &s, [&s] { s.setConfirmDelete({}); });
-        return box;
-      });
-
-  presentSheet(QStringLiteral("pendingMove"), s.pendingMove().has_value(),
+  presentSheet(QStringLiteral("confirmDelete"), !s.sheets().confirmDelete().isEmpty(),
                [this, &s]() -> QWidget* {
-                 const PendingMove move = *s.pendingMove();
+                 const QList<Entry> entries = s.sheets().confirmDelete();
+                 // Names as written, with the characters that change how they read shown.
+                 QList<Entry> shown = entries;
+                 for (Entry& e : shown) e.name = visibleName(e.name);
+                 auto* box = new QMessageBox(QMessageBox::Warning, BrowserState::deleteTitle(shown),
+                                             BrowserState::deleteMessage(entries),
+                                             QMessageBox::Cancel, this);
+                 box->setText(BrowserState::deleteTitle(shown));
+                 box->setInformativeText(BrowserState::deleteMessage(entries));
+                 plainText(box);
+                 QPushButton* remove =
+                     box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+                 remove->setAccessibleName(QStringLiteral("Delete"));
+                 box->setDefaultButton(QMessageBox::Cancel);
+                 connect(box, &QMessageBox::buttonClicked, &s,
+                         [&s, remove, entries](QAbstractButton* clicked) {
+                           s.sheets().setConfirmDelete({});
+                           if (clicked == remove) s.remove(entries);
+                         });
+                 connect(box, &QDialog::finished, &s, [&s] { s.sheets().setConfirmDelete({}); });
+                 return box;
+               });
+
+  presentSheet(QStringLiteral("pendingMove"), s.sheets().pendingMove().has_value(),
+               [this, &s]() -> QWidget* {
+                 const PendingMove move = *s.sheets().pendingMove();
                  auto* sheet = new MoveConfirmSheet(
                      s.app(), s.connection(), move,
                      [&s, move] { s.move(move.paths, move.destination); }, this);
-                 connect(sheet, &QDialog::finished, &s, [&s] { s.setPendingMove(std::nullopt); });
+                 connect(sheet, &QDialog::finished, &s,
+                         [&s] { s.sheets().setPendingMove(std::nullopt); });
                  return sheet;
                });
 
-  // Sheets of other areas: handed on while something listens, else a placeholder. The
-  // administration sheets list the folder again when they close.
-  if (s.bucketSettings()) {
-    const QString bucket = *s.bucketSettings();
-    s.setBucketSettings(std::nullopt);
-    if (forwardOr("bucketSettingsRequested", QStringLiteral("Bucket Settings")))
-      Q_EMIT bucketSettingsRequested(bucket);
+  // Sheets of other areas: handed on to the area that serves them; a request no area serves
+  // is dropped (its buttons and menu items don't show).
+  if (s.sheets().bucketSettings()) {
+    const QString bucket = *s.sheets().bucketSettings();
+    s.sheets().setBucketSettings(std::nullopt);
+    if (serves(BrowserCommand::BucketSettings)) Q_EMIT bucketSettingsRequested(bucket);
   }
-  if (s.showDisk()) {
-    s.setShowDisk(false);
-    if (forwardOr("diskRequested", QStringLiteral("Disk"))) Q_EMIT diskRequested();
+  if (s.sheets().showDisk()) {
+    s.sheets().setShowDisk(false);
+    if (serves(BrowserCommand::Disk)) Q_EMIT diskRequested();
   }
-  if (s.showGarage()) {
-    s.setShowGarage(false);
-    if (forwardOr("garageRequested", QStringLiteral("Garage")))
-      Q_EMIT garageRequested();
-    else
-      s.reload();
+  if (s.sheets().showGarage()) {
+    s.sheets().setShowGarage(false);
+    if (serves(BrowserCommand::Garage)) Q_EMIT garageRequested();
   }
-  if (s.showStorageAdmin()) {
-    s.setShowStorageAdmin(false);
-    if (forwardOr("storageAdminRequested", QStringLiteral("Buckets & Keys")))
-      Q_EMIT storageAdminRequested();
-    else
-      s.reload();
+  if (s.sheets().showStorageAdmin()) {
+    s.sheets().setShowStorageAdmin(false);
+    if (serves(BrowserCommand::StorageAdmin)) Q_EMIT storageAdminRequested();
   }
   // The share-link sheet belongs to the item actions, which follow linkFor themselves.
-  if (s.linkFor() && !forwardOr("shareRequested", {})) {
-    s.setLinkFor(std::nullopt);
-    placeholder(QStringLiteral("Share Link"));
-  }
+  if (s.sheets().linkFor() && !serves(BrowserCommand::ItemActions))
+    s.sheets().setLinkFor(std::nullopt);
 }
 
 }  // namespace vfsapp

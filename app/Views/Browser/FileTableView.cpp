@@ -12,6 +12,7 @@
 #include "Actions/ItemTransfer.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MovePayload.h"
+#include "Views/Browser/BrowserKeys.h"
 #include "Views/Browser/BrowserPanels.h"
 #include "Views/Widgets/Icons.h"
 #include "Views/Widgets/Style.h"
@@ -124,6 +125,11 @@ std::optional<Entry> FileTableView::entryAt(const QPoint& pos) const {
   return m_state.files().at(index.row());
 }
 
+std::optional<QString> FileTableView::dropTargetPath() const {
+  if (!m_dropRow.isValid() || m_dropRow.row() >= m_state.files().rowCount()) return std::nullopt;
+  return m_state.files().at(m_dropRow.row()).path;
+}
+
 void FileTableView::openSelection() {
   // The first selected entry in the listing's own order.
   const QList<Entry> selected = m_state.selectedEntries();
@@ -184,27 +190,14 @@ void FileTableView::paintEvent(QPaintEvent* event) {
 }
 
 void FileTableView::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      event->modifiers() == Qt::NoModifier) {
-    openSelection();
-    return;
-  }
-  if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-      !(event->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier))) {
-    // Asks first; the key is taken whatever is selected.
-    const QList<Entry> selected = m_state.selectedEntries();
-    if (!selected.isEmpty()) m_state.setConfirmDelete(selected);
-    return;
-  }
-  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-    Q_EMIT previewKeyPressed();
-    return;
-  }
-  if (event->matches(QKeySequence::Open) ||
-      (event->key() == Qt::Key_Down && event->modifiers() == Qt::ControlModifier)) {
-    openSelection();
-    return;
-  }
+  const BrowserKeys::Hooks hooks{
+      [this] { Q_EMIT previewKeyPressed(); },
+      [this](int row) {
+        const QModelIndex index = m_state.files().index(row, BrowserState::NameColumn);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+      }};
+  if (BrowserKeys::handle(m_state, *event, hooks)) return;
   QTableView::keyPressEvent(event);
 }
 
@@ -225,13 +218,16 @@ void FileTableView::startDrag(Qt::DropActions) {
   if (!pressed.isValid()) return;
   const Entry& dragged = m_state.files().at(pressed.row());
   const QList<Entry> selected = m_state.selectedEntries();
+  const QString refusal = dragRefusal(dragged, m_state.selection(), selected);
+  if (!refusal.isEmpty()) {
+    m_state.setError(refusal);
+    return;
+  }
   const QString payload =
       dragPayload(m_state.connectionId(), dragged, m_state.selection(), selected);
   if (payload.isEmpty()) return;
-  auto* mime = new QMimeData;
-  mime->setText(payload);
   auto* drag = new QDrag(this);
-  drag->setMimeData(mime);
+  drag->setMimeData(moveMimeData(payload));
   drag->setPixmap(Icons::icon(dragged).pixmap(32, 32));
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
@@ -243,7 +239,12 @@ std::optional<QString> FileTableView::dropFolderAt(const QPoint& pos) const {
 }
 
 void FileTableView::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasText() || event->mimeData()->hasUrls())
+  // Items of a browser of this application, or files from other programs; the row under the
+  // pointer decides in dragMoveEvent.
+  const bool files = !dropFiles(*event).isEmpty();
+  // Files from other programs light up the whole browser.
+  m_state.setDropTargeted(files);
+  if (files || dropMoveText(*event))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -253,13 +254,11 @@ void FileTableView::dragMoveEvent(QDragMoveEvent* event) {
   const QPoint pos = event->position().toPoint();
   const QModelIndex index = indexAt(pos);
   const auto folder = dropFolderAt(pos);
-  const QMimeData* mime = event->mimeData();
   bool accept = false;
-  if (mime->hasUrls() && !mime->hasText()) {
-    accept = true;  // local files: into the folder under the pointer, or the folder shown
-  } else if (mime->hasText() && folder) {
-    accept = m_state.movablePaths({mime->text()}, *folder).has_value();
-  }
+  if (const auto text = dropMoveText(*event))
+    accept = folder && m_state.movablePaths({*text}, *folder).has_value();
+  else
+    accept = !dropFiles(*event).isEmpty();  // into the folder row under the pointer, or here
   if (m_dropRow != index) {
     m_dropRow = folder ? index : QModelIndex();
     viewport()->update();
@@ -271,6 +270,7 @@ void FileTableView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void FileTableView::dragLeaveEvent(QDragLeaveEvent* event) {
+  m_state.setDropTargeted(false);
   m_dropRow = QModelIndex();
   viewport()->update();
   QTableView::dragLeaveEvent(event);
@@ -279,12 +279,12 @@ void FileTableView::dragLeaveEvent(QDragLeaveEvent* event) {
 void FileTableView::dropEvent(QDropEvent* event) {
   const QPoint pos = event->position().toPoint();
   const auto folder = dropFolderAt(pos);
-  const QMimeData* mime = event->mimeData();
+  m_state.setDropTargeted(false);
   m_dropRow = QModelIndex();
   viewport()->update();
-  if (mime->hasText() && MovePayload::decode(mime->text())) {
+  if (const auto text = dropMoveText(*event)) {
     // Items of a browser: moved into a folder row; anything else is refused.
-    if (folder && m_state.handleDrop({mime->text()}, *folder)) {
+    if (folder && m_state.handleDrop({*text}, *folder)) {
       event->setDropAction(Qt::MoveAction);
       event->accept();
     } else {
@@ -292,8 +292,9 @@ void FileTableView::dropEvent(QDropEvent* event) {
     }
     return;
   }
-  if (mime->hasUrls()) {
-    Q_EMIT filesDropped(mime->urls(), m_state.path());
+  const QList<QUrl> files = dropFiles(*event);
+  if (!files.isEmpty()) {
+    Q_EMIT filesDropped(files, folder.value_or(m_state.path()));
     event->setDropAction(Qt::CopyAction);
     event->accept();
     return;

@@ -36,6 +36,8 @@ class FileTableView : public QTableView {
 
   // The entry under a point of the viewport; none over the background.
   std::optional<Entry> entryAt(const QPoint& pos) const;
+  // The path of the folder row a drag of browser items hovers over (drawn highlighted).
+  std::optional<QString> dropTargetPath() const;
 
  Q_SIGNALS:
   // A right click: the selected entries (listing order), or none over the background.

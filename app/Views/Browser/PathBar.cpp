@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
+#include "Actions/ItemTransfer.h"
 #include "Browser/BrowserState.h"
 #include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Widgets/Glyphs.h"
@@ -27,6 +30,28 @@ void setForeground(QWidget* w, bool primary) {
 }
 
 }  // namespace
+
+QSize CrumbButton::minimumSizeHint() const {
+  // Room for the first letter and the ellipsis.
+  const QSize whole = sizeHint();
+  const QFontMetrics fm = fontMetrics();
+  const int title = fm.horizontalAdvance(text());
+  const int least = fm.horizontalAdvance(text().left(1) + QStringLiteral("\u2026"));
+  return QSize(whole.width() - title + qMin(title, least), whole.height());
+}
+
+QString CrumbButton::shownText() const {
+  const int margins = sizeHint().width() - fontMetrics().horizontalAdvance(text());
+  return fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, width() - margins));
+}
+
+void CrumbButton::paintEvent(QPaintEvent*) {
+  QStylePainter p(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.text = shownText();
+  p.drawComplexControl(QStyle::CC_ToolButton, option);
+}
 
 PathBar::PathBar(BrowserState& state, QWidget* parent)
     : QWidget(parent),
@@ -87,8 +112,9 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
 }
 
 QToolButton* PathBar::crumbButton(const QString& title, const QString& path, bool last) {
-  auto* b = new QToolButton(this);
+  auto* b = new CrumbButton(this);
   b->setText(title);
+  b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   b->setAutoRaise(true);
   b->setAcceptDrops(true);
   b->setProperty(kPathProperty, path);
@@ -145,7 +171,8 @@ bool PathBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter: {
       auto* e = static_cast<QDragEnterEvent*>(event);
-      if (e->mimeData()->hasText() && m_state.movablePaths({e->mimeData()->text()}, path))
+      const auto text = dropMoveText(*e);
+      if (text && m_state.movablePaths({*text}, path))
         e->acceptProposedAction();
       else
         e->ignore();
@@ -158,7 +185,8 @@ bool PathBar::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* e = static_cast<QDropEvent*>(event);
-      if (e->mimeData()->hasText() && m_state.handleDrop({e->mimeData()->text()}, path)) {
+      const auto text = dropMoveText(*e);
+      if (text && m_state.handleDrop({*text}, path)) {
         e->setDropAction(Qt::MoveAction);
         e->accept();
       } else {

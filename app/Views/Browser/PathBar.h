@@ -5,16 +5,28 @@
 #pragma once
 
 #include <QList>
+#include <QToolButton>
 #include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
 class QProgressBar;
-class QToolButton;
-
 namespace vfsapp {
 
 class BrowserState;
+
+// A crumb (or the connection's name) of the path bar: it asks for room for its whole title and,
+// given less, shows the title cut with "…" instead of clipping it mid-word. text() stays whole.
+class CrumbButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+  QSize minimumSizeHint() const override;
+  // The title as drawn now.
+  QString shownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 class PathBar : public QWidget {
   Q_OBJECT

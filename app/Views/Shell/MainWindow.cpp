@@ -8,11 +8,13 @@
 
 namespace vfsapp {
 
-MainWindow::MainWindow(AppState& state, Commands& commands, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(AppState& state, Commands& commands, const BrowserAreas& areas,
+                       QWidget* parent)
+    : QMainWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("VantrelFS"));
   setMinimumSize(900, 520);
-  m_root = new RootView(state, this);
+  m_root = new RootView(state, areas, this);
   setCentralWidget(m_root);
 
   QMenu* file = menuBar()->addMenu(tr("&File"));

@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+#include "Views/Browser/BrowserAreas.h"
+
 namespace vfsapp {
 
 class AppState;
@@ -13,7 +15,9 @@ class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  MainWindow(AppState& state, Commands& commands, QWidget* parent = nullptr);
+  // The browsers of the window attach the areas of `areas`.
+  MainWindow(AppState& state, Commands& commands, const BrowserAreas& areas,
+             QWidget* parent = nullptr);
   RootView* rootView() const { return m_root; }
 
  Q_SIGNALS:

@@ -50,7 +50,8 @@ QWidget* makePlaceholder(QWidget* parent) {
 
 }  // namespace
 
-RootView::RootView(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
+    : QWidget(parent), m_state(state), m_areas(std::move(areas)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_split = new QSplitter(Qt::Horizontal, this);
@@ -148,13 +149,25 @@ void RootView::showDetail() {
     show = m_transfers;
   } else if (item) {
     if (!m_browser) {
-      m_browser = new BrowserView(m_state, *item, m_stack);
+      m_browser = new BrowserView(m_state, *item, m_areas, m_stack);
       m_browserId = item->id;
+      connect(m_browser, &BrowserView::titleChanged, this, &RootView::showTitle);
       m_stack->addWidget(m_browser);
     }
     show = m_browser;
   }
   m_stack->setCurrentWidget(show);
+  showTitle();
+}
+
+void RootView::showTitle() {
+  QString title = QStringLiteral("VantrelFS");
+  if (m_browser && m_stack->currentWidget() == m_browser) {
+    title = m_browser->title();
+    if (const QString subtitle = m_browser->subtitle(); !subtitle.isEmpty())
+      title += QStringLiteral(" \u2014 ") + subtitle;
+  }
+  window()->setWindowTitle(title);
 }
 
 void RootView::takePrefill() {

@@ -12,6 +12,7 @@
 #include "Editor/EditorTarget.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Editor/ConnectionEditorView.h"
+#include "Views/Shell/Areas.h"
 
 class QLabel;
 class QSplitter;
@@ -29,7 +30,9 @@ class RootView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit RootView(AppState& state, QWidget* parent = nullptr);
+  // Every browser it opens attaches the areas of `areas`.
+  explicit RootView(AppState& state, BrowserAreas areas = applicationAreas(),
+                    QWidget* parent = nullptr);
 
   ErrorBanner* engineBanner() const { return m_engineBanner; }
   ErrorBanner* errorBanner() const { return m_errorBanner; }
@@ -51,9 +54,12 @@ class RootView : public QWidget {
   void showStatus();
   void showError();
   void showDetail();
+  // The window's title: the browser's connection and its subtitle, else the application's name.
+  void showTitle();
   void takePrefill();
 
   AppState& m_state;
+  const BrowserAreas m_areas;
   QSplitter* m_split;
   SidebarView* m_sidebar;
   ErrorBanner* m_engineBanner;

@@ -12,6 +12,7 @@
 #include "Models/SidebarModel.h"
 #include "Stores/AccentStore.h"
 #include "Views/Sidebar/LookSheets.h"
+#include "Views/Shell/Areas.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/TextPrompt.h"
@@ -114,6 +115,9 @@ QList<MenuEntry> SidebarView::menuFor(int row) const {
   const MenuContext ctx = menuContext();
   if (row < 0 || row >= m_model->rowCount()) return SidebarMenus::sidebarMenu(ctx, std::nullopt);
   const SidebarRow& r = m_model->at(row);
+  const BrowserAreas areas = applicationAreas();
+  ctx.storageAdmin = areas.serves(BrowserCommand::StorageAdmin);
+  ctx.garageAdmin = areas.serves(BrowserCommand::Garage);
   switch (r.kind) {
     case SidebarRow::Kind::Connection:
       return SidebarMenus::connectionRowMenu(ctx, *r.connection);

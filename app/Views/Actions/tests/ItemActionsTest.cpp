@@ -13,6 +13,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -34,6 +38,7 @@
 #include "Views/Actions/LinkSheet.h"
 #include "Views/Actions/PreviewPanel.h"
 #include "Views/Browser/BrowserView.h"
+#include "Views/Shell/Areas.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -70,10 +75,7 @@ class ItemActionsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() {
-    pinEnvironment();
-    ItemActions::install();
-  }
+  void initTestCase() { pinEnvironment(); }
 
   // Two local files dropped on a folder of an SFTP connection arrive in it; the item menu of a
   // file reads as the browser shows it.
@@ -87,7 +89,8 @@ class ItemActionsTest : public QObject {
     RealEngine engine;
     addRemotes(sftp.section("peer"));
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("peer"), QStringLiteral("sftp")));
+    BrowserView view(*t.state, remote(QStringLiteral("peer"), QStringLiteral("sftp")),
+                     applicationAreas());
     view.resize(900, 600);
     view.show();
     ItemActions* actions = ItemActions::of(view);
@@ -144,8 +147,8 @@ class ItemActionsTest : public QObject {
       titles << (a->isSeparator() ? QStringLiteral("---") : a->text());
     QCOMPARE(titles.join(QStringLiteral(" | ")),
              QStringLiteral("Open with Default App | Download… | --- | Copy | Cut | --- | Rename… "
-                            "| Copy Path | Quick Look | "
-                            "Get Info | --- | Delete…"));
+                            "| Copy Path | Preview | "
+                            "Properties | --- | Delete…"));
     // Copy from the menu fills the application's clipboard; the folder's menu offers the paste.
     menu->actions().at(3)->trigger();
     QCOMPARE(t.state->clipboard(),
@@ -162,7 +165,8 @@ class ItemActionsTest : public QObject {
     QVERIFY(disk.mkpath(QStringLiteral("archive")));
     write(disk.filePath(QStringLiteral("report.txt")), "12345");
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("disk"), QStringLiteral("alias")));
+    BrowserView view(*t.state, remote(QStringLiteral("disk"), QStringLiteral("alias")),
+                     applicationAreas());
     view.show();
     BrowserState& state = view.state();
     QTRY_VERIFY_WITH_TIMEOUT(listed(state, QStringLiteral("report.txt")), 60000);
@@ -173,7 +177,7 @@ class ItemActionsTest : public QObject {
         dragPayload(state.connectionId(), report, state.selection(), state.selectedEntries());
     QCOMPARE(payload, MovePayload::encode(QStringLiteral("rclone:disk"), {report.path}));
     QVERIFY(state.handleDrop({payload}, QStringLiteral("archive")));
-    QVERIFY(state.pendingMove());
+    QVERIFY(state.sheets().pendingMove());
     QVERIFY(QFile::exists(
         disk.filePath(QStringLiteral("report.txt"))));  // nothing moves before the confirmation
 
@@ -188,7 +192,7 @@ class ItemActionsTest : public QObject {
              QStringLiteral("Move \u201creport.txt\u201d to \u201carchive\u201d?"));
     QVERIFY(QFile::exists(disk.filePath(QStringLiteral("report.txt"))));
     QTest::mouseClick(sheet->moveButton(), Qt::LeftButton);
-    QTRY_VERIFY(!state.pendingMove());
+    QTRY_VERIFY(!state.sheets().pendingMove());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(disk.filePath(QStringLiteral("archive/report.txt"))),
                              60000);
     QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("report.txt"))));
@@ -209,7 +213,8 @@ class ItemActionsTest : public QObject {
     RealEngine engine;
     addRemotes(moto.section("m"));
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("m"), QStringLiteral("s3")));
+    BrowserView view(*t.state, remote(QStringLiteral("m"), QStringLiteral("s3")),
+                     applicationAreas());
     view.resize(1000, 700);
     view.show();
     BrowserState& state = view.state();
@@ -251,10 +256,16 @@ class ItemActionsTest : public QObject {
     QCOMPARE(sheet->createButton()->text(), QStringLiteral("Create Link"));
     QTest::keyClick(sheet, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(sheet->link().url().has_value(), 60000);
-    QVERIFY(sheet->urlLabel()->text().contains(QStringLiteral("X-Amz-Expires=3600")));
+    QVERIFY(sheet->urlField()->toPlainText().contains(QStringLiteral("X-Amz-Expires=3600")));
+    // The whole link shows: wrapped anywhere (a link has no spaces), selectable, not cut.
+    QTextEdit* field = sheet->urlField();
+    QCOMPARE(field->toPlainText(), *sheet->link().url());
+    QVERIFY(field->document()->firstBlock().layout()->lineCount() > 1);
+    QTRY_VERIFY(field->document()->size().height() <= field->viewport()->height() + 1);
+    QVERIFY(field->textInteractionFlags() & Qt::TextSelectableByMouse);
     QCOMPARE(sheet->createButton()->text(), QStringLiteral("Create New Link"));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QTRY_VERIFY(!state.linkFor());
+    QTRY_VERIFY(!state.sheets().linkFor());
   }
 
   // The preview panel on an image of this computer: drawn as an image; Escape closes it.

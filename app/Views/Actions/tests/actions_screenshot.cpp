@@ -28,6 +28,7 @@
 #include "Views/Actions/LinkSheet.h"
 #include "Views/Actions/PreviewPanel.h"
 #include "Views/Browser/BrowserView.h"
+#include "Views/Shell/Areas.h"
 #include "Views/Browser/MoveConfirmSheet.h"
 #include "testsupport/TestSupport.h"
 
@@ -103,7 +104,6 @@ int main(int argc, char** argv) {
   if (argc < 2) return fail("usage: actions_screenshot <folder>"), 2;
   const QString out = QString::fromLocal8Bit(argv[1]);
   pinEnvironment();
-  ItemActions::install();
 
   MotoPeer moto;
   if (!moto.up()) return fail("moto didn't start"), 1;
@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
 
   // 1. The item menu on a file of a remote folder.
   {
-    BrowserView view(state, remote(QStringLiteral("disk"), QStringLiteral("alias")));
+    BrowserView view(state, remote(QStringLiteral("disk"), QStringLiteral("alias")),
+                     applicationAreas());
     view.resize(900, 560);
     view.show();
     BrowserState& b = view.state();
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
 
   // 3. The info panel on an S3 object with the editor changed, and 4. its share-link sheet.
   {
-    BrowserView view(state, remote(QStringLiteral("website"), QStringLiteral("s3")));
+    BrowserView view(state, remote(QStringLiteral("website"), QStringLiteral("s3")),
+                     applicationAreas());
     view.resize(1100, 780);
     view.show();
     BrowserState& b = view.state();

@@ -107,7 +107,7 @@ class BrowserViewTest : public QObject {
     }
     Places::setStart(top, conn.id);
     TestState t;
-    BrowserView view(*t.state, conn);
+    BrowserView view(*t.state, conn, BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();
@@ -149,8 +149,8 @@ class BrowserViewTest : public QObject {
     const Entry small = *std::find_if(s.entries().begin(), s.entries().end(), [](const Entry& e) {
       return e.name == QLatin1String("small.txt");
     });
-    s.setRenameTo(small.name);
-    s.setRenaming(small);
+    s.sheets().setRenameTo(small.name);
+    s.sheets().setRenaming(small);
     answerPrompt(view, QStringLiteral("renamed.txt"));
     QTRY_VERIFY_WITH_TIMEOUT(rows(s).contains(QStringLiteral("renamed.txt")), 60000);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("top/renamed.txt"))));
@@ -172,7 +172,7 @@ class BrowserViewTest : public QObject {
     QTest::mouseClick(remove, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!rows(s).contains(QStringLiteral("medium.txt")), 60000);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("top/medium.txt"))));
-    QVERIFY(s.confirmDelete().isEmpty());
+    QVERIFY(s.sheets().confirmDelete().isEmpty());
 
     // Into a folder and back up by its crumb; Back returns.
     s.open(*std::find_if(s.entries().begin(), s.entries().end(),
@@ -210,7 +210,8 @@ class BrowserViewTest : public QObject {
         {{"methods", {{"list", Json::array({{{"error", denied}}, {{"result", listing}}})}}}});
     Places::remember(QStringLiteral("older"), QStringLiteral("rclone:s3"));
     TestState t;
-    BrowserView view(*t.state, connection(QStringLiteral("rclone:s3"), QStringLiteral("Archive")));
+    BrowserView view(*t.state, connection(QStringLiteral("rclone:s3"), QStringLiteral("Archive")),
+                     BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();

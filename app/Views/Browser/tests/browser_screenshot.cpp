@@ -7,9 +7,15 @@
 //   BROWSER_MISSING_DIR  a folder that doesn't exist → browser-error.png (the banner)
 //   BROWSER_DENIED       a connection id whose keys can't list buckets; its two remembered
 //                        buckets are BROWSER_BUCKETS (comma-separated) → browser-bucket-picker.png
+// With BROWSER_LOCAL_DIR the local scene also gives browser-drag.png: its file "notes.txt"
+// dragged with the mouse over the folder row "Designs" (highlighted), taken during the drag,
+// which is then cancelled. BROWSER_DEEP_DIR, a folder deep in this computer's tree, gives
+// browser-deep-path.png: the path bar of a narrow window, its crumbs cut with "…".
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -20,7 +26,9 @@
 #include "Browser/GoToFolder.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
+#include "Views/Browser/FileTableView.h"
 #include "Views/Browser/GoToFolderView.h"
+#include "Views/Shell/Areas.h"
 
 using namespace vfsapp;
 
@@ -67,6 +75,13 @@ ConnectionItem connection(const QString& id, const QString& name, const QString&
   return c;
 }
 
+// A mouse event of the left button at `pos` of `widget`, delivered as the window system does
+// (the drag's own event filter sees it first).
+void mouse(QEvent::Type type, QWidget* widget, QPoint pos, Qt::MouseButtons held) {
+  QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
 // One browser in a window of the application's size, started in `start`.
 struct Scene {
   Scene(AppState& state, const ConnectionItem& conn, const QString& start) {
@@ -75,7 +90,7 @@ struct Scene {
     window.resize(980, 600);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new BrowserView(state, conn, &window);
+    view = new BrowserView(state, conn, applicationAreas(), &window);
     layout->addWidget(view);
     window.show();
   }
@@ -87,6 +102,39 @@ struct Scene {
   QWidget window;
   BrowserView* view = nullptr;
 };
+
+// Drags "notes.txt" over the folder row "Designs" and takes the picture while it hovers there;
+// Esc then cancels the drag.
+bool dragPicture(Scene& scene, const QString& file) {
+  auto* table = qobject_cast<FileTableView*>(scene.view->contentView());
+  const QList<Entry>& rows = scene.view->state().entries();
+  auto center = [&](const QString& name) {
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].name == name)
+        return table->visualRect(table->model()->index(i, BrowserState::NameColumn)).center();
+    return QPoint();
+  };
+  const QPoint from = center(QStringLiteral("notes.txt"));
+  const QPoint to = center(QStringLiteral("Designs"));
+  if (from.isNull() || to.isNull()) return false;
+  QWidget* list = table->viewport();
+  bool saved = false;
+  QTimer::singleShot(200, list, [&] {
+    mouse(QEvent::MouseMove, list, to + QPoint(30, 3), Qt::LeftButton);
+    mouse(QEvent::MouseMove, list, to + QPoint(30, 0), Qt::LeftButton);
+    if (waitFor([&] { return table->dropTargetPath().has_value(); }, 20000)) {
+      settle(300);
+      saved = save(scene.window.grab(), file);
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(list, &escape);
+  });
+  mouse(QEvent::MouseButtonPress, list, from, Qt::LeftButton);
+  mouse(QEvent::MouseMove, list, from + QPoint(20, 0), Qt::LeftButton);
+  mouse(QEvent::MouseMove, list, from + QPoint(40, 0), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, list, from + QPoint(40, 0), Qt::NoButton);
+  return saved;
+}
 
 }  // namespace
 
@@ -112,7 +160,7 @@ int main(int argc, char** argv) {
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-local.png")));
 
     // The go-to sheet over the browser, as a sheet hangs from the top of its window.
-    scene.view->state().setGoTo(QString());
+    scene.view->state().sheets().setGoTo(QString());
     GoToFolderView* sheet = nullptr;
     ok &= waitFor(
         [&] { return (sheet = scene.view->findChild<GoToFolderView*>()) && sheet->isVisible(); });
@@ -134,6 +182,18 @@ int main(int argc, char** argv) {
       ok &= save(picture, out.filePath(QStringLiteral("browser-goto.png")));
       sheet->reject();
     }
+    ok &= dragPicture(scene, out.filePath(QStringLiteral("browser-drag.png")));
+  }
+
+  if (const QString dir = qEnvironmentVariable("BROWSER_DEEP_DIR"); !dir.isEmpty()) {
+    Scene scene(state,
+                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
+                           QStringLiteral("local")),
+                dir);
+    scene.window.resize(720, 420);
+    ok &= scene.loaded();
+    settle(300);
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-deep-path.png")));
   }
 
   if (const QString dir = qEnvironmentVariable("BROWSER_EMPTY_DIR"); !dir.isEmpty()) {
