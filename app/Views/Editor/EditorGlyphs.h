@@ -1,5 +1,5 @@
-// The symbols of the connection editor, drawn with the bundled icon font: the shared glyph table
-// first, then the few symbols only the editor uses.
+// The symbols of the connection editor, drawn with the bundled icon font through the
+// application's one glyph table, at the sizes and pixel ratios the editor needs.
 #pragma once
 
 #include <QColor>

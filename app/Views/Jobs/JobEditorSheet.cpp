@@ -35,7 +35,6 @@ QLabel* header(const QString& text, QWidget* parent) {
 QPlainTextEdit* patterns(const QString& name, QWidget* parent) {
   auto* edit = new QPlainTextEdit(parent);
   edit->setAccessibleName(name);
-  edit->setPlaceholderText(name);
   edit->setTabChangesFocus(true);
   const int line = edit->fontMetrics().lineSpacing();
   edit->setFixedHeight(2 * line + 14);
@@ -110,12 +109,18 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
 
   // 4. Filters.
   form->addRow(header(QStringLiteral("Filters"), body));
-  m_include = patterns(QStringLiteral("Include (one pattern per line)"), body);
+  // Each pattern field under its own label, so two filled fields can be told apart.
+  for (auto [field, name] :
+       {std::pair{&m_include, QStringLiteral("Include (one pattern per line)")},
+        std::pair{&m_exclude, QStringLiteral("Exclude (one pattern per line)")}}) {
+    *field = patterns(name, body);
+    auto* label = new QLabel(name, body);
+    label->setBuddy(*field);
+    form->addRow(label);
+    form->addRow(*field);
+  }
   m_include->setPlainText(m_model->include());
-  form->addRow(m_include);
-  m_exclude = patterns(QStringLiteral("Exclude (one pattern per line)"), body);
   m_exclude->setPlainText(m_model->exclude());
-  form->addRow(m_exclude);
   m_checksum = new QCheckBox(QStringLiteral("Compare by checksum, not size and date"), body);
   m_checksum->setChecked(m_model->checksum());
   form->addRow(m_checksum);

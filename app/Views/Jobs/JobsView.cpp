@@ -24,7 +24,9 @@
 #include "Views/Jobs/JobEditorSheet.h"
 #include "Views/Jobs/JobsTableParts.h"
 #include "Views/Jobs/PlanSheet.h"
+#include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 namespace {
@@ -35,14 +37,10 @@ QWidget* emptyPanel(QWidget* parent, const std::function<void()>& create) {
   v->addStretch(1);
   auto* icon = new QLabel(panel);
   icon->setPixmap(Glyphs::icon(QStringLiteral("arrow.triangle.2.circlepath"),
-                               panel->palette().color(QPalette::PlaceholderText))
+                               Style::text(panel->palette(), Style::Tone::Secondary))
                       .pixmap(48, 48));
   v->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new QLabel(QStringLiteral("No sync jobs"), panel);
-  QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.3);
-  big.setWeight(QFont::DemiBold);
-  title->setFont(big);
+  auto* title = Style::titleLabel(QStringLiteral("No sync jobs"), panel);
   v->addWidget(title, 0, Qt::AlignHCenter);
   auto* text = new QLabel(
       QStringLiteral("Save a copy, sync or move between any two places, preview it, and run it "
@@ -50,9 +48,15 @@ QWidget* emptyPanel(QWidget* parent, const std::function<void()>& create) {
       panel);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignHCenter);
-  text->setMaximumWidth(360);
-  text->setForegroundRole(QPalette::PlaceholderText);
-  v->addWidget(text, 0, Qt::AlignHCenter);
+  Style::setTone(text, Style::Tone::Secondary);
+  // A wrapped label gets the height its width needs only when the layout sizes it (an aligned
+  // one keeps the height of its unwrapped hint and is cut): centred between stretches instead.
+  text->setFixedWidth(360);
+  auto* centred = new QHBoxLayout;
+  centred->addStretch(1);
+  centred->addWidget(text);
+  centred->addStretch(1);
+  v->addLayout(centred);
   auto* button = new QPushButton(QStringLiteral("New Job…"), panel);
   QObject::connect(button, &QPushButton::clicked, panel, create);
   v->addWidget(button, 0, Qt::AlignHCenter);
@@ -76,10 +80,7 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   m_toolbar->setIconSize(QSize(16, 16));
   auto* title = new QLabel(QStringLiteral("Sync Jobs"), m_toolbar);
-  QFont headline = title->font();
-  headline.setWeight(QFont::DemiBold);
-  headline.setPointSizeF(headline.pointSizeF() * 1.15);
-  title->setFont(headline);
+  title->setFont(Style::title(title->font()));
   title->setContentsMargins(8, 0, 8, 0);
   m_toolbar->addWidget(title);
   auto* spacer = new QWidget(m_toolbar);
@@ -92,9 +93,6 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   m_run->setToolTip(QStringLiteral("Run the selected job now"));
   m_new = m_toolbar->addAction(Glyphs::icon(QStringLiteral("plus")), QStringLiteral("New Job"));
   m_new->setToolTip(QStringLiteral("New Sync Job"));
-  m_new->setShortcut(QKeySequence::New);
-  m_new->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addAction(m_new);
   outer->addWidget(m_toolbar);
 
   m_pages = new QStackedWidget(this);
@@ -160,10 +158,8 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   m_footerIcon = new QLabel(m_footer);
   footerRow->addWidget(m_footerIcon);
   m_footerText = new QLabel(m_footer);
-  QFont caption = m_footerText->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.88);
-  m_footerText->setFont(caption);
-  m_footerText->setForegroundRole(QPalette::PlaceholderText);
+  m_footerText->setFont(Style::caption(m_footerText->font()));
+  Style::setTone(m_footerText, Style::Tone::Secondary);
   m_footerText->setWordWrap(true);
   m_footerText->setTextInteractionFlags(Qt::TextSelectableByMouse);
   footerRow->addWidget(m_footerText, 1);
@@ -252,7 +248,8 @@ QMenu* JobsView::contextMenu(const QSet<QString>& ids, QWidget* parent) {
   menu->addAction(QStringLiteral("Edit…"), this, [this, j] { edit(j); });
   menu->addAction(QStringLiteral("History…"), this, [this, j] { showHistory(j); });
   menu->addSeparator();
-  menu->addAction(QStringLiteral("Delete…"), this, [this, j] { confirmDelete(j); });
+  menu->addAction(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()),
+                  QStringLiteral("Delete…"), this, [this, j] { confirmDelete(j); });
   return menu;
 }
 

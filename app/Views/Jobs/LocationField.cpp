@@ -1,11 +1,12 @@
 #include "Views/Jobs/LocationField.h"
 
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "Stores/ConnectionsStore.h"
 #include "Looks/BundledIcon.h"
@@ -26,22 +27,24 @@ QIcon connectionIcon(const ConnectionItem& item) {
 LocationField::LocationField(const ConnectionsStore& connections, const Location& location,
                              const QString& name, QWidget* parent)
     : QWidget(parent), m_connections(connections), m_location(location) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
+  // Two labelled rows: the connection, then the folder with its chooser.
+  auto* rows = new QFormLayout(this);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   m_connection = new QComboBox(this);
   m_connection->setAccessibleName(name + QStringLiteral(" connection"));
-  m_connection->setToolTip(QStringLiteral("Connection"));
   m_connection->setIconSize(QSize(14, 14));
-  column->addWidget(m_connection);
+  rows->addRow(QStringLiteral("Connection"), m_connection);
   auto* row = new QHBoxLayout;
   m_folder = new QLineEdit(this);
   m_folder->setAccessibleName(name + QStringLiteral(" folder"));
-  m_folder->setToolTip(QStringLiteral("Folder"));
   row->addWidget(m_folder, 1);
   m_choose = new QPushButton(QStringLiteral("Choose…"), this);
   m_choose->setAccessibleName(name + QStringLiteral(": choose a folder"));
   row->addWidget(m_choose);
-  column->addLayout(row);
+  auto* folderLabel = new QLabel(QStringLiteral("Folder"), this);
+  folderLabel->setBuddy(m_folder);
+  rows->addRow(folderLabel, row);
 
   connect(m_connection, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_filling || index < 0) return;

@@ -26,17 +26,17 @@ GeneralTab::GeneralTab(Updater& updater, QWidget* parent) : QScrollArea(parent) 
   // Show VantrelFS in
   QVBoxLayout* presence =
       addSettingsSection(column, QStringLiteral("Show VantrelFS in"),
-                         QStringLiteral("The menu bar shows transfers in progress and sync jobs, "
-                                        "and opens your connections. Transfers "
-                                        "and scheduled jobs carry on while the window is closed."),
+                         PlatformWords::word("The menu bar shows transfers in progress and sync "
+                                             "jobs, and opens your connections. Transfers and "
+                                             "scheduled jobs carry on while the window is closed."),
                          page);
   auto* cards = new QHBoxLayout;
   cards->setSpacing(10);
   cards->setContentsMargins(0, 4, 0, 4);
   const QList<std::pair<QString, QString>> kinds{
-      {QStringLiteral("both"), PlatformWords::word("Dock") + QStringLiteral(" and menu bar")},
-      {QStringLiteral("menuBar"), QStringLiteral("Menu bar only")},
-      {QStringLiteral("dock"), PlatformWords::word("Dock") + QStringLiteral(" only")}};
+      {QStringLiteral("both"), PlatformWords::word("Dock and menu bar")},
+      {QStringLiteral("menuBar"), PlatformWords::word("Menu bar only")},
+      {QStringLiteral("dock"), PlatformWords::word("Dock only")}};
   for (const auto& [value, title] : kinds) {
     auto* card = new PresenceCard(value, title, page);
     m_cards << card;

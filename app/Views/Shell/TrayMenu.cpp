@@ -7,6 +7,7 @@
 #include "Platform/Updater.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 
 namespace vfsapp {
 
@@ -60,7 +61,7 @@ void TrayMenu::fill(QMenu* menu, const QList<TrayItem>& items) {
         menu->addSeparator();
         break;
       case TrayItem::Type::Header: {
-        QAction* header = menu->addAction(item.text);
+        QAction* header = menu->addAction(menuText(item.text));
         QFont bold = header->font();
         bold.setBold(true);
         header->setFont(bold);
@@ -68,15 +69,15 @@ void TrayMenu::fill(QMenu* menu, const QList<TrayItem>& items) {
         break;
       }
       case TrayItem::Type::Text:
-        menu->addAction(item.text)->setEnabled(false);
+        menu->addAction(menuText(item.text))->setEnabled(false);
         break;
       case TrayItem::Type::Submenu: {
-        QMenu* sub = menu->addMenu(item.text);
+        QMenu* sub = menu->addMenu(menuText(item.text));
         fill(sub, item.children);
         break;
       }
       case TrayItem::Type::Action: {
-        QAction* action = menu->addAction(item.text);
+        QAction* action = menu->addAction(menuText(item.text));
         if (!item.icon.isEmpty()) action->setIcon(connectionIcon(item.icon));
         action->setEnabled(item.enabled);
         if (!item.shortcut.isEmpty()) action->setShortcut(item.shortcut);
@@ -139,7 +140,7 @@ void TrayMenu::perform(const TrayAction& action) {
 
 QAction* TrayMenu::find(const QString& text) const {
   for (QAction* a : actions())
-    if (a->text() == text) return a;
+    if (a->text() == menuText(text)) return a;
   return nullptr;
 }
 

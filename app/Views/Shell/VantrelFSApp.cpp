@@ -11,7 +11,6 @@
 #include "Stores/AccentStore.h"
 #include "Views/Help/HelpWindow.h"
 #include "Views/Settings/SettingsWindow.h"
-#include "Views/Shell/Areas.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Shell/MainWindow.h"
 #include "Views/Shell/TrayMenu.h"
@@ -48,6 +47,15 @@ VantrelFSApp::VantrelFSApp(Options options)
   connect(&m_state->transfers(), &TransfersStore::changed, this, &VantrelFSApp::updateTrayIcon);
   connect(&m_state->jobs(), &JobsStore::changed, this, &VantrelFSApp::updateTrayIcon);
   updateTrayIcon();
+  if (!options.trayAvailable) {
+    // Qt has no signal for a tray host that comes or goes (a panel started after the
+    // application, or restarted): ask again every few seconds.
+    auto* poll = new QTimer(this);
+    poll->setInterval(kTrayPollMs);
+    connect(poll, &QTimer::timeout, this,
+            [this] { trayAvailabilityChanged(QSystemTrayIcon::isSystemTrayAvailable()); });
+    poll->start();
+  }
   applyPresence();
   m_systemPalette = QApplication::palette();
   connect(&AccentStore::shared(), &AccentStore::choiceChanged, this, &VantrelFSApp::applyAccent);
@@ -68,7 +76,7 @@ QList<MainWindow*> VantrelFSApp::mainWindows() const {
 }
 
 MainWindow* VantrelFSApp::openMainWindow() {
-  auto* window = new MainWindow(*m_state, *m_commands, applicationAreas());
+  auto* window = new MainWindow(*m_state, *m_commands);
   m_windows.append(window);
   connect(window, &MainWindow::shown, this, &VantrelFSApp::applyPresence);
   window->resize(1100, 680);
@@ -115,6 +123,20 @@ void VantrelFSApp::applyPresence() {
   // the application running in the tray, and only while the tray icon is really there.
   qApp->setQuitOnLastWindowClosed(!m_trayShown);
   Q_EMIT presenceApplied();
+}
+
+void VantrelFSApp::trayAvailabilityChanged(bool available) {
+  if (available == m_trayAvailable) return;
+  const bool wasShown = m_trayShown;
+  m_trayAvailable = available;
+  if (!available && wasShown) {
+    // The tray took the icon away: the removal rule applies ("both" becomes "dock").
+    trayRemoved();
+    return;
+  }
+  // A new tray host: the icon docks there afresh.
+  if (available) m_tray->setVisible(false);
+  applyPresence();
 }
 
 void VantrelFSApp::trayRemoved() {

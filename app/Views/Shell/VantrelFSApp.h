@@ -34,7 +34,7 @@ class VantrelFSApp : public QObject {
   struct Options {
     AppState::Options state;
     Updater* updater = nullptr;         // default: Updater::shared()
-    std::optional<bool> trayAvailable;  // default: what the system says
+    std::optional<bool> trayAvailable;  // default: what the system says, asked again and again
   };
   VantrelFSApp();
   explicit VantrelFSApp(Options options);
@@ -63,6 +63,11 @@ class VantrelFSApp : public QObject {
   void applyPresence();
   // The user took the tray icon away: "both" becomes "dock"; "menuBar" stays.
   void trayRemoved();
+  // The system's tray host came or went (polled every kTrayPollMs unless Options fixed the
+  // answer): a new host gets the icon as the presence says; losing the host that showed the icon
+  // is its removal.
+  void trayAvailabilityChanged(bool available);
+  static constexpr int kTrayPollMs = 2000;
   // The tray icon shows its attention form (a job's last run or a transfer failed).
   bool trayAttention() const { return m_trayAttention; }
 

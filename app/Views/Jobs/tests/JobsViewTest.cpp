@@ -3,6 +3,7 @@
 // previewed (adds and a delete), run from the preview, judged with `rclone lsjson` on the peer,
 // looked up in its history and deleted; a job saved from the terminal shows up in the list; the
 // empty state, the toolbar's states and the scheduler's footer follow.
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimeEdit>
+#include <QToolBar>
 #include <QtTest>
 
 #include "Jobs/HistoryModel.h"
@@ -310,6 +312,99 @@ class JobsViewTest : public QObject {
     QCOMPARE(sheet.errorLabel()->text(), *sheet.error());
     QVERIFY(sheet.errorLabel()->isVisible());
     QVERIFY(!sheet.runButton()->isEnabled());
+  }
+
+  // Every field of the job editor has a visible label of its own (the two locations' connection
+  // and folder, and the two pattern fields), so filled fields can be told apart.
+  void editorLabelsEveryField() {
+    test::TestState ts;
+    JobEditorSheet editor(*ts.state, Job::blank());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QStringList labels, unlabelled;
+    const QList<QWidget*> fields = editor.findChildren<QWidget*>();
+    for (QWidget* field : fields) {
+      const bool input = qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                         qobject_cast<QPlainTextEdit*>(field) || qobject_cast<QTimeEdit*>(field);
+      // The line edit inside a time or combo box is that box's.
+      QWidget* owner = field->parentWidget();
+      if (!input || !field->isVisible() || qobject_cast<QAbstractSpinBox*>(owner) ||
+          qobject_cast<QComboBox*>(owner))
+        continue;
+      QLabel* named = nullptr;
+      for (QLabel* label : editor.findChildren<QLabel*>())
+        if (label->buddy() == field && label->isVisible() && !label->text().isEmpty())
+          named = label;
+      if (named)
+        labels << named->text();
+      else
+        unlabelled << field->accessibleName();
+    }
+    QVERIFY2(unlabelled.isEmpty(), qPrintable(unlabelled.join(QStringLiteral(", "))));
+    for (const char* text :
+         {"Name", "Mode", "Connection", "Folder", "Include (one pattern per line)",
+          "Exclude (one pattern per line)", "Run"})
+      QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+    QCOMPARE(labels.count(QStringLiteral("Connection")), 2);  // From and To
+    QCOMPARE(labels.count(QStringLiteral("Folder")), 2);
+  }
+
+  // With no jobs, the empty state's description shows whole: its label is as high as its
+  // wrapped lines need.
+  void emptyStateShowsItsWholeText() {
+    test::FakeEngine fake({{"methods", {{"jobs.list", {{{"result", Json::array()}}}}}}});
+    test::TestState ts;
+    JobsView view(*ts.state);
+    view.resize(900, 500);
+    view.show();
+    QTRY_VERIFY_WITH_TIMEOUT(view.emptyState()->isVisible(), kLimit);
+    QLabel* text = nullptr;
+    for (QLabel* label : view.emptyState()->findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("Save a copy, sync or move"))) text = label;
+    QVERIFY(text && text->isVisible());
+    QVERIFY(text->wordWrap());
+    QVERIFY2(text->height() >= text->heightForWidth(text->width()),
+             qPrintable(QStringLiteral("%1 < %2")
+                            .arg(text->height())
+                            .arg(text->heightForWidth(text->width()))));
+  }
+
+  // Closing the preview while it still compares cancels its dry run in the engine.
+  void closingThePreviewCancelsTheDryRun() {
+    const Json job = {{"id", "0123456789ab"},
+                      {"name", "Nightly"},
+                      {"mode", "copy"},
+                      {"source", {{"connection", "local"}, {"path", "/tmp"}}},
+                      {"destination", {{"connection", "local"}, {"path", "/tmp/copy"}}},
+                      {"createdAt", "2026-12-17T10:00:00Z"},
+                      {"updatedAt", "2026-12-17T10:00:00Z"}};
+    test::FakeEngine fake({{"methods",
+                            {{"jobs.list", {{{"result", Json::array({job})}}}},
+                             {"jobs.plan", {{{"silent", true}}}}}}});
+    test::TestState ts;
+    JobsView view(*ts.state);
+    view.resize(900, 500);
+    view.show();
+    auto* table = view.findChild<QTableView*>();
+    QTRY_COMPARE_WITH_TIMEOUT(table->model()->rowCount(), 1, kLimit);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, 0)).center());
+    QTRY_VERIFY(view.previewAction()->isEnabled());
+    QTest::mouseClick(view.findChild<QToolBar*>()->widgetForAction(view.previewAction()),
+                      Qt::LeftButton);
+    QPointer<PlanSheet> sheet = view.findChild<PlanSheet*>();
+    QVERIFY(sheet);
+    QTRY_COMPARE_WITH_TIMEOUT(fake.requests(QStringLiteral("jobs.plan")).size(), 1, kLimit);
+    const auto planId = fake.requests(QStringLiteral("jobs.plan")).first().at("id");
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(!sheet);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (const Json& r : fake.requests(QStringLiteral("request.cancel")))
+            if (r.at("params").at("ID") == planId) return true;
+          return false;
+        }(),
+        kLimit);
   }
 
   void failedSaveShowsTheEnginesMessage() {

@@ -3,6 +3,7 @@
 // switches of the "rclone" tab: the fast-list switch writes its setting and keeps the editing
 // switch as the engine holds it; the editing switch reloads the connection list.
 #include <QCheckBox>
+#include <QDir>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,8 @@
 #include "Views/Settings/GeneralTab.h"
 #include "Views/Settings/PresenceCard.h"
 #include "Views/Settings/RcloneTab.h"
+#include "Views/Shell/RootView.h"
+#include "Views/Widgets/ErrorBanner.h"
 #include "Views/Settings/SettingsWindow.h"
 #include "testsupport/TestSupport.h"
 
@@ -91,9 +94,9 @@ class SettingsWindowTest : public QObject {
     SettingsWindow window(*ts.state, updater);
     GeneralTab* general = window.general();
     QVERIFY(general->card("both")->isChecked());  // the default
-    QCOMPARE(general->card("both")->text(), QStringLiteral("Dock and menu bar"));
-    QCOMPARE(general->card("menuBar")->text(), QStringLiteral("Menu bar only"));
-    QCOMPARE(general->card("dock")->text(), QStringLiteral("Dock only"));
+    QCOMPARE(general->card("both")->text(), QStringLiteral("Taskbar and tray"));
+    QCOMPARE(general->card("menuBar")->text(), QStringLiteral("Tray only"));
+    QCOMPARE(general->card("dock")->text(), QStringLiteral("Taskbar only"));
     QSignalSpy changed(&window, &SettingsWindow::presenceChanged);
     general->card("menuBar")->click();
     QCOMPARE(Preferences::appPresence(), QStringLiteral("menuBar"));
@@ -214,6 +217,26 @@ class SettingsWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!s.settings().value().noFastList, 30000);
     QCOMPARE(stored(s, this), std::optional<Settings>(Settings{true, false}));
     QVERIFY(tab->fastList()->isChecked());
+  }
+
+  // A switch whose "settings.set" fails shows the engine's words in the main window's banner.
+  void aFailedWriteShowsInTheBanner() {
+    test::RealEngine engine;
+    // A folder where the settings file goes: the engine can't replace it.
+    QVERIFY(QDir().mkpath(QDir(engine.root()).filePath(QStringLiteral("settings.json"))));
+    test::TestState ts;
+    AppState& s = *ts.state;
+    RootView root(s);
+    root.show();
+    Updater updater(QString{});
+    SettingsWindow window(s, updater);
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
+                             60000);
+    QVERIFY(!root.errorBanner()->isVisible());
+    window.rclone()->fastList()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(root.errorBanner()->isVisible(), 30000);
+    QVERIFY(s.error().has_value() && !s.error()->isEmpty());
+    QCOMPARE(root.errorBanner()->message(), *s.error());
   }
 
   void editingSwitchReloadsTheConnections() {

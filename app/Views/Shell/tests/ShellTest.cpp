@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "App/ConnectionPrefill.h"
 #include "Client/Empty.h"
 #include "Platform/Notifications.h"
 #include "Platform/Preferences.h"
@@ -91,6 +92,40 @@ class ShellTest : public QObject {
     // New Window: a second main window on the same state.
     c.newWindow->trigger();
     QCOMPARE(app.mainWindows().size(), 2);
+  }
+
+  // Every command of a window has a key of its own: on the jobs screen Ctrl+N opens a new
+  // window (Qt runs neither of two actions that share a key).
+  void oneKeyPerCommandOnEveryScreen() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    MainWindow* window = app.openMainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    for (const auto& item : {SidebarItem::jobs(), SidebarItem::transfers(),
+                             SidebarItem::connection(QStringLiteral("local"))}) {
+      app.state().setSelection(item);
+      QTRY_VERIFY(window->rootView()->detail()->isVisible());
+      // The window's reachable commands: its menus' and those of the widgets on screen.
+      QSet<QAction*> actions;
+      for (QAction* top : window->menuBar()->actions())
+        if (top->menu())
+          for (QAction* a : top->menu()->actions()) actions.insert(a);
+      for (QAction* a : window->findChildren<QAction*>())
+        for (QObject* o : a->associatedObjects())
+          if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) actions.insert(a);
+      QMap<QString, QStringList> byKey;
+      for (QAction* a : actions)
+        if (a->isEnabled())
+          for (const QKeySequence& key : a->shortcuts()) byKey[key.toString()] << a->text();
+      for (auto it = byKey.cbegin(); it != byKey.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(it.key() + QStringLiteral(": ") +
+                                                    it.value().join(QStringLiteral(", "))));
+    }
+    app.state().setSelection(SidebarItem::jobs());
+    QTRY_VERIFY(window->rootView()->detail()->isVisible());
+    window->rootView()->detail()->setFocus();
+    QTest::keyClick(window->rootView()->detail(), Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(app.mainWindows().size(), 2);
   }
 
   void checkForUpdatesEnabling_data() {
@@ -255,6 +290,44 @@ class ShellTest : public QObject {
     root->errorBanner()->closeButton()->click();
     QVERIFY(!app.state().error());
     QVERIFY(!root->errorBanner()->isVisible());
+  }
+
+  // Both banners at once: the engine's above the shared error's; dismissing the error leaves the
+  // engine's.
+  void bothBannersShowTheEngineFirst() {
+    test::RealEngine engine;
+    test::ScopedEnv env;
+    env.set("VANTRELFS_BIN", QDir::temp().filePath(QStringLiteral("no-such-dir-vfs/vantrelfs")));
+    VantrelFSApp app;
+    RootView* root = app.openMainWindow()->rootView();
+    QVERIFY(QTest::qWaitFor([&] { return root->engineBanner()->isVisible(); }, 30000));
+    app.state().setError(QStringLiteral("The folder is gone."));
+    QVERIFY(root->errorBanner()->isVisible());
+    QVERIFY(root->engineBanner()->geometry().bottom() <= root->errorBanner()->geometry().top());
+    root->errorBanner()->closeButton()->click();
+    QVERIFY(!root->errorBanner()->isVisible());
+    QVERIFY(root->engineBanner()->isVisible());
+  }
+
+  // A prefill already there when the window's content first shows opens nothing; a later one
+  // opens the editor once and is taken out of the state.
+  void onlyALaterPrefillOpensTheEditor() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    ConnectionPrefill early{
+        QUuid::createUuid(), QStringLiteral("s3"), QStringLiteral("Early"), {}, {}};
+    app.state().setPrefill(early);
+    RootView* root = app.openMainWindow()->rootView();
+    QVERIFY(engineReady(app));
+    QVERIFY(!root->editing());
+    QVERIFY(app.state().prefill().has_value());
+    ConnectionPrefill later = early;
+    later.id = QUuid::createUuid();
+    later.name = QStringLiteral("Later");
+    app.state().setPrefill(later);
+    QVERIFY(root->editing());
+    QCOMPARE(root->editing()->prefill()->name, QStringLiteral("Later"));
+    QVERIFY(!app.state().prefill());
   }
 
   void linkSelectsTheConnectionAndItsBrowserTakesTheRequest() {

@@ -1,4 +1,5 @@
 // The tray menu's widget: section headers as disabled actions, the connections with their icons,
+// names shown as written ("&" included),
 // and what choosing an item does to AppState (the transfers screen, a connection's browser), the
 // menu following the stores while it is open.
 #include <QMenu>
@@ -14,9 +15,10 @@ using namespace vfsapp;
 
 namespace {
 
+// The action whose text reads `text` on screen ("&" of a name shown as written).
 QAction* action(QMenu* menu, const QString& text) {
   for (QAction* a : menu->actions())
-    if (a->text() == text) return a;
+    if (a->iconText() == text) return a;
   return nullptr;
 }
 
@@ -58,7 +60,11 @@ class TrayMenuTest : public QObject {
     s.connections().apply(list);
     s.transfers().apply(transfer("t1", "running"));
     s.transfers().apply(transfer("t2", "failed"));
+    Transfer named = transfer("t3", "failed");
+    named.label = QStringLiteral("Tom & Jerry.mp4");
+    s.transfers().apply(named);
     TrayMenu menu(s, commands, updater);
+    QVERIFY(action(&menu, QStringLiteral("\u26A0\uFE0E Tom & Jerry.mp4 failed")));
     QVERIFY(TrayMenu::needsAttention(s));
 
     QAction* header = action(&menu, QStringLiteral("Transfers \u00B7 1 in progress"));

@@ -1,9 +1,16 @@
-// The interface utilities: the icon keys and cache, the glyph table and the error banner.
+// The interface utilities: the icon keys and cache, the glyph table (against every symbol the
+// application names) and the error banner.
 #include <QApplication>
 #include <QFontDatabase>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
+#include "App/AppState.h"
+#include "Looks/BundledIcon.h"
+#include "Looks/SidebarLook.h"
+#include "Records/ConnectionItem.h"
+#include "Stores/ConnectionsStore.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/Glyphs.h"
@@ -75,6 +82,45 @@ class UtilitiesTest : public QObject {
     }
     QVERIFY(!Glyphs::codepoint(QStringLiteral("no.such.symbol")));
     QVERIFY(!Glyphs::icon(QStringLiteral("no.such.symbol")).isNull());
+  }
+
+  // Every symbol the application can be asked to draw has a row in the one glyph table (an
+  // unknown one draws a question mark), and every bundled image it names loads: the engine's
+  // presets and backends, each kind of connection, the looks and the bundled images.
+  void everyNamedSymbolHasAGlyph() {
+    test::RealEngine engine;
+    test::TestState t;
+    QSignalSpy refreshed(t.state.get(), &AppState::refreshedAll);
+    QVERIFY(refreshed.wait(60000));
+    const auto& presets = t.state->connections().presets();
+    QVERIFY(presets && !presets->presets.isEmpty());
+    QStringList names;
+    for (const QList<Preset>* list : {&presets->presets, &presets->backends})
+      for (const Preset& p : *list) {
+        names << p.symbol;
+        ConnectionItem saved;
+        saved.source = QStringLiteral("vantrelfs");
+        saved.preset = p.id;
+        names << saved.symbol();
+      }
+    for (const char* source : {"local", "rclone", "vantrel", "dodezazav"}) {
+      ConnectionItem item;
+      item.source = QString::fromLatin1(source);
+      names << item.symbol();
+      item.preset = QStringLiteral("garage");
+      names << item.symbol();
+    }
+    names << SidebarLook::icons();
+    names.removeDuplicates();
+    QStringList missing;
+    for (const QString& name : names) {
+      const bool drawn = name.startsWith(QLatin1String("bundle:"))
+                             ? BundledIcon::image(name).has_value()
+                             : Glyphs::codepoint(name).has_value();
+      if (!drawn) missing << name;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    QVERIFY(names.contains(QStringLiteral("square.stack.3d.up")));  // Azure Blob
   }
 
   void pickFileStartFolder_data() {
