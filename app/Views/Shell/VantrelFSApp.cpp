@@ -11,6 +11,7 @@
 #include "Stores/AccentStore.h"
 #include "Views/Help/HelpWindow.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "Views/Shell/Areas.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Shell/MainWindow.h"
 #include "Views/Shell/TrayMenu.h"
@@ -76,7 +77,7 @@ QList<MainWindow*> VantrelFSApp::mainWindows() const {
 }
 
 MainWindow* VantrelFSApp::openMainWindow() {
-  auto* window = new MainWindow(*m_state, *m_commands);
+  auto* window = new MainWindow(*m_state, *m_commands, applicationAreas());
   m_windows.append(window);
   connect(window, &MainWindow::shown, this, &VantrelFSApp::applyPresence);
   window->resize(1100, 680);
