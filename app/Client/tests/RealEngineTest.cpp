@@ -25,9 +25,12 @@ namespace {
   } while (false)
 
 // Waits for the start-up loads; leaves what they reported in the error text.
+// The start-up loads have run and the engine has said hello (requests are answered side by side:
+// "hello", which waits for the library, may come last).
 void settle(AppState& s) {
   QSignalSpy refreshed(&s, &AppState::refreshedAll);
   QVERIFY(refreshed.wait(60000));
+  QTRY_COMPARE_WITH_TIMEOUT(s.engine().status().kind, Engine::Status::Ready, 60000);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
