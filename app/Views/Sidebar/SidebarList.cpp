@@ -62,10 +62,9 @@ void SidebarList::mousePressEvent(QMouseEvent* event) {
   m_pressRow = index.isValid() ? index.row() : -1;
   m_pressPos = event->position().toPoint();
   if (!index.isValid()) return;
-  if (event->button() != Qt::LeftButton) {
-    if (m_model.at(index.row()).selection) QListView::mousePressEvent(event);
-    return;
-  }
+  // Only the left button selects: a context click opens the row's menu and leaves the
+  // selection (and the browser it shows) as it was.
+  if (event->button() != Qt::LeftButton) return;
   const SidebarRow& row = m_model.at(index.row());
   const QRect rect = visualRect(index);
   selectionModel()->setCurrentIndex(index, selectionCommand(index, event));

@@ -14,7 +14,9 @@
 #include "Views/Sidebar/LookSheets.h"
 #include "Views/Shell/Areas.h"
 #include "Views/Sidebar/SidebarDelegate.h"
+#include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/TextPrompt.h"
 #include "Platform/PlatformWords.h"
 
@@ -69,14 +71,18 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
             into->addSeparator();
             break;
           case MenuEntry::Kind::Note:
-            into->addAction(e.title)->setEnabled(false);
+            into->addAction(menuText(e.title))->setEnabled(false);
             break;
           case MenuEntry::Kind::Submenu:
-            fill(into->addMenu(e.title), e.children);
+            fill(into->addMenu(menuText(e.title)), e.children);
             break;
-          case MenuEntry::Kind::Action:
-            connect(into->addAction(e.title), &QAction::triggered, this, [this, e] { perform(e); });
+          case MenuEntry::Kind::Action: {
+            QAction* action = into->addAction(menuText(e.title));
+            if (e.destructive)
+              action->setIcon(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()));
+            connect(action, &QAction::triggered, this, [this, e] { perform(e); });
             break;
+          }
         }
       }
     };
@@ -196,7 +202,8 @@ void SidebarView::confirm(const QString& title, const QString& message, const QS
   box->setWindowModality(Qt::WindowModal);
   QPushButton* go = box->addButton(action, QMessageBox::DestructiveRole);
   QPushButton* other = second.isEmpty() ? nullptr : box->addButton(second, QMessageBox::AcceptRole);
-  box->setDefaultButton(go);
+  // Return never deletes: Cancel is the default of every destructive confirmation.
+  box->setDefaultButton(QMessageBox::Cancel);
   connect(box, &QMessageBox::finished, this, [box, go, other, then, thenSecond] {
     if (box->clickedButton() == go && then) then();
     if (other && box->clickedButton() == other && thenSecond) thenSecond();

@@ -2,11 +2,15 @@
 // rows, a connection dropped onto a group row stays in that group after the application starts
 // again, the detail follows the selection, and the sheets the menus open change the store.
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -53,6 +57,47 @@ void dragAndDrop(SidebarList* list, const QString& text, const QPoint& pos) {
   QApplication::sendEvent(list->viewport(), &move);
   QDropEvent drop(QPointF(pos), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &drop);
+}
+
+// The texts of a menu as shown on screen (an "&" of a name shows as written).
+QStringList shownTexts(const QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions())
+    out << (a->isSeparator() ? QStringLiteral("-") : a->iconText());
+  return out;
+}
+
+QAction* shownAction(const QMenu* menu, const QString& text) {
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator() && a->iconText() == text) return a;
+  return nullptr;
+}
+
+// Right-clicks `row` of the list as a pointer does (the button, and the context menu event the
+// platform sends with it) and hands the menu that opens to `use`, which triggers an item or
+// leaves it; the menu is closed afterwards.
+void onContextMenu(SidebarList* list, int row, const std::function<void(QMenu*)>& use) {
+  bool used = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || used) return;
+    used = true;
+    poll.stop();
+    use(menu);
+    if (QApplication::activePopupWidget() == menu) menu->close();
+  });
+  poll.start();
+  QWidget* viewport = list->viewport();
+  const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+  QTest::mousePress(viewport, Qt::RightButton, {}, at);
+  if (!used) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+  }
+  QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+  QTRY_VERIFY(used);
 }
 
 }  // namespace
@@ -157,9 +202,13 @@ class SidebarViewTest : public QObject {
     QVERIFY(first && root.detail() == first);
     t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
     QVERIFY(root.browser() && root.browser() != first);
-    t.state->connectionsService().refresh();  // a new listing with the same id keeps the browser
+    // A new listing with the same id keeps the browser: compared once the reply has arrived.
     QPointer<BrowserView> local = root.browser();
-    QTRY_VERIFY_WITH_TIMEOUT(!t.state->connections().records().isEmpty(), 60000);
+    bool refreshed = false;
+    t.state->connectionsService().refresh([&refreshed] { refreshed = true; });
+    QVERIFY(!refreshed);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed, 60000);
+    QVERIFY(!t.state->connections().records().isEmpty());
     QCOMPARE(root.browser(), local.data());
     t.state->setSelection(SidebarItem::transfers());
     QCOMPARE(root.detail()->metaObject()->className(), "vfsapp::TransfersView");
@@ -173,6 +222,54 @@ class SidebarViewTest : public QObject {
     QCOMPARE(root.editing()->id(), QStringLiteral("new"));
     root.editor()->reject();
     QTRY_VERIFY(!root.editing());
+  }
+
+  // The connection menu as a user opens it with a right click: "&" in texts shows as written,
+  // the right click leaves the selection alone, "Move to Group ▸ R&D" moves the connection, the
+  // destructive item carries the red trash glyph, and Return in the delete confirmation cancels.
+  void connectionMenuAsARightClickOpensIt() {
+    test::RealEngine engine;
+    const QString shop = saveConnection(QStringLiteral("Shop"));
+    test::TestState t;
+    SidebarView view(*t.state, noSibling);
+    view.resize(260, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop), 60000);
+    t.state->sidebar().createGroup(QStringLiteral("R&D"));
+    t.state->sidebar().createGroup(QStringLiteral("Work"));
+    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    auto* list = view.list();
+
+    onContextMenu(list, view.rowOf("c:" + shop), [&](QMenu* menu) {
+      const QStringList texts = shownTexts(menu);
+      QVERIFY2(texts.contains(QStringLiteral("Change Icon & Color…")),
+               qPrintable(texts.join(" | ")));
+      QAction* del = shownAction(menu, QStringLiteral("Delete…"));
+      QVERIFY(del && !del->icon().isNull());
+      QAction* move = shownAction(menu, QStringLiteral("Move to Group"));
+      QVERIFY(move && move->menu());
+      QCOMPARE(shownTexts(move->menu()), (QStringList{"R&D", "Work"}));
+      shownAction(move->menu(), QStringLiteral("R&D"))->trigger();
+    });
+    QCOMPARE(t.state->sidebar().groupOf().value(shop), QStringLiteral("R&D"));
+    QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
+
+    // Delete…: Return in the confirmation keeps the connection.
+    QTRY_VERIFY(listed(view, "c:" + shop));
+    onContextMenu(list, view.rowOf("c:" + shop),
+                  [&](QMenu* menu) { shownAction(menu, QStringLiteral("Delete…"))->trigger(); });
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(view.openSheet());
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!box || !box->isVisible());
+    QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
+    bool refreshed = false;
+    t.state->connectionsService().refresh([&refreshed] { refreshed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed, 60000);
+    QVERIFY(t.state->connections().connection(shop).has_value());
   }
 
   void sheetsChangeTheStore() {
