@@ -35,6 +35,20 @@ bool isDarkScheme(const QVariant& value) {
   return ok && scheme == 1;
 }
 
+// Whether two paths name the same file (through links too); a missing file matches by its path.
+bool sameFile(const QString& a, const QString& b) {
+  const QFileInfo x(a), y(b);
+  const QString cx = x.canonicalFilePath(), cy = y.canonicalFilePath();
+  if (!cx.isEmpty() && !cy.isEmpty()) return cx == cy;
+  return x.absoluteFilePath() == y.absoluteFilePath();
+}
+
+bool carriesMarker(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) &&
+         file.readAll().contains(QByteArray(kMarkerKey) + "=true");
+}
+
 bool loads(const QString& path) {
   if (!QFileInfo(path).isFile()) return false;
   QImageReader reader(path);
@@ -143,7 +157,19 @@ void IconKeeper::update() {
     show(icon);
 }
 
+bool IconKeeper::ownsCopy() const {
+  // Installed under the user's own prefix, the application's entry is where the copy would go:
+  // that file, like any entry the keeper didn't write, is never rewritten or removed.
+  if (sameFile(m_config.userEntry, m_config.sourceEntry)) return false;
+  return !QFileInfo::exists(m_config.userEntry) || carriesMarker(m_config.userEntry);
+}
+
 void IconKeeper::show(const QString& icon) {
+  if (!ownsCopy()) {
+    qWarning("vantrelfs-iconhelper: %s isn't the helper's own copy; the icon stays as installed",
+             qPrintable(m_config.userEntry));
+    return;
+  }
   QFile source(m_config.sourceEntry);
   if (!source.open(QIODevice::ReadOnly)) {
     qWarning("vantrelfs-iconhelper: can't read the desktop entry %s",
@@ -170,12 +196,8 @@ void IconKeeper::show(const QString& icon) {
 }
 
 void IconKeeper::removeCopy() {
-  QFile copy(m_config.userEntry);
-  // A desktop entry the user wrote there (without our marker) is left alone.
-  if (copy.open(QIODevice::ReadOnly) && copy.readAll().contains(QByteArray(kMarkerKey) + "=true")) {
-    copy.close();
-    copy.remove();
-  }
+  // Only a copy the keeper wrote goes; the installed entry and the user's own entries stay.
+  if (QFileInfo::exists(m_config.userEntry) && ownsCopy()) QFile::remove(m_config.userEntry);
   if (!m_shown.isEmpty()) {
     m_shown.clear();
     emit shownIconChanged();

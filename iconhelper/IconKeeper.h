@@ -6,7 +6,10 @@
 // copy of the application's desktop entry whose Icon= names the chosen icon's PNG, the "-Dark"
 // file while the desktop prefers a dark colour scheme (the settings portal's
 // org.freedesktop.appearance color-scheme), falling back to the light file; the default choice,
-// or a choice whose files don't load, removes the copy so the installed icon shows again.
+// or a choice whose files don't load, removes the copy so the installed icon shows again. The
+// keeper never writes or removes a file it didn't create: where the user copy's place holds the
+// installed entry itself (an install under ~/.local) or an entry without its marker, it leaves
+// that file alone.
 #pragma once
 
 #include <QDBusVariant>
@@ -62,6 +65,9 @@ class IconKeeper : public QObject {
   bool portalPrefersDark() const;
   void show(const QString& icon);
   void removeCopy();
+  // Whether the user copy's file is the keeper's to write and remove: it doesn't exist or carries
+  // the marker, and it isn't the installed entry itself.
+  bool ownsCopy() const;
 
   Config m_config;
   bool m_custom = false;  // the last choice read was not the default

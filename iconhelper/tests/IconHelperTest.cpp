@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -196,6 +197,27 @@ class IconHelperTest : public QObject {
     QCOMPARE(QString(vfsicon::kSignalPath), QString(vfsapp::AppIconSignal::kPath));
     QCOMPARE(QString(vfsicon::kSignalInterface), QString(vfsapp::AppIconSignal::kInterface));
     QCOMPARE(QString(vfsicon::kSignalName), QString(vfsapp::AppIconSignal::kName));
+  }
+
+  // Installed under the user's prefix (~/.local, as the README recommends), the application's
+  // own desktop entry sits where the copy would go: choosing icons neither rewrites nor removes it.
+  void entryInstalledInTheUserPrefixIsNeverTouched() {
+    QDir().mkpath(m_home.path() + "/data/applications");
+    QVERIFY(QFile::copy(APP_DESKTOP_ENTRY, userEntry()));
+    const QString installed = readFile(userEntry());
+    for (const char* choice : {"teal", "orange"}) {
+      vfsapp::Preferences::setText(vfsapp::Preferences::kAppIcon, QString::fromLatin1(choice));
+      QProcess once;
+      once.setProcessChannelMode(QProcess::ForwardedChannels);
+      once.start(ICONHELPER_BIN,
+                 {"--once", "--icons", APPICONS_DIR, "--desktop-entry", userEntry()});
+      QVERIFY(once.waitForStarted());
+      // The event loop runs meanwhile, so the stand-in portal answers the helper.
+      QTRY_VERIFY_WITH_TIMEOUT(once.state() == QProcess::NotRunning, 30000);
+      QCOMPARE(once.exitCode(), 0);
+      QCOMPARE(readFile(userEntry()), installed);
+    }
+    QFile::remove(userEntry());
   }
 
   void userEntryWithoutOurMarkIsKept() {
