@@ -15,6 +15,7 @@
 #include "Client/Api/Connections.h"
 #include "Client/Codec.h"
 #include "Records/ConnectionItem.h"
+#include "Records/Disk.h"
 #include "Records/Hello.h"
 #include "Records/Job.h"
 #include "Records/Listing.h"
@@ -83,6 +84,9 @@ const QHash<QString, Roundtrip>& replies() {
       {QStringLiteral("rclone.save"), as<ConnectionItem>()},
       {QStringLiteral("rclone.import"), part<api::connections::Saved>()},
       {QStringLiteral("rclone.delete"), as<QMap<QString, QStringList>>()},
+      {QStringLiteral("disk.volumes"), as<QList<Volume>>()},
+      {QStringLiteral("disk.sweep"), as<Sweep>()},
+      {QStringLiteral("disk.home"), as<QList<SweepItem>>()},
       {QStringLiteral("admin.info"), as<StorageAdmin>()},
       {QStringLiteral("bucket.create"), as<OK>()},
       {QStringLiteral("bucket.get"), as<BucketSettings>()},

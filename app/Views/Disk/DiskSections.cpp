@@ -79,6 +79,7 @@ void DiskView::rebuild() {
   column->addWidget(homeSection(m_content));
   column->addStretch(1);
   m_scroll->setWidget(m_content);
+  column->activate();
   m_scroll->verticalScrollBar()->setValue(scrolled);
   updateSelection();
 }
