@@ -152,6 +152,8 @@ QFormLayout* EditorForm::section(const QString& header, const QString& footer, b
   frame->setFrameShape(QFrame::StyledPanel);
   frame->setAutoFillBackground(true);
   auto* form = new QFormLayout(frame);
+  // The sheet keeps its width: a row too wide for it puts its field under its label.
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_rowsLayout->addWidget(frame);
@@ -209,6 +211,8 @@ void EditorForm::addHeader() {
     backend->setCurrentIndex(qMax(0, m_model.backends().indexOf(preset.backend)));
     backend->setEnabled(m_model.backendChoiceEnabled());
     backend->setMaxVisibleItems(20);
+    backend->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    backend->setMinimumContentsLength(16);
     connect(backend, &QComboBox::activated, this,
             [this, backend](int index) { m_model.chooseBackend(backend->itemText(index)); });
     form->addRow(tr("Backend"), backend);
@@ -229,8 +233,11 @@ QLineEdit* EditorForm::lineEdit(const QString& key, const QString& prompt) {
 
 void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QString& label,
                              bool markRequired) {
+  // A label made from a library option's name ("provider") starts with a capital like the
+  // others; the rest keeps its own capitals ("Access key ID").
+  const QString capital = label.left(1).toUpper() + label.mid(1);
   const QString shown =
-      markRequired && field.required.value_or(false) ? label + QStringLiteral(" *") : label;
+      markRequired && field.required.value_or(false) ? capital + QStringLiteral(" *") : capital;
   const QString help = field.help.value_or(QString());
   const QString kind = EditorModel::rowKind(field);
   // The whole row carries the field's help, its label included.
@@ -260,7 +267,12 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
     form->addRow(box);
     return;
   }
-  QLineEdit* edit = lineEdit(field.key, EditorModel::prompt(field));
+  // An emptied known-hosts field turns host key checking off: its prompt says so instead of
+  // naming a file that isn't read.
+  const QString prompt = field.key == QLatin1String("known_hosts_file")
+                             ? tr("Not checked")
+                             : EditorModel::prompt(field);
+  QLineEdit* edit = lineEdit(field.key, prompt);
   edit->setAccessibleName(field.label);
   edit->setToolTip(help);
   if (kind == QLatin1String("file")) {
@@ -323,6 +335,10 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
     box->setAccessibleName(field.label);
     box->setToolTip(help);
     box->setMaxVisibleItems(20);
+    // Long choices ("AWS — Amazon Web Services (AWS) S3") are elided in the box, never widening
+    // the sheet; the open list shows them whole.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(16);
     for (const auto& [value, text] : m_model.pickerEntries(field)) box->addItem(text, value);
     auto select = [this, box, key] {
       const QString value = m_model.value(key);

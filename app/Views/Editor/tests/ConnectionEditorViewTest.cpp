@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -183,6 +185,52 @@ class ConnectionEditorViewTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(s.selection(),
                               std::optional<SidebarItem>(SidebarItem::connection(id)), 60000);
     QVERIFY(storedConnects(s, id));
+  }
+
+  // The S3 form, the widest, fits the sheet's fixed size: nothing reaches past the scrolled
+  // area's right edge (long choices are elided, long rows wrap), and the form scrolls instead.
+  // Labels start with a capital ("Provider"). An emptied SFTP known-hosts field says host keys
+  // aren't checked rather than naming a file that isn't read.
+  void formsFitTheSheetAndSayWhatAnEmptyFieldMeans() {
+    RealEngine engine;
+    TestState t;
+    AppState& s = *t.state;
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
+    ConnectionEditorView view(s, EditorTarget::newConnection());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.findChild<PresetCard*>(QStringLiteral("card:s3")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lineEdit(view, "field:endpoint") && lineEdit(view, "field:endpoint")->isVisible(), 30000);
+    QCOMPARE(view.size(), QSize(560, 600));
+    auto* form = view.findChild<EditorForm*>();
+    QScrollArea* scroll = nullptr;
+    for (QWidget* w = form; w && !scroll; w = w->parentWidget())
+      scroll = qobject_cast<QScrollArea*>(w);
+    QVERIFY(scroll);
+    QTRY_VERIFY(form->width() <= scroll->viewport()->width());
+    QStringList past, labels;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      const QRect at(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+      if (at.right() >= scroll->viewport()->width())
+        past << w->objectName() + QLatin1Char(':') +
+                    QString::fromLatin1(w->metaObject()->className());
+      if (auto* label = qobject_cast<QLabel*>(w)) labels << label->text();
+    }
+    QVERIFY(labels.size() > 4);
+    QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
+    QVERIFY2(labels.contains(QStringLiteral("Provider *")), qPrintable(labels.join(" | ")));
+    QVERIFY(form->height() > scroll->viewport()->height() ||
+            scroll->verticalScrollBar()->maximum() == 0);
+
+    ConnectionEditorView sftp(s, EditorTarget::newConnection());
+    sftp.show();
+    QTest::mouseClick(sftp.findChild<PresetCard*>(QStringLiteral("card:sftp")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit(sftp, "field:known_hosts_file"), 30000);
+    QLineEdit* knownHosts = lineEdit(sftp, "field:known_hosts_file");
+    retype(knownHosts, QString());
+    QCOMPARE(knownHosts->placeholderText(), QStringLiteral("Not checked"));
   }
 
   void pickerEscapeAndR2Account() {
