@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <optional>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "engine/providers/r2.h"
 #include "engine/providers/vantrel.h"
 #include "library/rclone.h"
+#include "paths/paths.h"
 #include "rcfg/edit.h"
 #include "rcfg/library.h"
 #include "rcfg/storage.h"
@@ -258,6 +260,26 @@ Status DeleteConnection(const std::string& id) {
   return rcfg::Reload();
 }
 
+namespace {
+
+// An SFTP form whose known-hosts file doesn't exist: the library would only say it couldn't parse
+// the file; say what to do instead.
+Status knownHostsPresent(const std::string& backend,
+                         const std::map<std::string, std::string>& values) {
+  if (backend != "sftp") return Status::Ok();
+  auto file = values.find("known_hosts_file");
+  if (file == values.end() || trim(file->second).empty()) return Status::Ok();
+  std::string path = trim(file->second);
+  if (path.rfind("~/", 0) == 0 && !paths::Home().empty())
+    path = paths::join(paths::Home(), path.substr(2));
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) return Status::Ok();
+  return err("no known hosts file at " + path +
+             ": connect once with ssh, or clear the field to skip the host key check");
+}
+
+}  // namespace
+
 Status TestConnection(const Context& ctx, const TestRequest& req) {
   if (!req.connection.empty()) {
     std::string path;
@@ -330,6 +352,7 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
   if (!fromRemote)
     for (const auto& [key, value] : fixed) values[key] = value;
   values.erase("type");
+  VFS_TRY(knownHostsPresent(backend, values));
 
   auto fs = onTheFly(ctx, backend, values);
   if (!fs) return fs.error();

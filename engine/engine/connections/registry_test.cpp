@@ -250,6 +250,19 @@ TEST_F(RegistryOverSFTP, TestsFormsAndSavedConnections) {
   EXPECT_TRUE(TestConnection(ctx, asIs).ok());
 }
 
+TEST_F(RegistryOverSFTP, AMissingKnownHostsFileSaysWhatToDo) {
+  install("");
+  TempDir home;
+  ScopedEnv env("HOME", home.path());
+  auto values = peer->settings();
+  values["known_hosts_file"] = "~/.ssh/known_hosts";
+  auto st = TestConnection(Context::background(), testForm(values));
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message, "no known hosts file at " + home.path() +
+                                    "/.ssh/known_hosts: connect once with ssh, or clear the field "
+                                    "to skip the host key check");
+}
+
 TEST_F(RegistryOverSFTP, ASavedConnectionWorksThroughTheLibraryAtOnce) {
   auto values = peer->settings();
   auto obscured = rcfg::Obscure(values["pass"]);
