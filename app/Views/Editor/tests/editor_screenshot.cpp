@@ -2,6 +2,7 @@
 // throw-away data folder:
 //   editor-picker.png       the provider picker of a new connection
 //   editor-sftp.png         a saved SFTP connection's form, its password stored
+//   editor-s3.png           the whole S3 form, as it scrolls inside the sheet
 //   editor-r2-token.png     the R2 sign-in with an account ID and an API token entered
 //   editor-test-failed.png  the library's error after a test with a wrong password
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include "App/AppState.h"
 #include "Editor/EditorModel.h"
 #include "Views/Editor/ConnectionEditorView.h"
+#include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
 #include "Views/Editor/tests/SftpPeer.h"
 #include "testsupport/TestSupport.h"
@@ -101,6 +103,21 @@ int main(int argc, char** argv) {
     ConnectionEditorView view(state, EditorTarget::edit(*saved));
     view.show();
     if (!save(&view, out.filePath(QStringLiteral("editor-sftp.png")))) return 1;
+  }
+
+  {  // The whole S3 form as it scrolls inside the sheet: nothing cut at its right edge.
+    ConnectionEditorView view(state, EditorTarget::newConnection());
+    view.show();
+    pick(view, QStringLiteral("s3"));
+    type(&view, QStringLiteral("name"), QStringLiteral("Media bucket"));
+    auto* form = view.findChild<EditorForm*>();
+    if (!form) return fail("no S3 form"), 1;
+    view.raise();
+    view.activateWindow();
+    QTest::qWait(300);
+    if (!form->grab().save(out.filePath(QStringLiteral("editor-s3.png"))))
+      return fail("a picture couldn't be written"), 1;
+    std::printf("saved %s\n", qPrintable(out.filePath(QStringLiteral("editor-s3.png"))));
   }
 
   {  // R2 with an API token: an endpoint pasted into the account field leaves the bare ID.

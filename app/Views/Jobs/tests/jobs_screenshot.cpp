@@ -1,7 +1,8 @@
 // jobs_screenshot <folder> [icon folder]: pictures of the jobs screens and the appearance
 // pickers against the real engine and an `rclone serve sftp` peer, in a throw-away data folder:
 //   jobs-list.png    three jobs: one running, one never run, one failed with its help showing
-//   job-editor.png   a sync job with a daily schedule and filters
+//   jobs-empty.png   no jobs yet: the empty state
+//   job-editor.png   a sync job with a daily schedule and filters, every field labelled
 //   job-plan.png     a preview with additions, updates and deletions
 //   appearance.png   the accent and icon pickers
 #include <QApplication>
@@ -110,6 +111,15 @@ int main(int argc, char** argv) {
           [&] { return state.connections().connection(QStringLiteral("rclone:NAS")).has_value(); },
           60000))
     return fail("the sftp remote isn't listed"), 1;
+
+  {  // No jobs yet: the empty state, its description whole.
+    JobsView view(state);
+    view.resize(980, 420);
+    view.show();
+    if (!QTest::qWaitFor([&] { return view.emptyState()->isVisible(); }, 60000))
+      return fail("the empty state didn't show"), 1;
+    if (!save(&view, out.filePath(QStringLiteral("jobs-empty.png")))) return 1;
+  }
 
   const Json photos = {{"id", ""},
                        {"name", "Photos to NAS"},

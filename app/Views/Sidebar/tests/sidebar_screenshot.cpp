@@ -5,13 +5,17 @@
 //                            "EU" and a connection inheriting its colour; two rclone.conf remotes;
 //                            Transfers with a badge of 2; the browser of This Computer
 //   sidebar-look-sheet.png   the look sheet open on a connection
+//   sidebar-menu.png         the connection menu of "R&D Files", every "&" shown as written
 //   sidebar-rclone-note.png  no rclone.conf: the note "No rclone.conf found."
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "App/AppState.h"
 #include "Models/SidebarModel.h"
@@ -105,7 +109,9 @@ int main(int argc, char** argv) {
   const QString agency = saveConnection(QStringLiteral("Agency Files"), "webdav", dav);
   const QString frankfurt = saveConnection(QStringLiteral("Frankfurt Backup"), "webdav", dav);
   const QString home = saveConnection(QStringLiteral("Home Server"), "webdav", dav);
-  if (shop.isEmpty() || agency.isEmpty() || frankfurt.isEmpty() || home.isEmpty()) return 1;
+  const QString lab = saveConnection(QStringLiteral("R&D Files"), "webdav", dav);
+  if (shop.isEmpty() || agency.isEmpty() || frankfurt.isEmpty() || home.isEmpty() || lab.isEmpty())
+    return 1;
 
   bool ok = true;
   {
@@ -151,6 +157,37 @@ int main(int argc, char** argv) {
               out.filePath(QStringLiteral("sidebar-look-sheet.png"))) &&
          ok;
     if (sidebar->openSheet()) sidebar->openSheet()->close();
+
+    // The connection menu of "R&D Files", opened with a right click: every "&" as written.
+    QImage menuPicture;
+    QTimer poll;
+    poll.setInterval(300);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu || !menuPicture.isNull()) return;
+      menuPicture = w.root.grab().toImage();
+      QPainter p(&menuPicture);
+      p.drawImage(w.root.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab().toImage());
+      p.end();
+      menu->close();
+    });
+    poll.start();
+    SidebarList* list = sidebar->list();
+    QWidget* viewport = list->viewport();
+    const QPoint at =
+        list->visualRect(list->model()->index(sidebar->rowOf("c:" + lab), 0)).center();
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    if (menuPicture.isNull()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+      QApplication::sendEvent(viewport, &event);
+    }
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    QTest::qWaitFor([&] { return !menuPicture.isNull(); }, 10000);
+    if (menuPicture.isNull()) {
+      qCritical("sidebar_screenshot: the connection menu didn't open");
+      return 1;
+    }
+    ok = save(menuPicture, out.filePath(QStringLiteral("sidebar-menu.png"))) && ok;
   }
   {
     env.set("VANTRELFS_RCLONE_CONFIG", scratch.filePath(QStringLiteral("nowhere/rclone.conf")));
