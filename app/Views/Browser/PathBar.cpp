@@ -115,6 +115,8 @@ QToolButton* PathBar::crumbButton(const QString& title, const QString& path, boo
   auto* b = new CrumbButton(this);
   b->setText(title);
   b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // The folder shown keeps room for its name (up to 200 pixels) while the others give way.
+  if (last) b->setMinimumWidth(qMin(b->sizeHint().width(), 200));
   b->setAutoRaise(true);
   b->setAcceptDrops(true);
   b->setProperty(kPathProperty, path);
