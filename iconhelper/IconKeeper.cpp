@@ -49,6 +49,15 @@ bool carriesMarker(const QString& path) {
          file.readAll().contains(QByteArray(kMarkerKey) + "=true");
 }
 
+// A plain file name: letters, digits, "-" and "_" with inner dots; never a path, a hidden
+// name, white space or a control character.
+bool isPlainName(const QString& name) {
+  if (name.isEmpty() || name.size() > 255 || name.startsWith(u'.')) return false;
+  for (const QChar c : name)
+    if (!(c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u'.')) return false;
+  return true;
+}
+
 bool loads(const QString& path) {
   if (!QFileInfo(path).isFile()) return false;
   QImageReader reader(path);
@@ -85,8 +94,9 @@ QString IconKeeper::readChoice() const {
 
 QString IconKeeper::iconFor(const QString& iconDir, const QString& choice, bool dark) {
   if (choice.isEmpty() || choice == QLatin1String("orange")) return {};
-  // A choice never names a path: only plain names select a file of the icon folder.
-  if (choice.contains(u'/') || choice.contains(u'\\') || choice.startsWith(u'.')) return {};
+  // A choice is a plain file name: no path, and nothing that would end the Icon= line or start
+  // another key in the entry written from it (a name with a line break could add an Exec= line).
+  if (!isPlainName(choice)) return {};
   const QString name = choice.left(1).toUpper() + choice.mid(1);
   QStringList candidates;
   if (dark) candidates << name + QStringLiteral("-Dark");

@@ -170,6 +170,27 @@ class IconHelperTest : public QObject {
     QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path(), "Teal", true), icons.path() + "/Teal.png");
   }
 
+  // A choice that isn't a plain file name never selects a file, even one that exists: a PNG whose
+  // name holds a line break would otherwise end the Icon= line and add an Exec= line.
+  void choicesThatArentPlainNames_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::newRow("line break") << "te\nExec=touch pwned";
+    QTest::newRow("carriage return") << "te\rExec=touch pwned";
+    QTest::newRow("path") << "sub/Teal";
+    QTest::newRow("hidden") << ".teal";
+    QTest::newRow("space") << "teal Exec";
+  }
+  void choicesThatArentPlainNames() {
+    QFETCH(QString, choice);
+    QTemporaryDir icons;
+    QVERIFY(QDir(icons.path()).mkpath("Sub"));
+    const QString file = icons.path() + u'/' + choice.left(1).toUpper() + choice.mid(1) + ".png";
+    QVERIFY(QFile::copy(APPICONS_DIR "/Teal.png", file));
+    QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path(), choice, false), QString());
+    QCOMPARE(vfsicon::IconKeeper::iconFor(icons.path(), "teal", false),
+             QString());  // only that file
+  }
+
   void entryCopy_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("copy");

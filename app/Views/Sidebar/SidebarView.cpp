@@ -18,6 +18,7 @@
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/TextPrompt.h"
+#include "Views/Widgets/PlainText.h"
 #include "Platform/PlatformWords.h"
 
 namespace vfsapp {
@@ -114,6 +115,9 @@ MenuContext SidebarView::menuContext() const {
   ctx.rcloneEditing = m_state.connections().rcloneEditing();
   ctx.vantrelInstalled = m_model->installed(SiblingApps::App::Vantrel);
   ctx.dodezazAVInstalled = m_model->installed(SiblingApps::App::DodezazAV);
+  const BrowserAreas areas = applicationAreas();
+  ctx.storageAdmin = areas.serves(BrowserCommand::StorageAdmin);
+  ctx.garageAdmin = areas.serves(BrowserCommand::Garage);
   return ctx;
 }
 
@@ -121,9 +125,6 @@ QList<MenuEntry> SidebarView::menuFor(int row) const {
   const MenuContext ctx = menuContext();
   if (row < 0 || row >= m_model->rowCount()) return SidebarMenus::sidebarMenu(ctx, std::nullopt);
   const SidebarRow& r = m_model->at(row);
-  const BrowserAreas areas = applicationAreas();
-  ctx.storageAdmin = areas.serves(BrowserCommand::StorageAdmin);
-  ctx.garageAdmin = areas.serves(BrowserCommand::Garage);
   switch (r.kind) {
     case SidebarRow::Kind::Connection:
       return SidebarMenus::connectionRowMenu(ctx, *r.connection);
@@ -196,9 +197,12 @@ void SidebarView::present(QWidget* sheet) {
 void SidebarView::confirm(const QString& title, const QString& message, const QString& action,
                           std::function<void()> then, const QString& second,
                           std::function<void()> thenSecond) {
-  auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, window());
+  // Names as written (plain text), with the characters that change how they read shown.
+  auto* box = new QMessageBox(QMessageBox::Warning, visibleName(title), visibleName(title),
+                              QMessageBox::Cancel, window());
   box->setObjectName(QStringLiteral("sidebarConfirmation"));
   box->setInformativeText(message);
+  plainText(box);
   box->setWindowModality(Qt::WindowModal);
   QPushButton* go = box->addButton(action, QMessageBox::DestructiveRole);
   QPushButton* other = second.isEmpty() ? nullptr : box->addButton(second, QMessageBox::AcceptRole);
@@ -289,6 +293,7 @@ void SidebarView::perform(const MenuEntry& e) {
             QMessageBox::Cancel, window());
         box->setObjectName(QStringLiteral("sidebarConfirmation"));
         box->setInformativeText(SidebarMenus::importMessage(remote));
+        plainText(box);  // a remote's name is shown as written
         box->setWindowModality(Qt::WindowModal);
         QPushButton* import = box->addButton(QStringLiteral("Import"), QMessageBox::AcceptRole);
         QPushButton* move =
