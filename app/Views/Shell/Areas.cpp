@@ -4,6 +4,7 @@
 #include "Views/Admin/AdminActions.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/StorageAdminView.h"
+#include "Views/Disk/DiskTools.h"
 
 namespace vfsapp {
 
@@ -13,6 +14,7 @@ BrowserAreas applicationAreas() {
   areas.add({{BrowserCommand::ItemActions}, [](BrowserView& view) { new ItemActions(view); }});
   areas.add({{BrowserCommand::StorageAdmin, BrowserCommand::BucketSettings},
              [](BrowserView& view) { new AdminActions(view); }});
+  areas.add({{BrowserCommand::Disk}, [](BrowserView& view) { new DiskTools(view); }});
   return areas;
 }
 
