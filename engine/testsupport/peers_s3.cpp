@@ -26,7 +26,51 @@ std::string tailOf(const std::string& path) {
 
 }  // namespace
 
-PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log) {
+namespace {
+
+// A socket of 127.0.0.1 bound to a port the system picks and listening; -1 on failure.
+int listeningSocket(int& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+// Whether a server on `port` answers an HTTP request within a short wait. (A handed-over socket
+// takes connections before the server runs, so a connection alone proves nothing.)
+bool answersHttp(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool ok = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    static const char request[] = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) {
+      pollfd p{fd, POLLIN, 0};
+      char byte = 0;
+      ok = ::poll(&p, 1, 1000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log,
+                         int listening, std::vector<std::string> env) {
   std::vector<char*> args;
   std::vector<std::string> copy = argv;
   for (auto& a : copy) args.push_back(a.data());
@@ -41,12 +85,15 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const s
     ::dup2(null, 0);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
+    if (listening >= 0) ::dup2(listening, 3);  // dup2 clears close-on-exec on the copy
+    for (auto& e : env) ::putenv(e.data());
     ::execvp(args[0], args.data());
     _exit(127);
   }
+  if (listening >= 0) ::close(listening);
   // Up to a minute for the peer to listen (moto needs a second or two).
   for (int i = 0; i < 600; i++) {
-    if (listensOn(port)) return;
+    if (listening >= 0 ? answersHttp(port) : listensOn(port)) return;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -69,11 +116,15 @@ PeerProcess::~PeerProcess() {
   ::waitpid(pid_, nullptr, 0);
 }
 
-MotoServer::MotoServer() : port_(freePort()) {
+MotoServer::MotoServer() : port_(0) {
+  int listening = listeningSocket(port_);
+  // The web server under moto serves on an inherited listening socket when it is told it runs
+  // under its reloader: WERKZEUG_SERVER_FD names the descriptor.
   proc_ = std::make_unique<PeerProcess>(
       std::vector<std::string>{"python3", "-m", "moto.server", "-H", "127.0.0.1", "-p",
                                std::to_string(port_)},
-      port_, dir_.path() + "/moto.log");
+      port_, dir_.path() + "/moto.log", listening,
+      std::vector<std::string>{"WERKZEUG_RUN_MAIN=true", "WERKZEUG_SERVER_FD=3"});
 }
 
 S3rverServer::S3rverServer() : port_(freePort()) {

@@ -15,10 +15,14 @@
 
 namespace vfs::test {
 
-// A child process serving on a port of 127.0.0.1, with its output in a log file.
+// A child process serving on a port of 127.0.0.1, with its output in a log file. With
+// `listening` (a socket already bound and listening on `port`), the child gets it as its
+// descriptor 3 and this object closes its own copy, so no other process can take the port
+// between picking and listening.
 class PeerProcess {
  public:
-  PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log);
+  PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log,
+              int listening = -1, std::vector<std::string> env = {});
   ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
@@ -32,7 +36,8 @@ class PeerProcess {
 };
 
 // moto's S3 server (python3 -m moto.server): buckets, objects, CORS, lifecycle, policy,
-// versioning, multipart. It accepts any credentials and checks no signature.
+// versioning, multipart. It accepts any credentials and checks no signature. It serves on a
+// socket this process binds and hands over (its web server takes an inherited listening socket).
 class MotoServer {
  public:
   MotoServer();
