@@ -85,7 +85,12 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const s
     ::dup2(null, 0);
     ::dup2(fd, 1);
     ::dup2(fd, 2);
-    if (listening >= 0) ::dup2(listening, 3);  // dup2 clears close-on-exec on the copy
+    // The copy at 3 must survive exec: dup2 clears close-on-exec, and a socket that already is 3
+    // gets the flag cleared by hand.
+    if (listening == 3)
+      ::fcntl(3, F_SETFD, 0);
+    else if (listening >= 0)
+      ::dup2(listening, 3);
     for (auto& e : env) ::putenv(e.data());
     ::execvp(args[0], args.data());
     _exit(127);

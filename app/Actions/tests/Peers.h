@@ -5,7 +5,9 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,18 +46,72 @@ inline bool listening(int port) {
   return ok;
 }
 
+// A socket of 127.0.0.1 bound to a port the kernel picks and listening (close-on-exec); -1 on
+// failure. `port` gets its port.
+inline int listeningSocket(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A server on the port answers an HTTP request within a second. (A handed-over socket takes
+// connections before the server runs, so a connection alone proves nothing.)
+inline bool answersHttp(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(quint16(port));
+  bool ok = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    static const char request[] = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) {
+      pollfd p{fd, POLLIN, 0};
+      char byte = 0;
+      ok = ::poll(&p, 1, 1000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
 class PeerProcess {
  public:
-  PeerProcess(const QString& program, const QStringList& args, int port) : m_port(port) {
+  // With `handOver` (a listening socket bound to `port`), the child gets it as its descriptor 3
+  // and this object closes its own copy, so no other process can take the port in between.
+  PeerProcess(const QString& program, const QStringList& args, int port, int handOver = -1,
+              const QStringList& extraEnv = {})
+      : m_port(port) {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& k : env.keys())
       if (k.startsWith(QLatin1String("RCLONE_"))) env.remove(k);
+    for (const QString& e : extraEnv) env.insert(e.section(u'=', 0, 0), e.section(u'=', 1));
     m_process.setProcessEnvironment(env);
+    if (handOver >= 0)
+      m_process.setChildProcessModifier([handOver] {
+        if (handOver == 3)
+          ::fcntl(3, F_SETFD, 0);
+        else
+          ::dup2(handOver, 3);  // the copy loses close-on-exec
+      });
     m_process.start(program, args);
     m_process.waitForStarted(30000);
-    // Up once it accepts a connection (a generous limit; no speed is asserted).
-    m_up = QTest::qWaitFor([&] { return listening(m_port); }, 60000);
+    if (handOver >= 0) ::close(handOver);
+    // Up once it answers (a generous limit; no speed is asserted).
+    m_up = QTest::qWaitFor([&] { return handOver >= 0 ? answersHttp(m_port) : listening(m_port); },
+                           60000);
   }
   ~PeerProcess() {
     if (m_process.processId() > 0) ::kill(pid_t(m_process.processId()), SIGTERM);
@@ -112,15 +168,20 @@ class SftpPeer {
   PeerProcess m_process;
 };
 
-// moto's S3 server; any credentials, no signatures checked.
+// moto's S3 server; any credentials, no signatures checked. It serves on a socket this test
+// binds and hands over (its web server takes an inherited listening socket when told it runs
+// under its reloader), so no other test's server can take the port first.
 class MotoPeer {
  public:
   MotoPeer()
-      : m_port(freePort()),
-        m_process(QStringLiteral("python3"),
-                  {QStringLiteral("-m"), QStringLiteral("moto.server"), QStringLiteral("-H"),
-                   QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)},
-                  m_port) {}
+      : m_port(0),
+        m_socket(listeningSocket(m_port)),
+        m_process(
+            QStringLiteral("python3"),
+            {QStringLiteral("-m"), QStringLiteral("moto.server"), QStringLiteral("-H"),
+             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port)},
+            m_port, m_socket,
+            {QStringLiteral("WERKZEUG_RUN_MAIN=true"), QStringLiteral("WERKZEUG_SERVER_FD=3")}) {}
   bool up() const { return m_process.up(); }
   QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
   QByteArray section(const QByteArray& name) const {
@@ -149,6 +210,7 @@ class MotoPeer {
 
  private:
   int m_port;
+  int m_socket;  // handed to the server and closed here once it started
   PeerProcess m_process;
 };
 
