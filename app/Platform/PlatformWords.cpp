@@ -16,6 +16,7 @@ constexpr Row kTable[] = {
     {"This Mac", "This Computer"},
     {"this Mac", "this computer"},
     {"on this Mac", "on this computer"},
+    {"this Mac's", "this computer's"},
     {"Finder", "the file manager"},
     {"Show in Finder", "Show in File Manager"},
     {"Quick Look", "Preview"},

@@ -116,6 +116,9 @@ const QHash<QString, char32_t>& table() {
       {QStringLiteral("key.horizontal"), 0xe0da},  // vpn_key
       // The disk tools: an item's "Show in File Manager".
       {QStringLiteral("magnifyingglass"), 0xe8b6},  // search
+      // Garage administration: the own-key warning and an expired key.
+      {QStringLiteral("exclamationmark.shield"), 0xf014},  // gpp_maybe
+      {QStringLiteral("clock.badge.xmark"), 0xe426},       // timer_off
   };
   return rows;
 }
