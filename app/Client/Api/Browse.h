@@ -141,6 +141,12 @@ inline CallHandle fetchOrNull(Engine& engine, const FetchParams& params, QObject
                                              std::move(done));
 }
 
+// A copy of a file within the engine's own limit (no "maxBytes" sent); null when there is none.
+inline CallHandle fetchCopy(Engine& engine, const Location& at, QObject* context,
+                            Done<std::optional<Fetched>> done) {
+  return engine.call<std::optional<Fetched>>(QStringLiteral("fetch"), at, context, std::move(done));
+}
+
 inline CallHandle objectMeta(Engine& engine, const Location& at, QObject* context,
                              Done<std::optional<ObjectMeta>> done) {
   return engine.call<std::optional<ObjectMeta>>(QStringLiteral("object.meta"), at, context,

@@ -1,0 +1,64 @@
+#include "Browser/ColumnListings.h"
+
+#include "Client/Api/Browse.h"
+
+namespace vfsapp {
+
+ColumnListings::ColumnListings(Engine& engine, QString connection, QObject* parent)
+    : QObject(parent), m_engine(engine), m_connection(std::move(connection)) {}
+
+void ColumnListings::show(const QStringList& parents, qint64 refreshKey) {
+  if (m_refreshKey != refreshKey) {
+    m_refreshKey = refreshKey;
+    m_listings.clear();
+    for (CallHandle& call : m_inFlight) call.cancel();
+    m_inFlight.clear();
+    m_failed.clear();
+  }
+  // A column that went away and comes back is asked for again.
+  for (auto it = m_failed.begin(); it != m_failed.end();)
+    it = parents.contains(*it) ? std::next(it) : m_failed.erase(it);
+  for (auto it = m_inFlight.begin(); it != m_inFlight.end();) {
+    if (parents.contains(it.key())) {
+      ++it;
+      continue;
+    }
+    it->cancel();
+    it = m_inFlight.erase(it);
+  }
+  for (const QString& folder : parents) {
+    if (m_listings.contains(folder) || m_inFlight.contains(folder) || m_failed.contains(folder))
+      continue;
+    ++m_sent;
+    const qint64 key = refreshKey;
+    m_inFlight.insert(
+        folder, api::browse::listOrNull(m_engine, Location{m_connection, folder}, this,
+                                        [this, folder, key](Reply<std::optional<Listing>> reply) {
+                                          if (reply.cancelled() || m_refreshKey != key) return;
+                                          m_inFlight.remove(folder);
+                                          // Kept under the column's own folder text, whatever path
+                                          // the reply names.
+                                          if (!reply.ok() || !reply.value()) {
+                                            m_failed.insert(folder);
+                                            return;
+                                          }
+                                          m_listings.insert(folder, *reply.value());
+                                          Q_EMIT listed(folder);
+                                        }));
+  }
+}
+
+void ColumnListings::keep(const QString& folder, const Listing& listing) {
+  m_listings.insert(folder, listing);
+  if (auto it = m_inFlight.find(folder); it != m_inFlight.end()) {
+    it->cancel();
+    m_inFlight.erase(it);
+  }
+}
+
+const Listing* ColumnListings::listing(const QString& folder) const {
+  const auto it = m_listings.constFind(folder);
+  return it == m_listings.constEnd() ? nullptr : &*it;
+}
+
+}  // namespace vfsapp
