@@ -1,0 +1,69 @@
+// The Garage administration panes' one road to a cluster: the engine client and the connection
+// whose Garage admin API the engine reaches. Every request is one "garage.call" with the
+// endpoint, its query (always written, {} when empty) and, only for the calls that have one, a
+// JSON body; Garage's answer decodes into the record the caller names. A plain value: copies are
+// interchangeable and nothing in it changes.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "Client/Api/Garage.h"
+#include "Garage/GarageRecords.h"
+
+namespace vfsapp::garage {
+
+class GarageAPI {
+ public:
+  GarageAPI(Engine& engine, QString connection)
+      : m_engine(&engine), m_connection(std::move(connection)) {}
+
+  Engine& engine() const { return *m_engine; }
+  const QString& connection() const { return m_connection; }
+
+  api::garage::CallParams params(const QString& endpoint, StringMap query = {},
+                                 std::optional<Json> body = std::nullopt) const {
+    return {m_connection, endpoint, std::move(query), std::move(body)};
+  }
+
+  // `context` as Engine::call takes it: the call is cancelled when it goes (nullptr: the engine).
+  template <class Result>
+  CallHandle call(const QString& endpoint, StringMap query, std::optional<Json> body,
+                  QObject* context, api::Done<Result> done) const {
+    return api::garage::call<Result>(*m_engine, params(endpoint, std::move(query), std::move(body)),
+                                     context, std::move(done));
+  }
+
+ private:
+  Engine* m_engine;
+  QString m_connection;
+};
+
+// The request bodies the panes send.
+namespace Body {
+// {"globalAlias"}: CreateBucket.
+Json createBucket(const QString& globalAlias);
+// {"bucketId", "globalAlias"}: AddBucketAlias, RemoveBucketAlias.
+Json alias(const QString& bucketId, const QString& globalAlias);
+// {"bucketId", "accessKeyId", "permissions": {"read", "write", "owner"}}.
+Json perms(const QString& bucketId, const QString& accessKeyId, const GPerms& flags);
+// {"quotas": {"maxSize", "maxObjects"}}, an absent limit written as null.
+Json quotas(std::optional<qint64> maxSize, std::optional<qint64> maxObjects);
+// {"websiteAccess": {"enabled", "indexDocument"?, "errorDocument"?}}.
+Json website(bool enabled, const std::optional<QString>& index,
+             const std::optional<QString>& errorDocument);
+// {"bucketId", "olderThanSecs": 86400}.
+Json cleanup(const QString& bucketId);
+// {"name"}: CreateKey, UpdateKey.
+Json name(const QString& name);
+// {"allow": {"createBucket": true}} or {"deny": {"createBucket": true}}.
+Json createBucketRight(bool allow);
+}  // namespace Body
+
+// {"id": id}, and "showSecretKey": "true" for a secret.
+StringMap idQuery(const QString& id, bool showSecret = false);
+
+// Trims spaces and tabs (not line breaks) from both ends of a typed name.
+QString trimmedName(const QString& text);
+
+}  // namespace vfsapp::garage

@@ -1,0 +1,124 @@
+// The buckets pane of the Garage administration sheet: the cluster's buckets in name order (a
+// ListModel, so a reload keeps the list's selection), its keys for the access picker, the
+// selected bucket's information with the quota and website fields, and every change a bucket's
+// form makes (names, key access, quotas, website, clean-up, deletion). One error text for the pane.
+//
+// The form works on the bucket it shows: its changes are sent only while the shown information is
+// the selected bucket's (formEnabled()); while a newly selected bucket loads, or after its load
+// failed, nothing is sent. A reply for a bucket that is no longer selected is dropped.
+//
+// Loads are tied to the model. Changes run to their end after the pane went (their replies then
+// touch nothing). After each change the model reloads what it touched from Garage. Main thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "Client/CallHandle.h"
+#include "Garage/GarageAPI.h"
+#include "Models/ListModel.h"
+
+namespace vfsapp::garage {
+
+class GarageBucketsModel : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit GarageBucketsModel(GarageAPI admin, QObject* parent = nullptr);
+
+  // ListBuckets (sorted), then ListKeys; selects the first bucket when none is selected; clears the
+  // error. `then` runs when the load ended, however it ended.
+  void load(std::function<void()> then = {});
+
+  ListModel<GBucketSummary>* list() const { return m_list; }
+  const QList<GBucketSummary>& buckets() const { return m_list->records(); }
+  const QList<GKeySummary>& keys() const { return m_keys; }
+  const std::optional<QString>& selection() const { return m_selection; }
+  // Changes the selection and loads the bucket's information (nothing for the same selection).
+  void setSelection(const std::optional<QString>& id);
+  const std::optional<GBucketInfo>& info() const { return m_info; }
+  const std::optional<QString>& error() const { return m_error; }
+  // "<n> buckets".
+  QString countText() const;
+
+  // The summary of the bucket the form shows (info's bucket in the list); none: no form.
+  std::optional<GBucketSummary> shown() const;
+  // The shown bucket is the selected one, loaded: its form may send changes.
+  bool formEnabled() const;
+
+  // ---- the form's fields (texts as typed) ----
+  const QString& maxSizeGB() const { return m_maxSizeGB; }
+  const QString& maxObjects() const { return m_maxObjects; }
+  const QString& index() const { return m_index; }
+  const QString& errorDoc() const { return m_errorDoc; }
+  void setMaxSizeGB(const QString& text) { m_maxSizeGB = text; }
+  void setMaxObjects(const QString& text) { m_maxObjects = text; }
+  void setIndex(const QString& text) { m_index = text; }
+  void setErrorDoc(const QString& text) { m_errorDoc = text; }
+
+  // ---- changes ----
+  // CreateBucket with the trimmed name (a blank name sends nothing); reloads and selects it.
+  void create(const QString& name);
+  // AddBucketAlias or RemoveBucketAlias for the shown bucket; reloads the list and the bucket.
+  void alias(const QString& name, bool add);
+  // DeleteBucket; clears the selection and reloads (the first bucket is selected).
+  void remove(const QString& bucketId);
+  // AllowBucketKey or DenyBucketKey of a key on the shown bucket.
+  void setPerms(const QString& keyId, const GPerms& flags, bool allow);
+  // One permission check box switched: only that flag is sent.
+  void togglePerm(const QString& keyId, int flag, bool on);
+  // UpdateBucket with both quota fields; a field that doesn't read is a local error and nothing
+  // goes out.
+  void saveQuotas();
+  // UpdateBucket with website access on (with the document fields) or off.
+  void setWebsite(bool enabled);
+  // CleanupIncompleteUploads of uploads older than a day.
+  void cleanup();
+
+  // What saveQuotas would send: the two limits, or the local error text.
+  struct Quotas {
+    std::optional<qint64> maxSize;
+    std::optional<qint64> maxObjects;
+    QString error;  // empty: both fields read
+  };
+  Quotas readQuotas() const;
+
+  // ---- texts and rules of the form ----
+  // "%g" of maxSize ÷ 10^9, in the C locale; empty for no limit.
+  static QString sizeText(std::optional<qint64> maxSize);
+  // A name's minus button: disabled for the only global name when no key has a local name.
+  bool canRemoveName() const;
+  // The keys of the cluster without a row in the shown bucket, in the cluster's order.
+  QList<GKeySummary> keysWithoutAccess() const;
+  // "as <names>" for a key with local names of this bucket; empty otherwise.
+  static QString localNamesText(const GBucketKey& key);
+
+ Q_SIGNALS:
+  void changed();
+  void selectionChanged();
+
+ private:
+  void loadInfo(std::function<void()> then = {});
+  void fail(const QString& text);
+  // Sends a change of the shown bucket and reloads its information on success.
+  void change(const QString& endpoint, StringMap query, Json body);
+
+  GarageAPI m_admin;
+  ListModel<GBucketSummary>* m_list;
+  QList<GKeySummary> m_keys;
+  std::optional<QString> m_selection;
+  std::optional<GBucketInfo> m_info;
+  std::optional<QString> m_error;
+  QString m_maxSizeGB;
+  QString m_maxObjects;
+  QString m_index = QStringLiteral("index.html");
+  QString m_errorDoc;
+  // The size limit as read, and the text it was shown as: sent back exactly while unchanged.
+  std::optional<qint64> m_readMaxSize;
+  QString m_readSizeText;
+  CallHandle m_infoCall;
+};
+
+}  // namespace vfsapp::garage

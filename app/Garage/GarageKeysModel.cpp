@@ -1,0 +1,281 @@
+#include "Garage/GarageKeysModel.h"
+
+#include <QPointer>
+
+#include "Platform/PlatformWords.h"
+
+namespace vfsapp::garage {
+
+namespace {
+
+QList<ListModel<GKeySummary>::Column> keyColumns() {
+  return {{QStringLiteral("Name"), [](const GKeySummary& k, int role) -> QVariant {
+             if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return k.shownName();
+             return {};
+           }}};
+}
+
+}  // namespace
+
+GarageKeysModel::GarageKeysModel(GarageAPI admin, QObject* parent)
+    : QObject(parent),
+      m_admin(std::move(admin)),
+      m_list(new ListModel<GKeySummary>(keyColumns(), this)) {}
+
+void GarageKeysModel::load(std::function<void()> then) {
+  m_admin.call<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, this,
+                                   [this, then](Reply<QList<GKeySummary>> reply) {
+                                     if (reply.cancelled()) return;
+                                     if (!reply.ok()) {
+                                       fail(reply.error().description());
+                                     } else {
+                                       m_list->setRecords(sortedKeys(reply.value()));
+                                       if (!m_selection && !keys().isEmpty())
+                                         setSelection(keys().first().id);
+                                       m_error.reset();
+                                       Q_EMIT changed();
+                                     }
+                                     if (then) then();
+                                   });
+}
+
+QString GarageKeysModel::countText() const { return QStringLiteral("%1 keys").arg(keys().size()); }
+
+void GarageKeysModel::setSelection(const std::optional<QString>& id) {
+  if (id == m_selection) return;
+  m_selection = id;
+  m_secret.reset();
+  Q_EMIT selectionChanged();
+  Q_EMIT changed();
+  loadInfo();
+}
+
+bool GarageKeysModel::formEnabled() const {
+  return m_info && m_selection && m_info->accessKeyId == *m_selection;
+}
+
+bool GarageKeysModel::canRename() const {
+  return formEnabled() && !m_rename.isEmpty() && m_rename != m_info->name;
+}
+
+void GarageKeysModel::clearCreated() {
+  if (!m_created) return;
+  m_created.reset();
+  Q_EMIT changed();
+}
+
+void GarageKeysModel::loadInfo(std::function<void()> then) {
+  if (!m_selection) {
+    m_info.reset();
+    Q_EMIT changed();
+    if (then) then();
+    return;
+  }
+  const QString id = *m_selection;
+  m_admin.call<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id), std::nullopt, this,
+                         [this, id, then](Reply<GKeyInfo> reply) {
+                           if (reply.cancelled()) return;
+                           if (m_selection != id) return;  // another key is selected now
+                           if (!reply.ok()) {
+                             fail(reply.error().description());
+                           } else {
+                             m_info = reply.value();
+                             m_info->secretAccessKey.reset();  // kept only where asked for
+                             m_rename = m_info->name;
+                             Q_EMIT changed();
+                           }
+                           if (then) then();
+                         });
+}
+
+void GarageKeysModel::fail(const QString& text) {
+  m_error = text;
+  Q_EMIT changed();
+}
+
+void GarageKeysModel::change(const QString& endpoint, StringMap query, Json body) {
+  QPointer<GarageKeysModel> self(this);
+  m_admin.call<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
+                             [self](Reply<AnyDecodable> reply) {
+                               if (!self || reply.cancelled()) return;
+                               if (!reply.ok())
+                                 self->fail(reply.error().description());
+                               else
+                                 self->loadInfo();
+                             });
+}
+
+void GarageKeysModel::create(const QString& typed) {
+  const QString name = trimmedName(typed);
+  if (name.isEmpty()) return;
+  QPointer<GarageKeysModel> self(this);
+  auto opened = [self](const GKeyInfo& key) {
+    if (!self) return;
+    self->m_created = key;
+    Q_EMIT self->changed();
+    const QString id = key.accessKeyId;
+    self->load([self, id] {
+      if (self) self->setSelection(id);
+    });
+  };
+  m_admin.call<GKeyInfo>(QStringLiteral("CreateKey"), {}, Body::name(name), nullptr,
+                         [self, opened](Reply<GKeyInfo> reply) {
+                           if (!self || reply.cancelled()) return;
+                           if (!reply.ok()) {
+                             self->fail(reply.error().description());
+                             return;
+                           }
+                           if (reply.value().secretAccessKey) {
+                             opened(reply.value());
+                             return;
+                           }
+                           self->m_admin.call<GKeyInfo>(
+                               QStringLiteral("GetKeyInfo"),
+                               idQuery(reply.value().accessKeyId, true), std::nullopt, nullptr,
+                               [self, opened](Reply<GKeyInfo> withSecret) {
+                                 if (!self || withSecret.cancelled()) return;
+                                 if (!withSecret.ok())
+                                   self->fail(withSecret.error().description());
+                                 else
+                                   opened(withSecret.value());
+                               });
+                         });
+}
+
+void GarageKeysModel::renameKey(const QString& id, const QString& typed) {
+  const QString name = trimmedName(typed);
+  if (name.isEmpty()) return;
+  QPointer<GarageKeysModel> self(this);
+  m_admin.call<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(id), Body::name(name), nullptr,
+                             [self, id](Reply<AnyDecodable> reply) {
+                               if (!self || reply.cancelled()) return;
+                               if (!reply.ok()) {
+                                 self->fail(reply.error().description());
+                                 return;
+                               }
+                               self->load([self, id] {
+                                 if (self && self->m_selection == id) self->loadInfo();
+                               });
+                             });
+}
+
+void GarageKeysModel::doRename() {
+  if (!formEnabled()) return;
+  QPointer<GarageKeysModel> self(this);
+  m_admin.call<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId),
+                             Body::name(m_rename), nullptr, [self](Reply<AnyDecodable> reply) {
+                               if (!self || reply.cancelled()) return;
+                               if (!reply.ok()) {
+                                 self->fail(reply.error().description());
+                                 return;
+                               }
+                               self->load([self] {
+                                 if (self) self->loadInfo();
+                               });
+                             });
+}
+
+void GarageKeysModel::remove(const QString& id) {
+  QPointer<GarageKeysModel> self(this);
+  m_admin.call<AnyDecodable>(QStringLiteral("DeleteKey"), idQuery(id), std::nullopt, nullptr,
+                             [self](Reply<AnyDecodable> reply) {
+                               if (!self || reply.cancelled()) return;
+                               if (!reply.ok()) {
+                                 self->fail(reply.error().description());
+                                 return;
+                               }
+                               self->m_selection.reset();
+                               self->m_info.reset();
+                               self->m_secret.reset();
+                               Q_EMIT self->selectionChanged();
+                               Q_EMIT self->changed();
+                               self->load();
+                             });
+}
+
+void GarageKeysModel::reveal() {
+  if (!formEnabled()) return;
+  const QString id = m_info->accessKeyId;
+  m_admin.call<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, this,
+                         [this, id](Reply<GKeyInfo> reply) {
+                           if (reply.cancelled()) return;
+                           if (m_selection != id) return;  // never another key's secret
+                           if (!reply.ok()) {
+                             fail(reply.error().description());
+                             return;
+                           }
+                           if (!reply.value().secretAccessKey) return;
+                           m_secret = reply.value().secretAccessKey;
+                           Q_EMIT changed();
+                         });
+}
+
+void GarageKeysModel::copySecret(const QString& id, std::function<void(const QString&)> copy) {
+  QPointer<GarageKeysModel> self(this);
+  m_admin.call<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, nullptr,
+                         [self, copy](Reply<GKeyInfo> reply) {
+                           if (reply.cancelled()) return;
+                           if (!reply.ok()) {
+                             if (self) self->fail(reply.error().description());
+                             return;
+                           }
+                           if (reply.value().secretAccessKey) copy(*reply.value().secretAccessKey);
+                         });
+}
+
+void GarageKeysModel::setCreate(bool allow) {
+  if (!formEnabled()) return;
+  change(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId), Body::createBucketRight(allow));
+}
+
+void GarageKeysModel::setPerms(const QString& bucketId, const GPerms& flags, bool allow) {
+  if (!formEnabled()) return;
+  change(allow ? QStringLiteral("AllowBucketKey") : QStringLiteral("DenyBucketKey"), {},
+         Body::perms(bucketId, m_info->accessKeyId, flags));
+}
+
+void GarageKeysModel::togglePerm(const QString& bucketId, int flag, bool on) {
+  GPerms flags;
+  (flag == 0 ? flags.read : flag == 1 ? flags.write : flags.owner) = true;
+  setPerms(bucketId, flags, on);
+}
+
+void GarageKeysModel::startAddBucket(std::function<void()> open) {
+  if (!formEnabled()) return;
+  m_admin.call<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
+                                      [this, open](Reply<QList<GBucketSummary>> reply) {
+                                        if (reply.cancelled()) return;
+                                        if (!reply.ok()) {
+                                          fail(reply.error().description());
+                                          return;
+                                        }
+                                        m_allBuckets = sortedBuckets(reply.value());
+                                        if (open) open();
+                                      });
+}
+
+QList<GBucketSummary> GarageKeysModel::addChoices() const {
+  QList<GBucketSummary> out;
+  for (const GBucketSummary& b : m_allBuckets) {
+    bool has = false;
+    if (m_info)
+      for (const GKeyBucket& k : m_info->buckets) has = has || k.id == b.id;
+    if (!has) out.append(b);
+  }
+  return out;
+}
+
+bool GarageKeysModel::isOwnKey(const QString& name) {
+  return name == QLatin1String("VantrelFS") || name == QLatin1String("Vantrel FS");
+}
+
+QString GarageKeysModel::ownKeyWarning() {
+  return QStringLiteral(
+             "VantrelFS browses this Garage with this key. It has read, write and owner on every "
+             "bucket, and its secret is in %1 %2: anyone who can use %1 login can reach "
+             "everything here. On a production server, consider giving the connection a narrower "
+             "key instead. Deleting this one is fine; a new one is made the next time you browse.")
+      .arg(PlatformWords::word("this Mac's"), PlatformWords::word("Keychain"));
+}
+
+}  // namespace vfsapp::garage
