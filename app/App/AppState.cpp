@@ -46,6 +46,7 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_jobs = new JobsStore(this);
   m_scheduler = new SchedulerAgent(std::move(options.loginAgent), this);
   m_sidebar = new SidebarStore(this);
+  m_thumbnails = new Thumbnails(*m_engine, ThumbnailChain::standard(), this);
   m_settings = new SettingsStore(this);
   m_notifications = new Notifications(this);
   m_connectionsService = new ConnectionsService(*m_engine, *m_connections, this);

@@ -47,6 +47,8 @@
 
 namespace vfsapp {
 
+class Thumbnails;
+
 class AppState : public QObject {
   Q_OBJECT
 
@@ -72,6 +74,8 @@ class AppState : public QObject {
   JobsStore& jobs() const { return *m_jobs; }
   SettingsStore& settings() const { return *m_settings; }
   SidebarStore& sidebar() const { return *m_sidebar; }
+  // The small pictures of listed files that the browser's view modes show.
+  Thumbnails& thumbnails() const { return *m_thumbnails; }
   // The operations beside each store.
   ConnectionsService& connectionsService() const { return *m_connectionsService; }
   TransfersService& transfersService() const { return *m_transfersService; }
@@ -150,6 +154,7 @@ class AppState : public QObject {
   SettingsStore* m_settings;
   SchedulerAgent* m_scheduler;
   SidebarStore* m_sidebar;
+  Thumbnails* m_thumbnails;
   ConnectionsService* m_connectionsService;
   TransfersService* m_transfersService;
   JobsService* m_jobsService;
