@@ -1,0 +1,323 @@
+// The Garage panes' models against the scripted engine: the "garage.call" params each action sends
+// (a table), the overview's order (no status after a failed health), a selection that survives
+// reloads, the form that sends nothing while a newly selected bucket loads, replies for a bucket
+// or key no longer selected dropped, and replies after the pane went touching nothing.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Client/Engine.h"
+#include "Garage/GarageBucketsModel.h"
+#include "Garage/GarageKeysModel.h"
+#include "Garage/GarageOverviewModel.h"
+#include "testsupport/TestSupport.h"
+
+using namespace vfsapp;
+using namespace vfsapp::garage;
+using namespace vfsapp::test;
+
+namespace {
+
+constexpr int kWait = 60000;
+
+Json answer(const Json& result) { return {{"result", result}}; }
+Json failure(const char* text) { return {{"error", text}}; }
+Json later(const Json& result, int ms) { return {{"result", result}, {"delayMs", ms}}; }
+
+Json bucketList() {
+  return Json::array(
+      {{{"id", "b-photos"}, {"globalAliases", {"photos"}}, {"localAliases", Json::array()}},
+       {{"id", "b-archive"}, {"globalAliases", {"archive"}}, {"localAliases", Json::array()}}});
+}
+Json keyList() {
+  return Json::array({{{"id", "GK1"}, {"name", "web"}}, {{"id", "GK2"}, {"name", "backup"}}});
+}
+Json bucketInfo(const char* id, const Json& maxSize = nullptr) {
+  return {
+      {"id", id},
+      {"globalAliases", {"photos"}},
+      {"websiteAccess", false},
+      {"keys", Json::array({{{"accessKeyId", "GK1"},
+                             {"name", "web"},
+                             {"permissions", {{"read", true}, {"write", false}, {"owner", false}}},
+                             {"bucketLocalAliases", Json::array()}}})},
+      {"objects", 0},
+      {"bytes", 0},
+      {"quotas", {{"maxSize", maxSize}, {"maxObjects", nullptr}}}};
+}
+Json keyInfo(const char* id, const char* name, const char* secret = nullptr) {
+  Json k = {{"accessKeyId", id},
+            {"name", name},
+            {"permissions", {{"createBucket", false}}},
+            {"buckets", Json::array()}};
+  if (secret) k["secretAccessKey"] = secret;
+  return k;
+}
+
+// The params of every "garage.call" the fake read.
+QList<Json> calls(const FakeEngine& fake) {
+  QList<Json> out;
+  for (const Json& r : fake.requests(QStringLiteral("garage.call"))) out.append(r["params"]);
+  return out;
+}
+bool callsReach(const FakeEngine& fake, int n) {
+  return QTest::qWaitFor([&] { return calls(fake).size() >= n; }, kWait);
+}
+Json params(const char* endpoint, const Json& query, const Json& body = Json()) {
+  Json p = {{"connection", "g1"}, {"endpoint", endpoint}, {"query", query}};
+  if (!body.is_null()) p["body"] = body;
+  return p;
+}
+const Json kNoQuery = Json::object();
+
+bool same(const Json& a, const Json& b) {
+  if (a == b) return true;
+  qWarning("got %s\nwant %s", a.dump().c_str(), b.dump().c_str());
+  return false;
+}
+bool same(const QList<Json>& a, const QList<Json>& b) {
+  return same(Json(std::vector<Json>(a.begin(), a.end())),
+              Json(std::vector<Json>(b.begin(), b.end())));
+}
+
+}  // namespace
+
+class GarageModelsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { pinEnvironment(); }
+
+  // A failed health shows its message and asks nothing more; a null health still asks the status.
+  void overviewOrder() {
+    {
+      FakeEngine fake({{"methods", {{"garage.call", {failure("garage: HTTP 500")}}}}});
+      Engine engine;
+      GarageOverviewModel model(GarageAPI(engine, QStringLiteral("g1")));
+      model.load();
+      QVERIFY(QTest::qWaitFor([&] { return !model.loading(); }, kWait));
+      QCOMPARE(model.error(), std::optional<QString>(QStringLiteral("garage: HTTP 500")));
+      QVERIFY(!model.health() && !model.status());
+      // A later request on the same engine is answered after anything the overview sent.
+      Capture<QList<GKeySummary>> probe;
+      GarageAPI(engine, QStringLiteral("g1"))
+          .call<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, nullptr,
+                                    probe.sink());
+      QVERIFY(probe.wait());
+      QVERIFY(same(calls(fake), (QList<Json>{params("GetClusterHealth", kNoQuery),
+                                             params("ListKeys", kNoQuery)})));
+    }
+    {
+      const Json status = {{"layoutVersion", 4}, {"nodes", Json::array()}};
+      FakeEngine fake({{"methods", {{"garage.call", {answer(nullptr), answer(status)}}}}});
+      Engine engine;
+      GarageOverviewModel model(GarageAPI(engine, QStringLiteral("g1")));
+      model.load();
+      QVERIFY(QTest::qWaitFor([&] { return !model.loading(); }, kWait));
+      QVERIFY(!model.health() && !model.error());
+      QCOMPARE(model.status()->layoutVersion, 4);
+      QCOMPARE(calls(fake).size(), 2);
+    }
+  }
+
+  // What each action of the buckets pane sends; an unreadable quota sends nothing.
+  void bucketParams() {
+    FakeEngine fake({{"methods",
+                      {{"garage.call",
+                        {answer(bucketList()), answer(keyList()),
+                         answer(bucketInfo("b-archive", 1234567890))}}}}});
+    Engine engine;
+    GarageBucketsModel model(GarageAPI(engine, QStringLiteral("g1")));
+    model.load();
+    QVERIFY(QTest::qWaitFor([&] { return model.formEnabled(); }, kWait));
+    QCOMPARE(model.selection(),
+             std::optional<QString>(QStringLiteral("b-archive")));  // first by name
+    QCOMPARE(model.maxSizeGB(), QStringLiteral("1.23457"));
+    QVERIFY(same(calls(fake),
+                 (QList<Json>{params("ListBuckets", kNoQuery), params("ListKeys", kNoQuery),
+                              params("GetBucketInfo", {{"id", "b-archive"}})})));
+    int n = 3;
+    // Each action, then the information read again.
+    auto sent = [&](const std::function<void()>& action, const Json& expected) {
+      action();
+      if (!callsReach(fake, n + 2)) return false;
+      const QList<Json> all = calls(fake);
+      const bool same = all[n] == expected && all[n + 1]["endpoint"] == "GetBucketInfo";
+      if (!same) qWarning("%s", all[n].dump().c_str());
+      n += 2;
+      return same;
+    };
+    // The size as read goes back exactly, not as its six-digit text.
+    QVERIFY(sent([&] { model.saveQuotas(); },
+                 params("UpdateBucket", {{"id", "b-archive"}},
+                        {{"quotas", {{"maxSize", 1234567890}, {"maxObjects", nullptr}}}})));
+    QVERIFY(sent([&] { model.togglePerm(QStringLiteral("GK1"), 2, true); },
+                 params("AllowBucketKey", kNoQuery,
+                        {{"bucketId", "b-archive"},
+                         {"accessKeyId", "GK1"},
+                         {"permissions", {{"read", false}, {"write", false}, {"owner", true}}}})));
+    QVERIFY(sent(
+        [&] {
+          model.setPerms(QStringLiteral("GK1"), GPerms{true, true, true}, false);
+        },
+        params("DenyBucketKey", kNoQuery,
+               {{"bucketId", "b-archive"},
+                {"accessKeyId", "GK1"},
+                {"permissions", {{"read", true}, {"write", true}, {"owner", true}}}})));
+    QVERIFY(sent(
+        [&] {
+          model.setMaxSizeGB(QStringLiteral(" 1.5 "));
+          model.setMaxObjects(QString());
+          model.saveQuotas();
+        },
+        params("UpdateBucket", {{"id", "b-archive"}},
+               {{"quotas", {{"maxSize", 1500000000}, {"maxObjects", nullptr}}}})));
+    QVERIFY(sent(
+        [&] {
+          model.setIndex(QString());
+          model.setErrorDoc(QString());
+          model.setWebsite(true);
+        },
+        params("UpdateBucket", {{"id", "b-archive"}},
+               {{"websiteAccess", {{"enabled", true}, {"indexDocument", "index.html"}}}})));
+    QVERIFY(sent([&] { model.cleanup(); },
+                 params("CleanupIncompleteUploads", kNoQuery,
+                        {{"bucketId", "b-archive"}, {"olderThanSecs", 86400}})));
+
+    // Unreadable quota fields: a local error, and the next request is the one sent after them.
+    const QList<std::pair<QString, QString>> unreadable{
+        {QStringLiteral("1,5"), QString()},   {QStringLiteral("abc"), QString()},
+        {QStringLiteral("inf"), QString()},   {QStringLiteral("1e300"), QString()},
+        {QString(), QStringLiteral("1.5")},   {QString(), QStringLiteral("1e3")},
+        {QString(), QStringLiteral("1,000")}, {QString(), QStringLiteral("99999999999999999999")}};
+    for (const auto& [size, objects] : unreadable) {
+      model.setMaxSizeGB(size);
+      model.setMaxObjects(objects);
+      model.saveQuotas();
+      QVERIFY2(model.error().has_value(), qPrintable(size + objects));
+    }
+    QVERIFY(sent([&] { model.cleanup(); },
+                 params("CleanupIncompleteUploads", kNoQuery,
+                        {{"bucketId", "b-archive"}, {"olderThanSecs", 86400}})));
+    model.setMaxSizeGB(QStringLiteral("2"));
+    model.setMaxObjects(QStringLiteral("+100"));
+    QVERIFY(sent([&] { model.saveQuotas(); },
+                 params("UpdateBucket", {{"id", "b-archive"}},
+                        {{"quotas", {{"maxSize", 2000000000}, {"maxObjects", 100}}}})));
+  }
+
+  // A newly selected bucket's form sends nothing until its information came; the answer of a
+  // bucket no longer selected is dropped; a selection survives reloads without a model reset.
+  void selectionAndStaleReplies() {
+    const Json reordered = Json::array(
+        {{{"id", "b-new"}, {"globalAliases", {"aaa"}}, {"localAliases", Json::array()}},
+         {{"id", "b-photos"}, {"globalAliases", {"photos"}}, {"localAliases", Json::array()}},
+         {{"id", "b-archive"}, {"globalAliases", {"archive"}}, {"localAliases", Json::array()}}});
+    FakeEngine fake(
+        {{"methods",
+          {{"garage.call",
+            {answer(bucketList()), answer(keyList()), answer(bucketInfo("b-archive")),
+             later(bucketInfo("b-photos"), 300), later(bucketInfo("b-archive", 5000000000), 600),
+             answer(bucketInfo("b-photos")), answer(reordered), answer(keyList())}}}}});
+    Engine engine;
+    GarageBucketsModel model(GarageAPI(engine, QStringLiteral("g1")));
+    QSignalSpy resets(model.list(), &QAbstractItemModel::modelReset);
+    model.load();
+    QVERIFY(QTest::qWaitFor([&] { return model.formEnabled(); }, kWait));
+    model.setSelection(QStringLiteral("b-photos"));
+    QVERIFY(!model.formEnabled());
+    model.saveQuotas();  // nothing goes out for the bucket still shown
+    model.setSelection(QStringLiteral("b-archive"));
+    // b-photos answers first, while b-archive is selected: dropped.
+    QVERIFY(QTest::qWaitFor([&] { return model.maxSizeGB() == QStringLiteral("5"); }, kWait));
+    QVERIFY(model.formEnabled());
+    QCOMPARE(model.info()->id, QStringLiteral("b-archive"));
+    QVERIFY(same(calls(fake)[3], params("GetBucketInfo", {{"id", "b-photos"}})));
+    QVERIFY(same(calls(fake)[4], params("GetBucketInfo", {{"id", "b-archive"}})));
+
+    model.setSelection(QStringLiteral("b-photos"));
+    model.load();  // the list grows and reorders; the selection stays
+    QVERIFY(QTest::qWaitFor([&] { return model.buckets().size() == 3; }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return calls(fake).size() >= 8; }, kWait));
+    QCOMPARE(model.selection(), std::optional<QString>(QStringLiteral("b-photos")));
+    QCOMPARE(model.list()->rowOf(QStringLiteral("b-photos")), std::optional<int>(2));
+    QCOMPARE(resets.count(), 0);
+  }
+
+  // The keys pane's calls: reveal asks for the secret as the text "true"; a created key whose
+  // answer has no secret is asked for it exactly once; the menu's rename trims, the detail's not.
+  void keyParams() {
+    FakeEngine fake({{"methods",
+                      {{"garage.call",
+                        {answer(keyList()), answer(keyInfo("GK2", "backup")),
+                         answer(keyInfo("GK2", "backup", "s3cr3t")), answer(keyInfo("GK3", "new")),
+                         answer(keyInfo("GK3", "new", "fresh")), answer(keyList()),
+                         answer(keyInfo("GK3", "new"))}}}}});
+    Engine engine;
+    GarageKeysModel model(GarageAPI(engine, QStringLiteral("g1")));
+    model.load();
+    QVERIFY(QTest::qWaitFor([&] { return model.formEnabled(); }, kWait));
+    QCOMPARE(model.selection(), std::optional<QString>(QStringLiteral("GK2")));  // backup < web
+    model.reveal();
+    QVERIFY(QTest::qWaitFor([&] { return model.secret().has_value(); }, kWait));
+    QCOMPARE(*model.secret(), QStringLiteral("s3cr3t"));
+    QVERIFY(!model.info()->secretAccessKey);
+    model.create(QStringLiteral("  new\t"));
+    QVERIFY(QTest::qWaitFor([&] { return model.selection() == QStringLiteral("GK3"); }, kWait));
+    QCOMPARE(model.created()->secretAccessKey, std::optional<QString>(QStringLiteral("fresh")));
+    QVERIFY(!model.secret());  // gone with the selection
+    QVERIFY(QTest::qWaitFor([&] { return calls(fake).size() == 7; }, kWait));
+    const QList<Json> all = calls(fake);
+    QVERIFY(same(all[2], params("GetKeyInfo", {{"id", "GK2"}, {"showSecretKey", "true"}})));
+    QVERIFY(same(all[3], params("CreateKey", kNoQuery, {{"name", "new"}})));
+    QVERIFY(same(all[4], params("GetKeyInfo", {{"id", "GK3"}, {"showSecretKey", "true"}})));
+    QVERIFY(same(all[5], params("ListKeys", kNoQuery)));
+    model.clearCreated();
+    QVERIFY(!model.created());
+
+    QVERIFY(QTest::qWaitFor([&] { return model.formEnabled(); }, kWait));
+    model.setRenameText(QStringLiteral("new"));
+    QVERIFY(!model.canRename());
+    model.setRenameText(QStringLiteral("new "));
+    QVERIFY(model.canRename());
+    model.doRename();
+    QVERIFY(callsReach(fake, 8));
+    QVERIFY(same(calls(fake)[7], params("UpdateKey", {{"id", "GK3"}}, {{"name", "new "}})));
+    model.renameKey(QStringLiteral("GK1"), QStringLiteral(" web2 "));
+    QVERIFY(callsReach(fake, 9));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          for (const Json& c : calls(fake))
+            if (c == params("UpdateKey", {{"id", "GK1"}}, {{"name", "web2"}})) return true;
+          return false;
+        },
+        kWait));
+    QVERIFY(GarageKeysModel::isOwnKey(QStringLiteral("Vantrel FS")));
+    QVERIFY(!GarageKeysModel::isOwnKey(QStringLiteral("vantrelfs")));
+    QVERIFY(GarageKeysModel::ownKeyWarning().contains(
+        QStringLiteral("in this computer's keyring: anyone who can use this computer's login")));
+  }
+
+  // A model that goes cancels its load, and the replies of its changes touch nothing.
+  void replyAfterClosingIsHarmless() {
+    FakeEngine fake(
+        {{"methods",
+          {{"garage.call", {later(bucketList(), 400), later(Json{{"id", "b-new"}}, 400)}}}}});
+    Engine engine;
+    auto* model = new GarageBucketsModel(GarageAPI(engine, QStringLiteral("g1")));
+    model->load();
+    model->create(QStringLiteral("fresh"));
+    QVERIFY(callsReach(fake, 2));
+    delete model;
+    // The create reply still arrives (the change isn't tied to the pane) and finds no model.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !fake.requests(QStringLiteral("request.cancel")).isEmpty(); }, kWait));
+    Capture<AnyDecodable> probe;
+    GarageAPI(engine, QStringLiteral("g1"))
+        .call<AnyDecodable>(QStringLiteral("ListKeys"), {}, std::nullopt, nullptr, probe.sink());
+    QVERIFY(probe.wait());
+    QVERIFY(probe.reply().ok());
+  }
+};
+
+QTEST_GUILESS_MAIN(GarageModelsTest)
+#include "GarageModelsTest.moc"
