@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 
+#include "Browser/Thumbnails.h"
 #include "Platform/SystemdTimerAgent.h"
 
 namespace vfsapp {
