@@ -1,6 +1,7 @@
 // Round trips of `vantrelfs serve` over its pipes, the way the desktop application drives it:
 //   - pipelined: a writer thread sends N "hello" requests while the reader takes the N replies;
 //   - one at a time: send one request, wait for its reply, send the next;
+//   - the engine's CPU time and write calls per request while pipelined;
 //   - idle memory: VmRSS of the engine after a first "hello" and a second of idle, and of its
 //     storage-library child.
 // The engine runs with a throw-away data folder and without the keyring.
@@ -167,6 +168,16 @@ double cpuSeconds(pid_t pid) {
   return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+// Write calls a process has made so far (all threads), or 0.
+unsigned long long writeCalls(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (f >> key >> value)
+    if (key == "syscw:") return value;
+  return 0;
+}
+
 std::vector<pid_t> children(pid_t parent) {
   std::vector<pid_t> out;
   DIR* d = ::opendir("/proc");
@@ -271,6 +282,7 @@ int main(int argc, char** argv) {
       for (size_t i = 0; i < requests; i++) batch += hello(static_cast<int64_t>(i) + 1000000);
       auto start = Clock::now();
       double cpu0 = cpuSeconds(engine.pid());
+      unsigned long long writes0 = writeCalls(engine.pid());
       std::thread writer([&] {
         const size_t chunk = 64 << 10;
         for (size_t off = 0; off < batch.size(); off += chunk)
@@ -279,12 +291,14 @@ int main(int argc, char** argv) {
       size_t errors = engine.replies(requests);
       double s = seconds(Clock::now() - start);
       double cpu = cpuSeconds(engine.pid()) - cpu0;
+      double writes = double(writeCalls(engine.pid()) - writes0);
       writer.join();
       rates.push_back(requests / s);
       std::printf(
           "pipelined, round %d:    %zu round trips in %.3f s = %.0f/s (engine CPU %.1f us "
-          "each)%s\n",
-          r + 1, requests, s, requests / s, cpu / requests * 1e6, errors ? " ERRORS" : "");
+          "each, %.2f write calls a reply)%s\n",
+          r + 1, requests, s, requests / s, cpu / requests * 1e6, writes / double(requests),
+          errors ? " ERRORS" : "");
     }
     std::sort(rates.begin(), rates.end());
     std::printf("pipelined, median:     %.0f/s (aim: at least 150000/s)\n",

@@ -159,9 +159,23 @@ Result<Request> decodeRequest(const std::string& line) {
   return req;
 }
 
-Server::Server(Writer& out, MethodTable table, Options options)
-    : out_(out), table_(std::move(table)), opts_(options) {
+// One request from its arrival to its reply. It lives on the heap, owned by the task that runs
+// it, and is reachable by its id for "request.cancel" while it is in flight.
+struct Server::Call {
+  std::shared_ptr<Flight> flight;
+  Writer* out = nullptr;
+  const Handler* handler = nullptr;  // in flight->table
+  Request req;
+  Context ctx;
+  Call* prev = nullptr;  // the newer and the older call under the same id
+  Call* next = nullptr;
+
+  void run();
+};
+
+Server::Server(Writer& out, MethodTable table, Options options) : out_(out), opts_(options) {
   if (!opts_.pool) opts_.pool = &TaskPool::shared();
+  flight_->table = std::move(table);
   cancel_ = [this](const Context&, const RawParams& p) -> Reply {
     int64_t id = 0;
     if (!p.empty()) {
@@ -175,12 +189,12 @@ Server::Server(Writer& out, MethodTable table, Options options)
     }
     std::lock_guard<std::mutex> lk(flight_->cancelMu);
     // Every request in flight under the id: one id may be used by several at once.
-    auto it = flight_->cancels.find(id);
-    if (it != flight_->cancels.end())
-      for (auto& [seq, ctx] : it->second) ctx.cancel();
+    auto it = flight_->calls.find(id);
+    if (it != flight_->calls.end())
+      for (Call* c = it->second; c; c = c->next) c->ctx.cancel();
     return Json{{"ok", true}};
   };
-  table_["request.cancel"] = cancel_;
+  flight_->table["request.cancel"] = cancel_;
 }
 
 void Server::handleLine(std::string line) {
@@ -191,8 +205,8 @@ void Server::handleLine(std::string line) {
     out_.replyError(0, "bad request: " + req.error().message);
     return;
   }
-  auto it = table_.find(req->method);
-  if (it == table_.end()) {
+  auto it = flight_->table.find(req->method);
+  if (it == flight_->table.end()) {
     out_.replyError(req->id, "unknown method " + req->method);
     return;
   }
@@ -209,65 +223,81 @@ void Server::handleLine(std::string line) {
 }
 
 void Server::start(Request req, const Handler& handler) {
-  Context ctx;
-  uint64_t seq;
-  auto flight = flight_;
-  {
-    std::lock_guard<std::mutex> lk(flight->cancelMu);
-    seq = ++flight->seq;
-    flight->cancels[req.id].emplace(seq, ctx);
-  }
-  flight->inFlight.fetch_add(1, std::memory_order_relaxed);
-  int64_t id = req.id;
-  Writer* out = &out_;
-  Status queued = opts_.pool->run([flight, out, req = std::move(req), ctx, seq, handler]() {
-    std::optional<Reply> r;
-    bool streamed = false;
-    try {
-      r.emplace(handler(ctx, req.params));
-    } catch (const std::exception& e) {
-      r.emplace(err(std::string("internal error: ") + e.what()));
-    } catch (...) {
-      r.emplace(err("internal error: unknown exception"));
-    }
-    {
-      std::shared_lock<std::shared_mutex> lk(flight->replyMu);
-      if (!flight->abandoned) {
-        if (RawJson* raw = r->raw()) {
-          out->reply(req.id, std::move(*raw));
-        } else if (RawStream* stream = r->stream()) {
-          out->reply(req.id, std::move(*stream));
-          streamed = true;
-        } else if (*r) {
-          out->reply(req.id, **r);
-        } else {
-          out->replyError(req.id, r->error().message);
-        }
-      }
-    }
-    r.reset();
-    // A large result (a folder's listing) was freed: give its memory back to the system rather
-    // than keep it resident in this thread's heap while the engine idles.
-    if (streamed) malloc_trim(0);
-    ctx.cancel();
-    flight->finished(req.id, seq);
-  });
+  // The handler stays where it is: the table lives in the flight, which every call holds.
+  Call* call = new Call{flight_, &out_, &handler, std::move(req), Context()};
+  flight_->enter(call);
+  // The task is one pointer: the pool holds it without an allocation of its own.
+  Status queued = opts_.pool->run([call] { call->run(); });
   if (!queued) {
-    out_.replyError(id, "can't start the request: " + queued.error().message);
-    ctx.cancel();
-    flight->finished(id, seq);
+    out_.replyError(call->req.id, "can't start the request: " + queued.error().message);
+    call->ctx.cancel();
+    call->flight->finished(call);
+    delete call;
   }
 }
 
-void Server::Flight::finished(int64_t id, uint64_t n) {
+void Server::Call::run() {
+  std::optional<Reply> r;
+  bool streamed = false;
+  try {
+    r.emplace((*handler)(ctx, req.params));
+  } catch (const std::exception& e) {
+    r.emplace(err(std::string("internal error: ") + e.what()));
+  } catch (...) {
+    r.emplace(err("internal error: unknown exception"));
+  }
+  {
+    std::shared_lock<std::shared_mutex> lk(flight->replyMu);
+    if (!flight->abandoned) {
+      if (RawJson* raw = r->raw()) {
+        out->reply(req.id, std::move(*raw));
+      } else if (RawStream* stream = r->stream()) {
+        out->reply(req.id, std::move(*stream));
+        streamed = true;
+      } else if (*r) {
+        out->reply(req.id, **r);
+      } else {
+        out->replyError(req.id, r->error().message);
+      }
+    }
+  }
+  r.reset();
+  // A large result (a folder's listing) was freed: give its memory back to the system rather
+  // than keep it resident in this thread's heap while the engine idles.
+  if (streamed) malloc_trim(0);
+  ctx.cancel();
+  // The flight may go with this call (the server is gone): let go of it last.
+  std::shared_ptr<Flight> keep = std::move(flight);
+  keep->finished(this);
+  delete this;
+}
+
+void Server::Flight::enter(Call* call) {
   {
     std::lock_guard<std::mutex> lk(cancelMu);
-    // Only this request's entry goes; others under the same id stay cancellable.
-    auto it = cancels.find(id);
-    if (it != cancels.end()) {
-      it->second.erase(n);
-      if (it->second.empty()) cancels.erase(it);
+    auto [it, fresh] = calls.try_emplace(call->req.id, call);
+    if (!fresh) {
+      call->next = it->second;
+      it->second->prev = call;
+      it->second = call;
     }
+  }
+  inFlight.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Server::Flight::finished(Call* call) {
+  {
+    std::lock_guard<std::mutex> lk(cancelMu);
+    // Only this call goes; others under the same id stay cancellable.
+    if (call->next) call->next->prev = call->prev;
+    if (call->prev) {
+      call->prev->next = call->next;
+    } else if (call->next) {
+      calls[call->req.id] = call->next;
+    } else {
+      calls.erase(call->req.id);
+    }
+    call->prev = call->next = nullptr;
   }
   if (inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     // Taking the lock orders this with a waiter between its check and its sleep.
@@ -278,8 +308,8 @@ void Server::Flight::finished(int64_t id, uint64_t n) {
 
 void Server::cancelAll() {
   std::lock_guard<std::mutex> lk(flight_->cancelMu);
-  for (auto& [id, contexts] : flight_->cancels)
-    for (auto& [n, ctx] : contexts) ctx.cancel();
+  for (auto& [id, first] : flight_->calls)
+    for (Call* c = first; c; c = c->next) c->ctx.cancel();
 }
 
 bool Server::waitIdle(std::chrono::steady_clock::time_point until) {

@@ -13,6 +13,7 @@
 #include <shared_mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 
 #include "base/context.h"
@@ -164,25 +165,27 @@ class Server {
   static constexpr size_t kMaxLine = 64u << 20;
 
  private:
+  struct Call;
   // What request tasks share with the server. A task may outlive the server when it ignored
   // its cancellation at the end of input: it then finds `abandoned` and writes nothing.
   struct Flight {
+    MethodTable table;
     std::mutex cancelMu;
-    // request id -> the contexts of every request in flight under it, by arrival number
-    std::map<int64_t, std::map<uint64_t, Context>> cancels;
-    uint64_t seq = 0;  // arrival number of the last request started
+    // request id -> the newest call in flight under it; the older ones under the same id
+    // follow it through Call::next (one id may be used by several requests at once)
+    std::unordered_map<int64_t, Call*> calls;
     std::atomic<int64_t> inFlight{0};
     std::mutex flightMu;  // only for waiting on flightCv until inFlight is 0
     std::condition_variable flightCv;
     std::shared_mutex replyMu;  // shared while a task writes its reply
     bool abandoned = false;     // under replyMu
-    void finished(int64_t id, uint64_t seq);
+    void enter(Call* call);
+    void finished(Call* call);
   };
 
   void start(Request req, const Handler& handler);
 
   Writer& out_;
-  MethodTable table_;
   Options opts_;
   Handler cancel_;  // "request.cancel": runs on the reader's thread, never queued
   std::shared_ptr<Flight> flight_ = std::make_shared<Flight>();

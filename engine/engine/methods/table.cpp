@@ -23,8 +23,9 @@ namespace {
 
 Result<Json> hello(const Context& ctx, const rpc::RawParams&) {
   auto v = library::Rclone::shared().version(ctx);
-  Json j = Json::object();  // members in sorted key order
-  j["pid"] = static_cast<int64_t>(::getpid());
+  Json j = Json::object();                // members in sorted key order
+  static const int64_t pid = ::getpid();  // asked once: a system call on every hello adds up
+  j["pid"] = pid;
   j["rclone"] = v ? *v : std::string();
   j["root"] = paths::Root();
   j["version"] = VANTRELFS_VERSION;
