@@ -34,6 +34,7 @@ class BucketSettingsModel : public QObject {
 
   void load();
 
+  Engine& engine() const { return m_engine; }
   const ConnectionItem& connection() const { return m_connection; }
   const QString& bucket() const { return m_bucket; }
   const std::optional<BucketSettings>& settings() const { return m_settings; }

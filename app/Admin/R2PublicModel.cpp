@@ -38,6 +38,8 @@ void R2PublicModel::load() {
                                  });
 }
 
+void R2PublicModel::stopLoad() { m_load.cancel(); }
+
 void R2PublicModel::run(api::r2::Change change, api::r2::Params params) {
   m_working = true;
   Q_EMIT changed();

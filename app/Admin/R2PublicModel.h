@@ -38,6 +38,8 @@ class R2PublicModel : public QObject {
 
   // Reads the bucket's public access; nothing without a token.
   void load();
+  // Cancels a read under way (the tab left the screen).
+  void stopLoad();
   void setManaged(bool enabled);
   // The domain trimmed of spaces and tabs; an empty one goes to the engine, which says why not.
   void addDomain(const QString& domain);

@@ -11,6 +11,7 @@
 #include "Views/Admin/CorsTab.h"
 #include "Views/Admin/LifecycleTab.h"
 #include "Views/Admin/PolicyTab.h"
+#include "Views/Admin/R2PublicAccessTab.h"
 #include "Views/Admin/VersioningTab.h"
 #include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
@@ -95,6 +96,12 @@ void BucketSettingsView::buildTabs() {
   m_tabs->addTab(new LifecycleTab(*m_model, m_tabs), QStringLiteral("Lifecycle"));
   m_tabs->addTab(new PolicyTab(*m_model, m_tabs), QStringLiteral("Policy"));
   m_tabs->addTab(new VersioningTab(*m_model, m_tabs), QStringLiteral("Versioning"));
+  if (m_model->showsPublicAccess()) {
+    auto* publicAccess = new R2PublicAccessTab(m_model->engine(), m_model->connection().id,
+                                               m_model->bucket(), m_model->hasToken(), m_tabs);
+    publicAccess->setObjectName(QStringLiteral("public"));
+    m_tabs->addTab(publicAccess, QStringLiteral("Public Access"));
+  }
   auto* page = new QWidget(m_content);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(Style::kSpacingLoose, 0, Style::kSpacingLoose, 0);

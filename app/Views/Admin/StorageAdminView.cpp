@@ -11,6 +11,7 @@
 #include "Looks/LookIcon.h"
 #include "Views/Admin/AdminParts.h"
 #include "Views/Admin/BucketsPane.h"
+#include "Views/Admin/KeysPane.h"
 #include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
@@ -129,6 +130,7 @@ void StorageAdminView::showPane() {
     m_pane->deleteLater();
     m_pane = nullptr;
     m_buckets = nullptr;
+    m_keys = nullptr;
   }
   if (buckets) {
     QPointer<StorageAdminView> self(this);
@@ -143,16 +145,8 @@ void StorageAdminView::showPane() {
         m_content);
     m_pane = m_buckets;
   } else {
-    // A service whose keys the engine doesn't manage says why; managing IAM keys and R2 API
-    // tokens comes with the keys pane.
-    const StorageAdmin& admin = *m_model->admin();
-    m_pane = admin.keys.isEmpty()
-                 ? AdminParts::emptyState(QStringLiteral("key"),
-                                          QStringLiteral("Keys aren't managed here"),
-                                          admin.keysNote.value_or(QString()), m_content)
-                 : AdminParts::emptyState(QStringLiteral("key"), m_model->keysTabLabel(),
-                                          QStringLiteral("Keys can't be managed in this version."),
-                                          m_content);
+    m_keys = new KeysPane(m_model->engine(), m_model->connection(), *m_model->admin(), m_content);
+    m_pane = m_keys;
   }
   m_content->addWidget(m_pane);
   m_content->setCurrentWidget(m_pane);

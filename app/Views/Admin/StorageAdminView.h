@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace vfsapp {
 
 class BucketsPane;
+class KeysPane;
 
 class StorageAdminView : public QDialog {
   Q_OBJECT
@@ -32,6 +33,8 @@ class StorageAdminView : public QDialog {
   QPushButton* doneButton() const { return m_done; }
   // The buckets pane while it shows; nullptr otherwise.
   BucketsPane* bucketsPane() const { return m_buckets; }
+  // The keys pane while it shows; nullptr otherwise.
+  KeysPane* keysPane() const { return m_keys; }
   // What the content area shows: "loading", "error", "buckets" or "keys".
   QString content() const;
   // A bucket was opened from the pane (the sheet closed for it).
@@ -54,6 +57,7 @@ class StorageAdminView : public QDialog {
   QWidget* m_failed = nullptr;
   QWidget* m_pane = nullptr;
   BucketsPane* m_buckets = nullptr;
+  KeysPane* m_keys = nullptr;
   QPushButton* m_done;
   bool m_openedBucket = false;
 };

@@ -1,0 +1,325 @@
+#include "Views/Admin/KeysPane.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "Views/Admin/AdminParts.h"
+#include "Views/Admin/KeySheets.h"
+#include "Views/Widgets/CopyButton.h"
+#include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
+
+namespace vfsapp {
+
+namespace {
+
+// How the rows draw: the key symbol in the primary tone for an active key and the secondary
+// one otherwise; the status of an inactive key and the dates in the secondary tone.
+class KeyLooks : public QIdentityProxyModel {
+ public:
+  KeyLooks(bool tokens, QWidget* owner)
+      : QIdentityProxyModel(owner),
+        m_symbol(tokens ? QStringLiteral("key.horizontal") : QStringLiteral("key")),
+        m_primary(Style::text(owner->palette(), Style::Tone::Primary)),
+        m_secondary(Style::text(owner->palette(), Style::Tone::Secondary)) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const bool active = QIdentityProxyModel::data(index, KeysModel::ActiveRole).toBool();
+    if (role == Qt::DecorationRole && index.column() == 0)
+      return Glyphs::icon(m_symbol, active ? m_primary : m_secondary);
+    if (role == Qt::ForegroundRole && index.column() > 0)
+      return index.column() == 1 && active ? m_primary : m_secondary;
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  QString m_symbol;
+  QColor m_primary;
+  QColor m_secondary;
+};
+
+// The first column: the text as usual, then the row's badge on a tinted capsule.
+class BadgeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    const QString badge = index.data(KeysModel::BadgeRole).toString();
+    if (badge.isEmpty()) return;
+    QFont font = Style::caption(option.font);
+    const QFontMetrics metrics(font);
+    QStyleOptionViewItem text = option;
+    initStyleOption(&text, index);
+    const int textWidth =
+        QFontMetrics(option.font).horizontalAdvance(text.text.section(QLatin1Char('\n'), 0, 0));
+    const int left = option.rect.left() + option.decorationSize.width() + 12 + textWidth + 8;
+    const QRect box(left, option.rect.center().y() - (metrics.height() + 2) / 2,
+                    metrics.horizontalAdvance(badge) + 10, metrics.height() + 2);
+    if (box.right() > option.rect.right()) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QColor tint = option.palette.color(QPalette::Highlight);
+    tint.setAlphaF(0.2);
+    QPainterPath capsule;
+    capsule.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
+    painter->fillPath(capsule, tint);
+    painter->setFont(font);
+    painter->setPen(option.palette.color(QPalette::Text));
+    painter->drawText(box, Qt::AlignCenter, badge);
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const StorageAdmin& admin,
+                   QWidget* parent)
+    : QWidget(parent), m_engine(engine), m_model(new KeysModel(engine, connection, admin, this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const KeysModel::Mode mode = m_model->mode();
+  if (mode == KeysModel::Mode::Unmanaged) {
+    column->addWidget(AdminParts::emptyState(QStringLiteral("key"),
+                                             QStringLiteral("Keys aren't managed here"),
+                                             admin.keysNote.value_or(QString()), this));
+    return;
+  }
+  const bool tokens = mode == KeysModel::Mode::Tokens;
+
+  if (!tokens) {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(Style::kSpacingLoose, Style::kSpacing, Style::kSpacingLoose,
+                            Style::kSpacing);
+    auto* label = new QLabel(QStringLiteral("IAM user"), this);
+    m_users = new QComboBox(this);
+    m_users->setMaximumWidth(360);
+    m_users->setMinimumWidth(200);
+    m_users->setAccessibleName(QStringLiteral("IAM user"));
+    label->setBuddy(m_users);
+    bar->addWidget(label);
+    bar->addWidget(m_users);
+    bar->addStretch(1);
+    bar->addWidget(
+        Style::captionLabel(QStringLiteral("An IAM user can have two access keys."), this));
+    column->addLayout(bar);
+    column->addWidget(Style::divider(this));
+    connect(m_users, &QComboBox::activated, this,
+            [this](int index) { m_model->setUser(m_users->itemData(index).toString()); });
+  }
+
+  auto* looks = new KeyLooks(tokens, this);
+  looks->setSourceModel(m_model->table());
+  m_table = new QTableView(this);
+  m_table->setModel(looks);
+  m_table->setItemDelegateForColumn(0, new BadgeDelegate(m_table));
+  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_table->setShowGrid(false);
+  m_table->setFrameShape(QFrame::NoFrame);
+  m_table->setWordWrap(false);
+  m_table->verticalHeader()->hide();
+  m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  QHeaderView* header = m_table->horizontalHeader();
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  for (int c : {2, 3}) {
+    header->setSectionResizeMode(c, QHeaderView::Fixed);
+    header->resizeSection(c, 160);
+  }
+  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+  m_table->setAccessibleName(tokens ? QStringLiteral("API Tokens") : QStringLiteral("Access Keys"));
+  column->addWidget(m_table, 1);
+
+  m_overlay = new QWidget(m_table->viewport());
+  m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* overlay = new QVBoxLayout(m_overlay);
+  m_spinner = AdminParts::spinner(m_overlay);
+  overlay->addWidget(m_spinner, 0, Qt::AlignCenter);
+  m_empty =
+      AdminParts::emptyState(QStringLiteral("key"), m_model->emptyTitle(), QString(), m_overlay);
+  overlay->addWidget(m_empty);
+  m_table->viewport()->installEventFilter(this);
+
+  column->addWidget(Style::divider(this));
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
+  m_add = AdminParts::symbolButton(QStringLiteral("plus"), m_model->newTooltip(), this);
+  m_remove = AdminParts::symbolButton(QStringLiteral("minus"), m_model->removeTooltip(), this);
+  m_toggleDivider = Style::divider(this, Qt::Vertical);
+  m_toggle = new QPushButton(QStringLiteral("Deactivate"), this);
+  m_toggle->setFlat(true);
+  m_error = ErrorText::label(this);
+  m_error->setFont(Style::caption(m_error->font()));
+  m_error->setMaximumHeight(3 * m_error->fontMetrics().lineSpacing() + 2);
+  m_reload =
+      AdminParts::symbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), this);
+  bar->addWidget(m_add);
+  bar->addWidget(m_remove);
+  bar->addWidget(m_toggleDivider);
+  bar->addWidget(m_toggle);
+  bar->addWidget(m_error, 1);
+  bar->addStretch(0);
+  bar->addWidget(m_reload);
+  column->addLayout(bar);
+
+  connect(m_model, &KeysModel::changed, this, &KeysPane::refresh);
+  connect(m_model->table(), &QAbstractItemModel::rowsInserted, this, &KeysPane::refresh);
+  connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (m_syncing) return;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    m_model->setSelection(
+        rows.isEmpty() ? std::nullopt : std::optional<QString>(m_model->keys()[rows[0].row()].id));
+  });
+  connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const QModelIndex index = m_table->indexAt(pos);
+    if (!index.isValid()) return;  // no menu over the empty area
+    if (QMenu* menu = menuFor(index.row())) {
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(m_table->viewport()->mapToGlobal(pos));
+    }
+  });
+  connect(m_add, &QAbstractButton::clicked, this, &KeysPane::showNewSheet);
+  connect(m_remove, &QAbstractButton::clicked, this, [this] {
+    if (const auto key = m_model->selected()) confirmDelete(*key);
+  });
+  connect(m_toggle, &QPushButton::clicked, this, [this] {
+    if (const auto key = m_model->selected()) m_model->setActive(*key, !KeysModel::isActive(*key));
+  });
+  connect(m_reload, &QAbstractButton::clicked, m_model, &KeysModel::load);
+  refresh();
+}
+
+void KeysPane::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_started) return;
+  m_started = true;
+  m_model->start();
+}
+
+bool KeysPane::eventFilter(QObject* watched, QEvent* event) {
+  if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) placeOverlay();
+  return QWidget::eventFilter(watched, event);
+}
+
+void KeysPane::placeOverlay() { m_overlay->setGeometry(m_table->viewport()->rect()); }
+
+bool KeysPane::showsEmptyMessage() const { return m_empty && m_empty->isVisibleTo(m_overlay); }
+bool KeysPane::showsSpinner() const { return m_spinner && m_spinner->isVisibleTo(m_overlay); }
+
+void KeysPane::refresh() {
+  if (!m_table) return;
+  if (m_users) {
+    // The picker's entries follow the model's users; the value of each is the bare name.
+    if (m_users->count() != m_model->users().size()) {
+      m_users->clear();
+      for (int i = 0; i < m_model->users().size(); ++i)
+        m_users->addItem(m_model->userLabel(i), m_model->users()[i]);
+    }
+    const int at = m_users->findData(m_model->user());
+    if (at >= 0) m_users->setCurrentIndex(at);
+  }
+  m_syncing = true;
+  const std::optional<int> row =
+      m_model->selection() ? m_model->table()->rowOf(*m_model->selection()) : std::nullopt;
+  if (row)
+    m_table->selectRow(*row);
+  else
+    m_table->clearSelection();
+  m_syncing = false;
+
+  m_spinner->setVisible(m_model->loading());
+  m_empty->setVisible(m_model->showsEmpty());
+  placeOverlay();
+  const std::optional<AccessKey> selected = m_model->selected();
+  m_remove->setEnabled(selected.has_value());
+  const bool toggles = m_model->mode() == KeysModel::Mode::Iam && selected;
+  m_toggleDivider->setVisible(toggles);
+  m_toggle->setVisible(toggles);
+  if (toggles) {
+    m_toggle->setText(KeysModel::toggleLabel(*selected));
+    m_toggle->setToolTip(KeysModel::toggleTooltip(*selected));
+  }
+  m_error->setText(m_model->error().value_or(QString()));
+  m_error->setVisible(m_model->error().has_value());
+}
+
+QMenu* KeysPane::menuFor(int row) {
+  if (!m_table || row < 0 || row >= m_model->keys().size()) return nullptr;
+  const AccessKey key = m_model->keys()[row];
+  auto* menu = new QMenu(this);
+  menu->addAction(m_model->copyLabel(), this, [key] { copyText(key.id, false); });
+  if (m_model->mode() == KeysModel::Mode::Iam)
+    menu->addAction(KeysModel::toggleLabel(key), this,
+                    [this, key] { m_model->setActive(key, !KeysModel::isActive(key)); });
+  menu->addSeparator();
+  QAction* remove =
+      menu->addAction(m_model->deleteLabel(), this, [this, key] { confirmDelete(key); });
+  remove->setIcon(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()));
+  return menu;
+}
+
+void KeysPane::confirmDelete(const AccessKey& key) {
+  auto* box = new QMessageBox(this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(m_model->mode() == KeysModel::Mode::Tokens
+                   ? QStringLiteral("Revoke token %1?").arg(visibleName(key.name))
+                   : m_model->deleteTitle(key));
+  box->setInformativeText(m_model->deleteMessage(key));
+  plainText(box);
+  QPushButton* remove = box->addButton(m_model->deleteButtonLabel(), QMessageBox::DestructiveRole);
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(QMessageBox::Cancel);
+  connect(box, &QMessageBox::buttonClicked, this, [this, remove, key](QAbstractButton* b) {
+    if (b == remove) m_model->remove(key);
+  });
+  box->open();
+  Q_EMIT sheetShown(box);
+}
+
+void KeysPane::showNewSheet() {
+  QPointer<KeysPane> self(this);
+  auto* sheet = new NewKeySheet(
+      m_engine, m_model->connection().id, m_model->mode() == KeysModel::Mode::Tokens,
+      m_model->user(),
+      [self](const NewKey& key) {
+        if (!self) return;
+        self->showCreated(key);
+        self->m_model->load();
+      },
+      this);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->open();
+  Q_EMIT sheetShown(sheet);
+}
+
+void KeysPane::showCreated(const NewKey& key) {
+  auto* sheet = new CreatedKeySheet(key, m_model->mode() == KeysModel::Mode::Tokens, this);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->open();
+  Q_EMIT sheetShown(sheet);
+}
+
+}  // namespace vfsapp
