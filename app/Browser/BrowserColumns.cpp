@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "Browser/BrowserState.h"
+#include "Browser/BrowserArrangement.h"
 #include "Helpers/Formats.h"
 
 namespace vfsapp {
@@ -11,15 +11,15 @@ namespace {
 
 QVariant common(const Entry& e, int role) {
   switch (role) {
-    case BrowserState::EntryRole:
+    case BrowserArrangement::EntryRole:
       return QVariant::fromValue(e);
-    case BrowserState::IsDirRole:
+    case BrowserArrangement::IsDirRole:
       return e.isDir;
-    case BrowserState::IsBucketRole:
+    case BrowserArrangement::IsBucketRole:
       return e.isBucket.value_or(false);
-    case BrowserState::IsHiddenRole:
+    case BrowserArrangement::IsHiddenRole:
       return isHiddenName(e.name);
-    case BrowserState::SymbolRole:
+    case BrowserArrangement::SymbolRole:
       return entrySymbol(e);
     default:
       return {};

@@ -1,4 +1,4 @@
-// The columns of the browser's file list: "Name", "Size", "Modified", "Kind" (BrowserState's
+// The columns of the browser's file list: "Name", "Size", "Modified", "Kind" (BrowserArrangement's
 // Column order) with their cells, and the roles every presentation reads.
 #pragma once
 

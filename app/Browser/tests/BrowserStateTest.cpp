@@ -146,10 +146,11 @@ void checkOperationParams() {
 class BrowserStateTest : public QObject {
   Q_OBJECT
 
+  // Shows a listing as if the engine had answered with it.
   static void setListing(BrowserState& b, Listing listing) {
-    b.m_keys = EntrySortKeys(listing.entries);
-    b.m_listing = std::move(listing);
-    b.rearrange();
+    QSignalSpy loaded(&b, &BrowserState::loaded);
+    b.folder().applyListing(std::move(listing), b.path());
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
   }
 
  private Q_SLOTS:
@@ -192,31 +193,32 @@ class BrowserStateTest : public QObject {
     b.navigate(A, true);
     b.navigate(B, true);
     b.navigate(C, true);
-    QCOMPARE(b.back(), QStringList({S, A, B}));
+    QCOMPARE(b.folder().back(), QStringList({S, A, B}));
     b.goBack();
     QCOMPARE(b.path(), B);
-    QCOMPARE(b.back(), QStringList({S, A}));
-    QCOMPARE(b.forward(), QStringList({C}));
+    QCOMPARE(b.folder().back(), QStringList({S, A}));
+    QCOMPARE(b.folder().forward(), QStringList({C}));
     QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
     QCOMPARE(names(b.entries()), QStringList({"inside.txt"}));
     b.goBack();
-    QCOMPARE(b.forward(), QStringList({C, B}));
-    b.goForward();
+    QCOMPARE(b.folder().forward(), QStringList({C, B}));
+    b.folder().goForward();
     QCOMPARE(b.path(), B);
-    QCOMPARE(b.forward(), QStringList({C}));
+    QCOMPARE(b.folder().forward(), QStringList({C}));
     b.navigate(D, true);
-    QCOMPARE(b.back(), QStringList({S, A, B}));
-    QVERIFY(b.forward().isEmpty());
+    QCOMPARE(b.folder().back(), QStringList({S, A, B}));
+    QVERIFY(b.folder().forward().isEmpty());
     // The same folder again: history untouched, the listing kept until the reload answers.
     QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
     b.navigate(QStringLiteral("  ") + D + QStringLiteral(" "), true);
-    QCOMPARE(b.back(), QStringList({S, A, B}));
+    QCOMPARE(b.folder().back(), QStringList({S, A, B}));
     QVERIFY(b.listing().has_value());
     // Enclosing folder, and the path forms.
-    b.goUp();
+    b.folder().goUp();
     QCOMPARE(b.path(), S);
-    QCOMPARE(b.parentOf(QStringLiteral("/Users")), std::optional<QString>(QStringLiteral("/")));
-    QCOMPARE(b.parentOf(QStringLiteral("/")), std::nullopt);
+    QCOMPARE(b.folder().parentOf(QStringLiteral("/Users")),
+             std::optional<QString>(QStringLiteral("/")));
+    QCOMPARE(b.folder().parentOf(QStringLiteral("/")), std::nullopt);
     b.navigate(QStringLiteral(" ~/A "), false);
     QCOMPARE(b.path(), QDir::homePath() + QStringLiteral("/A"));
     b.navigate(QString(), false);
@@ -224,11 +226,12 @@ class BrowserStateTest : public QObject {
     BrowserState remote(*t.state, connection(QStringLiteral("rclone:disk")));
     remote.navigate(QStringLiteral("/media/photos/"), false);
     QCOMPARE(remote.path(), QStringLiteral("media/photos"));
-    QCOMPARE(remote.crumbs(), QList<Crumb>({{"media", "media"}, {"photos", "media/photos"}}));
-    QCOMPARE(remote.parentOf(QStringLiteral("a")), std::optional<QString>(QString()));
+    QCOMPARE(remote.folder().crumbs(),
+             QList<Crumb>({{"media", "media"}, {"photos", "media/photos"}}));
+    QCOMPARE(remote.folder().parentOf(QStringLiteral("a")), std::optional<QString>(QString()));
     remote.navigate(QStringLiteral("/"), true);
     QCOMPARE(remote.path(), QString());
-    QCOMPARE(remote.parentOf(QString()), std::nullopt);
+    QCOMPARE(remote.folder().parentOf(QString()), std::nullopt);
   }
 
   // The answer for A arrives after the user went on to B: it is never shown, "request.cancel"
@@ -273,15 +276,15 @@ class BrowserStateTest : public QObject {
     b.navigate(QString(), false);
     QTRY_VERIFY_WITH_TIMEOUT(!b.loading(), 60000);
     QCOMPARE(b.error(), std::optional<QString>(denied));
-    QVERIFY(b.bucketsDenied());
+    QVERIFY(b.folder().bucketsDenied());
     b.navigate(QStringLiteral("photos"), true);
     QTRY_VERIFY_WITH_TIMEOUT(!b.loading(), 60000);
     QVERIFY(b.error().has_value());
-    QVERIFY(!b.bucketsDenied());
+    QVERIFY(!b.folder().bucketsDenied());
     // The same text on this computer is never the picker.
     BrowserState local(*t.state, connection(QStringLiteral("local")));
     local.setError(denied);
-    QVERIFY(!local.bucketsDenied());
+    QVERIFY(!local.folder().bucketsDenied());
   }
 
   // A transfer that ends in the folder shown lists it again (its change counter moved); one
@@ -326,13 +329,13 @@ class BrowserStateTest : public QObject {
     b.start();
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
     QVERIFY(!app.browserRequest());
-    QCOMPARE(b.back(), QStringList({QString()}));
+    QCOMPARE(b.folder().back(), QStringList({QString()}));
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     app.setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
     QVERIFY(b.sheets().showGarage());
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
-    QCOMPARE(b.back(), QStringList({QString()}));
+    QCOMPARE(b.folder().back(), QStringList({QString()}));
     QVERIFY(!app.browserRequest());
     const BrowserRequest other{QStringLiteral("rclone:y"), QStringLiteral("a"), std::nullopt};
     app.setBrowserRequest(other);
@@ -341,7 +344,7 @@ class BrowserStateTest : public QObject {
     app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("docs"),
                                          BrowserRequest::Window::Storage});
     QCOMPARE(b.path(), QStringLiteral("docs"));
-    QCOMPARE(b.back(), QStringList({QString(), QStringLiteral("media/photos")}));
+    QCOMPARE(b.folder().back(), QStringList({QString(), QStringLiteral("media/photos")}));
     QVERIFY(b.sheets().showStorageAdmin());
   }
 
@@ -357,9 +360,9 @@ class BrowserStateTest : public QObject {
           {{"list", Json::array({{{"result", listingJson("rclone:x", "big", entries)}}})}}}});
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
-    b.setShowHidden(false);
-    b.setSortKey(SortKey::Name);
-    b.setAscending(true);
+    b.arrangement().setShowHidden(false);
+    b.arrangement().setSortKey(SortKey::Name);
+    b.arrangement().setAscending(true);
     QSignalSpy loads(&b, &BrowserState::loaded);
     b.navigate(QStringLiteral("big"), false);
     QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 60000);
@@ -412,20 +415,20 @@ class BrowserStateTest : public QObject {
     l.entries = {entry("a.txt"), entry(".hidden"), entry("B.TXT"), entry(".git", true),
                  entry("c.md")};
     setListing(b, l);
-    b.setShowHidden(false);
+    b.arrangement().setShowHidden(false);
     QCOMPARE(b.subtitle(), QStringLiteral("3 items, 2 hidden"));
     QCOMPARE(b.statusText(), QStringLiteral("3 items"));
-    b.setFilter(QStringLiteral("txt"));
+    b.arrangement().setFilter(QStringLiteral("txt"));
     QCOMPARE(names(b.entries()), QStringList({"a.txt", "B.TXT"}));
     QCOMPARE(b.subtitle(), QStringLiteral("3 items, 2 hidden"));
     QCOMPARE(b.statusText(), QStringLiteral("2 items"));
-    b.setFilter({});
-    b.setShowHidden(true);
+    b.arrangement().setFilter({});
+    b.arrangement().setShowHidden(true);
     QCOMPARE(b.subtitle(), QStringLiteral("5 items"));
     QCOMPARE(names(b.entries()), QStringList({".git", ".hidden", "a.txt", "B.TXT", "c.md"}));
     // A selected hidden entry stays selected while hidden entries aren't shown.
     b.setSelection({QStringLiteral(".hidden"), QStringLiteral("c.md")});
-    b.setShowHidden(false);
+    b.arrangement().setShowHidden(false);
     QCOMPARE(names(b.selectedEntries()), QStringList({".hidden", "c.md"}));
     QCOMPARE(b.selectionModel().selectedRows().size(), 1);
     QCOMPARE(BrowserState::subtitleFor({entry("x")}, false), QStringLiteral("1 item"));
@@ -730,7 +733,7 @@ class BrowserStateTest : public QObject {
             Json::array({{{"result", listingJson(id, "media/photos", Json::array(), true)}}})}}}});
     TestState t;
     BrowserState b(*t.state, connection(id));
-    QCOMPARE(b.startPath(), QStringLiteral("media/photos"));
+    QCOMPARE(b.folder().startPath(), QStringLiteral("media/photos"));
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     QCOMPARE(Places::buckets(id).first(), QStringLiteral("media"));
@@ -742,21 +745,21 @@ class BrowserStateTest : public QObject {
   void viewSettings() {
     TestState t;
     BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
-    b.setViewMode(ViewMode::List);
-    b.setSortKey(SortKey::Name);
-    QCOMPARE(b.sortKey(), SortKey::Name);
+    b.arrangement().setViewMode(ViewMode::List);
+    b.arrangement().setSortKey(SortKey::Name);
+    QCOMPARE(b.arrangement().sortKey(), SortKey::Name);
     b.setTableSort(SortKey::Size, false);
-    QCOMPARE(b.sortKeyRaw(), QStringLiteral("size"));
-    QCOMPARE(b.ascending(), false);
+    QCOMPARE(b.arrangement().sortKeyRaw(), QStringLiteral("size"));
+    QCOMPARE(b.arrangement().ascending(), false);
     Listing l;
     l.entries = {entry("big", false, 10), entry("small", false, 1), entry("dir", true)};
     setListing(b, l);
     QCOMPARE(names(b.entries()), QStringList({"dir", "big", "small"}));
     b.setTableSort(SortKey::Name, true);
     QCOMPARE(names(b.entries()), QStringList({"dir", "big", "small"}));
-    b.setSortKey(SortKey::None);
+    b.arrangement().setSortKey(SortKey::None);
     QCOMPARE(names(b.entries()), QStringList({"big", "small", "dir"}));
-    b.setSortKey(SortKey::Name);
+    b.arrangement().setSortKey(SortKey::Name);
   }
 };
 

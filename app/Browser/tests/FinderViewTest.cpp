@@ -130,19 +130,19 @@ class FinderViewTest : public QObject {
     here.source = QStringLiteral("local");
     here.supported = true;
     BrowserState b(*t.state, here);
-    b.setViewMode(ViewMode::List);
-    b.setSortKey(SortKey::Name);
-    b.setAscending(true);
+    b.arrangement().setViewMode(ViewMode::List);
+    b.arrangement().setSortKey(SortKey::Name);
+    b.arrangement().setAscending(true);
     b.navigate(dir.filePath(QStringLiteral("sorted")), true);
-    QTRY_VERIFY_WITH_TIMEOUT(b.finderView().has_value(), 60000);
-    QCOMPARE(b.viewMode(), ViewMode::Columns);
-    QCOMPARE(b.sortKey(), SortKey::Size);
-    QCOMPARE(b.ascending(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(b.arrangement().folderView().has_value(), 60000);
+    QCOMPARE(b.arrangement().viewMode(), ViewMode::Columns);
+    QCOMPARE(b.arrangement().sortKey(), SortKey::Size);
+    QCOMPARE(b.arrangement().ascending(), false);
     QCOMPARE(names(b.entries()), QStringList({"big.txt", "small.txt"}));
     b.navigate(dir.filePath(QStringLiteral("plain")), true);
-    QVERIFY(!b.finderView());
-    QCOMPARE(b.viewMode(), ViewMode::List);
-    QCOMPARE(b.sortKey(), SortKey::Name);
+    QVERIFY(!b.arrangement().folderView());
+    QCOMPARE(b.arrangement().viewMode(), ViewMode::List);
+    QCOMPARE(b.arrangement().sortKey(), SortKey::Name);
   }
 
   // An sftp peer: the listed .DS_Store of 1,048,575 bytes is fetched through the engine (into
@@ -184,10 +184,11 @@ class FinderViewTest : public QObject {
     item.backend = QStringLiteral("sftp");
     item.supported = true;
     BrowserState b(*t.state, item);
-    QVERIFY(b.macStorage());
+    QVERIFY(b.folder().macStorage());
     b.navigate(QStringLiteral("shots"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(b.finderView().has_value(), 60000);
-    QCOMPARE(describe(b.finderView()), QStringLiteral("mode=gallery sort=size ascending=no"));
+    QTRY_VERIFY_WITH_TIMEOUT(b.arrangement().folderView().has_value(), 60000);
+    QCOMPARE(describe(b.arrangement().folderView()),
+             QStringLiteral("mode=gallery sort=size ascending=no"));
     QCOMPARE(names(b.entries()), QStringList({"b.jpg", "a.jpg"}));
     peer.kill();
     peer.waitForFinished();

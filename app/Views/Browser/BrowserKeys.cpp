@@ -28,7 +28,7 @@ bool BrowserKeys::handle(BrowserState& state, const QKeyEvent& event, const Hook
     return true;
   }
   if (key == Qt::Key_Backspace && plain) {
-    if (!state.back().isEmpty()) state.goBack();
+    if (!state.folder().back().isEmpty()) state.goBack();
     return true;
   }
   if (key == Qt::Key_F2 && plain) {
@@ -47,8 +47,8 @@ bool BrowserKeys::handle(BrowserState& state, const QKeyEvent& event, const Hook
     if (hooks.showRow) hooks.showRow(row);
     return true;
   }
-  if (key == Qt::Key_Escape && plain && !state.filter().isEmpty()) {
-    state.setFilter(QString());
+  if (key == Qt::Key_Escape && plain && !state.arrangement().filter().isEmpty()) {
+    state.arrangement().setFilter(QString());
     return true;
   }
   return false;

@@ -27,9 +27,11 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
   m_up = action(QStringLiteral("Enclosing Folder"), QStringLiteral("arrow.up"),
                 QStringLiteral("Enclosing Folder (Ctrl+Up)"), QKeySequence(Qt::CTRL | Qt::Key_Up));
   m_up->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Up), QKeySequence(Qt::ALT | Qt::Key_Up)});
-  connect(m_back, &QAction::triggered, &state, &BrowserState::goBack);
-  connect(m_forward, &QAction::triggered, &state, &BrowserState::goForward);
-  connect(m_up, &QAction::triggered, &state, &BrowserState::goUp);
+  BrowserFolder* folder = &state.folder();
+  BrowserArrangement* arrangement = &state.arrangement();
+  connect(m_back, &QAction::triggered, folder, &BrowserFolder::goBack);
+  connect(m_forward, &QAction::triggered, folder, &BrowserFolder::goForward);
+  connect(m_up, &QAction::triggered, folder, &BrowserFolder::goUp);
   addSeparator();
 
   // The view-mode picker.
@@ -49,14 +51,15 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
     a->setData(int(m.mode));
     m_modes->addAction(a);
     const ViewMode mode = m.mode;
-    connect(a, &QAction::triggered, &state, [&state, mode] { state.setViewMode(mode); });
+    connect(a, &QAction::triggered, arrangement,
+            [arrangement, mode] { arrangement->setViewMode(mode); });
   }
 
   // The sort menu.
   m_sortMenu = new QMenu(QStringLiteral("Sort By"), this);
   m_showHidden = m_sortMenu->addAction(QStringLiteral("Show Hidden Files"));
   m_showHidden->setCheckable(true);
-  connect(m_showHidden, &QAction::triggered, &state, &BrowserState::setShowHidden);
+  connect(m_showHidden, &QAction::triggered, arrangement, &BrowserArrangement::setShowHidden);
   m_sortMenu->addSeparator();
   m_sortMenu->addSection(QStringLiteral("Sort By"));
   m_sortKeys = new QActionGroup(this);
@@ -74,7 +77,8 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
     a->setData(int(k.key));
     m_sortKeys->addAction(a);
     const SortKey key = k.key;
-    connect(a, &QAction::triggered, &state, [&state, key] { state.setSortKey(key); });
+    connect(a, &QAction::triggered, arrangement,
+            [arrangement, key] { arrangement->setSortKey(key); });
     if (key == SortKey::None) m_sortMenu->addSeparator();
   }
   m_sortMenu->addSection(QStringLiteral("Order"));
@@ -85,7 +89,8 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
     a->setCheckable(true);
     a->setData(ascending);
     m_orders->addAction(a);
-    connect(a, &QAction::triggered, &state, [&state, ascending] { state.setAscending(ascending); });
+    connect(a, &QAction::triggered, arrangement,
+            [arrangement, ascending] { arrangement->setAscending(ascending); });
   }
   auto* sortButton = new QToolButton(this);
   sortButton->setIcon(Glyphs::icon(QStringLiteral("arrow.up.arrow.down")));
@@ -124,7 +129,7 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
   m_info = action(QStringLiteral("Info"), QStringLiteral("info.circle"),
                   QStringLiteral("Show Info (Ctrl+I)"), QKeySequence(Qt::CTRL | Qt::Key_I));
   m_info->setCheckable(true);
-  connect(m_reload, &QAction::triggered, &state, &BrowserState::reload);
+  connect(m_reload, &QAction::triggered, folder, &BrowserFolder::reload);
   connect(m_goTo, &QAction::triggered, &state, [&state] { state.sheets().setGoTo(state.path()); });
   connect(m_newFolder, &QAction::triggered, &state,
           [&state] { state.sheets().setNewFolder(QString()); });
@@ -148,7 +153,7 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   addWidget(spacer);
   addWidget(m_filter);
-  connect(m_filter, &QLineEdit::textChanged, &state, &BrowserState::setFilter);
+  connect(m_filter, &QLineEdit::textChanged, arrangement, &BrowserArrangement::setFilter);
   // Esc clears the filter here as in the list.
   auto* clear = new QAction(QStringLiteral("Clear Filter"), m_filter);
   clear->setShortcut(Qt::Key_Escape);
@@ -156,9 +161,10 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
   connect(clear, &QAction::triggered, m_filter, &QLineEdit::clear);
   m_filter->addAction(clear);
 
-  for (auto signal : {&BrowserState::historyChanged, &BrowserState::pathChanged,
-                      &BrowserState::listingChanged, &BrowserState::selectionChanged,
-                      &BrowserState::viewChanged, &BrowserState::inspectorChanged})
+  connect(folder, &BrowserFolder::historyChanged, this, &BrowserToolbar::refresh);
+  for (auto signal :
+       {&BrowserState::pathChanged, &BrowserState::listingChanged, &BrowserState::selectionChanged,
+        &BrowserState::viewChanged, &BrowserState::inspectorChanged})
     connect(&state, signal, this, &BrowserToolbar::refresh);
   refresh();
 }
@@ -190,14 +196,16 @@ QAction* BrowserToolbar::orderAction(bool ascending) const {
 
 void BrowserToolbar::refresh() {
   const BrowserState& s = m_state;
-  m_back->setEnabled(!s.back().isEmpty());
-  m_forward->setEnabled(!s.forward().isEmpty());
-  m_up->setEnabled(s.parentOf(s.path()).has_value());
-  if (QAction* a = viewModeAction(int(s.viewMode()))) a->setChecked(true);
-  m_showHidden->setChecked(s.showHidden());
-  if (QAction* a = sortAction(int(s.sortKey()))) a->setChecked(true);
-  if (QAction* a = orderAction(s.ascending())) a->setChecked(true);
-  for (QAction* a : m_orders->actions()) a->setEnabled(s.sortKey() != SortKey::None);
+  const BrowserFolder& folder = s.folder();
+  const BrowserArrangement& arrangement = s.arrangement();
+  m_back->setEnabled(!folder.back().isEmpty());
+  m_forward->setEnabled(!folder.forward().isEmpty());
+  m_up->setEnabled(folder.parentOf(s.path()).has_value());
+  if (QAction* a = viewModeAction(int(arrangement.viewMode()))) a->setChecked(true);
+  m_showHidden->setChecked(arrangement.showHidden());
+  if (QAction* a = sortAction(int(arrangement.sortKey()))) a->setChecked(true);
+  if (QAction* a = orderAction(arrangement.ascending())) a->setChecked(true);
+  for (QAction* a : m_orders->actions()) a->setEnabled(arrangement.sortKey() != SortKey::None);
   const bool bucketRoot = s.atBucketRoot();
   m_newFolder->setText(bucketRoot ? QStringLiteral("New Bucket") : QStringLiteral("New Folder"));
   m_newFolder->setToolTip(bucketRoot ? QStringLiteral("New Bucket (Alt+Ctrl+N)")
@@ -217,7 +225,7 @@ void BrowserToolbar::refresh() {
                              admin != QLatin1String("garage") && s3);
   m_disk->setVisible(m_areas.serves(BrowserCommand::Disk) &&
                      (s.isLocal() || s.connection().backend == QLatin1String("sftp")));
-  if (m_filter->text() != s.filter()) m_filter->setText(s.filter());
+  if (m_filter->text() != arrangement.filter()) m_filter->setText(arrangement.filter());
   m_info->setChecked(s.showInspector());
   m_info->setToolTip(s.showInspector() ? QStringLiteral("Hide Info (Ctrl+I)")
                                        : QStringLiteral("Show Info (Ctrl+I)"));

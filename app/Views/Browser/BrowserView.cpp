@@ -147,11 +147,12 @@ void BrowserView::showEvent(QShowEvent* event) {
 void BrowserView::updateContent() {
   // The bucket picker while the keys can't list buckets; else the list (the other view modes
   // show the list until they are built).
-  m_content->setCurrentWidget(m_state->bucketsDenied() ? static_cast<QWidget*>(m_picker) : m_table);
+  m_content->setCurrentWidget(m_state->folder().bucketsDenied() ? static_cast<QWidget*>(m_picker)
+                                                                : m_table);
 }
 
 void BrowserView::updateBanner() {
-  const bool show = m_state->error() && !m_state->bucketsDenied();
+  const bool show = m_state->error() && !m_state->folder().bucketsDenied();
   m_banner->setVisible(show);
   if (show) m_banner->setMessage(*m_state->error());
 }

@@ -138,7 +138,7 @@ void FileTableView::openSelection() {
 
 void FileTableView::showSortIndicator() {
   int column = BrowserState::NameColumn;
-  switch (m_state.sortKey()) {
+  switch (m_state.arrangement().sortKey()) {
     case SortKey::Size:
       column = BrowserState::SizeColumn;
       break;
@@ -151,7 +151,8 @@ void FileTableView::showSortIndicator() {
     default:
       break;
   }
-  const Qt::SortOrder order = m_state.ascending() ? Qt::AscendingOrder : Qt::DescendingOrder;
+  const Qt::SortOrder order =
+      m_state.arrangement().ascending() ? Qt::AscendingOrder : Qt::DescendingOrder;
   QHeaderView* header = horizontalHeader();
   const QSignalBlocker block(header);
   header->setSortIndicator(column, order);

@@ -97,13 +97,15 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
   lp.setColor(QPalette::ButtonText, lp.color(QPalette::Link));
   m_calculate->setPalette(lp);
   layout->addWidget(m_calculate);
-  connect(m_calculate, &QToolButton::clicked, &state, &BrowserState::measureFolder);
+  BrowserFolder* folder = &state.folder();
+  connect(m_calculate, &QToolButton::clicked, folder, &BrowserFolder::measureFolder);
 
   connect(&state, &BrowserState::pathChanged, this, &PathBar::rebuildCrumbs);
-  for (auto signal :
-       {&BrowserState::listingChanged, &BrowserState::loadingChanged,
-        &BrowserState::availableChanged, &BrowserState::folderSizeChanged,
-        &BrowserState::errorChanged, &BrowserState::viewChanged, &BrowserState::quickLookChanged})
+  for (auto signal : {&BrowserFolder::listingChanged, &BrowserFolder::loadingChanged,
+                      &BrowserFolder::availableChanged, &BrowserFolder::folderSizeChanged,
+                      &BrowserFolder::errorChanged})
+    connect(folder, signal, this, &PathBar::updateStatus);
+  for (auto signal : {&BrowserState::viewChanged, &BrowserState::quickLookChanged})
     connect(&state, signal, this, &PathBar::updateStatus);
   connect(&state.files(), &QAbstractItemModel::rowsInserted, this, &PathBar::updateStatus);
   connect(&state.files(), &QAbstractItemModel::rowsRemoved, this, &PathBar::updateStatus);
@@ -133,7 +135,7 @@ void PathBar::rebuildCrumbs() {
   for (QWidget* w : m_crumbs) delete w;
   m_chevrons.clear();
   m_crumbs.clear();
-  const QList<Crumb> crumbs = m_state.crumbs();
+  const QList<Crumb> crumbs = m_state.folder().crumbs();
   setForeground(m_root, crumbs.isEmpty());
   for (qsizetype i = 0; i < crumbs.size(); ++i) {
     auto* chevron = new QLabel(this);
@@ -153,13 +155,14 @@ void PathBar::updateStatus() {
   const QString text = m_state.statusText();
   m_status->setVisible(!text.isEmpty());
   m_status->setText(text);
+  const BrowserFolder& folder = m_state.folder();
   const bool offer =
-      !text.isEmpty() && !m_state.available() && !m_state.folderSize() && !m_state.bucketsDenied();
+      !text.isEmpty() && !folder.available() && !folder.folderSize() && !folder.bucketsDenied();
   m_calculate->setVisible(offer);
-  m_calculate->setText(m_state.sizing() ? QStringLiteral("Calculating\u2026")
-                                        : QStringLiteral("Calculate"));
+  m_calculate->setText(folder.sizing() ? QStringLiteral("Calculating\u2026")
+                                       : QStringLiteral("Calculate"));
   m_calculate->setToolTip(
-      m_state.sizing()
+      folder.sizing()
           ? QStringLiteral("Stop calculating")
           : QStringLiteral("Add up the size of everything in this folder, through every level"));
   m_calculate->setAccessibleName(m_calculate->text());

@@ -225,10 +225,10 @@ class BrowserDesktopTest : public QObject {
 
     QLineEdit* filter = qobject_cast<BrowserToolbar*>(w.view->toolbar())->filterField();
     QTest::keyClicks(filter, QStringLiteral("al"));
-    QCOMPARE(s.filter(), QStringLiteral("al"));
+    QCOMPARE(s.arrangement().filter(), QStringLiteral("al"));
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Escape);
-    QCOMPARE(s.filter(), QString());
+    QCOMPARE(s.arrangement().filter(), QString());
     QCOMPARE(filter->text(), QString());
 
     s.open(s.entries().first());  // into "sub"

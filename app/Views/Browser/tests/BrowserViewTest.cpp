@@ -124,17 +124,17 @@ class BrowserViewTest : public QObject {
 
     // A click on "Size" sorts by size; a second click turns the order round.
     clickHeader(table, BrowserState::SizeColumn);
-    QCOMPARE(s.sortKeyRaw(), QStringLiteral("size"));
-    const bool first = s.ascending();
+    QCOMPARE(s.arrangement().sortKeyRaw(), QStringLiteral("size"));
+    const bool first = s.arrangement().ascending();
     const QStringList bySize = first ? QStringList{"folder", "small.txt", "medium.txt", "big.txt"}
                                      : QStringList{"folder", "big.txt", "medium.txt", "small.txt"};
     QCOMPARE(rows(s), bySize);
     clickHeader(table, BrowserState::SizeColumn);
-    QCOMPARE(s.ascending(), !first);
+    QCOMPARE(s.arrangement().ascending(), !first);
     clickHeader(table, BrowserState::NameColumn);
-    QCOMPARE(s.sortKeyRaw(), QStringLiteral("name"));
-    if (!s.ascending()) clickHeader(table, BrowserState::NameColumn);
-    QVERIFY(s.ascending());
+    QCOMPARE(s.arrangement().sortKeyRaw(), QStringLiteral("name"));
+    if (!s.arrangement().ascending()) clickHeader(table, BrowserState::NameColumn);
+    QVERIFY(s.arrangement().ascending());
 
     // New Folder from the toolbar.
     auto* toolbar = qobject_cast<BrowserToolbar*>(view.toolbar());
@@ -215,7 +215,7 @@ class BrowserViewTest : public QObject {
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();
-    QTRY_VERIFY_WITH_TIMEOUT(s.bucketsDenied(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.folder().bucketsDenied(), 60000);
     auto* picker = view.findChild<BucketPickerView*>();
     QVERIFY(picker);
     QTRY_VERIFY_WITH_TIMEOUT(picker->isVisible(), 30000);
@@ -225,7 +225,7 @@ class BrowserViewTest : public QObject {
     QVERIFY(picker->openButton()->isEnabled());
     QTest::mouseClick(picker->openButton(), Qt::LeftButton);
     QCOMPARE(s.path(), QStringLiteral("photos"));
-    QCOMPARE(s.back(), QStringList({QString()}));
+    QCOMPARE(s.folder().back(), QStringList({QString()}));
     QTRY_VERIFY_WITH_TIMEOUT(s.listing().has_value(), 60000);
     QVERIFY(!picker->isVisible());
     QCOMPARE(Places::buckets(QStringLiteral("rclone:s3")).first(), QStringLiteral("photos"));

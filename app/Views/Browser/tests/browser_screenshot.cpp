@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
                 connection(QStringLiteral("local"), QStringLiteral("This Computer"),
                            QStringLiteral("local")),
                 dir);
-    ok &= scene.loaded() && waitFor([&] { return scene.view->state().available().has_value(); });
+    ok &= scene.loaded() &&
+          waitFor([&] { return scene.view->state().folder().available().has_value(); });
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-local.png")));
 
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
     Scene scene(state,
                 connection(id, id.mid(id.indexOf(QLatin1Char(':')) + 1), QStringLiteral("s3")),
                 QString());
-    ok &= scene.loaded() && waitFor([&] { return scene.view->state().bucketsDenied(); });
+    ok &= scene.loaded() && waitFor([&] { return scene.view->state().folder().bucketsDenied(); });
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-bucket-picker.png")));
   }

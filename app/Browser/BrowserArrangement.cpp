@@ -1,0 +1,306 @@
+#include "Browser/BrowserArrangement.h"
+
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
+
+#include "Browser/BrowserColumns.h"
+#include "Browser/BrowserPreferences.h"
+#include "Browser/FileListModel.h"
+#include "Helpers/Formats.h"
+#include "Platform/Preferences.h"
+
+namespace vfsapp {
+
+// One arrangement's rows, made on the main thread or a worker: the listing they are of (with its
+// keys) and, when made on a worker, the row changes from the rows shown when it started.
+struct BrowserArrangement::Result {
+  quint64 generation = 0;
+  bool newListing = false;
+  QList<Entry> listed;
+  EntrySortKeys keys;
+  QList<Entry> rows;
+  QList<Entry> base;
+  std::optional<ListModel<Entry>::RowDiff> diff;
+};
+
+BrowserArrangement::BrowserArrangement(QObject* parent)
+    : QObject(parent),
+      m_files(new FileListModel(browserColumns(), this)),
+      m_selectionModel(new QItemSelectionModel(m_files, this)) {
+  connect(m_selectionModel, &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& selected, const QItemSelection& deselected) {
+            if (!m_applyingRows) takeSelectionFrom(selected, deselected);
+          });
+  // Another browser, or the application's "Show Hidden Files", changed a shared preference.
+  connect(&BrowserPreferences::instance(), &BrowserPreferences::changed, this, [this] {
+    rearrange();
+    Q_EMIT viewChanged();
+  });
+}
+
+BrowserArrangement::~BrowserArrangement() = default;
+
+// ---- preferences and view settings ------------------------------------------------------------
+
+QString BrowserArrangement::viewModeRaw() const {
+  return Preferences::text(QString::fromLatin1(Preferences::kViewMode), QStringLiteral("list"));
+}
+QString BrowserArrangement::sortKeyRaw() const {
+  return Preferences::text(QString::fromLatin1(Preferences::kSortKey), QStringLiteral("name"));
+}
+bool BrowserArrangement::sortAscending() const {
+  return Preferences::boolean(Preferences::kSortAscending, true);
+}
+bool BrowserArrangement::showHidden() const {
+  return Preferences::boolean(Preferences::kShowHidden, false);
+}
+
+ViewMode BrowserArrangement::viewMode() const {
+  if (m_folderView && m_folderView->mode) return *m_folderView->mode;
+  return viewModeFromRaw(viewModeRaw()).value_or(ViewMode::List);
+}
+SortKey BrowserArrangement::sortKey() const {
+  if (m_folderView && m_folderView->sort) return *m_folderView->sort;
+  return sortKeyFromRaw(sortKeyRaw()).value_or(SortKey::Name);
+}
+bool BrowserArrangement::ascending() const {
+  if (m_folderView && m_folderView->ascending) return *m_folderView->ascending;
+  return sortAscending();
+}
+
+BrowserArrangement::Settings BrowserArrangement::settings() const {
+  return Settings{showHidden(), m_filter, sortKey(), ascending()};
+}
+
+void BrowserArrangement::setViewMode(ViewMode mode) {
+  Preferences::setText(QString::fromLatin1(Preferences::kViewMode), rawValue(mode));
+  if (m_folderView) m_folderView->mode.reset();
+  BrowserPreferences::instance().notify();
+}
+
+void BrowserArrangement::setSortKey(SortKey key) {
+  Preferences::setText(QString::fromLatin1(Preferences::kSortKey), rawValue(key));
+  if (m_folderView) {
+    m_folderView->sort.reset();
+    m_folderView->ascending.reset();
+  }
+  BrowserPreferences::instance().notify();
+}
+
+void BrowserArrangement::setAscending(bool ascending) {
+  Preferences::setBoolean(Preferences::kSortAscending, ascending);
+  if (m_folderView) m_folderView->ascending.reset();
+  BrowserPreferences::instance().notify();
+}
+
+void BrowserArrangement::setShowHidden(bool show) {
+  Preferences::setBoolean(Preferences::kShowHidden, show);
+  BrowserPreferences::instance().notify();
+}
+
+void BrowserArrangement::setTableSort(SortKey key, bool ascending) {
+  if (m_folderView) {
+    m_folderView->sort.reset();
+    m_folderView->ascending.reset();
+  }
+  Preferences::setBoolean(Preferences::kSortAscending, ascending);
+  // The Name column stands for both "name" and "none".
+  const SortKey stored = key == SortKey::None ? SortKey::Name : key;
+  Preferences::setText(QString::fromLatin1(Preferences::kSortKey), rawValue(stored));
+  BrowserPreferences::instance().notify();
+}
+
+void BrowserArrangement::setFilter(const QString& filter) {
+  if (filter == m_filter) return;
+  m_filter = filter;
+  rearrange();
+  Q_EMIT viewChanged();
+}
+
+void BrowserArrangement::setFolderView(std::optional<FinderView> view) {
+  if (view == m_folderView) return;
+  m_folderView = std::move(view);
+  rearrange();
+  Q_EMIT viewChanged();
+}
+
+// ---- listings ---------------------------------------------------------------------------------
+
+void BrowserArrangement::setListed(QList<Entry> listed, std::function<void()> shown) {
+  m_pendingListed = std::move(listed);
+  m_pendingShown = std::move(shown);
+  rearrange();
+}
+
+void BrowserArrangement::enterFolder(bool emptied) {
+  m_folderView.reset();
+  m_selection.clear();
+  if (emptied) {
+    m_listed.clear();
+    m_keys = EntrySortKeys();
+  }
+  m_pendingListed.reset();
+  m_pendingShown = {};
+  rearrange();
+  Q_EMIT selectionChanged();
+  Q_EMIT viewChanged();
+}
+
+// ---- the rows ---------------------------------------------------------------------------------
+
+QList<Entry> BrowserArrangement::arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
+                                          bool showHidden, const QString& filter, SortKey key,
+                                          bool ascending) {
+  // Hidden names and the filter pick indices; the order comes from keys made once per listing.
+  QList<qsizetype> picked;
+  picked.reserve(listed.size());
+  for (qsizetype i = 0; i < listed.size(); ++i) {
+    const Entry& e = listed[i];
+    if (!showHidden && isHiddenName(e.name)) continue;
+    if (!filter.isEmpty() && !e.name.contains(filter, Qt::CaseInsensitive)) continue;
+    picked.append(i);
+  }
+  QList<Entry> shown;
+  shown.reserve(picked.size());
+  for (qsizetype i : keys.displayOrder(picked, key, ascending)) shown.append(listed[i]);
+  return shown;
+}
+
+void BrowserArrangement::rearrange() {
+  Result result;
+  result.generation = ++m_generation;
+  result.newListing = m_pendingListed.has_value();
+  QList<Entry> listed = result.newListing ? *m_pendingListed : m_listed;
+  EntrySortKeys keys;
+  if (!result.newListing && m_keys.size() == m_listed.size()) keys = m_keys;
+  const Settings s = settings();
+  // A large new listing: its sort keys (a collation key per name) and its rows are made on a
+  // worker thread, so the window keeps answering.
+  const bool background = result.newListing && listed.size() >= kBackgroundArrange;
+  if (!background) {
+    if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
+    result.rows = arranged(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
+    result.listed = std::move(listed);
+    result.keys = std::move(keys);
+    applyResult(std::move(result));
+    return;
+  }
+  m_arranging = true;
+  auto promise = std::make_shared<QPromise<Result>>();
+  auto* watcher = new QFutureWatcher<Result>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    if (watcher->future().resultCount() == 0) return;
+    applyResult(watcher->future().takeResult());
+  });
+  watcher->setFuture(promise->future());
+  QThreadPool::globalInstance()->start([promise, result = std::move(result),
+                                        listed = std::move(listed), keys = std::move(keys), s,
+                                        base = m_files->records()]() mutable {
+    promise->start();
+    if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
+    result.rows = arranged(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
+    result.diff = ListModel<Entry>::diff(base, result.rows);
+    result.base = std::move(base);
+    result.listed = std::move(listed);
+    result.keys = std::move(keys);
+    promise->addResult(std::move(result));
+    promise->finish();
+  });
+}
+
+void BrowserArrangement::applyResult(Result result) {
+  // A newer listing or arrangement was asked for meanwhile: this one is stale.
+  if (result.generation != m_generation) return;
+  m_arranging = false;
+  bool narrowed = false;
+  std::function<void()> shown;
+  if (result.newListing) {
+    m_listed = std::move(result.listed);
+    m_keys = std::move(result.keys);
+    m_pendingListed.reset();
+    shown = std::move(m_pendingShown);
+    m_pendingShown = {};
+    if (!m_selection.isEmpty()) {
+      QSet<QString> paths;
+      paths.reserve(m_listed.size());
+      for (const Entry& e : m_listed) paths.insert(e.path);
+      narrowed = m_selection.removeIf([&](const QString& p) { return !paths.contains(p); }) > 0;
+    }
+  } else if (m_keys.size() != m_listed.size() && result.keys.size() == m_listed.size()) {
+    m_keys = std::move(result.keys);
+  }
+  m_applyingRows = true;
+  // The diff made on the worker fits while the rows it was made from are still the ones shown.
+  const QList<Entry>& current = m_files->records();
+  if (result.diff && result.base.size() == current.size() &&
+      result.base.constData() == current.constData())
+    m_files->apply(std::move(*result.diff), std::move(result.rows));
+  else
+    m_files->setRecords(std::move(result.rows));
+  syncSelectionModel();
+  m_applyingRows = false;
+  if (shown) shown();
+  if (narrowed) Q_EMIT selectionChanged();
+  Q_EMIT rowsArranged();
+}
+
+// ---- the selection ----------------------------------------------------------------------------
+
+void BrowserArrangement::syncSelectionModel() {
+  const bool wasApplying = m_applyingRows;
+  m_applyingRows = true;
+  QItemSelection rows;
+  if (!m_selection.isEmpty()) {
+    const QList<Entry>& records = m_files->records();
+    const int last = ColumnCount - 1;
+    int runStart = -1;
+    for (int row = 0; row <= records.size(); ++row) {
+      const bool selected = row < records.size() && m_selection.contains(records[row].path);
+      if (selected && runStart < 0) runStart = row;
+      if (!selected && runStart >= 0) {
+        rows.select(m_files->index(runStart, 0), m_files->index(row - 1, last));
+        runStart = -1;
+      }
+    }
+  }
+  if (rows != m_selectionModel->selection())
+    m_selectionModel->select(rows, QItemSelectionModel::ClearAndSelect);
+  m_applyingRows = wasApplying;
+}
+
+void BrowserArrangement::takeSelectionFrom(const QItemSelection& selected,
+                                           const QItemSelection& deselected) {
+  const QSet<QString> before = m_selection;
+  const QList<Entry>& records = m_files->records();
+  for (const QItemSelectionRange& range : deselected)
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (row < records.size()) m_selection.remove(records[row].path);
+  // A row stays selected while any of its cells is.
+  for (const QItemSelectionRange& range : selected)
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (row < records.size()) m_selection.insert(records[row].path);
+  for (const QItemSelectionRange& range : deselected)
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (row < records.size() && m_selectionModel->isRowSelected(row))
+        m_selection.insert(records[row].path);
+  if (m_selection != before) Q_EMIT selectionChanged();
+}
+
+void BrowserArrangement::setSelection(const QSet<QString>& paths) {
+  if (paths == m_selection) return;
+  m_selection = paths;
+  syncSelectionModel();
+  Q_EMIT selectionChanged();
+}
+
+QList<Entry> BrowserArrangement::selectedEntries() const {
+  QList<Entry> out;
+  if (m_selection.isEmpty()) return out;
+  for (const Entry& e : m_listed)
+    if (m_selection.contains(e.path)) out.append(e);
+  return out;
+}
+
+}  // namespace vfsapp

@@ -1,0 +1,150 @@
+// How a browser arranges a folder's entries, without a window or an engine: the view settings
+// and the folder's own settings in force, hidden names, the filter, the selection kept as paths
+// and as rows, rows updated in place, and a newer listing dropping an older one that is still
+// being arranged.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Browser/BrowserArrangement.h"
+#include "testsupport/TestSupport.h"
+
+namespace vfsapp {
+
+using namespace vfsapp::test;
+
+namespace {
+
+Entry entry(const QString& path, bool isDir = false, qint64 size = 0) {
+  Entry e;
+  e.path = path;
+  e.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  e.isDir = isDir;
+  e.size = size;
+  return e;
+}
+
+QStringList names(const QList<Entry>& entries) {
+  QStringList out;
+  for (const Entry& e : entries) out << e.name;
+  return out;
+}
+
+// Hands `listed` over and waits until its rows are shown.
+void show(BrowserArrangement& a, QList<Entry> listed) {
+  bool shown = false;
+  a.setListed(std::move(listed), [&shown] { shown = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(shown, 60000);
+}
+
+}  // namespace
+
+class BrowserArrangementTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { pinEnvironment(); }
+
+  void init() {
+    BrowserArrangement a;
+    a.setViewMode(ViewMode::List);
+    a.setTableSort(SortKey::Name, true);
+    a.setShowHidden(false);
+  }
+
+  // Stored settings, the folder's own settings over them, and what a user's choice clears.
+  void settingsInForce() {
+    BrowserArrangement a;
+    QSignalSpy view(&a, &BrowserArrangement::viewChanged);
+    show(a,
+         {entry("big", false, 10), entry("small", false, 1), entry("dir", true), entry(".hidden")});
+    QCOMPARE(names(a.entries()), QStringList({"dir", "big", "small"}));
+    a.setFolderView(FinderView{ViewMode::Gallery, SortKey::Size, false});
+    QCOMPARE(view.size(), 1);
+    QCOMPARE(a.viewMode(), ViewMode::Gallery);
+    QTRY_COMPARE_WITH_TIMEOUT(names(a.entries()), QStringList({"dir", "big", "small"}), 60000);
+    QCOMPARE(a.sortKey(), SortKey::Size);
+    QVERIFY(!a.ascending());
+    // The same folder settings again change nothing.
+    a.setFolderView(FinderView{ViewMode::Gallery, SortKey::Size, false});
+    QCOMPARE(view.size(), 1);
+    // A header click drops the folder's sort but keeps its mode.
+    a.setTableSort(SortKey::Size, true);
+    QCOMPARE(a.viewMode(), ViewMode::Gallery);
+    QCOMPARE(a.sortKeyRaw(), QStringLiteral("size"));
+    QTRY_COMPARE_WITH_TIMEOUT(names(a.entries()), QStringList({"dir", "small", "big"}), 60000);
+    a.setViewMode(ViewMode::Columns);
+    QCOMPARE(a.viewMode(), ViewMode::Columns);
+    QCOMPARE(a.viewModeRaw(), QStringLiteral("columns"));
+    // Hidden names and the filter.
+    a.setShowHidden(true);
+    QTRY_COMPARE_WITH_TIMEOUT(a.entries().size(), 4, 60000);
+    a.setFilter(QStringLiteral("I"));
+    QTRY_COMPARE_WITH_TIMEOUT(names(a.entries()), QStringList({"dir", ".hidden", "big"}), 60000);
+    // Another folder: its own settings and the rows go.
+    a.enterFolder(true);
+    QVERIFY(!a.folderView());
+    QVERIFY(a.entries().isEmpty());
+    QVERIFY(a.listed().isEmpty());
+  }
+
+  // The selection is a set of paths: rows a view selects add their paths, hidden or filtered
+  // entries stay selected, a new listing keeps only what it lists; no change resets the rows.
+  void selectionAsPathsAndRows() {
+    BrowserArrangement a;
+    QSignalSpy resets(&a.files(), &QAbstractItemModel::modelReset);
+    QSignalSpy selection(&a, &BrowserArrangement::selectionChanged);
+    show(a, {entry("a.txt"), entry("b.txt"), entry(".c"), entry("d.md")});
+    a.selectionModel().select(a.files().index(1, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(a.selection(), QSet<QString>({"b.txt"}));
+    QCOMPARE(selection.size(), 1);
+    a.setSelection({QStringLiteral(".c"), QStringLiteral("d.md")});
+    QCOMPARE(a.selectionModel().selectedRows().size(), 1);
+    QCOMPARE(names(a.selectedEntries()), QStringList({".c", "d.md"}));
+    a.setFilter(QStringLiteral("txt"));
+    QTRY_COMPARE_WITH_TIMEOUT(a.entries().size(), 2, 60000);
+    QCOMPARE(a.selection().size(), 2);
+    QCOMPARE(a.selectionModel().selectedRows().size(), 0);
+    a.setFilter(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(a.selectionModel().selectedRows().size(), 1, 60000);
+    selection.clear();
+    show(a, {entry("a.txt"), entry("d.md")});
+    QCOMPARE(a.selection(), QSet<QString>({"d.md"}));
+    QCOMPARE(selection.size(), 1);
+    QCOMPARE(a.selectionModel().selectedRows().first().row(), 1);
+    QCOMPARE(resets.size(), 0);
+  }
+
+  // Two large listings in a row: only the newer one's rows show and only its continuation runs;
+  // a change of the settings while it is arranged applies to it.
+  void aNewerListingDropsAnOlderOne() {
+    auto listing = [](const QString& folder, int count) {
+      QList<Entry> out;
+      for (int i = count; i-- > 0;) out << entry(folder + QStringLiteral("/f%1").arg(i), false, i);
+      return out;
+    };
+    const int n = int(BrowserArrangement::kBackgroundArrange) + 10;
+    BrowserArrangement a;
+    QSignalSpy arranged(&a, &BrowserArrangement::rowsArranged);
+    bool olderShown = false, newerShown = false;
+    a.setListed(listing(QStringLiteral("old"), n), [&] { olderShown = true; });
+    a.setListed(listing(QStringLiteral("new"), n), [&] { newerShown = true; });
+    a.setFilter(QStringLiteral("f1"));
+    QTRY_VERIFY_WITH_TIMEOUT(newerShown, 60000);
+    QVERIFY(!a.arranging());
+    // Results of older arrangements that were still being made never show.
+    QTest::qWait(0);
+    QCOMPARE(arranged.size(), 1);
+    QVERIFY(!olderShown);
+    QCOMPARE(a.listed().size(), n);
+    QVERIFY(a.entries().first().path.startsWith(QLatin1String("new/")));
+    QCOMPARE(a.entries()[0].name, QStringLiteral("f1"));
+    QCOMPARE(a.entries()[1].name, QStringLiteral("f10"));
+    for (const Entry& e : a.entries()) QVERIFY(e.name.startsWith(QLatin1String("f1")));
+  }
+};
+
+}  // namespace vfsapp
+
+QTEST_GUILESS_MAIN(vfsapp::BrowserArrangementTest)
+#include "BrowserArrangementTest.moc"
