@@ -5,7 +5,7 @@
 //
 //   text, one 1 MiB line            text, 1 MiB of 80-character lines
 //   text, one 256 KiB line          text, 1 MiB that isn't UTF-8
-//   PDF of N pages (default 100,000; --pages N)
+//   PDF of N pages (default 100,000; --pages N), until its first page is drawn
 //   look image 1024 × 1024 PNG drawn 200 times at sidebar size
 //   scheduler update with a systemctl that takes 2 s
 //
@@ -61,8 +61,12 @@ void preview(const char* what, PreviewSession& session, PreviewPanel& panel, con
   total.start();
   beat.reset();
   session.show({e});
-  const bool shown =
-      QTest::qWaitFor([&] { return panel.shownKind() == kind && !panel.fillingText(); }, 600000);
+  const bool shown = QTest::qWaitFor(
+      [&] {
+        return panel.shownKind() == kind && !panel.fillingText() &&
+               (kind != QLatin1String("pdf") || panel.drawnPdfPage() == 0);
+      },
+      600000);
   panel.repaint();
   QTest::qWait(20);
   if (!shown) std::printf("%s: not shown as %s\n", what, qPrintable(kind));
@@ -131,6 +135,7 @@ int main(int argc, char** argv) {
       QTest::keyClick(&panel, Qt::Key_PageDown);
       QCoreApplication::processEvents();
     }
+    QTest::qWaitFor([&] { return panel.drawnPdfPage() == 100; }, 60000);  // drawn off the thread
     panel.repaint();
     report("PDF, 100 pages turned", beat, double(total.nsecsElapsed()) / 1e6);
   }

@@ -17,17 +17,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Actions/PdfPages.h"
 #include "Actions/PreviewContent.h"
 #include "Actions/PreviewSession.h"
 #include "Helpers/Formats.h"
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/PlainText.h"
-
-#ifdef VANTRELFS_HAVE_QTPDF
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
-#endif
 
 namespace vfsapp {
 
@@ -38,6 +33,10 @@ class FittedImage : public QWidget {
   void setImage(QImage image) {
     m_image = std::move(image);
     update();
+  }
+  // The room an image has, in device pixels.
+  QSize room() const {
+    return ((QSizeF(size()) - QSizeF(24, 24)) * devicePixelRatioF()).toSize().expandedTo({1, 1});
   }
 
  protected:
@@ -151,17 +150,9 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   m_pages->addWidget(m_image);
   m_pages->addWidget(m_text);
   m_pages->addWidget(m_other);
-#ifdef VANTRELFS_HAVE_QTPDF
-  auto* pdf = new QPdfView(m_pages);
-  // The document is the panel's, not the view's: a view that deletes its own document while it
-  // is being destroyed hears that document's last signals half gone.
-  m_pdfDocument = new QPdfDocument(this);
-  pdf->setDocument(static_cast<QPdfDocument*>(m_pdfDocument));
-  // One page at a time: laying out every page of a long document at once stalls the window.
-  pdf->setPageMode(QPdfView::PageMode::SinglePage);
-  pdf->setZoomMode(QPdfView::ZoomMode::FitInView);
-  pdf->setAccessibleName(QStringLiteral("PDF"));
-  m_pdf = pdf;
+  m_pdfPages = new PdfPages(this);
+  m_pdf = new FittedImage(m_pages);
+  m_pdf->setAccessibleName(QStringLiteral("PDF"));
   m_pages->addWidget(m_pdf);
   m_pdfBar = new QWidget(this);
   auto* pdfBar = new QHBoxLayout(m_pdfBar);
@@ -178,15 +169,18 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   m_pdfBar->hide();
   connect(m_pdfPrevious, &QToolButton::clicked, this, [this] { turnPdfPage(-1); });
   connect(m_pdfNext, &QToolButton::clicked, this, [this] { turnPdfPage(1); });
-  connect(pdf->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
-          &PreviewPanel::updatePdfPage);
-#endif
+  connect(m_pdfPages, &PdfPages::loaded, this, &PreviewPanel::pdfLoaded);
+  connect(m_pdfPages, &PdfPages::rendered, this, [this](int page, const QImage& image) {
+    if (page != m_pdfAt || m_kind != QLatin1String("pdf")) return;
+    m_pdf->setImage(image);
+    m_pdfDrawn = page;
+  });
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(m_pages, 1);
   layout->addWidget(m_textNote);
-  if (m_pdfBar) layout->addWidget(m_pdfBar);
+  layout->addWidget(m_pdfBar);
   setFocusPolicy(Qt::StrongFocus);
   for (QWidget* w : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_next),
                      static_cast<QWidget*>(m_open)})
@@ -202,11 +196,9 @@ PreviewPanel::PreviewPanel(PreviewSession& session, std::function<QList<Entry>()
   follow();
 }
 
-PreviewPanel::~PreviewPanel() {
-  // The view goes before its document.
-  delete m_pdf;
-  m_pdf = nullptr;
-}
+PreviewPanel::~PreviewPanel() = default;
+
+bool PreviewPanel::openingPdf() const { return m_pdfPages->loading(); }
 
 void PreviewPanel::follow() {
   updateCounter();
@@ -237,7 +229,10 @@ void PreviewPanel::follow() {
 void PreviewPanel::show(const PreviewContent& c) {
   m_textRest.clear();
   m_textNote->hide();
-  if (m_pdfBar) m_pdfBar->hide();
+  m_pdfBar->hide();
+  m_pdfPages->close();
+  m_pdf->setImage({});
+  m_pdfDrawn = -1;
   switch (c.kind) {
     case PreviewContent::Kind::Image:
       m_image->setImage(c.image);
@@ -248,21 +243,22 @@ void PreviewPanel::show(const PreviewContent& c) {
       showText(c);
       return;
     case PreviewContent::Kind::Pdf:
-#ifdef VANTRELFS_HAVE_QTPDF
-      if (auto* view = qobject_cast<QPdfView*>(m_pdf);
-          view && view->document()->load(c.path) == QPdfDocument::Error::None) {
-        view->pageNavigator()->jump(0, QPointF());
-        m_pages->setCurrentWidget(m_pdf);
-        m_pdfBar->show();
-        updatePdfPage();
-        m_kind = QStringLiteral("pdf");
-        return;
-      }
-#endif
-      break;
+      // Opened on the document's own thread: the window shows it once it is open, or the file's
+      // icon, kind and size when it can't be read.
+      fillOther(c);
+      m_pdfAt = 0;
+      m_pages->setCurrentWidget(m_pdf);
+      m_pdfPages->open(c.path);
+      return;
     case PreviewContent::Kind::Other:
       break;
   }
+  fillOther(c);
+  m_pages->setCurrentWidget(m_other);
+  m_kind = QStringLiteral("other");
+}
+
+void PreviewPanel::fillOther(const PreviewContent& c) {
   QMimeDatabase db;
   const QMimeType mime = db.mimeTypeForName(c.mimeType);
   QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
@@ -272,8 +268,6 @@ void PreviewPanel::show(const PreviewContent& c) {
   m_otherName->setText(c.name);
   m_otherKind->setText(
       c.isDir ? c.kindName : QStringLiteral("%1 \u2014 %2").arg(c.kindName, Fmt::bytes(c.size)));
-  m_pages->setCurrentWidget(m_other);
-  m_kind = QStringLiteral("other");
 }
 
 void PreviewPanel::showText(const PreviewContent& c) {
@@ -296,28 +290,40 @@ void PreviewPanel::feedText() {
   if (!m_textRest.isEmpty()) QTimer::singleShot(0, this, &PreviewPanel::feedText);
 }
 
+void PreviewPanel::pdfLoaded() {
+  if (m_pdfPages->path() != m_showing) return;
+  if (m_pdfPages->pageCount() < 1) {
+    // Not a PDF that can be shown: its icon, kind and size instead.
+    m_pages->setCurrentWidget(m_other);
+    m_kind = QStringLiteral("other");
+    return;
+  }
+  m_pdfBar->show();
+  m_kind = QStringLiteral("pdf");
+  updatePdfPage();
+  drawPdfPage();
+}
+
+void PreviewPanel::drawPdfPage() {
+  if (m_kind != QLatin1String("pdf")) return;
+  m_pdfPages->render(m_pdfAt, m_pdf->room());
+}
+
 void PreviewPanel::turnPdfPage(int step) {
-#ifdef VANTRELFS_HAVE_QTPDF
-  auto* view = qobject_cast<QPdfView*>(m_pdf);
-  if (!view || m_kind != QLatin1String("pdf")) return;
-  const int next = view->pageNavigator()->currentPage() + step;
-  if (next >= 0 && next < view->document()->pageCount()) view->pageNavigator()->jump(next, {});
-#else
-  Q_UNUSED(step);
-#endif
+  if (m_kind != QLatin1String("pdf")) return;
+  const int next = m_pdfAt + step;
+  if (next < 0 || next >= m_pdfPages->pageCount()) return;
+  m_pdfAt = next;
+  updatePdfPage();
+  drawPdfPage();
 }
 
 void PreviewPanel::updatePdfPage() {
-#ifdef VANTRELFS_HAVE_QTPDF
-  auto* view = qobject_cast<QPdfView*>(m_pdf);
-  if (!view) return;
-  const int count = view->document()->pageCount();
-  const int at = view->pageNavigator()->currentPage();
-  m_pdfPage->setText(
-      QStringLiteral("Page %1 of %2").arg(QLocale().toString(at + 1), QLocale().toString(count)));
-  m_pdfPrevious->setEnabled(at > 0);
-  m_pdfNext->setEnabled(at + 1 < count);
-#endif
+  const int count = m_pdfPages->pageCount();
+  m_pdfPage->setText(QStringLiteral("Page %1 of %2")
+                         .arg(QLocale().toString(m_pdfAt + 1), QLocale().toString(count)));
+  m_pdfPrevious->setEnabled(m_pdfAt > 0);
+  m_pdfNext->setEnabled(m_pdfAt + 1 < count);
 }
 
 void PreviewPanel::page(int step) {
@@ -357,6 +363,12 @@ void PreviewPanel::keyPressEvent(QKeyEvent* event) {
     default:
       QWidget::keyPressEvent(event);
   }
+}
+
+void PreviewPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The page is drawn again for the new room once the window settles on a size.
+  if (m_kind == QLatin1String("pdf")) QTimer::singleShot(0, this, &PreviewPanel::drawPdfPage);
 }
 
 void PreviewPanel::closeEvent(QCloseEvent* event) {

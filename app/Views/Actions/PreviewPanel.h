@@ -6,7 +6,8 @@
 //
 // Nothing here lays out more than a screenful at once on the window's thread: text goes into
 // the view in slices between events (lines were already broken where very long), and a PDF is
-// shown one page at a time with its own page buttons (Page Up and Page Down).
+// opened and drawn on a thread of its own (PdfPages), one page at a time with its own page
+// buttons (Page Up and Page Down).
 #pragma once
 
 #include <QImage>
@@ -36,13 +37,19 @@ class PreviewPanel : public QWidget {
                QWidget* parent = nullptr);
   ~PreviewPanel() override;
 
-  // What is drawn now: "image", "pdf", "text", "other" or "" while reading.
+  // What is drawn now: "image", "pdf", "text", "other" or "" while reading (a PDF counts as
+  // shown once it is open; its page follows).
   QString shownKind() const { return m_kind; }
+  // The PDF page drawn now (0-based), or -1 while none is.
+  int drawnPdfPage() const { return m_pdfDrawn; }
+  // A PDF is being opened on its own thread.
+  bool openingPdf() const;
   // Text still waiting to be handed to the text view (it goes in slices between events).
   bool fillingText() const { return !m_textRest.isEmpty(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -54,6 +61,9 @@ class PreviewPanel : public QWidget {
   void feedText();
   void turnPdfPage(int step);
   void updatePdfPage();
+  void fillOther(const PreviewContent& content);
+  void pdfLoaded();
+  void drawPdfPage();
 
   PreviewSession& m_session;
   std::function<QList<Entry>()> m_selection;
@@ -67,9 +77,11 @@ class PreviewPanel : public QWidget {
   QPlainTextEdit* m_text;
   QLabel* m_textNote;
   QStringList m_textRest;  // slices of the text not yet in the view, in order
-  QWidget* m_pdf = nullptr;
-  QObject* m_pdfDocument = nullptr;  // the PDF view's document
-  QWidget* m_pdfBar = nullptr;       // page buttons and "Page 1 of 12"
+  class PdfPages* m_pdfPages;
+  class FittedImage* m_pdf;
+  int m_pdfAt = 0;              // the page shown or being drawn
+  int m_pdfDrawn = -1;          // the page drawn now
+  QWidget* m_pdfBar = nullptr;  // page buttons and "Page 1 of 12"
   QToolButton* m_pdfPrevious = nullptr;
   QToolButton* m_pdfNext = nullptr;
   QLabel* m_pdfPage = nullptr;

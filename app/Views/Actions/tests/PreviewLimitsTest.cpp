@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 
 #include "Actions/PreviewContent.h"
@@ -143,19 +144,63 @@ class PreviewLimitsTest : public QObject {
       return QString();
     };
     QCOMPARE(pageText(), QStringLiteral("Page 1 of 3"));
+    QTRY_COMPARE(panel.drawnPdfPage(), 0);
     QTest::keyClick(&panel, Qt::Key_PageDown);
     QCOMPARE(pageText(), QStringLiteral("Page 2 of 3"));
+    QTRY_COMPARE(panel.drawnPdfPage(), 1);
     QToolButton* next = nullptr;
     for (auto* b : panel.findChildren<QToolButton*>())
       if (b->accessibleName() == QStringLiteral("Next Page")) next = b;
     QVERIFY(next);
     QTest::mouseClick(next, Qt::LeftButton);
     QCOMPARE(pageText(), QStringLiteral("Page 3 of 3"));
+    QTRY_COMPARE(panel.drawnPdfPage(), 2);
     QVERIFY(!next->isEnabled());
     QTest::keyClick(&panel, Qt::Key_PageDown);  // past the last page: nothing
     QCOMPARE(pageText(), QStringLiteral("Page 3 of 3"));
   }
 #endif
+
+  // A PDF of many pages opens on a thread of its own: the window's thread keeps handling events
+  // (a heartbeat timer on it ticks) while the document loads, then shows its first page. A file
+  // that only looks like a PDF shows its icon and kind.
+  void longPdfOpensOffTheWindowsThread() {
+    QTemporaryDir dir;
+    constexpr int kPages = 20000;
+    {
+      QPdfWriter pdf(dir.filePath(QStringLiteral("long.pdf")));
+      QPainter p(&pdf);
+      for (int page = 1; page <= kPages; ++page) {
+        if (page > 1) pdf.newPage();
+        p.drawText(QPointF(100, 100), QString::number(page));
+      }
+    }
+    write(dir.filePath(QStringLiteral("broken.pdf")), "%PDF-1.4\n1 0 obj << /Type /Catalog");
+    FakeEngine fake({{"methods", Json::object()}});
+    TestState t;
+    PreviewSession session(t.state->engine(), QStringLiteral("local"));
+    PreviewPanel panel(session, [] { return QList<Entry>{}; });
+    int ticksWhileOpening = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    connect(&heartbeat, &QTimer::timeout, [&] { ticksWhileOpening += panel.openingPdf(); });
+    heartbeat.start(1);
+    session.show({entryAt(dir, QStringLiteral("long.pdf"))});
+    QTRY_COMPARE_WITH_TIMEOUT(panel.shownKind(), QStringLiteral("pdf"), 60000);
+    QVERIFY(!panel.openingPdf());
+    QVERIFY2(ticksWhileOpening > 0, "the window's thread handled no event while the PDF opened");
+    QTRY_COMPARE_WITH_TIMEOUT(panel.drawnPdfPage(), 0, 60000);
+    bool counted = false;
+    for (auto* label : panel.findChildren<QLabel*>())
+      counted |= label->text() == QStringLiteral("Page 1 of %1").arg(QLocale().toString(kPages));
+    QVERIFY(counted);
+    QTest::keyClick(&panel, Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(panel.drawnPdfPage(), 1, 60000);
+
+    session.show({entryAt(dir, QStringLiteral("broken.pdf"))});
+    QTRY_COMPARE_WITH_TIMEOUT(panel.shownKind(), QStringLiteral("other"), 60000);
+    QCOMPARE(panel.drawnPdfPage(), -1);
+  }
 
   // A 2-byte file whose name looks like markup: the panel keeps its own size and shows the name
   // as written, on the text page and on the page of other files.
