@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QPointer>
 
-#include "App/AppState.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SettingsService.h"
 #include "Views/Settings/SettingsSection.h"
 
 namespace vfsapp {
 
-RcloneTab::RcloneTab(AppState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+RcloneTab::RcloneTab(SettingsService& settings, const ConnectionsStore& connections,
+                     QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_connections(connections) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(16, 14, 16, 14);
   QVBoxLayout* conf =
@@ -37,24 +40,23 @@ RcloneTab::RcloneTab(AppState& state, QWidget* parent) : QWidget(parent), m_stat
 
   // A user's click starts the change; the switches then show what the engine reports.
   connect(m_editing, &QCheckBox::clicked, this, [this](bool on) {
-    m_state.settingsService().setRcloneEditing(on, [self = QPointer<RcloneTab>(this)] {
+    m_settings.setRcloneEditing(on, [self = QPointer<RcloneTab>(this)] {
       if (self) self->showState();
     });
   });
   connect(m_fastList, &QCheckBox::clicked, this, [this](bool on) {
-    m_state.settingsService().setFastList(on, [self = QPointer<RcloneTab>(this)] {
+    m_settings.setFastList(on, [self = QPointer<RcloneTab>(this)] {
       if (self) self->showState();
     });
   });
-  connect(&state.connections(), &ConnectionsStore::rcloneEditingChanged, this,
-          &RcloneTab::showState);
-  connect(&state.settings(), &SettingsStore::changed, this, &RcloneTab::showState);
+  connect(&connections, &ConnectionsStore::rcloneEditingChanged, this, &RcloneTab::showState);
+  connect(&settings.store(), &SettingsStore::changed, this, &RcloneTab::showState);
   showState();
 }
 
 void RcloneTab::showState() {
-  m_editing->setChecked(m_state.connections().rcloneEditing());
-  m_fastList->setChecked(!m_state.settings().value().noFastList);
+  m_editing->setChecked(m_connections.rcloneEditing());
+  m_fastList->setChecked(!m_settings.store().value().noFastList);
 }
 
 }  // namespace vfsapp

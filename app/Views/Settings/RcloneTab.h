@@ -1,7 +1,7 @@
 // The settings' "rclone" tab: the two engine settings. "Allow editing rclone.conf" shows what
-// the last connection list reported and goes through AppState::setRcloneEditing (which reloads
-// the connections); the fast-list switch shows the inverse of noFastList and goes through
-// AppState::setFastList. Each reads the settings afresh before it writes both, so the other
+// the last connection list reported and goes through SettingsService::setRcloneEditing (which
+// reloads the connections); the fast-list switch shows the inverse of noFastList and goes through
+// SettingsService::setFastList. Each reads the settings afresh before it writes both, so the other
 // switch keeps what the engine holds. Failures show in the main window's banner.
 #pragma once
 
@@ -11,13 +11,15 @@ class QCheckBox;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
+class SettingsService;
 
 class RcloneTab : public QWidget {
   Q_OBJECT
 
  public:
-  explicit RcloneTab(AppState& state, QWidget* parent = nullptr);
+  RcloneTab(SettingsService& settings, const ConnectionsStore& connections,
+            QWidget* parent = nullptr);
 
   QCheckBox* editing() const { return m_editing; }
   QCheckBox* fastList() const { return m_fastList; }
@@ -25,7 +27,8 @@ class RcloneTab : public QWidget {
  private:
   void showState();
 
-  AppState& m_state;
+  SettingsService& m_settings;
+  const ConnectionsStore& m_connections;
   QCheckBox* m_editing;
   QCheckBox* m_fastList;
 };

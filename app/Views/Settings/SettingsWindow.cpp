@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "App/AppState.h"
 #include "Platform/Preferences.h"
 #include "Views/Settings/AboutTab.h"
 #include "Views/Settings/GeneralTab.h"
@@ -19,7 +20,7 @@ SettingsWindow::SettingsWindow(AppState& state, Updater& updater, QWidget* paren
   m_tabs = new QTabWidget(this);
   layout->addWidget(m_tabs);
   m_general = new GeneralTab(updater);
-  m_rclone = new RcloneTab(state);
+  m_rclone = new RcloneTab(state.settingsService(), state.connections());
   m_about = new AboutTab(updater);
   const struct {
     QWidget* page;

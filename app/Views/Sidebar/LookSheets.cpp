@@ -15,9 +15,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Looks/CustomIcons.h"
 #include "Looks/SidebarLook.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SidebarStore.h"
 #include "Views/Sidebar/LookIconPainter.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Widgets/Glyphs.h"
@@ -262,9 +263,9 @@ void LookColorPicker::refresh() {
 
 // ---- ConnectionLookSheet ----
 
-ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connection,
-                                         QWidget* parent)
-    : QDialog(parent), m_state(state), m_connection(std::move(connection)) {
+ConnectionLookSheet::ConnectionLookSheet(SidebarStore& sidebar, const ConnectionsStore& connections,
+                                         ConnectionItem connection, QWidget* parent)
+    : QDialog(parent), m_sidebar(sidebar), m_connection(std::move(connection)) {
   setWindowTitle(QStringLiteral("Change Icon & Color"));
   setObjectName(QStringLiteral("connectionLookSheet"));
   setWindowModality(Qt::WindowModal);
@@ -274,13 +275,13 @@ ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connect
   column->setSpacing(12);
   column->addWidget(Style::titleLabel(m_connection.name, this));
   auto* form = new QFormLayout;
-  SidebarStore& store = state.sidebar();
+  SidebarStore& store = sidebar;
   const LookSheetRules::Values start = LookSheetRules::connectionStart(store, m_connection);
   if (m_connection.source != QLatin1String("rclone")) {
     m_group = new QComboBox(this);
     m_group->setAccessibleName(QStringLiteral("Group"));
     m_group->addItem(QStringLiteral("None"), QString());
-    for (const QString& g : store.groupsInTreeOrder(state.connections().records()))
+    for (const QString& g : store.groupsInTreeOrder(connections.records()))
       m_group->addItem(store.groupPath(g), g);
     m_group->setCurrentIndex(qMax(0, m_group->findData(start.group)));
     connect(m_group, &QComboBox::currentIndexChanged, this, &ConnectionLookSheet::updateTint);
@@ -311,7 +312,7 @@ ConnectionLookSheet::ConnectionLookSheet(AppState& state, ConnectionItem connect
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, [this] {
-    LookSheetRules::saveConnection(m_state.sidebar(), m_connection, values());
+    LookSheetRules::saveConnection(m_sidebar, m_connection, values());
     accept();
   });
   updateTint();
@@ -321,15 +322,15 @@ LookSheetRules::Values ConnectionLookSheet::values() const {
   LookSheetRules::Values v;
   v.icon = m_icons->icon();
   v.color = m_colors->color();
-  v.group = m_group ? m_group->currentData().toString()
-                    : m_state.sidebar().groupOf().value(m_connection.id);
+  v.group =
+      m_group ? m_group->currentData().toString() : m_sidebar.groupOf().value(m_connection.id);
   return v;
 }
 
 void ConnectionLookSheet::updateTint() {
   const QString group = values().group;
   const auto inherited =
-      m_state.sidebar().inheritedColor(group.isEmpty() ? std::nullopt : std::optional(group));
+      m_sidebar.inheritedColor(group.isEmpty() ? std::nullopt : std::optional(group));
   const QColor inheritedColor = SidebarLook::color(inherited).value_or(SidebarDelegate::accent());
   m_colors->setInherited(inheritedColor, LookSheetRules::connectionInheritHelp(inherited));
   const QString own = m_colors->color();
@@ -339,14 +340,15 @@ void ConnectionLookSheet::updateTint() {
 
 // ---- GroupSheet ----
 
-GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
-    : QDialog(parent), m_state(state), m_prompt(std::move(prompt)) {
+GroupSheet::GroupSheet(SidebarStore& sidebar, const ConnectionsStore& connections,
+                       GroupPrompt prompt, QWidget* parent)
+    : QDialog(parent), m_sidebar(sidebar), m_connections(connections), m_prompt(std::move(prompt)) {
   setWindowTitle(m_prompt.renaming ? QStringLiteral("Edit Group") : QStringLiteral("New Group"));
   setObjectName(QStringLiteral("groupSheet"));
   setWindowModality(Qt::WindowModal);
   setFixedWidth(440);
-  SidebarStore& store = state.sidebar();
-  const auto& connections = state.connections().records();
+  SidebarStore& store = sidebar;
+  const auto& listed = connections.records();
   const LookSheetRules::Values start = LookSheetRules::groupStart(store, m_prompt);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(20, 20, 20, 20);
@@ -360,7 +362,7 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   m_name->setPlaceholderText(QStringLiteral("e.g. Clients"));
   m_name->setAccessibleName(QStringLiteral("Name"));
   form->addRow(QStringLiteral("Name"), m_name);
-  const QStringList parents = LookSheetRules::parentsOffered(store, m_prompt, connections);
+  const QStringList parents = LookSheetRules::parentsOffered(store, m_prompt, listed);
   if (!parents.isEmpty()) {
     m_parent = new QComboBox(this);
     m_parent->setAccessibleName(QStringLiteral("Inside"));
@@ -378,7 +380,7 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   m_colors->setColor(start.color);
   connect(m_colors, &LookColorPicker::colorChanged, this, &GroupSheet::updateTint);
   form->addRow(QStringLiteral("Color"), m_colors);
-  if (LookSheetRules::insideCount(store, m_prompt, connections) >= 1) {
+  if (LookSheetRules::insideCount(store, m_prompt, listed) >= 1) {
     m_inside = new QCheckBox(QStringLiteral("Use this color for everything inside"), this);
     form->addRow(QString(), m_inside);
   }
@@ -400,9 +402,9 @@ GroupSheet::GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_name, &QLineEdit::textChanged, this, &GroupSheet::updateConfirm);
   connect(m_confirm, &QPushButton::clicked, this, [this] {
-    if (!LookSheetRules::canConfirm(m_state.sidebar(), m_prompt, m_name->text())) return;
-    LookSheetRules::saveGroup(m_state.sidebar(), m_prompt, m_name->text(), values(),
-                              m_inside && m_inside->isChecked(), m_state.connections().records());
+    if (!LookSheetRules::canConfirm(m_sidebar, m_prompt, m_name->text())) return;
+    LookSheetRules::saveGroup(m_sidebar, m_prompt, m_name->text(), values(),
+                              m_inside && m_inside->isChecked(), m_connections.records());
     accept();
   });
   updateTint();
@@ -420,7 +422,7 @@ LookSheetRules::Values GroupSheet::values() const {
 void GroupSheet::updateTint() {
   const QString parent = values().group;
   const auto inherited =
-      m_state.sidebar().inheritedColor(parent.isEmpty() ? std::nullopt : std::optional(parent));
+      m_sidebar.inheritedColor(parent.isEmpty() ? std::nullopt : std::optional(parent));
   const QColor inheritedColor = SidebarLook::color(inherited).value_or(secondary());
   m_colors->setInherited(inheritedColor, LookSheetRules::groupInheritHelp(inherited));
   const QString own = m_colors->color();
@@ -428,7 +430,7 @@ void GroupSheet::updateTint() {
 }
 
 void GroupSheet::updateConfirm() {
-  m_confirm->setEnabled(LookSheetRules::canConfirm(m_state.sidebar(), m_prompt, m_name->text()));
+  m_confirm->setEnabled(LookSheetRules::canConfirm(m_sidebar, m_prompt, m_name->text()));
 }
 
 }  // namespace vfsapp

@@ -20,7 +20,8 @@ class QToolButton;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
+class SidebarStore;
 
 class LookIconPicker : public QWidget {
   Q_OBJECT
@@ -80,7 +81,8 @@ class ConnectionLookSheet : public QDialog {
   Q_OBJECT
 
  public:
-  ConnectionLookSheet(AppState& state, ConnectionItem connection, QWidget* parent = nullptr);
+  ConnectionLookSheet(SidebarStore& sidebar, const ConnectionsStore& connections,
+                      ConnectionItem connection, QWidget* parent = nullptr);
   QComboBox* groupPicker() const { return m_group; }  // none for rclone.conf remotes
   LookIconPicker* iconPicker() const { return m_icons; }
   LookColorPicker* colorPicker() const { return m_colors; }
@@ -91,7 +93,7 @@ class ConnectionLookSheet : public QDialog {
   void updateTint();
   LookSheetRules::Values values() const;
 
-  AppState& m_state;
+  SidebarStore& m_sidebar;
   ConnectionItem m_connection;
   QComboBox* m_group = nullptr;
   LookIconPicker* m_icons;
@@ -104,7 +106,8 @@ class GroupSheet : public QDialog {
   Q_OBJECT
 
  public:
-  GroupSheet(AppState& state, GroupPrompt prompt, QWidget* parent = nullptr);
+  GroupSheet(SidebarStore& sidebar, const ConnectionsStore& connections, GroupPrompt prompt,
+             QWidget* parent = nullptr);
   QLineEdit* nameField() const { return m_name; }
   QComboBox* parentPicker() const { return m_parent; }  // none when no group may be the parent
   LookIconPicker* iconPicker() const { return m_icons; }
@@ -117,7 +120,8 @@ class GroupSheet : public QDialog {
   void updateConfirm();
   LookSheetRules::Values values() const;
 
-  AppState& m_state;
+  SidebarStore& m_sidebar;
+  const ConnectionsStore& m_connections;
   GroupPrompt m_prompt;
   QLineEdit* m_name;
   QComboBox* m_parent = nullptr;

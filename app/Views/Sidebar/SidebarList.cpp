@@ -5,15 +5,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "App/AppState.h"
 #include "Models/SidebarModel.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SidebarStore.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Sidebar/SidebarView.h"
 
 namespace vfsapp {
 
-SidebarList::SidebarList(AppState& state, SidebarModel& model, QWidget* parent)
-    : QListView(parent), m_state(state), m_model(model) {
+SidebarList::SidebarList(SidebarStore& sidebar, const ConnectionsStore& connections,
+                         SidebarModel& model, QWidget* parent)
+    : QListView(parent), m_sidebar(sidebar), m_connections(connections), m_model(model) {
   setModel(&model);
   m_delegate = new SidebarDelegate(model, this);
   setItemDelegate(m_delegate);
@@ -46,7 +48,7 @@ void SidebarList::toggle(const SidebarRow& row) {
   if (row.expansionKey.isEmpty()) return;
   // The store saves the state and the rows are rebuilt from it (so `row` goes stale here).
   const QString key = row.expansionKey, rowKey = row.key;
-  m_state.sidebar().setExpanded(key, !row.expanded);
+  m_sidebar.setExpanded(key, !row.expanded);
   if (auto again = m_model.rowOf(rowKey)) setCurrentIndex(m_model.index(*again, 0));
 }
 
@@ -144,8 +146,8 @@ void SidebarList::startDrag(int rowIndex) {
 std::optional<SidebarList::Landing> SidebarList::landing(const QPoint& pos) const {
   const QModelIndex index = indexAt(pos);
   const QList<SidebarRow>& rows = m_model.records();
-  const SidebarStore& store = m_state.sidebar();
-  const QList<ConnectionItem>& connections = m_state.connections().records();
+  const SidebarStore& store = m_sidebar;
+  const QList<ConnectionItem>& connections = m_connections.records();
   if (index.isValid()) {
     const SidebarRow& row = rows[index.row()];
     const QRect rect = visualRect(index);
@@ -174,7 +176,7 @@ std::optional<SidebarList::Landing> SidebarList::landing(const QPoint& pos) cons
 bool SidebarList::dropTexts(const QStringList& texts, const QPoint& pos) {
   const auto where = landing(pos);
   if (!where) return false;
-  m_state.sidebar().drop(texts, where->into, where->at, m_state.connections().records());
+  m_sidebar.drop(texts, where->into, where->at, m_connections.records());
   return true;
 }
 

@@ -48,7 +48,7 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   m_newButton->setAutoRaise(true);
   bar->addWidget(m_newButton);
   column->addLayout(bar);
-  m_list = new SidebarList(state, *m_model, this);
+  m_list = new SidebarList(state.sidebar(), state.connections(), *m_model, this);
   column->addWidget(m_list, 1);
   setFocusProxy(m_list);
 
@@ -216,11 +216,12 @@ void SidebarView::confirm(const QString& title, const QString& message, const QS
 }
 
 void SidebarView::openGroupSheet(std::optional<QString> renaming, std::optional<QString> parent) {
-  present(new GroupSheet(m_state, GroupPrompt{std::move(renaming), std::move(parent)}, window()));
+  present(new GroupSheet(m_state.sidebar(), m_state.connections(),
+                         GroupPrompt{std::move(renaming), std::move(parent)}, window()));
 }
 
 void SidebarView::openLookSheet(const ConnectionItem& item) {
-  present(new ConnectionLookSheet(m_state, item, window()));
+  present(new ConnectionLookSheet(m_state.sidebar(), m_state.connections(), item, window()));
 }
 
 void SidebarView::perform(const MenuEntry& e) {

@@ -21,6 +21,8 @@ class QToolButton;
 namespace vfsapp {
 
 class AppState;
+class ConnectionsStore;
+class SidebarStore;
 class SidebarDelegate;
 class SidebarModel;
 struct SidebarRow;
@@ -29,7 +31,8 @@ class SidebarList : public QListView {
   Q_OBJECT
 
  public:
-  SidebarList(AppState& state, SidebarModel& model, QWidget* parent = nullptr);
+  SidebarList(SidebarStore& sidebar, const ConnectionsStore& connections, SidebarModel& model,
+              QWidget* parent = nullptr);
   SidebarDelegate* rowDelegate() const { return m_delegate; }
 
   // The group whose row handed out the last drag (a connection row's drag clears it).
@@ -74,7 +77,8 @@ class SidebarList : public QListView {
   void startDrag(int row);
   void toggle(const SidebarRow& row);
 
-  AppState& m_state;
+  SidebarStore& m_sidebar;
+  const ConnectionsStore& m_connections;
   SidebarModel& m_model;
   SidebarDelegate* m_delegate;
   std::optional<QString> m_draggingGroup;
