@@ -176,6 +176,15 @@ std::vector<int> childrenOf(const std::string& rootPath) {
   return found;
 }
 
+// An rclone.conf in the data folder with an in-memory remote "mem": listing "rclone:mem" needs
+// the library child. Returns the file's path.
+std::string memoryRemote(const std::string& rootPath) {
+  const std::string conf = rootPath + "/rclone.conf";
+  std::ofstream(conf) << "[mem]\ntype = memory\n";
+  return conf;
+}
+const Json kListMemory = {{"connection", "rclone:mem"}, {"path", ""}};
+
 bool goneWithin(const std::string& rootPath, std::chrono::seconds limit) {
   auto until = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < until) {
@@ -194,7 +203,8 @@ TEST_F(EngineBinary, NoLibraryChildOutlivesTheEngine) {
 // Browsing this computer needs no library child: "hello", a listing and the free space of a
 // local folder are answered without one.
 TEST_F(EngineBinary, BrowsingThisComputerStartsNoLibraryChild) {
-  ServeSession serve({{"VANTRELFS_ROOT", root.path()}});
+  ServeSession serve(
+      {{"VANTRELFS_ROOT", root.path()}, {"VANTRELFS_RCLONE_CONFIG", memoryRemote(root.path())}});
   Json hello = serve.request(1, "hello", nullptr);
   ASSERT_TRUE(hello.contains("result")) << hello.dump();
   EXPECT_EQ(hello["result"]["rclone"].get<std::string>().rfind("v1.", 0), 0u) << hello.dump();
@@ -203,16 +213,22 @@ TEST_F(EngineBinary, BrowsingThisComputerStartsNoLibraryChild) {
   Json about = serve.request(3, "about", {{"connection", "local"}});
   ASSERT_TRUE(about.contains("result")) << about.dump();
   EXPECT_GT(about["result"]["total"].get<int64_t>(), 0);
+  // The backends for the connection form come from the binary itself, which ends.
+  Json presets = serve.request(4, "presets", nullptr);
+  ASSERT_TRUE(presets.contains("result")) << presets.dump();
+  EXPECT_FALSE(presets["result"]["backends"].empty()) << presets.dump();
   EXPECT_TRUE(childrenOf(root.path()).empty());
   // A request that needs the library starts it.
-  ASSERT_TRUE(serve.request(4, "presets", nullptr).contains("result"));
+  Json remote = serve.request(5, "list", kListMemory);
+  ASSERT_TRUE(remote.contains("result")) << remote.dump();
   EXPECT_EQ(childrenOf(root.path()).size(), 1u);
   EXPECT_EQ(serve.finish(), 0);
 }
 
 TEST_F(EngineBinary, LibraryChildDiesWithAKilledEngine) {
-  ServeSession serve({{"VANTRELFS_ROOT", root.path()}});
-  serve.send(1, "presets", nullptr);
+  ServeSession serve(
+      {{"VANTRELFS_ROOT", root.path()}, {"VANTRELFS_RCLONE_CONFIG", memoryRemote(root.path())}});
+  serve.send(1, "list", kListMemory);
   ASSERT_TRUE(serve.reply(1, std::chrono::seconds(30)));  // the reply: the child is up
   EXPECT_EQ(childrenOf(root.path()).size(), 1u);
   ::kill(serve.pid(), SIGKILL);
@@ -222,9 +238,10 @@ TEST_F(EngineBinary, LibraryChildDiesWithAKilledEngine) {
 
 TEST_F(EngineBinary, LibraryChildEnvironmentIsScrubbed) {
   ServeSession serve({{"VANTRELFS_ROOT", root.path()},
+                      {"VANTRELFS_RCLONE_CONFIG", memoryRemote(root.path())},
                       {"RCLONE_DRY_RUN", "true"},
                       {"AWS_CA_BUNDLE", "/nonexistent"}});
-  serve.send(1, "presets", nullptr);
+  serve.send(1, "list", kListMemory);
   ASSERT_TRUE(serve.reply(1, std::chrono::seconds(30)));
   auto kids = childrenOf(root.path());
   ASSERT_EQ(kids.size(), 1u);

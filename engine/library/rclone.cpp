@@ -1,5 +1,6 @@
 #include "library/rclone.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -85,9 +86,10 @@ std::vector<std::string> childEnvironment() {
   return env;
 }
 
-// `rclone version` run once: its first line is "rclone <version>". For "hello" while no library
-// child runs (a session that only browses this computer never starts one).
-Result<std::string> versionOfBinary(const std::string& bin) {
+// What the binary prints on its standard output for `bin args…` (at most `cap` bytes), when it
+// exits with 0.
+Result<std::string> outputOfBinary(const std::string& bin, std::vector<std::string> args,
+                                   size_t cap) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return err(std::string("pipe: ") + std::strerror(errno));
   posix_spawn_file_actions_t actions;
@@ -99,10 +101,12 @@ Result<std::string> versionOfBinary(const std::string& bin) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  std::string arg0 = bin, arg1 = "version";
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  std::string arg0 = bin;
+  std::vector<char*> argv{arg0.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv, envp.data());
+  int rc = ::posix_spawn(&pid, bin.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   if (rc != 0) {
@@ -110,18 +114,27 @@ Result<std::string> versionOfBinary(const std::string& bin) {
     return err("the storage library (" + bin + ") can't start: " + std::strerror(rc));
   }
   std::string text;
-  char buf[4096];
+  char buf[65536];
   for (;;) {
     ssize_t n = ::read(out[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (text.size() < 65536) text.append(buf, static_cast<size_t>(n));
+    if (text.size() < cap) text.append(buf, std::min(static_cast<size_t>(n), cap - text.size()));
   }
   ::close(out[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-  std::string first = text.substr(0, text.find('\n'));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first.rfind("rclone ", 0) != 0)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return err("the storage library (" + bin + ") failed");
+  return text;
+}
+
+// `rclone version` run once: its first line is "rclone <version>". For "hello" while no library
+// child runs (a session that only browses this computer never starts one).
+Result<std::string> versionOfBinary(const std::string& bin) {
+  auto text = outputOfBinary(bin, {"version"}, 65536);
+  std::string first = text ? text->substr(0, text->find('\n')) : std::string();
+  if (first.rfind("rclone ", 0) != 0)
     return err("the storage library (" + bin + ") didn't tell its version");
   return first.substr(7);
 }
@@ -381,6 +394,28 @@ Result<Endpoint> Rclone::endpoint() {
   VFS_TRY(ensureStarted());
   std::lock_guard<std::mutex> lk(mu_);
   return ep_;
+}
+
+Result<Json> Rclone::providers(const Context& ctx) {
+  std::string bin;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    if (!aliveLocked()) {
+      bin = findInPath(opts_.rcloneBinary);
+      if (bin.empty())
+        return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
+    }
+  }
+  if (bin.empty()) return call(ctx, "config/providers");
+  // No child runs: the binary lists its backends itself and ends (a child that stayed for this
+  // alone would hold 50 MiB for the rest of the session).
+  auto text = outputOfBinary(bin, {"config", "providers", "--config", ""}, 64u << 20);
+  if (!text) return text.error();
+  Json list = Json::parse(*text, nullptr, false);
+  if (!list.is_array()) return err("the storage library (" + bin + ") didn't list its backends");
+  Json reply = Json::object();
+  reply["providers"] = std::move(list);
+  return reply;
 }
 
 Result<std::string> Rclone::version(const Context& ctx) {

@@ -50,6 +50,9 @@ class Rclone {
   // The library's version text ("v1.60.1-DEV"), asked once per child; while none runs, the
   // binary's own answer (asked once), without starting a child.
   Result<std::string> version(const Context& ctx);
+  // The backends the library knows and their options, as "config/providers" answers them: from
+  // the running child, or while none runs from the binary itself, without starting a child.
+  Result<Json> providers(const Context& ctx);
   // Address and credentials of the running child (for ranged reads).
   Result<Endpoint> endpoint();
   pid_t pid();

@@ -18,7 +18,7 @@ Result<Json> Providers(const Context& ctx) {
     std::lock_guard<std::mutex> lk(cacheMu);
     if (cached) return *cached;
   }
-  auto reply = library::Rclone::shared().call(ctx, "config/providers");
+  auto reply = library::Rclone::shared().providers(ctx);
   if (!reply) return reply.error();
   auto list = reply->find("providers");
   if (list == reply->end() || !list->is_array())

@@ -516,7 +516,7 @@ std::vector<LibBackend> parseProviders(const Json& reply) {
 }
 
 Result<std::vector<LibBackend>> LibraryBackends(const Context& ctx) {
-  auto reply = library::Rclone::shared().call(ctx, "config/providers");
+  auto reply = library::Rclone::shared().providers(ctx);
   if (!reply) return reply.error();
   const Json* list = member(*reply, "providers");
   if (!list || !list->is_array()) return err("the storage library sent no list of backends");

@@ -446,6 +446,15 @@ class LibraryPresets : public ::testing::Test {
 Json* LibraryPresets::raw_ = nullptr;
 std::vector<LibBackend>* LibraryPresets::lib_ = nullptr;
 
+// Without a child the binary lists the same backends itself, and no child starts for it.
+TEST_F(LibraryPresets, ProvidersWithoutAChildAreTheChildsAndStartNone) {
+  library::Rclone::shared().stop();
+  auto listed = library::Rclone::shared().providers(Context::background());
+  ASSERT_TRUE(listed.ok()) << listed.error().message;
+  EXPECT_EQ(library::Rclone::shared().pid(), 0);
+  EXPECT_EQ(*listed, *raw_);
+}
+
 TEST_F(LibraryPresets, SameNamedOptionsBecomeOne) {
   for (const auto& b : *lib_) {
     std::set<std::string> seen;
