@@ -5,6 +5,7 @@
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/StorageAdminView.h"
 #include "Views/Disk/DiskTools.h"
+#include "Views/Garage/GarageActions.h"
 
 namespace vfsapp {
 
@@ -15,6 +16,7 @@ BrowserAreas applicationAreas() {
   areas.add({{BrowserCommand::StorageAdmin, BrowserCommand::BucketSettings},
              [](BrowserView& view) { new AdminActions(view); }});
   areas.add({{BrowserCommand::Disk}, [](BrowserView& view) { new DiskTools(view); }});
+  areas.add({{BrowserCommand::Garage}, [](BrowserView& view) { new GarageActions(view); }});
   return areas;
 }
 

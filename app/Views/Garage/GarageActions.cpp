@@ -1,0 +1,27 @@
+#include "Views/Garage/GarageActions.h"
+
+#include "App/AppState.h"
+#include "Browser/BrowserState.h"
+#include "Views/Browser/BrowserView.h"
+
+namespace vfsapp {
+
+GarageActions::GarageActions(BrowserView& view) : QObject(&view), m_view(view) {
+  connect(&view, &BrowserView::garageRequested, this, &GarageActions::open);
+}
+
+void GarageActions::open() {
+  if (m_sheet) {
+    m_sheet->raise();
+    m_sheet->activateWindow();
+    return;
+  }
+  BrowserState& state = m_view.state();
+  m_sheet = new GarageAdminView(state.app().engine(), state.connection(), &m_view);
+  m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+  m_sheet->setWindowModality(Qt::WindowModal);
+  connect(m_sheet, &QDialog::finished, this, [this] { m_view.state().reload(); });
+  m_sheet->open();
+}
+
+}  // namespace vfsapp

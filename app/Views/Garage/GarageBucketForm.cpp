@@ -1,0 +1,263 @@
+// The bucket form of the Garage buckets pane: its sections, built from the model's state.
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Helpers/Formats.h"
+#include "Views/Garage/GarageBucketsPane.h"
+#include "Views/Garage/GarageParts.h"
+#include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
+
+namespace vfsapp {
+
+using garage::GarageBucketsModel;
+using garage::GBucketInfo;
+using garage::GBucketKey;
+using garage::GBucketSummary;
+
+namespace {
+
+QLineEdit* field(const QString& text, const QString& placeholder, const QString& name,
+                 QWidget* parent) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setPlaceholderText(placeholder);
+  edit->setObjectName(name);
+  return edit;
+}
+
+}  // namespace
+
+QWidget* GarageBucketsPane::buildForm(const GBucketSummary& shown, const GBucketInfo& info) {
+  auto* scroll = new QScrollArea(m_detail);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget(scroll);
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
+  outer->setSpacing(Style::kSpacingLoose);
+  // Everything that sends a change; disabled while the selected bucket's information isn't shown.
+  auto* body = new QWidget(page);
+  body->setObjectName(QStringLiteral("body"));
+  body->setEnabled(m_model->formEnabled());
+  auto* rows = new QVBoxLayout(body);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(Style::kSpacingLoose);
+
+  // About the bucket.
+  QVBoxLayout* about = nullptr;
+  rows->addWidget(GarageParts::section(QString(), body, &about));
+  const QString name = shown.displayName();
+  about->addWidget(GarageParts::valueRow(QStringLiteral("Name"), name, body));
+  if (info.globalAliases.isEmpty()) {
+    QWidget* none = GarageParts::valueRow(
+        QStringLiteral("Global name"),
+        QStringLiteral("None: only keys with a local name for it can reach it"), body);
+    about->addWidget(none);
+  }
+  if (const auto created = garage::GarageTime::text(info.created ? info.created : shown.created))
+    about->addWidget(GarageParts::valueRow(QStringLiteral("Created"), *created, body));
+  about->addWidget(
+      GarageParts::valueRow(QStringLiteral("Objects"), Fmt::count(info.objects), body));
+  about->addWidget(GarageParts::valueRow(QStringLiteral("Size"), Fmt::bytes(info.bytes), body));
+  if (info.unfinishedUploads && *info.unfinishedUploads > 0) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Unfinished uploads"), body));
+    row->addStretch(1);
+    row->addWidget(new QLabel(QString::number(*info.unfinishedUploads), body));
+    auto* clean = new QPushButton(QStringLiteral("Clean Up"), body);
+    clean->setObjectName(QStringLiteral("cleanup"));
+    connect(clean, &QPushButton::clicked, m_model, &GarageBucketsModel::cleanup);
+    row->addWidget(clean);
+    about->addLayout(row);
+  }
+  QWidget* id = GarageParts::valueRow(QStringLiteral("ID"), info.id, body);
+  const QList<QLabel*> labels = id->findChildren<QLabel*>();
+  if (!labels.isEmpty())
+    labels.last()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  about->addWidget(id);
+
+  rows->addWidget(namesSection(info, body));
+  rows->addWidget(keysSection(info, body));
+  rows->addWidget(quotasSection(body));
+  rows->addWidget(websiteSection(info, body));
+
+  QVBoxLayout* danger = nullptr;
+  rows->addWidget(GarageParts::section(QString(), body, &danger));
+  auto* remove = GarageParts::destructiveButton(QStringLiteral("Delete Bucket…"), body);
+  remove->setObjectName(QStringLiteral("delete"));
+  remove->setEnabled(info.objects <= 0);
+  const QString bucketId = info.id;
+  connect(remove, &QPushButton::clicked, this,
+          [this, name, bucketId] { askDelete(name, bucketId); });
+  auto* removeRow = new QHBoxLayout;
+  removeRow->addWidget(remove);
+  removeRow->addStretch(1);
+  danger->addLayout(removeRow);
+  if (info.objects > 0)
+    danger->addWidget(GarageParts::footer(
+        QStringLiteral("Garage only deletes empty buckets. Empty it in the browser first."), body));
+  outer->addWidget(body);
+
+  if (m_model->error()) {
+    QLabel* error = ErrorText::label(page);
+    error->setObjectName(QStringLiteral("error"));
+    error->setText(*m_model->error());
+    outer->addWidget(error);
+  }
+  outer->addStretch(1);
+  scroll->setWidget(page);
+  return scroll;
+}
+
+QWidget* GarageBucketsPane::namesSection(const GBucketInfo& info, QWidget* parent) {
+  QVBoxLayout* column = nullptr;
+  QGroupBox* box = GarageParts::section(QStringLiteral("Names"), parent, &column);
+  auto* header = new QHBoxLayout;
+  header->addStretch(1);
+  auto* add = new QPushButton(QStringLiteral("Add Name…"), box);
+  add->setFlat(true);
+  add->setObjectName(QStringLiteral("addName"));
+  connect(add, &QPushButton::clicked, this, &GarageBucketsPane::promptName);
+  header->addWidget(add);
+  column->addLayout(header);
+  const bool removable = m_model->canRemoveName();
+  for (const QString& alias : info.globalAliases) {
+    auto* row = new QHBoxLayout;
+    auto* text = plainLabel(alias, box);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setObjectName(QStringLiteral("name:") + alias);
+    row->addWidget(text);
+    row->addStretch(1);
+    QAbstractButton* minus = GarageParts::symbolButton(
+        QStringLiteral("minus.circle"), QStringLiteral("Remove the name %1").arg(alias), box);
+    minus->setObjectName(QStringLiteral("removeName:") + alias);
+    minus->setEnabled(removable);
+    connect(minus, &QAbstractButton::clicked, this, [this, alias] { confirmRemoveName(alias); });
+    row->addWidget(minus);
+    column->addLayout(row);
+  }
+  column->addWidget(GarageParts::footer(
+      QStringLiteral("Every name reaches the same bucket: apps can use any of them, and removing "
+                     "one doesn't touch the files."),
+      box));
+  return box;
+}
+
+QWidget* GarageBucketsPane::keysSection(const GBucketInfo& info, QWidget* parent) {
+  QVBoxLayout* column = nullptr;
+  QGroupBox* box = GarageParts::section(QStringLiteral("Keys with access"), parent, &column);
+  for (const GBucketKey& key : info.keys) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(plainLabel(key.shownName(), box));
+    const QString local = GarageBucketsModel::localNamesText(key);
+    if (!local.isEmpty()) row->addWidget(plainText(Style::captionLabel(local, box)));
+    row->addStretch(1);
+    const QString id = key.accessKeyId;
+    const std::pair<const char*, bool> flags[] = {{"Read", key.permissions.read},
+                                                  {"Write", key.permissions.write},
+                                                  {"Owner", key.permissions.owner}};
+    for (int flag = 0; flag < 3; ++flag) {
+      QCheckBox* check = GarageParts::permBox(
+          QString::fromLatin1(flags[flag].first), flags[flag].second,
+          [this, id, flag](bool on) { m_model->togglePerm(id, flag, on); }, box);
+      check->setObjectName(
+          QStringLiteral("key:%1:%2").arg(id, QString::fromLatin1(flags[flag].first).toLower()));
+      row->addWidget(check);
+    }
+    QAbstractButton* minus =
+        GarageParts::symbolButton(QStringLiteral("minus.circle"),
+                                  QStringLiteral("Remove %1's access").arg(key.shownName()), box);
+    minus->setObjectName(QStringLiteral("removeKey:") + id);
+    connect(minus, &QAbstractButton::clicked, this, [this, key] { confirmRemoveAccess(key); });
+    row->addWidget(minus);
+    column->addLayout(row);
+  }
+  const QList<garage::GKeySummary> others = m_model->keysWithoutAccess();
+  if (!others.isEmpty()) {
+    auto* give = new QToolButton(box);
+    give->setText(QStringLiteral("Give a Key Access"));
+    give->setObjectName(QStringLiteral("giveAccess"));
+    give->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(give);
+    for (const garage::GKeySummary& key : others) {
+      const QString id = key.id;
+      menu->addAction(menuText(key.shownName()), this, [this, id] {
+        m_model->setPerms(id, garage::GPerms{true, true, false}, true);
+      });
+    }
+    give->setMenu(menu);
+    auto* row = new QHBoxLayout;
+    row->addWidget(give);
+    row->addStretch(1);
+    column->addLayout(row);
+  }
+  return box;
+}
+
+QWidget* GarageBucketsPane::quotasSection(QWidget* parent) {
+  QVBoxLayout* column = nullptr;
+  QGroupBox* box = GarageParts::section(QStringLiteral("Quotas"), parent, &column);
+  auto* form = new QFormLayout;
+  QLineEdit* size =
+      field(m_model->maxSizeGB(), QStringLiteral("no limit"), QStringLiteral("maxSize"), box);
+  QLineEdit* objects =
+      field(m_model->maxObjects(), QStringLiteral("no limit"), QStringLiteral("maxObjects"), box);
+  form->addRow(QStringLiteral("Max size (GB)"), size);
+  form->addRow(QStringLiteral("Max objects"), objects);
+  column->addLayout(form);
+  connect(size, &QLineEdit::textEdited, m_model, &GarageBucketsModel::setMaxSizeGB);
+  connect(objects, &QLineEdit::textEdited, m_model, &GarageBucketsModel::setMaxObjects);
+  auto* save = new QPushButton(QStringLiteral("Save Quotas"), box);
+  save->setObjectName(QStringLiteral("saveQuotas"));
+  connect(save, &QPushButton::clicked, m_model, &GarageBucketsModel::saveQuotas);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(save);
+  column->addLayout(row);
+  return box;
+}
+
+QWidget* GarageBucketsPane::websiteSection(const GBucketInfo& info, QWidget* parent) {
+  QVBoxLayout* column = nullptr;
+  QGroupBox* box = GarageParts::section(QStringLiteral("Website"), parent, &column);
+  QCheckBox* serve = GarageParts::permBox(
+      QStringLiteral("Serve as a website"), info.websiteAccess,
+      [this](bool on) { m_model->setWebsite(on); }, box);
+  serve->setObjectName(QStringLiteral("website"));
+  column->addWidget(serve);
+  if (info.websiteAccess) {
+    auto* form = new QFormLayout;
+    QLineEdit* index = field(m_model->index(), QString(), QStringLiteral("index"), box);
+    QLineEdit* error =
+        field(m_model->errorDoc(), QStringLiteral("none"), QStringLiteral("errorDoc"), box);
+    form->addRow(QStringLiteral("Index document"), index);
+    form->addRow(QStringLiteral("Error document"), error);
+    column->addLayout(form);
+    connect(index, &QLineEdit::textEdited, m_model, &GarageBucketsModel::setIndex);
+    connect(error, &QLineEdit::textEdited, m_model, &GarageBucketsModel::setErrorDoc);
+    auto* save = new QPushButton(QStringLiteral("Save Website Settings"), box);
+    save->setObjectName(QStringLiteral("saveWebsite"));
+    connect(save, &QPushButton::clicked, this, [this] { m_model->setWebsite(true); });
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(save);
+    column->addLayout(row);
+  }
+  column->addWidget(GarageParts::footer(
+      QStringLiteral("Garage serves the bucket on its web endpoint, by the bucket's global name."),
+      box));
+  return box;
+}
+
+}  // namespace vfsapp

@@ -1,0 +1,87 @@
+// The Keys pane of the Garage administration sheet: the cluster's access keys on the left (each
+// with its menu: Rename…, Copy Access Key ID, Copy Secret Key, Can Create Buckets, Add Bucket
+// Access…, Delete…; plus "New key" and the count), the selected key's detail on the right (name,
+// own-key warning, credentials, times, bucket-creation right, access to buckets, deletion), the
+// created-key sheet and the add-bucket-access sheet. The detail is disabled while a newly selected
+// key loads and after its load failed. Everything it does is the model's.
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "Views/Widgets/TextPrompt.h"
+#include "Garage/GarageKeysModel.h"
+
+class QAbstractButton;
+class QLabel;
+class QListView;
+class QMenu;
+class QStackedWidget;
+
+namespace vfsapp {
+
+class GarageKeysPane : public QWidget {
+  Q_OBJECT
+
+ public:
+  GarageKeysPane(garage::GarageAPI admin, QWidget* parent = nullptr);
+
+  garage::GarageKeysModel& model() const { return *m_model; }
+  QListView* list() const { return m_list; }
+  QAbstractButton* newButton() const { return m_new; }
+  QLabel* countLabel() const { return m_count; }
+  // The detail's widgets by object name ("rename", "renameField", "reveal", "ownKey",
+  // "createBucket", "bucket:<id>:read", …, "removeBucket:<id>", "addBucket", "delete", "error");
+  // none while no key shows.
+  QWidget* form() const;
+  QWidget* placeholder() const;
+  // The open prompt, confirmation or sheet, if any.
+  TextPrompt* prompt() const { return m_prompt; }
+  QMessageBox* confirmation() const { return m_confirm; }
+  QDialog* createdSheet() const { return m_createdSheet; }
+  QDialog* addSheet() const { return m_addSheet; }
+  // The menu of a key's row (the caller owns it).
+  QMenu* menuFor(const garage::GKeySummary& key);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+  void syncSelection();
+  void rebuildDetail();
+  QWidget* buildForm(const garage::GKeyInfo& info);
+  QWidget* bucketsSection(const garage::GKeyInfo& info, QWidget* parent);
+  void promptNewKey();
+  void promptRename(const garage::GKeySummary& key);
+  void confirmDelete(const QString& id, const QString& name);
+  void confirmRemoveBucket(const garage::GKeyBucket& bucket);
+  void showCreated();
+  void showAddBucket();
+
+  garage::GarageKeysModel* m_model;
+  QListView* m_list;
+  QAbstractButton* m_new;
+  QLabel* m_count;
+  QStackedWidget* m_detail;
+  QPointer<QWidget> m_shown;
+  bool m_loaded = false;
+  bool m_syncing = false;
+  struct Built {
+    std::optional<garage::GKeyInfo> info;
+    std::optional<QString> error;
+    std::optional<QString> secret;
+    bool enabled = false;
+    bool operator==(const Built&) const = default;
+  };
+  std::optional<Built> m_built;
+  QPointer<TextPrompt> m_prompt;
+  QPointer<QMessageBox> m_confirm;
+  QPointer<QDialog> m_createdSheet;
+  QPointer<QDialog> m_addSheet;
+};
+
+}  // namespace vfsapp

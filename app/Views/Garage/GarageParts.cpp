@@ -1,0 +1,115 @@
+#include "Views/Garage/GarageParts.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Views/Widgets/CopyButton.h"
+#include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
+
+namespace vfsapp::GarageParts {
+
+QColor orange() { return QColor(0xe6, 0x7e, 0x22); }
+
+QGroupBox* section(const QString& title, QWidget* parent, QVBoxLayout** column) {
+  auto* box = new QGroupBox(title, parent);
+  *column = new QVBoxLayout(box);
+  (*column)->setSpacing(Style::kSpacing);
+  return box;
+}
+
+QWidget* valueRow(const QString& label, const QString& value, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new QLabel(label, row));
+  layout->addStretch(1);
+  auto* text = plainLabel(value, row);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setAccessibleName(label);
+  layout->addWidget(text);
+  return row;
+}
+
+QLabel* footer(const QString& text, QWidget* parent) { return Style::captionLabel(text, parent); }
+
+QWidget* credential(const QString& label, const QString& value, bool secret, QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  column->addWidget(Style::captionLabel(label, box));
+  auto* row = new QHBoxLayout;
+  auto* text = plainLabel(value, box);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  text->setFont(mono);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  text->setAccessibleName(label);
+  text->setObjectName(label);
+  row->addWidget(text, 1);
+  auto* copy = new CopyButton(value, secret, box);
+  copy->setText(QStringLiteral("Copy"));
+  copy->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  copy->setAccessibleName(QStringLiteral("Copy ") + label);
+  row->addWidget(copy);
+  column->addLayout(row);
+  return box;
+}
+
+QPushButton* destructiveButton(const QString& text, QWidget* parent) {
+  auto* button =
+      new QPushButton(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()), text, parent);
+  return button;
+}
+
+QAbstractButton* symbolButton(const QString& symbol, const QString& tooltip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(Glyphs::icon(symbol));
+  button->setAutoRaise(true);
+  button->setToolTip(plainToolTip(tooltip));
+  button->setAccessibleName(tooltip);
+  return button;
+}
+
+QCheckBox* permBox(const QString& label, bool on, std::function<void(bool)> changed,
+                   QWidget* parent) {
+  auto* box = new QCheckBox(label, parent);
+  box->setChecked(on);
+  QObject::connect(box, &QCheckBox::clicked, box, [box, on, changed](bool now) {
+    // The box keeps what Garage said until the reload that follows the change.
+    box->setChecked(on);
+    changed(now);
+  });
+  return box;
+}
+
+QWidget* iconNote(const QString& symbol, QColor color, const QString& text, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* mark = new QLabel(row);
+  mark->setPixmap(Glyphs::icon(symbol, color).pixmap(16, 16));
+  layout->addWidget(mark, 0, Qt::AlignTop);
+  auto* label = Style::captionLabel(text, row);
+  layout->addWidget(label, 1);
+  return row;
+}
+
+GlyphRows::GlyphRows(const QString& symbol, std::function<bool(int)> dimmed, QObject* parent)
+    : QIdentityProxyModel(parent), m_icon(Glyphs::icon(symbol)), m_dimmed(std::move(dimmed)) {}
+
+QVariant GlyphRows::data(const QModelIndex& index, int role) const {
+  if (role == Qt::DecorationRole && index.column() == 0) return m_icon;
+  if (role == Qt::ForegroundRole && m_dimmed && m_dimmed(index.row()))
+    return Style::text(QPalette(), Style::Tone::Secondary);
+  return QIdentityProxyModel::data(index, role);
+}
+
+}  // namespace vfsapp::GarageParts
