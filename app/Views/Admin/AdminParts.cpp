@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp::AdminParts {
@@ -25,7 +26,7 @@ QWidget* emptyState(const QString& symbol, const QString& title, const QString& 
   heading->setAlignment(Qt::AlignCenter);
   column->addWidget(heading);
   if (!description.isEmpty()) {
-    auto* text = Style::secondaryLabel(description, panel);
+    auto* text = plainText(Style::secondaryLabel(description, panel));
     text->setAlignment(Qt::AlignCenter);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
@@ -52,7 +53,7 @@ QWidget* infoLine(QWidget* parent, QLabel** text) {
                                Style::text(row->palette(), Style::Tone::Secondary))
                       .pixmap(16, 16));
   layout->addWidget(mark);
-  *text = Style::secondaryLabel(QString(), row);
+  *text = plainText(Style::secondaryLabel(QString(), row));  // the service's errors as written
   (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(*text, 1);
   row->hide();

@@ -7,6 +7,7 @@
 
 #include "Admin/BucketSettingsModel.h"
 #include "Views/Admin/AdminParts.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -21,7 +22,7 @@ VersioningTab::VersioningTab(BucketSettingsModel& model, QWidget* parent)
 
   auto* status = new QHBoxLayout;
   status->addWidget(new QLabel(QStringLiteral("Status"), this));
-  m_status = new QLabel(this);
+  m_status = plainLabel(QString(), this);  // the status as the service states it
   m_status->setAccessibleName(QStringLiteral("Status"));
   QFont bold = m_status->font();
   bold.setBold(true);

@@ -5,6 +5,7 @@
 
 #include "Disk/SweepSelection.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp::DiskParts {
@@ -48,7 +49,8 @@ void HomeBar::paintEvent(QPaintEvent*) {
 }
 
 MiddleLabel::MiddleLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
-  setToolTip(text);
+  setTextFormat(Qt::PlainText);
+  setToolTip(plainToolTip(text));
   setText(text);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }

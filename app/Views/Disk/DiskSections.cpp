@@ -18,6 +18,7 @@
 #include "Views/Disk/DiskParts.h"
 #include "Views/Disk/DiskView.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 #include "Views/Widgets/UsageBar.h"
 
@@ -38,7 +39,7 @@ QProgressBar* spinner(QWidget* parent) {
 }
 
 QLabel* secondary(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = plainLabel(text, parent);
   Style::setTone(label, Style::Tone::Secondary);
   return label;
 }
@@ -102,10 +103,10 @@ QWidget* DiskView::volumesSection(QWidget* parent) {
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
     auto* row = new QHBoxLayout;
-    auto* name = new QLabel(volume.name, block);
+    auto* name = plainLabel(volume.name, block);
     name->setFont(medium(name->font()));
     row->addWidget(name);
-    auto* mount = new QLabel(volume.mount, block);
+    auto* mount = plainLabel(volume.mount, block);
     mount->setFont(Style::caption(mount->font()));
     Style::setTone(mount, Style::Tone::Tertiary);
     row->addWidget(mount);
@@ -211,7 +212,7 @@ QWidget* DiskView::categoryCard(const SweepResult& category, const QString& home
   expand->setIcon(
       Glyphs::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")));
   expand->setIconSize(QSize(10, 10));
-  expand->setText(category.title);
+  expand->setText(menuText(category.title));
   expand->setFont(medium(expand->font()));
   connect(expand, &QToolButton::clicked, this, [this, id = category.id] { toggleExpanded(id); });
   first->addWidget(expand);
@@ -221,7 +222,7 @@ QWidget* DiskView::categoryCard(const SweepResult& category, const QString& home
   column->addLayout(first);
 
   if (!info) {
-    auto* detail = new QLabel(category.detail, card);
+    auto* detail = plainLabel(category.detail, card);
     detail->setFont(Style::caption(detail->font()));
     Style::setTone(detail, Style::Tone::Secondary);
     detail->setWordWrap(true);
@@ -248,7 +249,7 @@ QWidget* DiskView::categoryCard(const SweepResult& category, const QString& home
     }
     auto* path = new DiskParts::MiddleLabel(SweepSelection::displayPath(item.path, home), card);
     path->setObjectName(QStringLiteral("path:") + item.path);
-    path->setToolTip(item.path);
+    path->setToolTip(plainToolTip(item.path));
     row->addWidget(path, 1);
     row->addWidget(secondary(Fmt::bytes(item.bytes), card));
     if (m_connection.id == kLocal) {
@@ -318,9 +319,9 @@ QWidget* DiskView::homeSection(QWidget* parent) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    auto* name = new QLabel(item.path.section(QLatin1Char('/'), -1), row);
+    auto* name = plainLabel(item.path.section(QLatin1Char('/'), -1), row);
     name->setFixedWidth(220);
-    name->setToolTip(item.path);
+    name->setToolTip(plainToolTip(item.path));
     line->addWidget(name);
     line->addWidget(new DiskParts::HomeBar(double(item.bytes) / scale, row), 1);
     auto* size = secondary(Fmt::bytes(item.bytes), row);

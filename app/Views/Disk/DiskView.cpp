@@ -19,6 +19,7 @@
 #include "Platform/PlatformWords.h"
 #include "Views/Disk/DiskParts.h"
 #include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -103,7 +104,7 @@ void DiskView::buildHeader(QVBoxLayout* into) {
       DiskParts::glyph(QStringLiteral("internaldrive"), DiskParts::orange(), 28, header));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("Disk: %1").arg(m_connection.name), header);
+  auto* title = plainLabel(QStringLiteral("Disk: %1").arg(m_connection.name), header);
   QFont bold = Style::title(title->font());
   bold.setBold(true);
   title->setFont(bold);
@@ -152,7 +153,7 @@ void DiskView::buildFooter(QVBoxLayout* into) {
   m_doneMark =
       DiskParts::glyph(QStringLiteral("checkmark.circle.fill"), DiskParts::green(), 16, footer);
   row->addWidget(m_doneMark);
-  m_doneText = new QLabel(footer);
+  m_doneText = plainLabel(QString(), footer);
   m_doneText->setWordWrap(true);
   row->addWidget(m_doneText, 1);
   row->addStretch(0);
@@ -220,7 +221,8 @@ void DiskView::confirmMove() {
   m_confirm->setIcon(QMessageBox::Warning);
   m_confirm->setText(SweepSelection::confirmTitle(m_selection.count(), bytes));
   m_confirm->setInformativeText(
-      SweepSelection::confirmMessage(m_connection.id == kLocal, m_connection.name));
+      SweepSelection::confirmMessage(m_connection.id == kLocal, visibleName(m_connection.name)));
+  plainText(m_confirm);
   QPushButton* move =
       m_confirm->addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
   m_confirm->addButton(QMessageBox::Cancel);

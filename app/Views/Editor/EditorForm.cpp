@@ -21,6 +21,7 @@
 #include "Views/Editor/EditorGlyphs.h"
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -29,9 +30,17 @@ namespace {
 
 QLabel* captionLabel(const QString& text, QWidget* parent, bool rich = false) {
   QLabel* label = Style::captionLabel(QString(), parent);
-  if (rich) label->setTextFormat(Qt::RichText);
+  label->setTextFormat(rich ? Qt::RichText : Qt::PlainText);
   label->setText(text);
   return label;
+}
+
+// A form row whose label comes from the storage library (an option's name): shown as written,
+// "&" included, and still the field's label for the mnemonic and for accessibility.
+void addNamedRow(QFormLayout* form, const QString& text, QWidget* field) {
+  QLabel* label = plainLabel(menuText(text), field->parentWidget());
+  label->setBuddy(field);
+  form->addRow(label, field);
 }
 
 }  // namespace
@@ -50,7 +59,7 @@ EditorForm::EditorForm(AppState& state, EditorModel& model, QWidget* parent)
   m_result = new QFrame(this);
   auto* resultRow = new QHBoxLayout(m_result);
   m_resultIcon = new QLabel(m_result);
-  m_resultText = new QLabel(m_result);
+  m_resultText = plainLabel(QString(), m_result);  // the library's answer as written
   m_resultText->setWordWrap(true);
   m_resultText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   m_resultText->setObjectName(QStringLiteral("testResult"));
@@ -142,7 +151,7 @@ void EditorForm::showStatus() {
 
 QFormLayout* EditorForm::section(const QString& header, const QString& footer, bool richFooter) {
   if (!header.isEmpty()) {
-    auto* title = new QLabel(header, m_rows);
+    auto* title = plainLabel(header, m_rows);
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
@@ -173,7 +182,7 @@ void EditorForm::addHeader() {
   icon->setFixedWidth(30);
   row->addWidget(icon, 0, Qt::AlignTop);
   auto* column = new QVBoxLayout();
-  auto* title = new QLabel(m_model.title(), top);
+  auto* title = plainLabel(m_model.title(), top);
   title->setObjectName(QStringLiteral("title"));
   QFont f = title->font();
   f.setBold(true);
@@ -243,7 +252,7 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
   // The whole row carries the field's help, its label included.
   auto labelHelp = [form, help] {
     if (QLayoutItem* item = form->itemAt(form->rowCount() - 1, QFormLayout::LabelRole))
-      if (item->widget()) item->widget()->setToolTip(help);
+      if (item->widget()) item->widget()->setToolTip(plainToolTip(help));
   };
   if (kind == QLatin1String("secret")) {
     addSecretRow(form, field, shown);
@@ -254,9 +263,9 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
     return labelHelp();
   }
   if (kind == QLatin1String("bool")) {
-    auto* box = new QCheckBox(shown, m_rows);
+    auto* box = new QCheckBox(menuText(shown), m_rows);
     box->setObjectName(QStringLiteral("field:") + field.key);
-    box->setToolTip(help);
+    box->setToolTip(plainToolTip(help));
     box->setChecked(m_model.boolValue(field));
     connect(box, &QCheckBox::toggled, this, [this, key = field.key](bool on) {
       m_model.setValue(key, on ? QStringLiteral("true") : QStringLiteral("false"));
@@ -274,7 +283,7 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
                              : EditorModel::prompt(field);
   QLineEdit* edit = lineEdit(field.key, prompt);
   edit->setAccessibleName(field.label);
-  edit->setToolTip(help);
+  edit->setToolTip(plainToolTip(help));
   if (kind == QLatin1String("file")) {
     auto* row = new QWidget(m_rows);
     auto* h = new QHBoxLayout(row);
@@ -288,9 +297,9 @@ void EditorForm::addFieldRow(QFormLayout* form, const Field& field, const QStrin
       if (picked) m_model.setValue(field.key, picked->toLocalFile());
     });
     h->addWidget(choose);
-    form->addRow(shown, row);
+    addNamedRow(form, shown, row);
   } else {
-    form->addRow(shown, edit);
+    addNamedRow(form, shown, edit);
   }
   labelHelp();
 }
@@ -302,7 +311,7 @@ void EditorForm::addSecretRow(QFormLayout* form, const Field& field, const QStri
   edit->setObjectName(QStringLiteral("field:") + key);
   edit->setEchoMode(QLineEdit::Password);
   edit->setAccessibleName(field.label);
-  edit->setToolTip(field.help.value_or(QString()));
+  edit->setToolTip(plainToolTip(field.help.value_or(QString())));
   edit->setPlaceholderText(m_model.secretPrompt(key));
   if (m_model.typedSecrets().contains(key)) edit->setText(m_model.value(key));
   connect(edit, &QLineEdit::textEdited, this,
@@ -323,7 +332,7 @@ void EditorForm::addSecretRow(QFormLayout* form, const Field& field, const QStri
     connect(clear, &QPushButton::clicked, this, [this, key] { m_model.clearSecret(key); });
     h->addWidget(clear, 0, Qt::AlignVCenter);
   }
-  form->addRow(label, row);
+  addNamedRow(form, label, row);
 }
 
 void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QString& label) {
@@ -333,7 +342,7 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
     auto* box = new QComboBox(m_rows);
     box->setObjectName(QStringLiteral("field:") + key);
     box->setAccessibleName(field.label);
-    box->setToolTip(help);
+    box->setToolTip(plainToolTip(help));
     box->setMaxVisibleItems(20);
     // Long choices ("AWS — Amazon Web Services (AWS) S3") are elided in the box, never widening
     // the sheet; the open list shows them whole.
@@ -356,15 +365,15 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
       m_model.setValue(key, box->itemData(index).toString());
     });
     m_syncers.append(select);
-    form->addRow(label, box);
+    addNamedRow(form, label, box);
     return;
   }
   QLineEdit* edit = lineEdit(key, EditorModel::prompt(field));
   edit->setAccessibleName(field.label);
-  edit->setToolTip(help);
+  edit->setToolTip(plainToolTip(help));
   const QList<Choice> suggestions = m_model.suggestions(field);
   if (suggestions.isEmpty()) {
-    form->addRow(label, edit);
+    addNamedRow(form, label, edit);
     return;
   }
   auto* row = new QWidget(m_rows);
@@ -381,13 +390,13 @@ void EditorForm::addChoiceRow(QFormLayout* form, const Field& field, const QStri
   more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
   auto* menu = new QMenu(more);
   for (const Choice& c : suggestions) {
-    QAction* a = menu->addAction(EditorModel::choiceText(c));
+    QAction* a = menu->addAction(menuText(EditorModel::choiceText(c)));
     connect(a, &QAction::triggered, this,
             [this, key, value = c.value] { m_model.setValue(key, value); });
   }
   more->setMenu(menu);
   h->addWidget(more);
-  form->addRow(label, row);
+  addNamedRow(form, label, row);
 }
 
 void EditorForm::addR2Sections() {

@@ -8,6 +8,7 @@
 
 #include "Editor/EditorModel.h"
 #include "Views/Editor/EditorGlyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -27,7 +28,7 @@ PresetCard::PresetCard(const Preset& preset, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(preset.label);
   setAccessibleDescription(preset.description);
-  setToolTip(preset.description);
+  setToolTip(plainToolTip(preset.description));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -10,6 +10,7 @@
 #include "Client/Api/Jobs.h"
 #include "Jobs/HistoryModel.h"
 #include "Views/Jobs/JobsTableParts.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -21,7 +22,7 @@ HistorySheet::HistorySheet(Engine& engine, const Job& job, QWidget* parent)
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* title = new QLabel(QStringLiteral("History: ") + job.name, this);
+  auto* title = plainLabel(QStringLiteral("History: ") + job.name, this);
   title->setFont(Style::title(title->font()));
   title->setContentsMargins(16, 16, 16, 16);
   title->setAlignment(Qt::AlignHCenter);

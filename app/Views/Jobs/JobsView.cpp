@@ -26,6 +26,7 @@
 #include "Views/Jobs/PlanSheet.h"
 #include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -157,7 +158,7 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   footerRow->setContentsMargins(10, 10, 10, 10);
   m_footerIcon = new QLabel(m_footer);
   footerRow->addWidget(m_footerIcon);
-  m_footerText = new QLabel(m_footer);
+  m_footerText = plainLabel(QString(), m_footer);  // the scheduler's errors as written
   m_footerText->setFont(Style::caption(m_footerText->font()));
   Style::setTone(m_footerText, Style::Tone::Secondary);
   m_footerText->setWordWrap(true);
@@ -295,10 +296,11 @@ void JobsView::showHistory(const Job& job) {
 
 void JobsView::confirmDelete(const Job& job) {
   if (m_confirm) return;
-  m_confirm =
-      new QMessageBox(QMessageBox::Warning, QStringLiteral("Delete “%1”?").arg(job.name),
-                      QStringLiteral("Delete “%1”?").arg(job.name), QMessageBox::Cancel, this);
+  m_confirm = new QMessageBox(
+      QMessageBox::Warning, QStringLiteral("Delete “%1”?").arg(visibleName(job.name)),
+      QStringLiteral("Delete “%1”?").arg(visibleName(job.name)), QMessageBox::Cancel, this);
   m_confirm->setInformativeText(QStringLiteral("Only the job is deleted; no files are touched."));
+  plainText(m_confirm);
   QPushButton* remove =
       m_confirm->addButton(QStringLiteral("Delete Job"), QMessageBox::DestructiveRole);
   m_confirm->setDefaultButton(QMessageBox::Cancel);

@@ -15,6 +15,7 @@
 #include "Jobs/PlanModel.h"
 #include "Views/Jobs/JobsTableParts.h"
 #include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
@@ -39,7 +40,7 @@ PlanSheet::PlanSheet(JobsService& jobs, const Job& job, QWidget* parent)
   auto* head = new QVBoxLayout;
   head->setContentsMargins(16, 16, 16, 16);
   head->setSpacing(4);
-  auto* title = new QLabel(QStringLiteral("Preview: ") + job.name, this);
+  auto* title = plainLabel(QStringLiteral("Preview: ") + job.name, this);
   title->setFont(Style::title(title->font()));
   head->addWidget(title);
   head->addWidget(

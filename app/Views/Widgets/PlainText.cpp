@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 
 namespace vfsapp {
 
@@ -23,6 +24,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
   label->setTextFormat(Qt::PlainText);
   label->setText(text);
   return label;
+}
+
+QString plainToolTip(const QString& text) {
+  if (text.isEmpty()) return text;
+  return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 QString menuText(const QString& text) {

@@ -22,6 +22,9 @@ QMessageBox* plainText(QMessageBox* box);
 // A new label showing text as plain text.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
+// A tooltip showing text as written (tooltips, too, guess rich text from a leading "<").
+QString plainToolTip(const QString& text);
+
 // The text for a QAction, a menu title or a button: every "&" doubled so it is shown as written.
 QString menuText(const QString& text);
 
