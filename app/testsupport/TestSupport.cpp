@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace vfsapp::test {
 
@@ -169,6 +171,39 @@ bool runToEnd(const std::function<void(std::function<void()>)>& operation, int l
   auto done = std::make_shared<bool>(false);
   operation([done] { *done = true; });
   return QTest::qWaitFor([done] { return *done; }, limitMs);
+}
+
+std::optional<Account> otherAccount(QString* why) {
+  if (::geteuid() != 0) {
+    *why = QStringLiteral("another account needs root to run a program as it");
+    return std::nullopt;
+  }
+  const char* kName = "vantrelfs-peer";
+  auto lookUp = [&]() -> std::optional<Account> {
+    if (const passwd* pw = ::getpwnam(kName)) return Account{uint(pw->pw_uid), uint(pw->pw_gid)};
+    return std::nullopt;
+  };
+  if (auto found = lookUp()) return found;
+  QProcess add;
+  add.start(
+      QStringLiteral("useradd"),
+      {QStringLiteral("--system"), QStringLiteral("--no-create-home"), QStringLiteral("--shell"),
+       QStringLiteral("/usr/sbin/nologin"), QString::fromLatin1(kName)});
+  add.waitForFinished(60000);
+  // Another test may have made it in the meantime (useradd then fails): look again.
+  if (auto made = lookUp()) return made;
+  *why = QStringLiteral("useradd failed: ") + QString::fromLocal8Bit(add.readAllStandardError());
+  return std::nullopt;
+}
+
+QStringList runAs(const Account& account, const QString& program, const QStringList& arguments) {
+  return QStringList{QStringLiteral("setpriv"),
+                     QStringLiteral("--reuid=%1").arg(account.uid),
+                     QStringLiteral("--regid=%1").arg(account.gid),
+                     QStringLiteral("--clear-groups"),
+                     QStringLiteral("--"),
+                     program} +
+         arguments;
 }
 
 }  // namespace vfsapp::test

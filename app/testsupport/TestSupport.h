@@ -122,4 +122,15 @@ Json eventLine(const char* name, const Json& data);
 // Runs an asynchronous operation that takes a completion callback and waits for it.
 bool runToEnd(const std::function<void(std::function<void()>)>& operation, int limitMs = 30000);
 
+// A second account on this machine, for tests of what another user can reach: the system
+// account "vantrelfs-peer" (no home, no login shell), made with useradd when missing. Only root
+// can run a program as it; for anyone else, or when it can't be made, empty and `why` says why.
+struct Account {
+  uint uid = 0;
+  uint gid = 0;
+};
+std::optional<Account> otherAccount(QString* why);
+// The command line that runs `program` with `arguments` as `account` (setpriv, no groups).
+QStringList runAs(const Account& account, const QString& program, const QStringList& arguments);
+
 }  // namespace vfsapp::test

@@ -1,5 +1,6 @@
 // A second launch of VantrelFS hands its link to the running instance and exits without
-// starting an engine.
+// starting an engine; another account's instance and another account's launches are never
+// heard (as root, with a system account of the test support; skipped otherwise).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,15 +9,70 @@
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QtTest>
 
 #include "Views/Shell/SingleInstance.h"
 #include "testsupport/TestSupport.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 using namespace vfsapp;
+
+namespace {
+
+// This test program run as the other account: it either sends a link to the socket named by
+// VANTRELFS_TEST_SEND_TO and waits until the other end closes, or listens as an instance at
+// VANTRELFS_TEST_LISTEN_AT (open to every account), says "listening" and prints each link heard
+// until its input ends.
+const char* const kSendTo = "VANTRELFS_TEST_SEND_TO";
+const char* const kListenAt = "VANTRELFS_TEST_LISTEN_AT";
+
+int sendAsAnotherUser(const char* path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 2;
+  const char link[] = "vantrelfs://open?connection=local&path=/foreign\n";
+  if (::write(fd, link, sizeof(link) - 1) < 0) return 0;  // already cut off
+  char buffer[256];
+  while (::read(fd, buffer, sizeof(buffer)) > 0) {}  // until the instance closes the connection
+  return 0;
+}
+
+int listenAsAnotherUser(int argc, char** argv, const char* path) {
+  QCoreApplication app(argc, argv);
+  SingleInstance instance(QString::fromLocal8Bit(path));
+  if (instance.handOverOrListen({}) || !instance.listening()) return 2;
+  ::chmod(path, 0777);
+  QObject::connect(&instance, &SingleInstance::linkReceived, [](const QString& link) {
+    std::printf("link %s\n", qPrintable(link));
+    std::fflush(stdout);
+  });
+  std::printf("listening\n");
+  std::fflush(stdout);
+  // The test closes our input to end us.
+  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char c;
+    if (::read(STDIN_FILENO, &c, 1) <= 0) app.quit();
+  });
+  return app.exec();
+}
+
+// A folder every account can reach, for a socket both accounts use.
+bool openToAll(const QTemporaryDir& dir) {
+  return ::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0;
+}
+
+}  // namespace
 
 class SingleInstanceTest : public QObject {
   Q_OBJECT
@@ -153,7 +209,72 @@ class SingleInstanceTest : public QObject {
     QVERIFY(!next.handOverOrListen({}));
     QVERIFY(next.listening());
   }
+
+  // An instance of another account that listens where ours would: our launch never hands its
+  // link to it (the guard checks who listens) and listens itself instead.
+  void anotherAccountsInstanceGetsNoLink() {
+    QString why;
+    const auto other = test::otherAccount(&why);
+    if (!other) QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    QVERIFY(openToAll(dir));
+    const QString name = dir.filePath(QStringLiteral("instance"));
+    QProcess foreign;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kListenAt), name);
+    foreign.setProcessEnvironment(env);
+    const QStringList command = test::runAs(*other, QCoreApplication::applicationFilePath(), {});
+    foreign.start(command.first(), command.mid(1));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return foreign.canReadLine() || foreign.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(foreign.readLine(), QByteArray("listening\n"));
+
+    SingleInstance ours(name);
+    QVERIFY(!ours.handOverOrListen({QStringLiteral("vantrelfs://open?connection=local")}));
+    QVERIFY(ours.listening());
+    foreign.closeWriteChannel();
+    QVERIFY(QTest::qWaitFor([&] { return foreign.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(foreign.readAllStandardOutput(), QByteArray());  // heard no link
+  }
+
+  // Another account's launch that reaches our socket is cut off unheard; ours after it is heard.
+  void anotherAccountsLaunchIsNotHeard() {
+    QString why;
+    const auto other = test::otherAccount(&why);
+    if (!other) QSKIP(qPrintable(why));
+    QTemporaryDir dir;
+    QVERIFY(openToAll(dir));
+    const QString name = dir.filePath(QStringLiteral("instance"));
+    SingleInstance ours(name);
+    QVERIFY(!ours.handOverOrListen({}));
+    QSignalSpy received(&ours, &SingleInstance::linkReceived);
+    // The socket open to every account, as a careless umask or folder would leave it.
+    QVERIFY(::chmod(QFile::encodeName(name).constData(), 0777) == 0);
+
+    QProcess foreign;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSendTo), name);
+    foreign.setProcessEnvironment(env);
+    const QStringList command = test::runAs(*other, QCoreApplication::applicationFilePath(), {});
+    foreign.start(command.first(), command.mid(1));
+    // It ends once our instance has closed its connection.
+    QVERIFY(QTest::qWaitFor([&] { return foreign.state() == QProcess::NotRunning; }, 60000));
+    QCOMPARE(foreign.exitCode(), 0);  // it did reach the socket
+
+    SingleInstance second(name);
+    QVERIFY(second.handOverOrListen({QStringLiteral("vantrelfs://open?connection=local")}));
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 1; }, 30000));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("vantrelfs://open?connection=local"));
+  }
 };
 
-QTEST_GUILESS_MAIN(SingleInstanceTest)
+int main(int argc, char** argv) {
+  if (const char* path = std::getenv(kSendTo)) return sendAsAnotherUser(path);
+  if (const char* path = std::getenv(kListenAt)) return listenAsAnotherUser(argc, argv, path);
+  QCoreApplication app(argc, argv);
+  SingleInstanceTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "SingleInstanceTest.moc"
