@@ -17,6 +17,7 @@
 // bench/browser_bench.sh makes the folders, starts the peer and runs this; by hand:
 //   browser_bench --local DIR [--sftp REMOTE:PATH --rclone-config FILE] [--rounds N]
 // (the sftp remote also serves an empty folder "empty" at its root).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -148,7 +149,8 @@ struct Figures {
   double firstPaint = 0, bestPaint = 1e18, loadStall = 0, sortStall = 0, scrollStall = 0,
          resort = 0;
   qsizetype rows = 0;
-  qint64 peakKiB = 0, shownKiB = 0, appKiB = 0, engineKiB = 0;
+  qint64 peakKiB = 0, shownKiB = 0, appKiB = 0, engineKiB = 0, childKiB = 0, appEmptyKiB = 0,
+         appHeapKiB = 0;
 };
 
 Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty,
@@ -158,13 +160,16 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
   view.resize(1100, 800);
   view.show();
   BrowserState& state = view.state();
-  PaintWatch watch(view.contentView());
+  // The table: the presentation a folder opens in.
+  auto* table = qobject_cast<QAbstractItemView*>(view.contentView());
+  PaintWatch watch(table);
   benchsupport::Heartbeat stall;
   waitUntil([&] { return state.listing().has_value() || state.error().has_value(); });
   for (int r = 0; r < rounds; ++r) {
     state.navigate(empty, true);
     waitUntil([&] { return !state.loading() && state.listing().has_value(); });
     QCoreApplication::processEvents();
+    f.appEmptyKiB = rssKiB(getpid());
     memory.reset();
     stall.reset();
     const int before = watch.rowPaints;
@@ -191,6 +196,9 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     f.shownKiB = treeKiB(getpid());
     f.appKiB = rssKiB(getpid());
     f.engineKiB = app.engine().childPid() > 0 ? treeKiB(pid_t(app.engine().childPid())) : 0;
+    f.childKiB =
+        app.engine().childPid() > 0 ? f.engineKiB - rssKiB(pid_t(app.engine().childPid())) : 0;
+    f.appHeapKiB = qint64(mallinfo2().uordblks + mallinfo2().hblkhd) / 1024;
   }
 
   // Sorting: every column both ways, each a re-sort of the whole folder until painted.
@@ -208,7 +216,7 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
   f.sortStall = stall.longestMs();
 
   // Scrolling from top to bottom in 60 steps, each painted.
-  QScrollBar* bar = view.contentView()->verticalScrollBar();
+  QScrollBar* bar = table->verticalScrollBar();
   stall.reset();
   for (int step = 0; step <= 60; ++step) {
     const int before = watch.rowPaints;
@@ -293,8 +301,14 @@ void report(const char* label, const Figures& f, double lsjsonMs, qsizetype lsjs
         double(f.shownKiB) / 1024.0);
     std::printf("    the application's share                    %8.1f MiB\n",
                 double(f.appKiB) / 1024.0);
+    std::printf("      with the empty folder shown before        %8.1f MiB\n",
+                double(f.appEmptyKiB) / 1024.0);
+    std::printf("      its heap in use (the rest is code, stacks, free pages) %6.1f MiB\n",
+                double(f.appHeapKiB) / 1024.0);
     std::printf("    the engine's share (with its library child) %7.1f MiB\n",
                 double(f.engineKiB) / 1024.0);
+    std::printf("      of which the library child                %8.1f MiB\n",
+                double(f.childKiB) / 1024.0);
   }
 }
 

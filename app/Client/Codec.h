@@ -148,6 +148,8 @@ void read(const Json& j, T& out, const QString& path) {
   T value{};
   Reader reader(j, path);
   T::members(value, reader);
+  // A record may tidy itself once read whole (a listing shares the texts its entries repeat).
+  if constexpr (requires { value.decoded(); }) value.decoded();
   out = std::move(value);
 }
 

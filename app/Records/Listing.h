@@ -2,6 +2,7 @@
 // "size" and "about".
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -62,6 +63,19 @@ struct Listing {
     v("path", self.path);
     v("entries", self.entries);
     v("features", self.features);
+  }
+  // Entries of one type hold one shared text of it instead of a copy each (a folder of 100,000
+  // files has a handful of types).
+  void decoded() {
+    QHash<QString, QString> types;
+    for (Entry& e : entries) {
+      if (!e.mimeType) continue;
+      const auto it = types.constFind(*e.mimeType);
+      if (it == types.constEnd())
+        types.insert(*e.mimeType, *e.mimeType);
+      else
+        e.mimeType = *it;
+    }
   }
 };
 

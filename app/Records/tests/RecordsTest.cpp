@@ -143,6 +143,21 @@ class RecordsTest : public QObject {
     QVERIFY(m.metadata.isEmpty() && !m.etag);
   }
 
+  // A listing's entries of one type share one text of it; other entries keep theirs.
+  void listingSharesTypes() {
+    const Listing l = codec::decode<Listing>(parse(R"({"connection":"c","path":"","entries":[
+      {"name":"a","path":"a","isDir":false,"size":1,"mimeType":"text/plain"},
+      {"name":"b","path":"b","isDir":false,"size":1,"mimeType":"image/png"},
+      {"name":"c","path":"c","isDir":false,"size":1,"mimeType":"text/plain"},
+      {"name":"d","path":"d","isDir":true,"size":-1}],"features":{"publicLink":true,
+      "serverSideCopy":false,"serverSideMove":false,"bucketBased":false,"s3":false,"about":true}})"));
+    QCOMPARE(l.entries.size(), 4);
+    QCOMPARE(*l.entries[2].mimeType, QStringLiteral("text/plain"));
+    QCOMPARE(l.entries[0].mimeType->constData(), l.entries[2].mimeType->constData());
+    QCOMPARE(*l.entries[1].mimeType, QStringLiteral("image/png"));
+    QVERIFY(!l.entries[3].mimeType);
+  }
+
   // Replies that fail as a whole.
   void repliesFail_data() {
     QTest::addColumn<QString>("kind");
