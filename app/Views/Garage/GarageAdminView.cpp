@@ -49,6 +49,7 @@ GarageAdminView::GarageAdminView(Engine& engine, const ConnectionItem& connectio
   for (const auto& [text, value] : tabs) {
     auto* button = new QPushButton(QString::fromLatin1(text), this);
     button->setCheckable(true);
+    button->setAutoDefault(false);
     button->setObjectName(QString::fromLatin1(value));
     button->setMinimumWidth(280 / 3);
     m_tabs->addButton(button);

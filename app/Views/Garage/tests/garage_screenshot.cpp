@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -173,6 +176,13 @@ int main(int argc, char** argv) {
           kWait))
     return fail("the website bucket didn't load"), 1;
   QTest::qWait(400);
+  // Scrolled to the keys, the quotas and the website.
+  if (auto* area = qobject_cast<QScrollArea*>(buckets->form())) {
+    for (QGroupBox* box : area->findChildren<QGroupBox*>())
+      if (box->title() == QLatin1String("Keys with access"))
+        area->verticalScrollBar()->setValue(box->mapTo(area->widget(), QPoint(0, 0)).y() - 8);
+  }
+  QTest::qWait(200);
   if (!save(sheet.grab(), out.filePath(QStringLiteral("garage-buckets.png")))) return 1;
 
   sheet.setTab(QStringLiteral("keys"));
