@@ -21,7 +21,8 @@ void BrowserView::presentSheet(const QString& key, bool wanted,
     if (open) open->close();
     return;
   }
-  if (open) return;
+  // A sheet closed a moment ago lingers until its deferred delete: it doesn't count as open.
+  if (open && open->isVisible()) return;
   QWidget* sheet = make();
   if (!sheet) return;
   open = sheet;
