@@ -87,6 +87,8 @@ void Writer::reply(int64_t id, RawStream&& result) {
 }
 
 void Writer::writeAll(const std::string& bytes) {
+  // Once the output failed (its reader went away) the rest is dropped, and said once.
+  if (broken_) return;
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -94,6 +96,7 @@ void Writer::writeAll(const std::string& bytes) {
     if (n < 0) {
       if (errno == EINTR) continue;
       std::fprintf(stderr, "vantrelfs serve: write: %s\n", std::strerror(errno));
+      broken_ = true;
       return;
     }
     p += n;

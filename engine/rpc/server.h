@@ -123,7 +123,8 @@ class Writer {
   std::mutex mu_;
   std::condition_variable idle_;
   std::string pending_;   // whole lines, each with its newline, waiting for the writing thread
-  bool writing_ = false;  // a thread is writing; only it touches fd_
+  bool writing_ = false;  // a thread is writing; only it touches fd_ and broken_
+  bool broken_ = false;   // a write failed: later lines are dropped
   int fd_;
 };
 

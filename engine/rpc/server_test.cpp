@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -414,6 +415,29 @@ TEST(Server, EndOfInputReturnsWhileARequestIgnoresItsCancellation) {
 
 // Writers on many threads at once, some with lines longer than a pipe holds: every line comes
 // out whole and once, each thread's lines in the order it wrote them, all of them by flush().
+// An output whose reader went away fails once: the lines and streamed pieces after it are
+// dropped without a message each.
+TEST(Writer, AClosedOutputIsReportedOnceAndTheRestDropped) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  testing::internal::CaptureStderr();
+  {
+    Writer w(fds[1]);
+    w.writeLine("{\"event\":\"a\"}");
+    w.reply(1, RawStream{[](const std::function<void(std::string_view)>& put) {
+              for (int i = 0; i < 8; i++) put(std::string(100000, ' '));
+            }});
+    w.writeLine("{\"event\":\"b\"}");
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::signal(SIGPIPE, previous);
+  ::close(fds[1]);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("write:"), std::string::npos) << err;
+}
+
 TEST(Writer, LinesFromManyThreadsComeOutWholeOnceAndInOrder) {
   constexpr int kThreads = 8, kLines = 500;
   int fds[2];
