@@ -24,6 +24,8 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
+// rclone binds the port itself: its 1.60 serve commands take only an address (of the serve
+// commands, only `serve docker` takes a socket handed over by systemd's LISTEN_FDS).
 int RclonePeer::unusedPort() { return freePort(); }
 
 RclonePeer::RclonePeer(const Options& opts) : opts_(opts), port_(unusedPort()) {

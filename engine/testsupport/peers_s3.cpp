@@ -1,4 +1,5 @@
 #include "testsupport/peers_s3.h"
+#include "testsupport/sockets.h"
 
 #include <arpa/inet.h>
 #include <cctype>
@@ -26,48 +27,8 @@ std::string tailOf(const std::string& path) {
 
 }  // namespace
 
-namespace {
-
-// A socket of 127.0.0.1 bound to a port the system picks and listening; -1 on failure.
-int listeningSocket(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-// Whether a server on `port` answers an HTTP request within a short wait. (A handed-over socket
-// takes connections before the server runs, so a connection alone proves nothing.)
-bool answersHttp(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    static const char request[] = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) {
-      pollfd p{fd, POLLIN, 0};
-      char byte = 0;
-      ok = ::poll(&p, 1, 1000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
-    }
-  }
-  ::close(fd);
-  return ok;
-}
-
-}  // namespace
+using testsupport::answersHttp;
+using testsupport::listeningSocket;
 
 PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const std::string& log,
                          int listening, std::vector<std::string> env) {

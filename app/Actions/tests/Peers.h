@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../../../engine/testsupport/sockets.h"
+
 namespace vfsapp::test {
 
 // A port of 127.0.0.1 nothing listens on (the kernel's pick).
@@ -46,45 +48,8 @@ inline bool listening(int port) {
   return ok;
 }
 
-// A socket of 127.0.0.1 bound to a port the kernel picks and listening (close-on-exec); -1 on
-// failure. `port` gets its port.
-inline int listeningSocket(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-// A server on the port answers an HTTP request within a second. (A handed-over socket takes
-// connections before the server runs, so a connection alone proves nothing.)
-inline bool answersHttp(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(quint16(port));
-  bool ok = false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    static const char request[] = "GET / HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-    if (::send(fd, request, sizeof request - 1, MSG_NOSIGNAL) > 0) {
-      pollfd p{fd, POLLIN, 0};
-      char byte = 0;
-      ok = ::poll(&p, 1, 1000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
-    }
-  }
-  ::close(fd);
-  return ok;
-}
+using vfs::testsupport::answersHttp;
+using vfs::testsupport::listeningSocket;
 
 class PeerProcess {
  public:
@@ -129,6 +94,8 @@ class PeerProcess {
 };
 
 // `rclone serve sftp DIR` with a user and password; `bwlimit` slows it down ("512k").
+// It binds the port itself: rclone 1.60's serve commands take only an address (of the serve
+// commands, only `serve docker` takes a socket handed over by systemd's LISTEN_FDS).
 class SftpPeer {
  public:
   explicit SftpPeer(const QString& dir, const QString& bwlimit = {})
