@@ -1,5 +1,5 @@
 // The Garage administration panes' one road to a cluster: the engine client and the connection
-// whose Garage admin API the engine reaches. Every request is one "garage.call" with the
+// whose Garage admin API the engine reaches. Every request() is one "garage.call" with the
 // endpoint, its query (always written, {} when empty) and, only for the calls that have one, a
 // JSON body; Garage's answer decodes into the record the caller names. A plain value: copies are
 // interchangeable and nothing in it changes.
@@ -28,8 +28,8 @@ class GarageAPI {
 
   // `context` as Engine::call takes it: the call is cancelled when it goes (nullptr: the engine).
   template <class Result>
-  CallHandle call(const QString& endpoint, StringMap query, std::optional<Json> body,
-                  QObject* context, api::Done<Result> done) const {
+  CallHandle request(const QString& endpoint, StringMap query, std::optional<Json> body,
+                     QObject* context, api::Done<Result> done) const {
     return api::garage::call<Result>(*m_engine, params(endpoint, std::move(query), std::move(body)),
                                      context, std::move(done));
   }

@@ -53,33 +53,33 @@ void GarageBucketsModel::load(std::function<void()> then) {
   auto finish = [then] {
     if (then) then();
   };
-  m_admin.call<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
-                                      [this, finish](Reply<QList<GBucketSummary>> listed) {
-                                        if (listed.cancelled()) return;
-                                        if (!listed.ok()) {
-                                          fail(listed.error().description());
-                                          finish();
-                                          return;
-                                        }
-                                        m_list->setRecords(sortedBuckets(listed.value()));
-                                        Q_EMIT changed();
-                                        m_admin.call<QList<GKeySummary>>(
-                                            QStringLiteral("ListKeys"), {}, std::nullopt, this,
-                                            [this, finish](Reply<QList<GKeySummary>> keys) {
-                                              if (keys.cancelled()) return;
-                                              if (!keys.ok()) {
-                                                fail(keys.error().description());
-                                                finish();
-                                                return;
-                                              }
-                                              m_keys = keys.value();
-                                              if (!m_selection && !buckets().isEmpty())
-                                                setSelection(buckets().first().id);
-                                              m_error.reset();
-                                              Q_EMIT changed();
-                                              finish();
-                                            });
-                                      });
+  m_admin.request<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
+                                         [this, finish](Reply<QList<GBucketSummary>> listed) {
+                                           if (listed.cancelled()) return;
+                                           if (!listed.ok()) {
+                                             fail(listed.error().description());
+                                             finish();
+                                             return;
+                                           }
+                                           m_list->setRecords(sortedBuckets(listed.value()));
+                                           Q_EMIT changed();
+                                           m_admin.request<QList<GKeySummary>>(
+                                               QStringLiteral("ListKeys"), {}, std::nullopt, this,
+                                               [this, finish](Reply<QList<GKeySummary>> keys) {
+                                                 if (keys.cancelled()) return;
+                                                 if (!keys.ok()) {
+                                                   fail(keys.error().description());
+                                                   finish();
+                                                   return;
+                                                 }
+                                                 m_keys = keys.value();
+                                                 if (!m_selection && !buckets().isEmpty())
+                                                   setSelection(buckets().first().id);
+                                                 m_error.reset();
+                                                 Q_EMIT changed();
+                                                 finish();
+                                               });
+                                         });
 }
 
 QString GarageBucketsModel::countText() const {
@@ -113,7 +113,7 @@ void GarageBucketsModel::loadInfo(std::function<void()> then) {
     return;
   }
   const QString id = *m_selection;
-  m_infoCall = m_admin.call<GBucketInfo>(
+  m_infoCall = m_admin.request<GBucketInfo>(
       QStringLiteral("GetBucketInfo"), idQuery(id), std::nullopt, this,
       [this, id, then](Reply<GBucketInfo> reply) {
         if (reply.cancelled()) return;
@@ -148,39 +148,39 @@ void GarageBucketsModel::fail(const QString& text) {
 
 void GarageBucketsModel::change(const QString& endpoint, StringMap query, Json body) {
   QPointer<GarageBucketsModel> self(this);
-  m_admin.call<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
-                             [self](Reply<AnyDecodable> reply) {
-                               if (!self || reply.cancelled()) return;
-                               if (!reply.ok())
-                                 self->fail(reply.error().description());
-                               else
-                                 self->loadInfo();
-                             });
+  m_admin.request<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
+                                [self](Reply<AnyDecodable> reply) {
+                                  if (!self || reply.cancelled()) return;
+                                  if (!reply.ok())
+                                    self->fail(reply.error().description());
+                                  else
+                                    self->loadInfo();
+                                });
 }
 
 void GarageBucketsModel::create(const QString& typed) {
   const QString name = trimmedName(typed);
   if (name.isEmpty()) return;
   QPointer<GarageBucketsModel> self(this);
-  m_admin.call<GCreated>(QStringLiteral("CreateBucket"), {}, Body::createBucket(name), nullptr,
-                         [self](Reply<GCreated> reply) {
-                           if (!self || reply.cancelled()) return;
-                           if (!reply.ok()) {
-                             self->fail(reply.error().description());
-                             return;
-                           }
-                           const QString id = reply.value().id;
-                           self->load([self, id] {
-                             if (self) self->setSelection(id);
-                           });
-                         });
+  m_admin.request<GCreated>(QStringLiteral("CreateBucket"), {}, Body::createBucket(name), nullptr,
+                            [self](Reply<GCreated> reply) {
+                              if (!self || reply.cancelled()) return;
+                              if (!reply.ok()) {
+                                self->fail(reply.error().description());
+                                return;
+                              }
+                              const QString id = reply.value().id;
+                              self->load([self, id] {
+                                if (self) self->setSelection(id);
+                              });
+                            });
 }
 
 void GarageBucketsModel::alias(const QString& typed, bool add) {
   const QString name = add ? trimmedName(typed) : typed;
   if (!formEnabled() || name.isEmpty()) return;
   QPointer<GarageBucketsModel> self(this);
-  m_admin.call<AnyDecodable>(
+  m_admin.request<AnyDecodable>(
       add ? QStringLiteral("AddBucketAlias") : QStringLiteral("RemoveBucketAlias"), {},
       Body::alias(m_info->id, name), nullptr, [self](Reply<AnyDecodable> reply) {
         if (!self || reply.cancelled()) return;
@@ -196,19 +196,19 @@ void GarageBucketsModel::alias(const QString& typed, bool add) {
 
 void GarageBucketsModel::remove(const QString& bucketId) {
   QPointer<GarageBucketsModel> self(this);
-  m_admin.call<AnyDecodable>(QStringLiteral("DeleteBucket"), idQuery(bucketId), std::nullopt,
-                             nullptr, [self](Reply<AnyDecodable> reply) {
-                               if (!self || reply.cancelled()) return;
-                               if (!reply.ok()) {
-                                 self->fail(reply.error().description());
-                                 return;
-                               }
-                               self->m_selection.reset();
-                               self->m_info.reset();
-                               Q_EMIT self->selectionChanged();
-                               Q_EMIT self->changed();
-                               self->load();
-                             });
+  m_admin.request<AnyDecodable>(QStringLiteral("DeleteBucket"), idQuery(bucketId), std::nullopt,
+                                nullptr, [self](Reply<AnyDecodable> reply) {
+                                  if (!self || reply.cancelled()) return;
+                                  if (!reply.ok()) {
+                                    self->fail(reply.error().description());
+                                    return;
+                                  }
+                                  self->m_selection.reset();
+                                  self->m_info.reset();
+                                  Q_EMIT self->selectionChanged();
+                                  Q_EMIT self->changed();
+                                  self->load();
+                                });
 }
 
 void GarageBucketsModel::setPerms(const QString& keyId, const GPerms& flags, bool allow) {

@@ -23,20 +23,20 @@ GarageKeysModel::GarageKeysModel(GarageAPI admin, QObject* parent)
       m_list(new ListModel<GKeySummary>(keyColumns(), this)) {}
 
 void GarageKeysModel::load(std::function<void()> then) {
-  m_admin.call<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, this,
-                                   [this, then](Reply<QList<GKeySummary>> reply) {
-                                     if (reply.cancelled()) return;
-                                     if (!reply.ok()) {
-                                       fail(reply.error().description());
-                                     } else {
-                                       m_list->setRecords(sortedKeys(reply.value()));
-                                       if (!m_selection && !keys().isEmpty())
-                                         setSelection(keys().first().id);
-                                       m_error.reset();
-                                       Q_EMIT changed();
-                                     }
-                                     if (then) then();
-                                   });
+  m_admin.request<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, this,
+                                      [this, then](Reply<QList<GKeySummary>> reply) {
+                                        if (reply.cancelled()) return;
+                                        if (!reply.ok()) {
+                                          fail(reply.error().description());
+                                        } else {
+                                          m_list->setRecords(sortedKeys(reply.value()));
+                                          if (!m_selection && !keys().isEmpty())
+                                            setSelection(keys().first().id);
+                                          m_error.reset();
+                                          Q_EMIT changed();
+                                        }
+                                        if (then) then();
+                                      });
 }
 
 QString GarageKeysModel::countText() const { return QStringLiteral("%1 keys").arg(keys().size()); }
@@ -72,20 +72,20 @@ void GarageKeysModel::loadInfo(std::function<void()> then) {
     return;
   }
   const QString id = *m_selection;
-  m_admin.call<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id), std::nullopt, this,
-                         [this, id, then](Reply<GKeyInfo> reply) {
-                           if (reply.cancelled()) return;
-                           if (m_selection != id) return;  // another key is selected now
-                           if (!reply.ok()) {
-                             fail(reply.error().description());
-                           } else {
-                             m_info = reply.value();
-                             m_info->secretAccessKey.reset();  // kept only where asked for
-                             m_rename = m_info->name;
-                             Q_EMIT changed();
-                           }
-                           if (then) then();
-                         });
+  m_admin.request<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id), std::nullopt, this,
+                            [this, id, then](Reply<GKeyInfo> reply) {
+                              if (reply.cancelled()) return;
+                              if (m_selection != id) return;  // another key is selected now
+                              if (!reply.ok()) {
+                                fail(reply.error().description());
+                              } else {
+                                m_info = reply.value();
+                                m_info->secretAccessKey.reset();  // kept only where asked for
+                                m_rename = m_info->name;
+                                Q_EMIT changed();
+                              }
+                              if (then) then();
+                            });
 }
 
 void GarageKeysModel::fail(const QString& text) {
@@ -95,14 +95,14 @@ void GarageKeysModel::fail(const QString& text) {
 
 void GarageKeysModel::change(const QString& endpoint, StringMap query, Json body) {
   QPointer<GarageKeysModel> self(this);
-  m_admin.call<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
-                             [self](Reply<AnyDecodable> reply) {
-                               if (!self || reply.cancelled()) return;
-                               if (!reply.ok())
-                                 self->fail(reply.error().description());
-                               else
-                                 self->loadInfo();
-                             });
+  m_admin.request<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
+                                [self](Reply<AnyDecodable> reply) {
+                                  if (!self || reply.cancelled()) return;
+                                  if (!reply.ok())
+                                    self->fail(reply.error().description());
+                                  else
+                                    self->loadInfo();
+                                });
 }
 
 void GarageKeysModel::create(const QString& typed) {
@@ -118,109 +118,110 @@ void GarageKeysModel::create(const QString& typed) {
       if (self) self->setSelection(id);
     });
   };
-  m_admin.call<GKeyInfo>(QStringLiteral("CreateKey"), {}, Body::name(name), nullptr,
-                         [self, opened](Reply<GKeyInfo> reply) {
-                           if (!self || reply.cancelled()) return;
-                           if (!reply.ok()) {
-                             self->fail(reply.error().description());
-                             return;
-                           }
-                           if (reply.value().secretAccessKey) {
-                             opened(reply.value());
-                             return;
-                           }
-                           self->m_admin.call<GKeyInfo>(
-                               QStringLiteral("GetKeyInfo"),
-                               idQuery(reply.value().accessKeyId, true), std::nullopt, nullptr,
-                               [self, opened](Reply<GKeyInfo> withSecret) {
-                                 if (!self || withSecret.cancelled()) return;
-                                 if (!withSecret.ok())
-                                   self->fail(withSecret.error().description());
-                                 else
-                                   opened(withSecret.value());
-                               });
-                         });
+  m_admin.request<GKeyInfo>(QStringLiteral("CreateKey"), {}, Body::name(name), nullptr,
+                            [self, opened](Reply<GKeyInfo> reply) {
+                              if (!self || reply.cancelled()) return;
+                              if (!reply.ok()) {
+                                self->fail(reply.error().description());
+                                return;
+                              }
+                              if (reply.value().secretAccessKey) {
+                                opened(reply.value());
+                                return;
+                              }
+                              self->m_admin.request<GKeyInfo>(
+                                  QStringLiteral("GetKeyInfo"),
+                                  idQuery(reply.value().accessKeyId, true), std::nullopt, nullptr,
+                                  [self, opened](Reply<GKeyInfo> withSecret) {
+                                    if (!self || withSecret.cancelled()) return;
+                                    if (!withSecret.ok())
+                                      self->fail(withSecret.error().description());
+                                    else
+                                      opened(withSecret.value());
+                                  });
+                            });
 }
 
 void GarageKeysModel::renameKey(const QString& id, const QString& typed) {
   const QString name = trimmedName(typed);
   if (name.isEmpty()) return;
   QPointer<GarageKeysModel> self(this);
-  m_admin.call<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(id), Body::name(name), nullptr,
-                             [self, id](Reply<AnyDecodable> reply) {
-                               if (!self || reply.cancelled()) return;
-                               if (!reply.ok()) {
-                                 self->fail(reply.error().description());
-                                 return;
-                               }
-                               self->load([self, id] {
-                                 if (self && self->m_selection == id) self->loadInfo();
-                               });
-                             });
+  m_admin.request<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(id), Body::name(name), nullptr,
+                                [self, id](Reply<AnyDecodable> reply) {
+                                  if (!self || reply.cancelled()) return;
+                                  if (!reply.ok()) {
+                                    self->fail(reply.error().description());
+                                    return;
+                                  }
+                                  self->load([self, id] {
+                                    if (self && self->m_selection == id) self->loadInfo();
+                                  });
+                                });
 }
 
 void GarageKeysModel::doRename() {
   if (!formEnabled()) return;
   QPointer<GarageKeysModel> self(this);
-  m_admin.call<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId),
-                             Body::name(m_rename), nullptr, [self](Reply<AnyDecodable> reply) {
-                               if (!self || reply.cancelled()) return;
-                               if (!reply.ok()) {
-                                 self->fail(reply.error().description());
-                                 return;
-                               }
-                               self->load([self] {
-                                 if (self) self->loadInfo();
-                               });
-                             });
+  m_admin.request<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId),
+                                Body::name(m_rename), nullptr, [self](Reply<AnyDecodable> reply) {
+                                  if (!self || reply.cancelled()) return;
+                                  if (!reply.ok()) {
+                                    self->fail(reply.error().description());
+                                    return;
+                                  }
+                                  self->load([self] {
+                                    if (self) self->loadInfo();
+                                  });
+                                });
 }
 
 void GarageKeysModel::remove(const QString& id) {
   QPointer<GarageKeysModel> self(this);
-  m_admin.call<AnyDecodable>(QStringLiteral("DeleteKey"), idQuery(id), std::nullopt, nullptr,
-                             [self](Reply<AnyDecodable> reply) {
-                               if (!self || reply.cancelled()) return;
-                               if (!reply.ok()) {
-                                 self->fail(reply.error().description());
-                                 return;
-                               }
-                               self->m_selection.reset();
-                               self->m_info.reset();
-                               self->m_secret.reset();
-                               Q_EMIT self->selectionChanged();
-                               Q_EMIT self->changed();
-                               self->load();
-                             });
+  m_admin.request<AnyDecodable>(QStringLiteral("DeleteKey"), idQuery(id), std::nullopt, nullptr,
+                                [self](Reply<AnyDecodable> reply) {
+                                  if (!self || reply.cancelled()) return;
+                                  if (!reply.ok()) {
+                                    self->fail(reply.error().description());
+                                    return;
+                                  }
+                                  self->m_selection.reset();
+                                  self->m_info.reset();
+                                  self->m_secret.reset();
+                                  Q_EMIT self->selectionChanged();
+                                  Q_EMIT self->changed();
+                                  self->load();
+                                });
 }
 
 void GarageKeysModel::reveal() {
   if (!formEnabled()) return;
   const QString id = m_info->accessKeyId;
-  m_admin.call<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, this,
-                         [this, id](Reply<GKeyInfo> reply) {
-                           if (reply.cancelled()) return;
-                           if (m_selection != id) return;  // never another key's secret
-                           if (!reply.ok()) {
-                             fail(reply.error().description());
-                             return;
-                           }
-                           if (!reply.value().secretAccessKey) return;
-                           m_secret = reply.value().secretAccessKey;
-                           Q_EMIT changed();
-                         });
+  m_admin.request<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, this,
+                            [this, id](Reply<GKeyInfo> reply) {
+                              if (reply.cancelled()) return;
+                              if (m_selection != id) return;  // never another key's secret
+                              if (!reply.ok()) {
+                                fail(reply.error().description());
+                                return;
+                              }
+                              if (!reply.value().secretAccessKey) return;
+                              m_secret = reply.value().secretAccessKey;
+                              Q_EMIT changed();
+                            });
 }
 
 void GarageKeysModel::copySecret(const QString& id, std::function<void(const QString&)> copy) {
   QPointer<GarageKeysModel> self(this);
-  m_admin.call<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, nullptr,
-                         [self, copy](Reply<GKeyInfo> reply) {
-                           if (reply.cancelled()) return;
-                           if (!reply.ok()) {
-                             if (self) self->fail(reply.error().description());
-                             return;
-                           }
-                           if (reply.value().secretAccessKey) copy(*reply.value().secretAccessKey);
-                         });
+  m_admin.request<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, nullptr,
+                            [self, copy](Reply<GKeyInfo> reply) {
+                              if (reply.cancelled()) return;
+                              if (!reply.ok()) {
+                                if (self) self->fail(reply.error().description());
+                                return;
+                              }
+                              if (reply.value().secretAccessKey)
+                                copy(*reply.value().secretAccessKey);
+                            });
 }
 
 void GarageKeysModel::setCreate(bool allow) {
@@ -242,16 +243,16 @@ void GarageKeysModel::togglePerm(const QString& bucketId, int flag, bool on) {
 
 void GarageKeysModel::startAddBucket(std::function<void()> open) {
   if (!formEnabled()) return;
-  m_admin.call<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
-                                      [this, open](Reply<QList<GBucketSummary>> reply) {
-                                        if (reply.cancelled()) return;
-                                        if (!reply.ok()) {
-                                          fail(reply.error().description());
-                                          return;
-                                        }
-                                        m_allBuckets = sortedBuckets(reply.value());
-                                        if (open) open();
-                                      });
+  m_admin.request<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
+                                         [this, open](Reply<QList<GBucketSummary>> reply) {
+                                           if (reply.cancelled()) return;
+                                           if (!reply.ok()) {
+                                             fail(reply.error().description());
+                                             return;
+                                           }
+                                           m_allBuckets = sortedBuckets(reply.value());
+                                           if (open) open();
+                                         });
 }
 
 QList<GBucketSummary> GarageKeysModel::addChoices() const {

@@ -10,7 +10,7 @@ GarageOverviewModel::GarageOverviewModel(GarageAPI admin, QObject* parent)
 void GarageOverviewModel::load() {
   m_call.cancel();
   m_loading = true;
-  m_call = m_admin.call<std::optional<GHealth>>(
+  m_call = m_admin.request<std::optional<GHealth>>(
       QStringLiteral("GetClusterHealth"), {}, std::nullopt, this,
       [this](Reply<std::optional<GHealth>> health) {
         if (health.cancelled()) return;
@@ -22,17 +22,17 @@ void GarageOverviewModel::load() {
         }
         m_health = health.value();
         Q_EMIT changed();
-        m_call = m_admin.call<std::optional<GStatus>>(QStringLiteral("GetClusterStatus"), {},
-                                                      std::nullopt, this,
-                                                      [this](Reply<std::optional<GStatus>> status) {
-                                                        if (status.cancelled()) return;
-                                                        m_loading = false;
-                                                        if (status.ok())
-                                                          m_status = status.value();
-                                                        else
-                                                          m_error = status.error().description();
-                                                        Q_EMIT changed();
-                                                      });
+        m_call = m_admin.request<std::optional<GStatus>>(
+            QStringLiteral("GetClusterStatus"), {}, std::nullopt, this,
+            [this](Reply<std::optional<GStatus>> status) {
+              if (status.cancelled()) return;
+              m_loading = false;
+              if (status.ok())
+                m_status = status.value();
+              else
+                m_error = status.error().description();
+              Q_EMIT changed();
+            });
       });
 }
 

@@ -100,8 +100,8 @@ class GarageModelsTest : public QObject {
       // A later request on the same engine is answered after anything the overview sent.
       Capture<QList<GKeySummary>> probe;
       GarageAPI(engine, QStringLiteral("g1"))
-          .call<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, nullptr,
-                                    probe.sink());
+          .request<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, nullptr,
+                                       probe.sink());
       QVERIFY(probe.wait());
       QVERIFY(same(calls(fake), (QList<Json>{params("GetClusterHealth", kNoQuery),
                                              params("ListKeys", kNoQuery)})));
@@ -313,7 +313,7 @@ class GarageModelsTest : public QObject {
         [&] { return !fake.requests(QStringLiteral("request.cancel")).isEmpty(); }, kWait));
     Capture<AnyDecodable> probe;
     GarageAPI(engine, QStringLiteral("g1"))
-        .call<AnyDecodable>(QStringLiteral("ListKeys"), {}, std::nullopt, nullptr, probe.sink());
+        .request<AnyDecodable>(QStringLiteral("ListKeys"), {}, std::nullopt, nullptr, probe.sink());
     QVERIFY(probe.wait());
     QVERIFY(probe.reply().ok());
   }

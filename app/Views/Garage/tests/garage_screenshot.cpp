@@ -43,8 +43,8 @@ bool save(const QPixmap& picture, const QString& path) {
 // One admin call, waited for.
 bool admin(garage::GarageAPI& api, const char* endpoint, StringMap query, Json body) {
   test::Capture<garage::AnyDecodable> done;
-  api.call<garage::AnyDecodable>(QString::fromLatin1(endpoint), std::move(query), std::move(body),
-                                 nullptr, done.sink());
+  api.request<garage::AnyDecodable>(QString::fromLatin1(endpoint), std::move(query),
+                                    std::move(body), nullptr, done.sink());
   return done.wait(kWait) && done.reply().ok();
 }
 
