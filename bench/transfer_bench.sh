@@ -47,7 +47,7 @@ for round in $(seq "$ROUNDS"); do
 done
 up_v=${BEST[up_v]} up_r=${BEST[up_r]} down_v=${BEST[down_v]} down_r=${BEST[down_r]}
 
-printf 'file: %d MiB, sftp peer on 127.0.0.1, best of %d rounds\n' "$MIB" "$ROUNDS"
+printf 'file: %d MiB, sftp peer on 127.0.0.1, best of %d rounds; load average %s\n' "$MIB" "$ROUNDS" "$(cut -d' ' -f1-3 /proc/loadavg)"
 awk -v m="$MIB" -v uv="$up_v" -v ur="$up_r" -v dv="$down_v" -v dr="$down_r" 'BEGIN {
     printf "%-36s %8s s %9.1f MiB/s\n", "upload   vantrelfs cp", uv, m / uv;
     printf "%-36s %8s s %9.1f MiB/s\n", "upload   rclone copyto", ur, m / ur;
