@@ -279,6 +279,26 @@ class GarageViewsTest : public QObject {
     QVERIFY(QTest::qWaitFor(
         [&] { return rows(pane->list()).contains(QStringLiteral("ci-runner")); }, kWait));
 
+    // The row's menu: copy the id, rename through the prompt (the name trimmed).
+    auto action = [](QMenu* menu, const char* text) -> QAction* {
+      for (QAction* a : menu->actions())
+        if (a->text() == QString::fromUtf8(text)) return a;
+      return nullptr;
+    };
+    garage::GKeySummary web;
+    for (const garage::GKeySummary& k : pane->model().keys())
+      if (k.name == QLatin1String("web")) web = k;
+    std::unique_ptr<QMenu> menu(pane->menuFor(web));
+    QVERIFY(!action(menu.get(), "Can Create Buckets"));  // offered only for the key shown
+    action(menu.get(), "Copy Access Key ID")->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("GK0web"));
+    action(menu.get(), "Rename…")->trigger();
+    QCOMPARE(pane->prompt()->field()->text(), QStringLiteral("web"));
+    pane->prompt()->field()->selectAll();
+    answer(pane->prompt(), QStringLiteral(" website "));
+    QVERIFY(QTest::qWaitFor([&] { return rows(pane->list()).contains(QStringLiteral("website")); },
+                            kWait));
+
     // Reveal the secret of the selected key.
     QVERIFY(QTest::qWaitFor([&] { return named(pane->form(), QStringLiteral("reveal")); }, kWait));
     QTest::mouseClick(named<QPushButton>(pane->form(), QStringLiteral("reveal")), Qt::LeftButton);
