@@ -17,7 +17,10 @@
 #include "Actions/ItemTransfer.h"
 #include "Views/Browser/BrowserPanels.h"
 #include "Views/Browser/BrowserToolbar.h"
+#include "Views/Browser/ColumnsView.h"
 #include "Views/Browser/FileTableView.h"
+#include "Views/Browser/GalleryView.h"
+#include "Views/Browser/IconGridView.h"
 #include "Views/Browser/PathBar.h"
 #include "Views/Widgets/ErrorBanner.h"
 
@@ -94,6 +97,7 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection,
     updateContent();
   });
   connect(m_state, &BrowserState::pathChanged, this, &BrowserView::updateContent);
+  connect(m_state, &BrowserState::viewChanged, this, &BrowserView::updateContent);
   connect(&m_state->sheets(), &BrowserSheets::changed, this, &BrowserView::updateSheets);
   m_dropHighlight = new DropHighlight(this);
   connect(m_state, &BrowserState::dropTargetedChanged, this, [this] {
@@ -132,7 +136,10 @@ void BrowserView::setInspector(QWidget* panel) {
   column->insertWidget(at, splitter, 1);
 }
 
-QAbstractItemView* BrowserView::contentView() const { return m_table; }
+QWidget* BrowserView::contentView() const {
+  const QWidget* shown = m_content->currentWidget();
+  return shown == m_mode && m_mode ? m_mode : m_table;
+}
 QToolBar* BrowserView::toolbar() const { return m_toolbar; }
 QString BrowserView::title() const { return m_state->connection().name; }
 QString BrowserView::subtitle() const { return m_state->subtitle(); }
@@ -145,10 +152,54 @@ void BrowserView::showEvent(QShowEvent* event) {
 // ---- content, banner and status ---------------------------------------------------------------
 
 void BrowserView::updateContent() {
-  // The bucket picker while the keys can't list buckets; else the list (the other view modes
-  // show the list until they are built).
-  m_content->setCurrentWidget(m_state->folder().bucketsDenied() ? static_cast<QWidget*>(m_picker)
-                                                                : m_table);
+  // The bucket picker while the keys can't list buckets; else the presentation of the view mode.
+  if (m_state->folder().bucketsDenied()) {
+    m_content->setCurrentWidget(m_picker);
+    return;
+  }
+  const ViewMode mode = m_state->viewMode();
+  if (mode == ViewMode::List) {
+    m_content->setCurrentWidget(m_table);
+    return;
+  }
+  if (!m_mode || m_modeShown != int(mode)) {
+    // A presentation starts fresh: no click anchor, no cached columns.
+    delete m_mode;
+    m_mode = makeMode(mode);
+    m_modeShown = int(mode);
+    m_content->addWidget(m_mode);
+  }
+  m_content->setCurrentWidget(m_mode);
+}
+
+QWidget* BrowserView::makeMode(ViewMode mode) {
+  const auto preview = [this] {
+    if (serves(BrowserCommand::ItemActions)) Q_EMIT previewRequested(m_state->selectedEntries());
+  };
+  switch (mode) {
+    case ViewMode::Icons: {
+      auto* grid = new IconGridView(*m_state, m_content);
+      connect(grid, &IconGridView::contextMenuRequested, this, &BrowserView::contextMenuRequested);
+      connect(grid, &IconGridView::filesDropped, this, &BrowserView::uploadDropped);
+      connect(grid, &IconGridView::previewKeyPressed, this, preview);
+      return grid;
+    }
+    case ViewMode::Gallery: {
+      auto* gallery = new GalleryView(*m_state, m_content);
+      connect(gallery, &GalleryView::contextMenuRequested, this,
+              &BrowserView::contextMenuRequested);
+      connect(gallery, &GalleryView::previewKeyPressed, this, preview);
+      return gallery;
+    }
+    case ViewMode::Columns:
+    case ViewMode::List:
+      break;
+  }
+  auto* columns = new ColumnsView(*m_state, m_content);
+  connect(columns, &ColumnsView::contextMenuRequested, this, &BrowserView::contextMenuRequested);
+  connect(columns, &ColumnsView::filesDropped, this, &BrowserView::uploadDropped);
+  connect(columns, &ColumnsView::previewKeyPressed, this, preview);
+  return columns;
 }
 
 void BrowserView::updateBanner() {

@@ -14,7 +14,7 @@
 //   - bucketSettingsRequested(bucket), garageRequested(), storageAdminRequested(),
 //     diskRequested(): the administration actions of other areas.
 // Item actions set fields of state() (renaming, confirmDelete, linkFor, …) and the browser
-// presents the matching sheet. contentView() is the presentation in use (the list table now).
+// presents the matching sheet. contentView() is the presentation in use.
 #pragma once
 
 #include <QHash>
@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "Browser/BrowserTypes.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Listing.h"
 #include "Views/Browser/BrowserAreas.h"
@@ -56,8 +57,9 @@ class BrowserView : public QWidget {
   ~BrowserView() override;
 
   BrowserState& state() const { return *m_state; }
-  // The presentation in use (the list table).
-  QAbstractItemView* contentView() const;
+  // The presentation shown: the list table (FileTableView), the icon grid (IconGridView), the
+  // gallery (GalleryView) or the columns (ColumnsView), by the view mode in force.
+  QWidget* contentView() const;
   QToolBar* toolbar() const;
   // The window title: the connection's name.
   QString title() const;
@@ -95,6 +97,8 @@ class BrowserView : public QWidget {
 
  private:
   void updateContent();
+  // The icon grid, the gallery or the columns, wired to the browser's signals.
+  QWidget* makeMode(ViewMode mode);
   void updateBanner();
   void updateStatus();
   void updateSheets();
@@ -111,6 +115,8 @@ class BrowserView : public QWidget {
   FileTableView* m_table = nullptr;
   BucketPickerView* m_picker = nullptr;
   EmptyFolderPanel* m_empty = nullptr;
+  QWidget* m_mode = nullptr;  // the icon grid, gallery or columns while one shows
+  int m_modeShown = -1;       // its ViewMode
   QLabel* m_status = nullptr;
   BrowserToolbar* m_toolbar = nullptr;
   QWidget* m_dropHighlight = nullptr;

@@ -1,0 +1,250 @@
+#include "Views/Browser/ColumnsView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/AppState.h"
+#include "Browser/BrowserColumns.h"
+#include "Browser/BrowserState.h"
+#include "Browser/ColumnListings.h"
+#include "Browser/ModeLayout.h"
+#include "Helpers/Formats.h"
+#include "Views/Browser/ColumnList.h"
+#include "Views/Browser/ModeParts.h"
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
+
+namespace vfsapp {
+
+namespace {
+
+// The preview column's picture; a double click opens the file.
+class PreviewPicture : public QWidget {
+ public:
+  PreviewPicture(BrowserState& state, ThumbnailLoader& loader, Entry entry, QWidget* parent)
+      : QWidget(parent), m_state(state), m_loader(loader), m_entry(std::move(entry)) {
+    setObjectName(QStringLiteral("columnPreviewPicture"));
+    setFixedSize(ModeLayout::kPreviewThumb, ModeLayout::kPreviewThumb);
+    connect(&m_loader, &ThumbnailLoader::arrived, this, qOverload<>(&QWidget::update));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    ModeParts::drawPicture(p, rect(), m_entry, m_loader.picture(m_entry, ModeLayout::kPreviewThumb),
+                           ModeLayout::kPreviewThumb);
+  }
+  void mouseDoubleClickEvent(QMouseEvent*) override { m_state.open(m_entry); }
+
+ private:
+  BrowserState& m_state;
+  ThumbnailLoader& m_loader;
+  const Entry m_entry;
+};
+
+QWidget* makePreview(BrowserState& state, ThumbnailLoader& loader, const Entry& entry,
+                     QWidget* parent) {
+  auto* column = new QWidget(parent);
+  column->setObjectName(QStringLiteral("columnPreview"));
+  column->setFixedWidth(ModeLayout::kPreviewWidth);
+  auto* box = new QVBoxLayout(column);
+  box->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
+  box->setSpacing(10);
+  box->addWidget(new PreviewPicture(state, loader, entry, column), 0, Qt::AlignHCenter);
+  QLabel* name = plainText(Style::headlineLabel(visibleName(entry.name), column));
+  name->setAlignment(Qt::AlignCenter);
+  name->setWordWrap(true);
+  name->setMaximumHeight(3 * name->fontMetrics().lineSpacing() + 2);
+  box->addWidget(name);
+  QLabel* kind = plainText(Style::secondaryLabel(kindName(entry), column));
+  kind->setAlignment(Qt::AlignCenter);
+  box->addWidget(kind);
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(4);
+  const QList<std::pair<QString, QString>> rows{
+      {QStringLiteral("Size"), Fmt::bytes(entry.size)},
+      {QStringLiteral("Modified"), Fmt::date(entry.modTime)}};
+  for (int r = 0; r < rows.size(); ++r) {
+    QLabel* label = Style::captionLabel(rows[r].first, column);
+    Style::setTone(label, Style::Tone::Secondary);
+    grid->addWidget(label, r, 0, Qt::AlignRight);
+    grid->addWidget(plainText(Style::captionLabel(rows[r].second, column)), r, 1, Qt::AlignLeft);
+  }
+  grid->setColumnStretch(1, 1);
+  box->addLayout(grid);
+  box->addStretch(1);
+  return column;
+}
+
+}  // namespace
+
+ColumnsView::ColumnsView(BrowserState& state, QWidget* parent)
+    : QScrollArea(parent),
+      m_state(state),
+      m_listings(new ColumnListings(state.app().engine(), state.connectionId(), this)),
+      m_loader(new ThumbnailLoader(state.app().thumbnails(), state.connectionId(), this)),
+      m_row(new QWidget),
+      m_layout(new QHBoxLayout(m_row)) {
+  setObjectName(QStringLiteral("columns"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_layout->setContentsMargins(0, 0, 0, 0);
+  m_layout->setSpacing(0);
+  m_layout->addStretch(1);
+  setWidget(m_row);
+  m_shownPath = state.path();
+  if (state.listing()) m_lastListing = state.listing();
+  m_lastSelection = state.selection();
+  connect(&state, &BrowserState::pathChanged, this, &ColumnsView::pathChanged);
+  connect(&state, &BrowserState::listingChanged, this, [this] {
+    if (m_state.listing() && ModeLayout::samePath(m_state.listing()->path, m_state.path()))
+      m_lastListing = m_state.listing();
+    rebuild();
+  });
+  connect(&state, &BrowserState::loadingChanged, this, &ColumnsView::rebuild);
+  connect(&state, &BrowserState::viewChanged, this, &ColumnsView::refreshParents);
+  connect(&state, &BrowserState::selectionChanged, this, &ColumnsView::selectionChanged);
+  connect(m_listings, &ColumnListings::listed, this, &ColumnsView::refreshParents);
+  rebuild();
+}
+
+ColumnsView::~ColumnsView() = default;
+
+QStringList ColumnsView::folders() const {
+  QStringList out;
+  for (const auto& c : m_columns)
+    if (c) out << c->folder();
+  return out;
+}
+
+ColumnList* ColumnsView::column(const QString& folder) const {
+  for (const auto& c : m_columns)
+    if (c && c->folder() == folder) return c;
+  return nullptr;
+}
+
+QWidget* ColumnsView::previewColumn() const { return m_preview; }
+
+void ColumnsView::pathChanged() {
+  // The folder just left keeps the listing it showed, for its column as a parent.
+  if (m_lastListing && ModeLayout::samePath(m_lastListing->path, m_shownPath))
+    m_listings->keep(m_shownPath, *m_lastListing);
+  m_lastListing.reset();
+  m_shownPath = m_state.path();
+  rebuild();
+  scrollToEnd();
+}
+
+void ColumnsView::rebuild() {
+  const QStringList chain = ModeLayout::columnChain(m_state.columnRoot(), m_state.path());
+  // Columns whose folder or role changed go; the others stay as they are.
+  QList<QPointer<ColumnList>> kept;
+  for (qsizetype i = 0; i < m_columns.size(); ++i) {
+    ColumnList* c = m_columns[i];
+    if (!c) continue;
+    const bool keep =
+        i < chain.size() && chain[i] == c->folder() && c->isLast() == (i == chain.size() - 1);
+    if (keep && kept.size() == i) {
+      kept << c;
+      continue;
+    }
+    c->hide();
+    c->deleteLater();  // it may be handling the click that moved the columns
+  }
+  for (QWidget* d : std::as_const(m_dividers)) {
+    d->hide();
+    d->deleteLater();
+  }
+  m_dividers.clear();
+  m_columns = kept;
+  for (qsizetype i = m_columns.size(); i < chain.size(); ++i) {
+    const bool last = i == chain.size() - 1;
+    ListModel<Entry>* own = last ? nullptr : new ListModel<Entry>(browserColumns());
+    m_columns << new ColumnList(*this, m_state, chain[i], own);
+  }
+  // Lay the row out again: column, divider, …, preview, end.
+  while (m_layout->count() > 0) m_layout->takeAt(0);
+  for (const auto& c : std::as_const(m_columns)) {
+    m_layout->addWidget(c);
+    c->show();
+    QFrame* divider = Style::divider(m_row, Qt::Vertical);
+    m_dividers << divider;
+    m_layout->addWidget(divider);
+  }
+  m_layout->addStretch(1);
+  m_listings->show(chain.mid(0, chain.size() - 1), m_state.refreshKey());
+  refreshParents();
+  updatePreview();
+}
+
+void ColumnsView::refreshParents() {
+  const auto& arrangement = m_state.arrangement();
+  for (qsizetype i = 0; i < m_columns.size(); ++i) {
+    ColumnList* c = m_columns[i];
+    if (!c) continue;
+    if (c->isLast()) {
+      const bool mine =
+          m_state.listing() && ModeLayout::samePath(m_state.listing()->path, m_state.path());
+      c->setLoading(m_state.loading() && !mine);
+      continue;
+    }
+    const Listing* listing = m_listings->listing(c->folder());
+    QList<Entry> rows;
+    if (listing)
+      rows = BrowserArrangement::arranged(listing->entries, EntrySortKeys(listing->entries),
+                                          arrangement.showHidden(), arrangement.filter(),
+                                          arrangement.sortKey(), arrangement.ascending());
+    c->rows().setRecords(std::move(rows));
+    c->setLoading(!listing);
+    if (i + 1 < m_columns.size() && m_columns[i + 1]) c->markChild(m_columns[i + 1]->folder());
+  }
+}
+
+void ColumnsView::updatePreview() {
+  const auto item = ModeLayout::previewItem(m_state.selection(), m_state.listing());
+  const QString path = item ? item->path : QString();
+  if (m_preview && path == m_previewPath) return;
+  if (m_preview) {
+    m_layout->removeWidget(m_preview);
+    m_preview->deleteLater();
+    m_preview = nullptr;
+  }
+  m_previewPath = path;
+  if (!item) return;
+  m_preview = makePreview(m_state, *m_loader, *item, m_row);
+  m_layout->insertWidget(m_layout->count() - 1, m_preview);
+}
+
+void ColumnsView::selectionChanged() {
+  const QSet<QString> now = m_state.selection();
+  const bool changed = now != m_lastSelection;
+  m_lastSelection = now;
+  updatePreview();
+  scrollToEnd();
+  // One folder chosen in the last column opens it as the next column.
+  if (!changed || now.size() != 1) return;
+  const QString path = *now.begin();
+  for (const Entry& e : m_state.entries())
+    if (e.path == path) {
+      if (e.isDir)
+        QTimer::singleShot(0, this, [this, path] {
+          if (m_state.selection() == QSet<QString>{path}) m_state.navigate(path, true, true);
+        });
+      return;
+    }
+}
+
+void ColumnsView::scrollToEnd() {
+  QTimer::singleShot(0, this,
+                     [this] { horizontalScrollBar()->setValue(horizontalScrollBar()->maximum()); });
+}
+
+}  // namespace vfsapp

@@ -1,0 +1,293 @@
+#include "Views/Browser/GalleryView.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "App/AppState.h"
+#include "Browser/BrowserState.h"
+#include "Browser/ModeLayout.h"
+#include "Views/Browser/BrowserKeys.h"
+#include "Views/Browser/ModeParts.h"
+#include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
+
+namespace vfsapp {
+
+// The large picture of the current entry; double click opens it, right click its menu.
+class GalleryPreview : public QWidget {
+ public:
+  GalleryPreview(GalleryView* gallery, BrowserState& state, ThumbnailLoader& loader)
+      : QWidget(gallery), m_gallery(gallery), m_state(state), m_loader(loader) {
+    setObjectName(QStringLiteral("galleryPicture"));
+    setMinimumSize(120, 120);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto entry = m_gallery->current();
+    if (!entry) return;
+    QPainter p(this);
+    const QRectF frame = QRectF(rect()).adjusted(24, 0, -24, 0);
+    ModeParts::drawPicture(p, frame, *entry, m_loader.picture(*entry, ModeLayout::kGalleryPreview),
+                           ModeLayout::kGalleryPreview);
+  }
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    if (const auto entry = m_gallery->current()) m_state.open(*entry);
+  }
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (const auto entry = m_gallery->current())
+      Q_EMIT m_gallery->contextMenuRequested({*entry}, event->globalPos());
+  }
+
+ private:
+  GalleryView* m_gallery;
+  BrowserState& m_state;
+  ThumbnailLoader& m_loader;
+};
+
+// One strip cell: the 64-point picture on an accent card while selected.
+class StripCellDelegate : public QStyledItemDelegate {
+ public:
+  explicit StripCellDelegate(GalleryStrip* strip) : QStyledItemDelegate(strip), m_strip(strip) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {ModeLayout::kGridThumb + 10, ModeLayout::kGridThumb + 10};
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const Entry& entry = m_strip->m_state.files().at(index.row());
+    m_strip->m_painted.insert(entry.path);
+    const QRectF cell = QRectF(option.rect);
+    if (option.state.testFlag(QStyle::State_Selected)) {
+      p->save();
+      p->setRenderHint(QPainter::Antialiasing);
+      QPainterPath back;
+      back.addRoundedRect(cell, 6, 6);
+      p->fillPath(back, Style::faded(option.palette.color(QPalette::Highlight), 0.35));
+      p->restore();
+    }
+    ModeParts::drawPicture(*p, cell.adjusted(5, 5, -5, -5), entry,
+                           m_strip->m_loader.picture(entry, ModeLayout::kGridThumb),
+                           ModeLayout::kGridThumb);
+  }
+
+ private:
+  GalleryStrip* m_strip;
+};
+
+GalleryStrip::GalleryStrip(BrowserState& state, ThumbnailLoader& loader, QWidget* parent)
+    : QListView(parent), m_state(state), m_loader(loader) {
+  setObjectName(QStringLiteral("galleryStrip"));
+  setViewMode(QListView::ListMode);
+  setFlow(QListView::LeftToRight);
+  setWrapping(false);
+  setUniformItemSizes(true);
+  setSpacing(3);  // 6 points between cells
+  setFrameShape(QFrame::NoFrame);
+  setFixedHeight(ModeLayout::kStripHeight);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setViewportMargins(8, 0, 8, 0);
+  setFocusPolicy(Qt::NoFocus);  // the gallery takes the keys
+  setItemDelegate(new StripCellDelegate(this));
+  setModel(&state.files());
+  setSelectionModel(&state.selectionModel());
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  connect(&m_loader, &ThumbnailLoader::arrived, viewport(), qOverload<>(&QWidget::update));
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    m_fullPaint = true;
+    viewport()->update();
+  });
+}
+
+std::optional<Entry> GalleryStrip::entryAt(const QPoint& pos) const {
+  const QModelIndex index = indexAt(pos);
+  if (!index.isValid()) return std::nullopt;
+  return m_state.files().at(index.row());
+}
+
+void GalleryStrip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  // One item at a time, whatever keys are held.
+  if (const auto entry = entryAt(event->position().toPoint())) m_state.setSelection({entry->path});
+}
+
+void GalleryStrip::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (const auto entry = entryAt(event->position().toPoint())) m_state.open(*entry);
+}
+
+void GalleryStrip::contextMenuEvent(QContextMenuEvent* event) {
+  if (const auto entry = entryAt(event->pos()))
+    Q_EMIT contextMenuRequested({*entry}, event->globalPos());
+}
+
+void GalleryStrip::keyPressEvent(QKeyEvent* event) { Q_EMIT keyPressed(event); }
+
+void GalleryStrip::paintEvent(QPaintEvent* event) {
+  const bool full = m_fullPaint || event->rect().contains(viewport()->rect());
+  m_painted.clear();
+  QListView::paintEvent(event);
+  if (!full) return;
+  m_fullPaint = false;
+  // The large picture's entry keeps its requests too.
+  m_loader.keepOnly(m_painted + QSet<QString>(m_state.selection()));
+}
+
+bool GalleryStrip::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (const auto entry = entryAt(help->pos()))
+      QToolTip::showText(help->globalPos(), plainToolTip(entry->name), viewport());
+    return true;
+  }
+  return QListView::viewportEvent(event);
+}
+
+GalleryView::GalleryView(BrowserState& state, QWidget* parent)
+    : QWidget(parent),
+      m_state(state),
+      m_loader(new ThumbnailLoader(state.app().thumbnails(), state.connectionId(), this)) {
+  setObjectName(QStringLiteral("gallery"));
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_MacShowFocusRect, false);
+
+  m_top = new QStackedWidget(this);
+  m_nothing = new QWidget(m_top);
+  {
+    auto* box = new QVBoxLayout(m_nothing);
+    box->addStretch();
+    auto* symbol = new QLabel(m_nothing);
+    symbol->setPixmap(Glyphs::icon(QStringLiteral("photo.on.rectangle"),
+                                   Style::text(palette(), Style::Tone::Secondary))
+                          .pixmap(48, 48));
+    symbol->setAlignment(Qt::AlignCenter);
+    box->addWidget(symbol);
+    QLabel* title = Style::titleLabel(QStringLiteral("Nothing selected"), m_nothing);
+    title->setAlignment(Qt::AlignCenter);
+    box->addWidget(title);
+    box->addStretch();
+  }
+  auto* shown = new QWidget(m_top);
+  {
+    auto* box = new QVBoxLayout(shown);
+    box->setContentsMargins(0, Style::kMargin, 0, Style::kMargin);
+    box->setSpacing(6);
+    m_picture = new GalleryPreview(this, state, *m_loader);
+    box->addWidget(m_picture, 1);
+    m_name = plainText(Style::headlineLabel(QString(), shown));
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setObjectName(QStringLiteral("galleryName"));
+    box->addWidget(m_name);
+    m_details = plainText(Style::captionLabel(QString(), shown));
+    Style::setTone(m_details, Style::Tone::Secondary);
+    m_details->setAlignment(Qt::AlignCenter);
+    m_details->setObjectName(QStringLiteral("galleryDetails"));
+    box->addWidget(m_details);
+  }
+  m_top->addWidget(m_nothing);
+  m_top->addWidget(shown);
+
+  m_strip = new GalleryStrip(state, *m_loader, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(m_top, 1);
+  layout->addWidget(Style::divider(this));
+  layout->addWidget(m_strip);
+
+  connect(m_loader, &ThumbnailLoader::arrived, m_picture, qOverload<>(&QWidget::update));
+  connect(m_strip, &GalleryStrip::contextMenuRequested, this, &GalleryView::contextMenuRequested);
+  connect(m_strip, &GalleryStrip::keyPressed, this, [this](QKeyEvent* e) { keyPressEvent(e); });
+  connect(&state, &BrowserState::selectionChanged, this, [this] {
+    refresh();
+    centreSelection();
+  });
+  // A new list of entries: keep a current one.
+  auto& files = state.files();
+  const auto later = [this] { QTimer::singleShot(0, this, &GalleryView::keepCurrent); };
+  connect(&files, &QAbstractItemModel::rowsInserted, this, later);
+  connect(&files, &QAbstractItemModel::rowsRemoved, this, later);
+  connect(&files, &QAbstractItemModel::rowsMoved, this, later);
+  connect(&files, &QAbstractItemModel::layoutChanged, this, later);
+  connect(&files, &QAbstractItemModel::modelReset, this, later);
+  keepCurrent();
+  refresh();
+}
+
+QWidget* GalleryView::preview() const { return m_picture; }
+
+std::optional<Entry> GalleryView::current() const {
+  const QList<Entry>& shown = m_state.entries();
+  if (const auto at = ModeLayout::galleryCurrent(shown, m_state.selection())) return shown[*at];
+  return std::nullopt;
+}
+
+QString GalleryView::titleText() const {
+  const auto entry = current();
+  return entry ? entry->name : QStringLiteral("Nothing selected");
+}
+
+QString GalleryView::detailsText() const {
+  const auto entry = current();
+  return entry ? ModeLayout::galleryDetails(*entry) : QString();
+}
+
+void GalleryView::step(int offset) {
+  if (const auto next = ModeLayout::galleryStep(m_state.entries(), m_state.selection(), offset))
+    m_state.setSelection(*next);
+}
+
+void GalleryView::keepCurrent() {
+  if (const auto start = ModeLayout::galleryStart(m_state.entries(), m_state.selection()))
+    m_state.setSelection(*start);
+  refresh();
+}
+
+void GalleryView::refresh() {
+  const auto entry = current();
+  m_top->setCurrentIndex(entry ? 1 : 0);
+  if (entry) {
+    m_name->setText(QFontMetrics(m_name->font())
+                        .elidedText(visibleName(entry->name), Qt::ElideMiddle,
+                                    std::max(80, width() - 2 * Style::kMargin)));
+    m_name->setToolTip(plainToolTip(entry->name));
+    m_details->setText(ModeLayout::galleryDetails(*entry));
+  }
+  m_picture->update();
+}
+
+void GalleryView::centreSelection() {
+  if (m_state.selection().isEmpty()) return;
+  const QString path = *m_state.selection().begin();
+  if (const auto row = m_state.files().rowOf(path))
+    m_strip->scrollTo(m_state.files().index(*row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+void GalleryView::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+    step(event->key() == Qt::Key_Left ? -1 : 1);
+    return;  // handled, also when nothing moved
+  }
+  const BrowserKeys::Hooks hooks{[this] { Q_EMIT previewKeyPressed(); }, [](int) {}};
+  if (BrowserKeys::handle(m_state, *event, hooks)) return;
+  QWidget::keyPressEvent(event);
+}
+
+void GalleryView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  keepCurrent();
+  centreSelection();
+}
+
+}  // namespace vfsapp

@@ -1,0 +1,93 @@
+// The gallery presentation of a browser: a large picture of the current entry (the first selected
+// one in display order) with its name and details (kind, size, date), above a strip of 64-point
+// pictures of every entry. Left and Right step through the entries (clamped at both ends); a
+// click in the strip selects that entry alone, a double click opens it, a right click opens the
+// item menu for it. With nothing shown selected, the first entry is selected; an empty folder
+// reads "Nothing selected". The other keys are the browser's (BrowserKeys).
+#pragma once
+
+#include <QListView>
+#include <QUrl>
+#include <QWidget>
+#include <optional>
+
+#include "Records/Listing.h"
+
+class QLabel;
+class QStackedWidget;
+
+namespace vfsapp {
+
+class BrowserState;
+class ThumbnailLoader;
+class GalleryPreview;
+
+class GalleryStrip : public QListView {
+  Q_OBJECT
+
+ public:
+  GalleryStrip(BrowserState& state, ThumbnailLoader& loader, QWidget* parent);
+  std::optional<Entry> entryAt(const QPoint& pos) const;
+
+ Q_SIGNALS:
+  void contextMenuRequested(const QList<Entry>& entries, const QPoint& globalPos);
+  void keyPressed(QKeyEvent* event);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  friend class StripCellDelegate;
+  BrowserState& m_state;
+  ThumbnailLoader& m_loader;
+  QSet<QString> m_painted;
+  bool m_fullPaint = false;
+};
+
+class GalleryView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit GalleryView(BrowserState& state, QWidget* parent = nullptr);
+
+  // The entry the large picture shows.
+  std::optional<Entry> current() const;
+  GalleryStrip* strip() const { return m_strip; }
+  QWidget* preview() const;
+  // The text of the details line under the picture; the empty-state title when nothing shows.
+  QString detailsText() const;
+  QString titleText() const;
+  // Steps the selection by `offset` entries.
+  void step(int offset);
+
+ Q_SIGNALS:
+  void contextMenuRequested(const QList<Entry>& entries, const QPoint& globalPos);
+  void previewKeyPressed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void keepCurrent();
+  void refresh();
+  void centreSelection();
+
+  BrowserState& m_state;
+  ThumbnailLoader* m_loader;
+  QStackedWidget* m_top;
+  QWidget* m_nothing;
+  GalleryPreview* m_picture;
+  QLabel* m_name;
+  QLabel* m_details;
+  GalleryStrip* m_strip;
+};
+
+}  // namespace vfsapp

@@ -1,0 +1,174 @@
+#include "Views/Browser/ModeParts.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+#include <cmath>
+
+#include "Actions/ItemTransfer.h"
+#include "App/AppState.h"
+#include "Browser/BrowserState.h"
+#include "Browser/Thumbnails.h"
+#include "Views/Widgets/Icons.h"
+
+namespace vfsapp {
+
+ThumbnailLoader::ThumbnailLoader(Thumbnails& thumbnails, QString connection, QObject* parent)
+    : QObject(parent), m_thumbnails(thumbnails), m_connection(std::move(connection)) {}
+
+QImage ThumbnailLoader::picture(const Entry& entry, double points) {
+  const QString key = Thumbnails::key(m_connection, entry, points);
+  QImage known = m_thumbnails.cached(key);
+  if (!known.isNull() || m_pending.contains(key) || m_none.contains(key)) return known;
+  if (!Thumbnails::previewable(entry, m_connection) || m_thumbnails.hasFailed(key)) return {};
+  const quint64 id =
+      m_thumbnails.thumbnail(entry, m_connection, points, this, [this, key](const QImage& picture) {
+        m_pending.remove(key);
+        if (picture.isNull()) m_none.insert(key);
+        Q_EMIT arrived();
+      });
+  m_pending.insert(key, Pending{id, entry.path});
+  return {};
+}
+
+void ThumbnailLoader::keepOnly(const QSet<QString>& shown) {
+  for (auto it = m_pending.begin(); it != m_pending.end();) {
+    if (shown.contains(it->path)) {
+      ++it;
+      continue;
+    }
+    m_thumbnails.cancel(it->id);
+    it = m_pending.erase(it);
+  }
+}
+
+void ThumbnailLoader::clear() {
+  for (const Pending& p : std::as_const(m_pending)) m_thumbnails.cancel(p.id);
+  m_pending.clear();
+}
+
+namespace ModeParts {
+
+void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, const QImage& picture,
+                 double points, qreal scale) {
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (entry.name.startsWith(QLatin1Char('.'))) painter.setOpacity(painter.opacity() * 0.45);
+  if (!picture.isNull()) {
+    QSizeF size = picture.size();
+    size.scale(frame.size(), Qt::KeepAspectRatio);
+    const QRectF target(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    const qreal radius = std::min(points / 12.0, 6.0) * scale;
+    QPainterPath clip;
+    clip.addRoundedRect(target, radius, radius);
+    painter.fillPath(clip.translated(0, 1), QColor(0, 0, 0, 38));  // the shadow
+    painter.setClipPath(clip);
+    painter.drawImage(target, picture);
+  } else {
+    QRectF box = frame;
+    if (points > 128) {
+      const qreal inset = std::min(frame.width(), frame.height()) * 0.2;
+      box = frame.adjusted(inset, inset, -inset, -inset);
+    }
+    const qreal edge = std::min(box.width(), box.height());
+    const QRectF square(box.center() - QPointF(edge / 2, edge / 2), QSizeF(edge, edge));
+    const int px = std::max(1, int(std::ceil(edge * painter.device()->devicePixelRatioF())));
+    painter.drawPixmap(square.toRect(), Icons::icon(entry).pixmap(px, px));
+  }
+  painter.restore();
+}
+
+void startDrag(QWidget* source, BrowserState& state, const Entry& dragged) {
+  const QList<Entry> selected = state.selectedEntries();
+  const QString refusal = dragRefusal(dragged, state.selection(), selected);
+  if (!refusal.isEmpty()) {
+    state.setError(refusal);
+    return;
+  }
+  const QString payload = dragPayload(state.connectionId(), dragged, state.selection(), selected);
+  if (payload.isEmpty()) return;  // buckets never travel
+  auto* drag = new QDrag(source);
+  drag->setMimeData(moveMimeData(payload));
+  drag->setPixmap(Icons::icon(dragged).pixmap(32, 32));
+  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+}  // namespace ModeParts
+
+ItemDrops::ItemDrops(BrowserState& state,
+                     std::function<std::optional<Entry>(const QPoint&)> entryAt,
+                     std::function<void(const Entry&)> open, QWidget* view)
+    : QObject(view),
+      m_state(state),
+      m_entryAt(std::move(entryAt)),
+      m_spring(new FolderSpring(std::move(open), std::make_unique<QtSpringTimer>(), this)) {
+  connect(m_spring, &FolderSpring::targetChanged, this, &ItemDrops::targetChanged);
+}
+
+std::optional<QString> ItemDrops::targeted() const {
+  if (const auto& t = m_spring->targeted()) return t->path;
+  return std::nullopt;
+}
+
+void ItemDrops::enter(QDragEnterEvent* event) {
+  const bool files = !dropFiles(*event).isEmpty();
+  m_state.setDropTargeted(files);
+  if (files || dropMoveText(*event))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ItemDrops::move(QDragMoveEvent* event) {
+  const auto entry = m_entryAt(event->position().toPoint());
+  const std::optional<QString> folder =
+      entry && entry->isDir ? std::optional(entry->path) : std::nullopt;
+  bool accept = false;
+  if (const auto text = dropMoveText(*event)) {
+    accept = folder && m_state.movablePaths({*text}, *folder).has_value();
+    // Only a folder that would take the items lights up and springs open.
+    m_spring->hover(accept ? entry : std::nullopt);
+  } else {
+    accept = !dropFiles(*event).isEmpty();
+    m_spring->hover(accept && folder ? entry : std::nullopt);
+  }
+  if (accept)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ItemDrops::leave() {
+  m_state.setDropTargeted(false);
+  m_spring->hover(std::nullopt);
+}
+
+void ItemDrops::drop(QDropEvent* event) {
+  const auto entry = m_entryAt(event->position().toPoint());
+  const std::optional<QString> folder =
+      entry && entry->isDir ? std::optional(entry->path) : std::nullopt;
+  m_spring->stop();
+  m_state.setDropTargeted(false);
+  if (const auto text = dropMoveText(*event)) {
+    if (folder && m_state.handleDrop({*text}, *folder)) {
+      event->setDropAction(Qt::MoveAction);
+      event->accept();
+    } else {
+      event->ignore();
+    }
+    return;
+  }
+  const QList<QUrl> files = dropFiles(*event);
+  if (!files.isEmpty()) {
+    Q_EMIT filesDropped(files, folder.value_or(m_state.path()));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+}  // namespace vfsapp
