@@ -175,14 +175,9 @@ void BrowserArrangement::rearrange() {
   EntrySortKeys keys;
   if (!result.newListing && m_keys.size() == m_listed.size()) keys = m_keys;
   const Settings s = settings();
-  // A large new listing: its sort keys (a collation key per name) and its rows are made on a
-  // worker thread, so the window keeps answering.
-  const bool background = result.newListing && listed.size() >= kBackgroundArrange;
-  if (!background) {
-    if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
-    result.rows = arranged(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
+  // Nothing to sort: the rows go at once.
+  if (listed.isEmpty()) {
     result.listed = std::move(listed);
-    result.keys = std::move(keys);
     applyResult(std::move(result));
     return;
   }

@@ -8,9 +8,12 @@
 // directions are kept in step: a change of selectionModel() by a view adds and removes the
 // paths of the rows it names; setSelection() selects the matching rows.
 //
-// The sort keys of a listing and its rows are made on a worker thread for a large listing (see
-// kBackgroundArrange); the rows are handed to files() as one batch. A newer listing or a newer
-// arrangement drops the result of an older one that is still being made.
+// Every arrangement is made on a worker thread, whatever the size: the sort keys of a new
+// listing (a collation key per name, once per listing), the rows in display order and the row
+// changes from the rows shown; files() then takes the changes as one batch. A newer listing or
+// a newer arrangement (a sort, the filter, hidden files, the folder's own settings) drops the
+// result of an older one that is still being made, and arranging() is on meanwhile. Only
+// emptying the rows happens at once.
 //
 // Main thread only.
 #pragma once
@@ -38,9 +41,6 @@ class BrowserArrangement : public QObject {
   enum Column { NameColumn = 0, SizeColumn, ModifiedColumn, KindColumn, ColumnCount };
   // Extra roles of files() beside Qt's own and RecordModel::IdentityRole (the entry's path).
   enum Role { EntryRole = Qt::UserRole + 100, IsDirRole, IsBucketRole, IsHiddenRole, SymbolRole };
-
-  // Listings of at least this many entries get their sort keys and rows off the main thread.
-  static constexpr qsizetype kBackgroundArrange = 5000;
 
   explicit BrowserArrangement(QObject* parent = nullptr);
   ~BrowserArrangement() override;

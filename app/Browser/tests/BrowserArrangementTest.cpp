@@ -115,6 +115,25 @@ class BrowserArrangementTest : public QObject {
     QCOMPARE(resets.size(), 0);
   }
 
+  // Every re-sort, even of three rows, is made off the main thread: the rows shown stay as they
+  // are until the new ones come in one batch; of two re-sorts asked in a row only the newer
+  // one's rows are applied.
+  void everyResortIsMadeOffTheMainThread() {
+    BrowserArrangement a;
+    show(a, {entry("a", false, 1), entry("b", false, 3), entry("c", false, 2)});
+    QSignalSpy arranged(&a, &BrowserArrangement::rowsArranged);
+    QSignalSpy resets(&a.files(), &QAbstractItemModel::modelReset);
+    a.setTableSort(SortKey::Size, true);
+    QVERIFY(a.arranging());
+    QCOMPARE(names(a.entries()), QStringList({"a", "b", "c"}));
+    a.setTableSort(SortKey::Size, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!a.arranging(), 60000);
+    QCOMPARE(names(a.entries()), QStringList({"b", "c", "a"}));
+    QTest::qWait(0);
+    QCOMPARE(arranged.size(), 1);
+    QCOMPARE(resets.size(), 0);
+  }
+
   // Two large listings in a row: only the newer one's rows show and only its continuation runs;
   // a change of the settings while it is arranged applies to it.
   void aNewerListingDropsAnOlderOne() {
@@ -123,7 +142,7 @@ class BrowserArrangementTest : public QObject {
       for (int i = count; i-- > 0;) out << entry(folder + QStringLiteral("/f%1").arg(i), false, i);
       return out;
     };
-    const int n = int(BrowserArrangement::kBackgroundArrange) + 10;
+    const int n = 60010;
     BrowserArrangement a;
     QSignalSpy arranged(&a, &BrowserArrangement::rowsArranged);
     bool olderShown = false, newerShown = false;

@@ -58,7 +58,7 @@ class BrowserFolderTest : public QObject {
   void aListingShowsWithItsRows_data() {
     QTest::addColumn<int>("files");
     QTest::newRow("small") << 3;
-    QTest::newRow("large") << int(BrowserArrangement::kBackgroundArrange) + 1;
+    QTest::newRow("large") << 6001;
   }
   void aListingShowsWithItsRows() {
     QFETCH(int, files);

@@ -373,7 +373,7 @@ class BrowserStateTest : public QObject {
     QCOMPARE(b.entries()[10].name, QStringLiteral("f10"));
     QCOMPARE(b.files().rowCount(), 6000);
     b.setTableSort(SortKey::Size, false);
-    QCOMPARE(b.entries().first().name, QStringLiteral("f5999"));
+    QTRY_COMPARE_WITH_TIMEOUT(b.entries().first().name, QStringLiteral("f5999"), 60000);
     b.setTableSort(SortKey::Name, true);
   }
 
@@ -419,18 +419,19 @@ class BrowserStateTest : public QObject {
     QCOMPARE(b.subtitle(), QStringLiteral("3 items, 2 hidden"));
     QCOMPARE(b.statusText(), QStringLiteral("3 items"));
     b.arrangement().setFilter(QStringLiteral("txt"));
-    QCOMPARE(names(b.entries()), QStringList({"a.txt", "B.TXT"}));
+    QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"a.txt", "B.TXT"}), 60000);
     QCOMPARE(b.subtitle(), QStringLiteral("3 items, 2 hidden"));
     QCOMPARE(b.statusText(), QStringLiteral("2 items"));
     b.arrangement().setFilter({});
     b.arrangement().setShowHidden(true);
     QCOMPARE(b.subtitle(), QStringLiteral("5 items"));
-    QCOMPARE(names(b.entries()), QStringList({".git", ".hidden", "a.txt", "B.TXT", "c.md"}));
+    QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()),
+                              QStringList({".git", ".hidden", "a.txt", "B.TXT", "c.md"}), 60000);
     // A selected hidden entry stays selected while hidden entries aren't shown.
     b.setSelection({QStringLiteral(".hidden"), QStringLiteral("c.md")});
     b.arrangement().setShowHidden(false);
     QCOMPARE(names(b.selectedEntries()), QStringList({".hidden", "c.md"}));
-    QCOMPARE(b.selectionModel().selectedRows().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(b.selectionModel().selectedRows().size(), 1, 60000);
     QCOMPARE(BrowserState::subtitleFor({entry("x")}, false), QStringLiteral("1 item"));
   }
 
@@ -754,11 +755,12 @@ class BrowserStateTest : public QObject {
     Listing l;
     l.entries = {entry("big", false, 10), entry("small", false, 1), entry("dir", true)};
     setListing(b, l);
-    QCOMPARE(names(b.entries()), QStringList({"dir", "big", "small"}));
+    QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"dir", "big", "small"}), 60000);
     b.setTableSort(SortKey::Name, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!b.arrangement().arranging(), 60000);
     QCOMPARE(names(b.entries()), QStringList({"dir", "big", "small"}));
     b.arrangement().setSortKey(SortKey::None);
-    QCOMPARE(names(b.entries()), QStringList({"big", "small", "dir"}));
+    QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"big", "small", "dir"}), 60000);
     b.arrangement().setSortKey(SortKey::Name);
   }
 };

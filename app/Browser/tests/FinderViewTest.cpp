@@ -138,7 +138,7 @@ class FinderViewTest : public QObject {
     QCOMPARE(b.arrangement().viewMode(), ViewMode::Columns);
     QCOMPARE(b.arrangement().sortKey(), SortKey::Size);
     QCOMPARE(b.arrangement().ascending(), false);
-    QCOMPARE(names(b.entries()), QStringList({"big.txt", "small.txt"}));
+    QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"big.txt", "small.txt"}), 60000);
     b.navigate(dir.filePath(QStringLiteral("plain")), true);
     QVERIFY(!b.arrangement().folderView());
     QCOMPARE(b.arrangement().viewMode(), ViewMode::List);
@@ -189,7 +189,7 @@ class FinderViewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(b.arrangement().folderView().has_value(), 60000);
     QCOMPARE(describe(b.arrangement().folderView()),
              QStringLiteral("mode=gallery sort=size ascending=no"));
-    QCOMPARE(names(b.entries()), QStringList({"b.jpg", "a.jpg"}));
+    QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"b.jpg", "a.jpg"}), 60000);
     peer.kill();
     peer.waitForFinished();
   }

@@ -230,6 +230,7 @@ class BrowserDesktopTest : public QObject {
     QTest::keyClick(table, Qt::Key_Escape);
     QCOMPARE(s.arrangement().filter(), QString());
     QCOMPARE(filter->text(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.arrangement().arranging(), 60000);
 
     s.open(s.entries().first());  // into "sub"
     QTRY_VERIFY_WITH_TIMEOUT(s.path().endsWith(QStringLiteral("/sub")) && !s.loading(), 60000);

@@ -128,13 +128,14 @@ class BrowserViewTest : public QObject {
     const bool first = s.arrangement().ascending();
     const QStringList bySize = first ? QStringList{"folder", "small.txt", "medium.txt", "big.txt"}
                                      : QStringList{"folder", "big.txt", "medium.txt", "small.txt"};
-    QCOMPARE(rows(s), bySize);
+    QTRY_COMPARE_WITH_TIMEOUT(rows(s), bySize, 60000);
     clickHeader(table, BrowserState::SizeColumn);
     QCOMPARE(s.arrangement().ascending(), !first);
     clickHeader(table, BrowserState::NameColumn);
     QCOMPARE(s.arrangement().sortKeyRaw(), QStringLiteral("name"));
     if (!s.arrangement().ascending()) clickHeader(table, BrowserState::NameColumn);
     QVERIFY(s.arrangement().ascending());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.arrangement().arranging(), 60000);
 
     // New Folder from the toolbar.
     auto* toolbar = qobject_cast<BrowserToolbar*>(view.toolbar());
