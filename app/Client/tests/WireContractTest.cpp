@@ -13,6 +13,8 @@
 #include "Client/Api/Admin.h"
 #include "Client/Api/Browse.h"
 #include "Client/Api/Connections.h"
+#include "Client/Api/Keys.h"
+#include "Client/Api/R2.h"
 #include "Client/Codec.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Disk.h"
@@ -92,6 +94,16 @@ const QHash<QString, Roundtrip>& replies() {
       {QStringLiteral("bucket.get"), as<BucketSettings>()},
       {QStringLiteral("bucket.update"), as<BucketSettings>()},
       {QStringLiteral("bucket.delete"), as<OK>()},
+      {QStringLiteral("keys.users"), as<QStringList>()},
+      {QStringLiteral("keys.list"), as<QList<AccessKey>>()},
+      {QStringLiteral("keys.create"), part<NewKey>()},
+      {QStringLiteral("keys.setActive"), as<OK>()},
+      {QStringLiteral("keys.delete"), as<OK>()},
+      {QStringLiteral("r2.public"), as<std::optional<R2Public>>()},
+      {QStringLiteral("r2.setManaged"), as<OK>()},
+      {QStringLiteral("r2.addDomain"), as<OK>()},
+      {QStringLiteral("r2.setDomain"), as<OK>()},
+      {QStringLiteral("r2.removeDomain"), as<OK>()},
   };
   return table;
 }

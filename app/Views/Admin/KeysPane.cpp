@@ -282,9 +282,11 @@ void KeysPane::confirmDelete(const AccessKey& key) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->setIcon(QMessageBox::Warning);
-  box->setText(m_model->mode() == KeysModel::Mode::Tokens
-                   ? QStringLiteral("Revoke token %1?").arg(visibleName(key.name))
-                   : m_model->deleteTitle(key));
+  // The model's title with the outside name made visible (a line break or an override shows).
+  AccessKey shown = key;
+  shown.name = visibleName(key.name);
+  shown.id = visibleName(key.id);
+  box->setText(m_model->deleteTitle(shown));
   box->setInformativeText(m_model->deleteMessage(key));
   plainText(box);
   QPushButton* remove = box->addButton(m_model->deleteButtonLabel(), QMessageBox::DestructiveRole);
