@@ -16,6 +16,7 @@
 #include "Client/Api/Keys.h"
 #include "Client/Api/R2.h"
 #include "Client/Codec.h"
+#include "Garage/GarageRecords.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Disk.h"
 #include "Records/Hello.h"
@@ -104,6 +105,16 @@ const QHash<QString, Roundtrip>& replies() {
       {QStringLiteral("r2.addDomain"), as<OK>()},
       {QStringLiteral("r2.setDomain"), as<OK>()},
       {QStringLiteral("r2.removeDomain"), as<OK>()},
+      // Garage's answers as the Garage sheet reads them (the rest of each answer isn't its).
+      {QStringLiteral("garage.call:GetClusterHealth"), part<std::optional<garage::GHealth>>()},
+      {QStringLiteral("garage.call:GetClusterStatus"), part<std::optional<garage::GStatus>>()},
+      {QStringLiteral("garage.call:ListBuckets"), part<QList<garage::GBucketSummary>>()},
+      {QStringLiteral("garage.call:ListKeys"), part<QList<garage::GKeySummary>>()},
+      {QStringLiteral("garage.call:GetBucketInfo"), part<garage::GBucketInfo>()},
+      {QStringLiteral("garage.call:UpdateBucket"), part<garage::AnyDecodable>()},
+      {QStringLiteral("garage.call:CreateBucket"), part<garage::GCreated>()},
+      {QStringLiteral("garage.call:GetKeyInfo"), part<garage::GKeyInfo>()},
+      {QStringLiteral("garage.call:CreateKey"), part<garage::GKeyInfo>()},
   };
   return table;
 }
