@@ -8,6 +8,10 @@
 #   $OUT/browser-error.png          a failed listing's banner
 #   $OUT/browser-bucket-picker.png  an S3 root whose key can't list buckets (moto with an IAM
 #                                   user whose policy denies ListAllMyBuckets), two remembered buckets
+#   $OUT/icons-mixed.png            the icons of a folder: pictures, a PDF's first page, folders
+#   $OUT/icons-drop-highlight.png   a picture dragged over the folder cell "Holidays", lit up
+#   $OUT/gallery-image.png          the gallery on a picture, with its details and the strip
+#   $OUT/columns-3-deep.png         three columns (Pictures, Holidays, 2026) and a picture's preview
 # Drawn by the build's browser_screenshot tool against the real engine.
 (
   SHOT="$BUILD/app/Views/browser_screenshot"
@@ -58,7 +62,18 @@ PY
   printf '[archive]\ntype = s3\nprovider = Other\nendpoint = http://127.0.0.1:%s\naccess_key_id = %s\nsecret_access_key = %s\nregion = us-east-1\nforce_path_style = true\n\n' \
     "$PORT" "$KEY_ID" "$KEY_SECRET" >"$VANTRELFS_RCLONE_CONFIG"
 
-  BROWSER_LOCAL_DIR="$PROJECT" BROWSER_DEEP_DIR="$DEEP" BROWSER_EMPTY_DIR="$HOME/Projects/Empty" BROWSER_MISSING_DIR="$HOME/Projects/Moved away" \
+  # Pictures for the view modes: photos drawn by ImageMagick, a one-page PDF, folders.
+  PICS="$HOME/Pictures"
+  mkdir -p "$PICS/Holidays/2026" "$PICS/Holidays/2025" "$PICS/Scans"
+  convert -size 640x420 gradient:'#1e6fb8'-'#f2c14e' -fill '#ffffff' -draw 'circle 480,110 520,110' "$PICS/harbour.jpg"
+  convert -size 480x480 radial-gradient:'#ffd166'-'#ef476f' "$PICS/sunset.png"
+  convert -size 420x600 plasma:'#2a9d8f'-'#e9c46a' -seed 7 "$PICS/meadow.jpg"
+  convert -size 600x400 gradient:'#90e0ef'-'#0077b6' -fill '#f4d35e' -draw 'rectangle 0,300 600,400' "$PICS/Holidays/2026/beach.png"
+  convert -size 500x360 gradient:'#606c38'-'#dda15e' "$PICS/Holidays/2026/hills.jpg"
+  cp app/Browser/tests/thumbs/page.pdf "$PICS/floor-plan.pdf"
+  printf 'Shot list\n' >"$PICS/notes.txt"
+
+  BROWSER_MODES_DIR="$PICS" BROWSER_LOCAL_DIR="$PROJECT" BROWSER_DEEP_DIR="$DEEP" BROWSER_EMPTY_DIR="$HOME/Projects/Empty" BROWSER_MISSING_DIR="$HOME/Projects/Moved away" \
     BROWSER_DENIED="rclone:archive" BROWSER_BUCKETS="team-photos,invoices-2026" \
     env -u AWS_CA_BUNDLE "$SHOT" "$OUT"
 )

@@ -2,6 +2,7 @@
 // failures, cancelled requests, the cache's two limits, and the drawing chain on real files.
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 #include <QImageWriter>
@@ -11,6 +12,7 @@
 
 #include "Browser/ThumbnailChain.h"
 #include "Browser/Thumbnails.h"
+#include "Actions/tests/Peers.h"
 #include "testsupport/TestSupport.h"
 
 namespace vfsapp {
@@ -323,6 +325,49 @@ class ThumbnailsTest : public QObject {
     QCOMPARE(std::count_if(asker.answers.begin(), asker.answers.end(),
                            [](const QImage& i) { return !i.isNull(); }),
              4);
+  }
+
+  // End to end: pictures of files on an SFTP peer, copied through the real engine's "fetch"
+  // and drawn from the copy; a text file there gets none.
+  void remotePicturesOverSftp() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(dir.filePath(QStringLiteral("photo.png"))));
+    QVERIFY(QFile::copy(fixture("page.pdf"), dir.filePath(QStringLiteral("plan.pdf"))));
+    QFile text(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("notes\n");
+    text.close();
+    test::SftpPeer peer(dir.path());
+    QVERIFY(peer.up());
+    test::addRemotes(peer.section("peer"));
+    TestState t;
+    Thumbnails& thumbs = t.state->thumbnails();
+    thumbs.setPixelRatio(1);
+    Asker asker;
+    auto remote = [](const char* name, qint64 size) {
+      Entry e = file(QString::fromLatin1(name), size);
+      return e;
+    };
+    asker.ask(thumbs, remote("photo.png", QFileInfo(dir.filePath("photo.png")).size()),
+              QStringLiteral("rclone:peer"), 64, this);
+    asker.ask(thumbs, remote("plan.pdf", 440), QStringLiteral("rclone:peer"), 64, this);
+    asker.ask(thumbs, remote("notes.txt", 6), QStringLiteral("rclone:peer"), 64, this);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.answers.size(), 3, 120000);
+    QCOMPARE(std::count_if(asker.answers.begin(), asker.answers.end(),
+                           [](const QImage& i) { return !i.isNull(); }),
+             2);
+    QVERIFY(!thumbs
+                 .cached(Thumbnails::key(
+                     QStringLiteral("rclone:peer"),
+                     remote("photo.png", QFileInfo(dir.filePath("photo.png")).size()), 64))
+                 .isNull());
+    QCOMPARE(
+        thumbs.cached(Thumbnails::key(QStringLiteral("rclone:peer"), remote("plan.pdf", 440), 64))
+            .size(),
+        QSize(64, 32));
   }
 };
 

@@ -27,7 +27,9 @@
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Browser/FileTableView.h"
+#include "Browser/Thumbnails.h"
 #include "Views/Browser/GoToFolderView.h"
+#include "Views/Browser/IconGridView.h"
 #include "Views/Shell/Areas.h"
 
 using namespace vfsapp;
@@ -136,6 +138,76 @@ bool dragPicture(Scene& scene, const QString& file) {
   return saved;
 }
 
+// The view modes over a folder of pictures, a PDF and folders: the icon grid with its pictures,
+// a drag over a folder cell, the gallery on a picture, and three columns deep with a preview.
+bool modePictures(Scene& scene, const QString& dir, const QDir& out) {
+  BrowserState& s = scene.view->state();
+  bool ok = true;
+  auto quiet = [&] {
+    // Every cell on screen has its picture (or its icon) once the loads have settled.
+    settle(600);
+    waitFor(
+        [&] { return s.app().thumbnails().running() == 0 && s.app().thumbnails().waiting() == 0; });
+    settle(600);
+  };
+  s.arrangement().setViewMode(ViewMode::Icons);
+  auto* grid = qobject_cast<IconGridView*>(scene.view->contentView());
+  ok &= grid != nullptr;
+  if (!grid) return false;
+  quiet();
+  ok &= save(scene.window.grab(), out.filePath(QStringLiteral("icons-mixed.png")));
+
+  // A picture dragged over the folder "Holidays".
+  auto centre = [&](const QString& name) {
+    const QList<Entry>& rows = s.entries();
+    for (int i = 0; i < rows.size(); ++i)
+      if (rows[i].name == name) return grid->visualRect(grid->model()->index(i, 0)).center();
+    return QPoint();
+  };
+  const QPoint from = centre(QStringLiteral("harbour.jpg"));
+  const QPoint to = centre(QStringLiteral("Holidays"));
+  QWidget* cells = grid->viewport();
+  bool dragged = false;
+  if (!from.isNull() && !to.isNull()) {
+    QTimer::singleShot(200, cells, [&] {
+      mouse(QEvent::MouseMove, cells, to + QPoint(3, 3), Qt::LeftButton);
+      mouse(QEvent::MouseMove, cells, to, Qt::LeftButton);
+      if (waitFor([&] { return grid->dropTargetPath().has_value(); }, 20000)) {
+        settle(300);
+        dragged =
+            save(scene.window.grab(), out.filePath(QStringLiteral("icons-drop-highlight.png")));
+      }
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(cells, &escape);
+    });
+    mouse(QEvent::MouseButtonPress, cells, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, cells, from + QPoint(20, 0), Qt::LeftButton);
+    mouse(QEvent::MouseMove, cells, from + QPoint(40, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, cells, from + QPoint(40, 0), Qt::NoButton);
+  }
+  ok &= dragged;
+
+  s.arrangement().setViewMode(ViewMode::Gallery);
+  for (const Entry& e : s.entries())
+    if (e.name == QLatin1String("harbour.jpg")) s.setSelection({e.path});
+  quiet();
+  ok &= save(scene.window.grab(), out.filePath(QStringLiteral("gallery-image.png")));
+
+  // Columns: Holidays, then 2026 inside it, then a picture of it selected.
+  s.setSelection({});
+  s.arrangement().setViewMode(ViewMode::Columns);
+  const QString holidays = dir + QStringLiteral("/Holidays");
+  s.navigate(holidays, true, true);
+  ok &= scene.loaded();
+  s.navigate(holidays + QStringLiteral("/2026"), true, true);
+  ok &= scene.loaded();
+  s.setSelection({holidays + QStringLiteral("/2026/beach.png")});
+  quiet();
+  ok &= save(scene.window.grab(), out.filePath(QStringLiteral("columns-3-deep.png")));
+  s.arrangement().setViewMode(ViewMode::List);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +299,14 @@ int main(int argc, char** argv) {
     ok &= scene.loaded() && waitFor([&] { return scene.view->state().folder().bucketsDenied(); });
     settle(300);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("browser-bucket-picker.png")));
+  }
+  if (const QString dir = qEnvironmentVariable("BROWSER_MODES_DIR"); !dir.isEmpty()) {
+    Scene scene(state,
+                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
+                           QStringLiteral("local")),
+                dir);
+    ok &= scene.loaded();
+    ok &= modePictures(scene, dir, out);
   }
   return ok ? 0 : 1;
 }
