@@ -117,8 +117,10 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
     bar->addWidget(label);
     bar->addWidget(m_users);
     bar->addStretch(1);
-    bar->addWidget(
-        Style::captionLabel(QStringLiteral("An IAM user can have two access keys."), this));
+    QLabel* note =
+        Style::captionLabel(QStringLiteral("An IAM user can have two access keys."), this);
+    note->setWordWrap(false);
+    bar->addWidget(note);
     column->addLayout(bar);
     column->addWidget(Style::divider(this));
     connect(m_users, &QComboBox::activated, this,
@@ -140,7 +142,13 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
   m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   QHeaderView* header = m_table->horizontalHeader();
   header->setSectionResizeMode(0, QHeaderView::Stretch);
-  header->setSectionResizeMode(1, QHeaderView::Stretch);
+  if (tokens) {
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
+  } else {
+    // The key's id and its badge take the room; a status is one short word.
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->resizeSection(1, 110);
+  }
   for (int c : {2, 3}) {
     header->setSectionResizeMode(c, QHeaderView::Fixed);
     header->resizeSection(c, 160);

@@ -4,6 +4,11 @@
 //   bucket-cors.png       a bucket's CORS tab with a rule
 //   bucket-lifecycle.png  the Lifecycle tab with two rules, the second being edited
 //   bucket-policy.png     the Policy tab with the public-read template, formatted
+//   keys-iam.png          the Access Keys tab of an AWS connection (IAM on moto): the
+//                         connection's own key and an inactive one
+//   key-created.png       the sheet of a just created R2 API token (made-up values)
+//   r2-public.png         an R2 bucket's Public Access tab against the fake Cloudflare API:
+//                         r2.dev on, one active and one pending custom domain
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,9 +22,14 @@
 #include "App/AppState.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/BucketsPane.h"
+#include "Views/Admin/KeySheets.h"
+#include "Views/Admin/KeysPane.h"
 #include "Views/Admin/LifecycleTab.h"
 #include "Views/Admin/PolicyTab.h"
+#include "Views/Admin/R2PublicAccessTab.h"
 #include "Views/Admin/StorageAdminView.h"
+#include "Client/Api/Connections.h"
+#include "testsupport/TestPeer.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -82,6 +92,44 @@ int main(int argc, char** argv) {
                  "'Filter': {'Prefix': 'logs/'}, 'Expiration': {'Days': 30}}]})\n"
                  "print('ok')") != "ok")
     return fail("the buckets couldn't be made"), 1;
+  // IAM users on moto: the connection's own key, and a second one turned off.
+  const QByteArray own = moto.boto3(
+      "iam = boto3.client('iam', endpoint_url='" + moto.endpoint().toUtf8() +
+      "', region_name='us-east-1')\n"
+      "for u in ['ops', 'backup-robot']:\n    iam.create_user(UserName=u)\n"
+      "k = iam.create_access_key(UserName='ops')['AccessKey']\n"
+      "old = iam.create_access_key(UserName='ops')['AccessKey']\n"
+      "iam.update_access_key(UserName='ops', AccessKeyId=old['AccessKeyId'], Status='Inactive')\n"
+      "print(k['AccessKeyId'] + ' ' + k['SecretAccessKey'])");
+  const QList<QByteArray> key = own.split(' ');
+  if (key.size() != 2) return fail("the IAM users couldn't be made"), 1;
+  addRemotes("[aws]\ntype = s3\nprovider = AWS\nendpoint = " + moto.endpoint().toUtf8() +
+             "\naccess_key_id = " + key[0] + "\nsecret_access_key = " + key[1] +
+             "\nregion = us-east-1\nforce_path_style = true\n\n");
+  TestPeer cf(QStringLiteral("cloudflare"));
+  if (!cf.error().isEmpty()) return fail("the fake Cloudflare API didn't start"), 1;
+  const QString token = QStringLiteral("cf-screenshot-token");
+  cf.command({{"do", "addToken"},
+              {"value", token.toStdString()},
+              {"owner", "user"},
+              {"record", {{"id", "screenshot-token"}, {"status", "active"}}}});
+  cf.command({{"do", "addBucket"}, {"name", "website"}});
+  cf.command({{"do", "addZone"}, {"id", "zone-example"}, {"name", "example.com"}});
+  cf.command({{"do", "addCustomDomain"},
+              {"bucket", "website"},
+              {"record",
+               {{"domain", "files.example.com"},
+                {"enabled", true},
+                {"status", {{"ownership", "active"}, {"ssl", "active"}}}}}});
+  cf.command({{"do", "addCustomDomain"},
+              {"bucket", "website"},
+              {"record",
+               {{"domain", "media.example.com"},
+                {"enabled", true},
+                {"status", {{"ownership", "pending"}, {"ssl", "pending_validation"}}}}}});
+  ScopedEnv env;
+  env.set("VANTRELFS_IAM_ENDPOINT", moto.endpoint());
+  env.set("VANTRELFS_CLOUDFLARE_API", cf.value("base"));
   TestState t;
   Engine& client = t.state->engine();
 
@@ -92,6 +140,59 @@ int main(int argc, char** argv) {
       return fail("the buckets didn't load"), 1;
     sheet.bucketsPane()->table()->selectRow(1);
     if (!save(&sheet, out + QStringLiteral("/admin-buckets.png"))) return 1;
+  }
+
+  {
+    StorageAdminView sheet(client, remote(QStringLiteral("aws")), {});
+    sheet.show();
+    if (!wait([&] { return sheet.model().admin().has_value(); })) return fail("no admin info"), 1;
+    QTest::mouseClick(sheet.keysTab(), Qt::LeftButton);
+    if (!wait([&] {
+          return sheet.keysPane() && !sheet.keysPane()->model().loading() &&
+                 sheet.keysPane()->model().keys().size() == 2;
+        }))
+      return fail("the keys didn't load"), 1;
+    const std::optional<int> row =
+        sheet.keysPane()->model().table()->rowOf(QString::fromUtf8(key[0]));
+    if (row) sheet.keysPane()->table()->selectRow(*row);
+    if (!save(&sheet, out + QStringLiteral("/keys-iam.png"))) return 1;
+  }
+
+  {
+    NewKey made;
+    made.id = QStringLiteral("7c5f0e0a9d3b4f21a6e8c1d2b3a49f10");
+    made.name = QStringLiteral("Backups server");
+    made.secret =
+        QStringLiteral("3f9a6c1e0b7d4e28a5c9f1b2d3e4a5b6c7d8e9f0a1b2c3d4e5f60718293a4b5c");
+    made.scope = QStringLiteral("Object Read & Write \u00b7 photos, website");
+    made.token = QStringLiteral("EXAMPLE-not-a-real-token-9Xk2Lm4Pq7Rs1Tv3Wy5Za8Bc0De6Fg");
+    CreatedKeySheet sheet(made, true);
+    sheet.show();
+    if (!save(&sheet, out + QStringLiteral("/key-created.png"))) return 1;
+  }
+
+  {
+    api::connections::SaveParams form;
+    form.name = QStringLiteral("R2 Website");
+    form.preset = QStringLiteral("r2");
+    form.backend = QStringLiteral("s3");
+    form.values = {{QStringLiteral("endpoint"),
+                    QStringLiteral("https://%1.r2.cloudflarestorage.com").arg(cf.value("account"))},
+                   {QStringLiteral("access_key_id"), QStringLiteral("r2-key")},
+                   {QStringLiteral("secret_access_key"), QStringLiteral("r2-secret")},
+                   {QStringLiteral("cloudflare_api_token"), token}};
+    Capture<api::connections::Saved> saved;
+    api::connections::save(client, form, nullptr, saved.sink());
+    if (!saved.wait(60000) || !saved.reply().ok()) return fail("the R2 connection wasn't saved"), 1;
+    R2PublicAccessTab tab(client, saved.reply().value().id, QStringLiteral("website"), true);
+    tab.resize(680, 560);
+    tab.show();
+    if (!wait([&] { return tab.model().page() == QLatin1String("form"); }))
+      return fail("public access didn't load"), 1;
+    tab.model().setManaged(true);
+    if (!wait([&] { return !tab.model().working() && tab.addressLabel(); }))
+      return fail("r2.dev wasn't switched on"), 1;
+    if (!save(&tab, out + QStringLiteral("/r2-public.png"))) return 1;
   }
 
   BucketSettingsView settings(client, remote(QStringLiteral("shelf")), QStringLiteral("website"));
