@@ -1,6 +1,9 @@
 #include "Browser/BrowserFolder.h"
 
 #include <QDir>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 
 #include "App/AppState.h"
 #include "Browser/BrowserArrangement.h"
@@ -170,6 +173,7 @@ void BrowserFolder::reload() {
   m_loadTask.cancel();
   const Location at{connectionId(), m_path};
   const quint64 generation = ++m_loadGeneration;
+  m_readingSettings = false;
   setLoading(true);
   m_loadTask =
       api::browse::list(m_app.engine(), at, this, [this, at, generation](Reply<Listing> reply) {
@@ -234,24 +238,60 @@ void BrowserFolder::loadAvailable(const Features& features) {
                      });
 }
 
+namespace {
+
+// The folder settings' own worker threads: a slow disk or a hostile file keeps one of them busy,
+// never the main thread nor the threads that arrange rows.
+QThreadPool& settingsReaders() {
+  static QThreadPool pool;
+  pool.setMaxThreadCount(2);
+  return pool;
+}
+
+}  // namespace
+
 void BrowserFolder::loadFolderSettings(const Listing& listing) {
   if (!macStorage()) return;
-  const QString captured = m_path;
-  auto apply = [this, captured](std::optional<FinderView> view) {
-    if (m_path == captured) m_arrangement.setFolderView(std::move(view));
-  };
   if (isLocal()) {
-    apply(FolderSettings::readLocal(captured));
+    readFolderSettings([folder = m_path] { return FolderSettings::readLocal(folder); });
     return;
   }
   const auto request = FolderSettings::fetchRequest(connectionId(), listing);
-  if (!request) return apply(std::nullopt);
+  if (!request) return m_arrangement.setFolderView(std::nullopt);
+  const quint64 generation = m_loadGeneration;
+  m_readingSettings = true;
   api::browse::fetchOrNull(m_app.engine(), *request, this,
-                           [apply](Reply<std::optional<api::browse::Fetched>> reply) {
-                             if (reply.cancelled()) return;
-                             if (!reply.ok() || !reply.value()) return apply(std::nullopt);
-                             apply(FolderSettings::readFetched(reply.value()->path));
+                           [this, generation](Reply<std::optional<api::browse::Fetched>> reply) {
+                             if (reply.cancelled() || generation != m_loadGeneration) return;
+                             if (!reply.ok() || !reply.value()) {
+                               m_readingSettings = false;
+                               return m_arrangement.setFolderView(std::nullopt);
+                             }
+                             readFolderSettings([copy = reply.value()->path] {
+                               return FolderSettings::readFetched(copy);
+                             });
                            });
+}
+
+void BrowserFolder::readFolderSettings(std::function<std::optional<FinderView>()> read) {
+  using Result = std::optional<FinderView>;
+  const quint64 generation = m_loadGeneration;
+  m_readingSettings = true;
+  auto promise = std::make_shared<QPromise<Result>>();
+  auto* watcher = new QFutureWatcher<Result>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+    watcher->deleteLater();
+    // A newer load (of this folder or another) reads its own settings.
+    if (generation != m_loadGeneration || watcher->future().resultCount() == 0) return;
+    m_readingSettings = false;
+    m_arrangement.setFolderView(watcher->future().takeResult());
+  });
+  watcher->setFuture(promise->future());
+  settingsReaders().start([promise, read = std::move(read)] {
+    promise->start();
+    promise->addResult(read());
+    promise->finish();
+  });
 }
 
 // ---- folder size ------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 // The folder one browser shows: its path and history, the load that lists it (and the free space
-// and measured size beside it), and the folder's own view settings read from its .DS_Store file.
+// and measured size beside it), and the folder's own view settings read from its .DS_Store file
+// on a worker thread once the folder shows (a slow disk or a hostile file never holds the window
+// or the listing up).
 // The listing's entries are handed to the browser's BrowserArrangement, which makes the rows; the
 // listing counts as shown (listingChanged, loading off, loaded) once the rows are in.
 //
@@ -11,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "App/BrowserRequest.h"
@@ -104,6 +107,9 @@ class BrowserFolder : public QObject {
   void finishListing(Listing listing, const QString& listedPath);
   void loadAvailable(const Features& features);
   void loadFolderSettings(const Listing& listing);
+  // Reads the folder's settings with `read` on a worker thread; they apply while no newer load
+  // started.
+  void readFolderSettings(std::function<std::optional<FinderView>()> read);
 
   AppState& m_app;
   const ConnectionItem m_connection;

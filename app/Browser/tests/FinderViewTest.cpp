@@ -4,7 +4,9 @@
 // mode and order they give while it stays there.
 #include <QtTest>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -143,6 +145,45 @@ class FinderViewTest : public QObject {
     QVERIFY(!b.arrangement().folderView());
     QCOMPARE(b.arrangement().viewMode(), ViewMode::List);
     QCOMPARE(b.arrangement().sortKey(), SortKey::Name);
+  }
+
+  // The folder's settings are read on a worker thread: while the enclosing folder's .DS_Store
+  // (a pipe nobody writes to yet, as a stalled disk would be) is still being read, the folder is
+  // listed and its rows shown; its settings apply once the bytes come.
+  void theFolderShowsWhileItsSettingsAreRead() {
+    test::RealEngine engine;
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("Photos/small.txt")), "1");
+    writeFile(dir.filePath(QStringLiteral("Photos/big.txt")), "12345");
+    const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral(".DS_Store")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    // Whatever happens, the reader is let go before the test ends.
+    auto release = qScopeGuard([&] {
+      const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    test::TestState t;
+    ConnectionItem here;
+    here.id = QStringLiteral("local");
+    here.source = QStringLiteral("local");
+    here.supported = true;
+    BrowserState b(*t.state, here);
+    b.arrangement().setViewMode(ViewMode::List);
+    b.arrangement().setTableSort(SortKey::Name, true);
+    b.navigate(dir.filePath(QStringLiteral("Photos")), true);
+    QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
+    QCOMPARE(names(b.entries()), QStringList({"big.txt", "small.txt"}));
+    QVERIFY(b.folder().readingSettings());
+    QVERIFY(!b.arrangement().folderView());
+    // The bytes come: the enclosing folder's record of "Photos" applies.
+    QFile writer(QFile::decodeName(pipe));
+    QVERIFY(writer.open(QIODevice::WriteOnly));
+    writer.write(settingsFile(QStringLiteral("Photos"), "clmv"));
+    writer.close();
+    QTRY_VERIFY_WITH_TIMEOUT(b.arrangement().folderView().has_value(), 60000);
+    QVERIFY(!b.folder().readingSettings());
+    QCOMPARE(b.arrangement().viewMode(), ViewMode::Columns);
+    QCOMPARE(b.arrangement().sortKey(), SortKey::Size);
   }
 
   // An sftp peer: the listed .DS_Store of 1,048,575 bytes is fetched through the engine (into
