@@ -74,7 +74,9 @@ QWidget* makePreview(BrowserState& state, ThumbnailLoader& loader, const Entry& 
     QLabel* label = Style::captionLabel(rows[r].first, column);
     Style::setTone(label, Style::Tone::Secondary);
     grid->addWidget(label, r, 0, Qt::AlignRight);
-    grid->addWidget(plainText(Style::captionLabel(rows[r].second, column)), r, 1, Qt::AlignLeft);
+    QLabel* value = plainText(Style::captionLabel(rows[r].second, column));
+    value->setWordWrap(false);
+    grid->addWidget(value, r, 1, Qt::AlignLeft);
   }
   grid->setColumnStretch(1, 1);
   box->addLayout(grid);
@@ -221,6 +223,7 @@ void ColumnsView::updatePreview() {
   if (!item) return;
   m_preview = makePreview(m_state, *m_loader, *item, m_row);
   m_layout->insertWidget(m_layout->count() - 1, m_preview);
+  scrollToEnd();
 }
 
 void ColumnsView::selectionChanged() {
@@ -243,8 +246,11 @@ void ColumnsView::selectionChanged() {
 }
 
 void ColumnsView::scrollToEnd() {
-  QTimer::singleShot(0, this,
-                     [this] { horizontalScrollBar()->setValue(horizontalScrollBar()->maximum()); });
+  // Once the row has its new width: the last column and the preview come into view.
+  QTimer::singleShot(0, this, [this] {
+    m_row->adjustSize();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+  });
 }
 
 }  // namespace vfsapp
