@@ -104,10 +104,12 @@ void BrowserArrangement::setTableSort(SortKey key, bool ascending) {
     m_folderView->sort.reset();
     m_folderView->ascending.reset();
   }
-  Preferences::setBoolean(Preferences::kSortAscending, ascending);
+  // Each write saves the preferences file on the main thread: only what changed is written.
+  if (ascending != sortAscending()) Preferences::setBoolean(Preferences::kSortAscending, ascending);
   // The Name column stands for both "name" and "none".
   const SortKey stored = key == SortKey::None ? SortKey::Name : key;
-  Preferences::setText(QString::fromLatin1(Preferences::kSortKey), rawValue(stored));
+  if (rawValue(stored) != sortKeyRaw())
+    Preferences::setText(QString::fromLatin1(Preferences::kSortKey), rawValue(stored));
   BrowserPreferences::instance().notify();
 }
 
