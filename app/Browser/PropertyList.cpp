@@ -81,6 +81,13 @@ class Binary {
     return n;
   }
 
+  // Counts n more container entries; false past kMaxEntries.
+  bool count(quint64 n) {
+    if (n > kMaxEntries - m_entries) return false;
+    m_entries += n;
+    return true;
+  }
+
   std::optional<QVariant> object(quint64 index, int depth) {
     if (index >= m_count) return std::nullopt;
     if (const auto met = m_met.constFind(index); met != m_met.constEnd()) {
@@ -188,6 +195,7 @@ class Binary {
         if (depth >= kMaxDepth) return std::nullopt;
         const auto n = length(at, nibble);
         if (!n) return std::nullopt;
+        if (!count(*n)) return std::nullopt;
         const auto keys = refs(at, *n);
         if (!keys) return std::nullopt;
         if (kind != 0xD) {
@@ -243,7 +251,8 @@ class Binary {
     bool done = false;  // false while it is being decoded
   };
   QHash<quint64, Met> m_met;
-  int m_lastHeight = 0;  // the height of the object decoded last
+  int m_lastHeight = 0;   // the height of the object decoded last
+  quint64 m_entries = 0;  // container entries decoded so far
 };
 
 // The XML form: <plist version="1.0"> holding one value.
@@ -299,6 +308,7 @@ class Xml {
           if (!k || !next()) return std::nullopt;
           key = *k;
         }
+        if (++m_entries > kMaxEntries) return std::nullopt;
         auto v = parse(depth + 1);
         if (!v) return std::nullopt;
         if (dict)
@@ -349,6 +359,7 @@ class Xml {
   }
 
   QXmlStreamReader m_xml;
+  quint64 m_entries = 0;  // container entries read so far
 };
 
 }  // namespace

@@ -36,6 +36,10 @@ struct Uid {
 
 // The deepest nesting of arrays and dictionaries accepted.
 inline constexpr int kMaxDepth = 64;
+// The most entries all arrays, sets and dictionaries of one list may hold together. A folder's
+// view settings hold a few dozen; a list past this is refused, so a 1 MiB list of a million
+// one-byte references can't make a million values.
+inline constexpr quint64 kMaxEntries = 65536;
 
 // The value a binary or XML property list holds; none when the data is neither or is malformed.
 std::optional<QVariant> decode(const QByteArray& data);

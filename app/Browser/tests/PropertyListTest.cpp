@@ -142,6 +142,15 @@ class PropertyListTest : public QObject {
     QCOMPARE(got->toBool(), false);
   }
 
+  // The most entries a list may hold still decode.
+  void entriesUpToTheLimit() {
+    const quint64 n = PropertyList::kMaxEntries;
+    const auto got = PropertyList::decode(bplistRaw(
+        {marker(0xA, n) + QByteArray(qsizetype(n), '\x01'), QByteArray(1, '\x08')}, 0, 1, 4));
+    QVERIFY(got);
+    QCOMPARE(got->toList().size(), qsizetype(n));
+  }
+
   void refused_data() {
     QTest::addColumn<QByteArray>("data");
     const QByteArray one = bplistRaw({"\x09"});
@@ -171,6 +180,18 @@ class PropertyListTest : public QObject {
     QTest::newRow("integer of 32 bytes")
         << bplistRaw({QByteArray(1, '\x15') + QByteArray(32, '\0')});
     QTest::newRow("unknown marker") << bplistRaw({"\x70"});
+    // More entries than any folder's settings hold, in one container, over several, or in XML.
+    const quint64 wide = PropertyList::kMaxEntries + 1;
+    QTest::newRow("array past the entry limit") << bplistRaw(
+        {marker(0xA, wide) + QByteArray(qsizetype(wide), '\x01'), QByteArray(1, '\x08')}, 0, 1, 4);
+    const quint64 half = PropertyList::kMaxEntries / 2 + 1;
+    QTest::newRow("two arrays past the entry limit together") << bplistRaw(
+        {marker(0xA, 2) + refs({1, 2}), marker(0xA, half) + refs({3}).repeated(qsizetype(half)),
+         marker(0xA, half) + refs({3}).repeated(qsizetype(half)), QByteArray(1, '\x08')},
+        0, 2, 4);
+    QTest::newRow("xml array past the entry limit")
+        << QByteArray("<plist version=\"1.0\"><array>") + QByteArray("<false/>").repeated(wide) +
+               QByteArray("</array></plist>");
     QTest::newRow("date not finite")
         << bplistRaw({QByteArray("\x33\x7f\xf0\x00\x00\x00\x00\x00\x00", 9)});
     QTest::newRow("65 nested arrays") << nestedArrays(65);
