@@ -75,8 +75,8 @@ class BadgeDelegate : public QStyledItemDelegate {
     if (box.right() > option.rect.right()) return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QColor tint = option.palette.color(QPalette::Highlight);
-    tint.setAlphaF(0.2);
+    const QColor tint =
+        Style::washed(option.palette.color(QPalette::Highlight), Style::Wash::Medium);
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
     painter->fillPath(capsule, tint);
