@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -14,6 +13,7 @@
 #include "Browser/MovePayload.h"
 #include "Views/Browser/BrowserKeys.h"
 #include "Views/Browser/BrowserPanels.h"
+#include "Views/Browser/ModeParts.h"
 #include "Views/Widgets/Icons.h"
 #include "Views/Widgets/Style.h"
 
@@ -217,20 +217,7 @@ void FileTableView::startDrag(Qt::DropActions) {
   // The pressed row drags with the selection it belongs to, or alone; buckets never travel.
   const QModelIndex pressed = currentIndex();
   if (!pressed.isValid()) return;
-  const Entry& dragged = m_state.files().at(pressed.row());
-  const QList<Entry> selected = m_state.selectedEntries();
-  const QString refusal = dragRefusal(dragged, m_state.selection(), selected);
-  if (!refusal.isEmpty()) {
-    m_state.setError(refusal);
-    return;
-  }
-  const QString payload =
-      dragPayload(m_state.connectionId(), dragged, m_state.selection(), selected);
-  if (payload.isEmpty()) return;
-  auto* drag = new QDrag(this);
-  drag->setMimeData(moveMimeData(payload));
-  drag->setPixmap(Icons::icon(dragged).pixmap(32, 32));
-  drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+  ModeParts::startDrag(this, m_state, m_state.files().at(pressed.row()));
 }
 
 std::optional<QString> FileTableView::dropFolderAt(const QPoint& pos) const {
@@ -283,24 +270,9 @@ void FileTableView::dropEvent(QDropEvent* event) {
   m_state.setDropTargeted(false);
   m_dropRow = QModelIndex();
   viewport()->update();
-  if (const auto text = dropMoveText(*event)) {
-    // Items of a browser: moved into a folder row; anything else is refused.
-    if (folder && m_state.handleDrop({*text}, *folder)) {
-      event->setDropAction(Qt::MoveAction);
-      event->accept();
-    } else {
-      event->ignore();
-    }
-    return;
-  }
-  const QList<QUrl> files = dropFiles(*event);
-  if (!files.isEmpty()) {
-    Q_EMIT filesDropped(files, folder.value_or(m_state.path()));
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return;
-  }
-  event->ignore();
+  ModeParts::deliverDrop(
+      event, m_state, folder,
+      [this](const QList<QUrl>& urls, const QString& to) { Q_EMIT filesDropped(urls, to); });
 }
 
 }  // namespace vfsapp

@@ -96,6 +96,27 @@ void startDrag(QWidget* source, BrowserState& state, const Entry& dragged) {
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
 }
 
+void deliverDrop(QDropEvent* event, BrowserState& state, const std::optional<QString>& folder,
+                 const std::function<void(const QList<QUrl>&, const QString&)>& upload) {
+  if (const auto text = dropMoveText(*event)) {
+    if (folder && state.handleDrop({*text}, *folder)) {
+      event->setDropAction(Qt::MoveAction);
+      event->accept();
+    } else {
+      event->ignore();
+    }
+    return;
+  }
+  const QList<QUrl> files = dropFiles(*event);
+  if (!files.isEmpty()) {
+    upload(files, folder.value_or(state.path()));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
 }  // namespace ModeParts
 
 ItemDrops::ItemDrops(BrowserState& state,
@@ -152,23 +173,9 @@ void ItemDrops::drop(QDropEvent* event) {
       entry && entry->isDir ? std::optional(entry->path) : std::nullopt;
   m_spring->stop();
   m_state.setDropTargeted(false);
-  if (const auto text = dropMoveText(*event)) {
-    if (folder && m_state.handleDrop({*text}, *folder)) {
-      event->setDropAction(Qt::MoveAction);
-      event->accept();
-    } else {
-      event->ignore();
-    }
-    return;
-  }
-  const QList<QUrl> files = dropFiles(*event);
-  if (!files.isEmpty()) {
-    Q_EMIT filesDropped(files, folder.value_or(m_state.path()));
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    return;
-  }
-  event->ignore();
+  ModeParts::deliverDrop(
+      event, m_state, folder,
+      [this](const QList<QUrl>& urls, const QString& to) { Q_EMIT filesDropped(urls, to); });
 }
 
 }  // namespace vfsapp

@@ -67,6 +67,12 @@ void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, con
 // the browser's error where the set can't travel.
 void startDrag(QWidget* source, BrowserState& state, const Entry& dragged);
 
+// Delivers a drop whose pointer is over `folder` (a folder item, if any): browser items move
+// into it (anything else of ours is refused); files from other programs go to `upload` with that
+// folder or the folder shown.
+void deliverDrop(QDropEvent* event, BrowserState& state, const std::optional<QString>& folder,
+                 const std::function<void(const QList<QUrl>&, const QString&)>& upload);
+
 }  // namespace ModeParts
 
 // Drops on the items of a view: browser items move into the folder under the pointer (which
