@@ -9,11 +9,11 @@ namespace vfsapp::garage {
 
 namespace {
 
-QList<ListModel<GBucketSummary>::Column> bucketColumns() {
-  return {{QStringLiteral("Name"), [](const GBucketSummary& b, int role) -> QVariant {
-             if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return b.displayName();
-             return {};
-           }}};
+ListModel<GBucketSummary>::Column bucketColumn() {
+  return {QStringLiteral("Name"), [](const GBucketSummary& b, int role) -> QVariant {
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return b.displayName();
+            return {};
+          }};
 }
 
 // A floating-point text read whole, in the C locale: an optional sign, digits with a point,
@@ -45,53 +45,26 @@ std::optional<double> readDouble(const QString& text) {
 }  // namespace
 
 GarageBucketsModel::GarageBucketsModel(GarageAPI admin, QObject* parent)
-    : QObject(parent),
-      m_admin(std::move(admin)),
-      m_list(new ListModel<GBucketSummary>(bucketColumns(), this)) {}
+    : GarageListDetail(std::move(admin), bucketColumn(), QStringLiteral("ListBuckets"),
+                       QStringLiteral("GetBucketInfo"), &sortedBuckets, parent) {}
 
-void GarageBucketsModel::load(std::function<void()> then) {
-  auto finish = [then] {
-    if (then) then();
-  };
-  m_admin.request<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
-                                         [this, finish](Reply<QList<GBucketSummary>> listed) {
-                                           if (listed.cancelled()) return;
-                                           if (!listed.ok()) {
-                                             fail(listed.error().description());
-                                             finish();
-                                             return;
-                                           }
-                                           m_list->setRecords(sortedBuckets(listed.value()));
-                                           Q_EMIT changed();
-                                           m_admin.request<QList<GKeySummary>>(
-                                               QStringLiteral("ListKeys"), {}, std::nullopt, this,
-                                               [this, finish](Reply<QList<GKeySummary>> keys) {
-                                                 if (keys.cancelled()) return;
-                                                 if (!keys.ok()) {
-                                                   fail(keys.error().description());
-                                                   finish();
-                                                   return;
-                                                 }
-                                                 m_keys = keys.value();
-                                                 if (!m_selection && !buckets().isEmpty())
-                                                   setSelection(buckets().first().id);
-                                                 m_error.reset();
-                                                 Q_EMIT changed();
-                                                 finish();
-                                               });
-                                         });
+void GarageBucketsModel::loadMore(std::function<void(bool ok)> done) {
+  Q_EMIT changed();
+  m_admin.request<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, this,
+                                      [this, done](Reply<QList<GKeySummary>> keys) {
+                                        if (keys.cancelled()) return;
+                                        if (!keys.ok()) {
+                                          fail(keys.error().description());
+                                          done(false);
+                                          return;
+                                        }
+                                        m_keys = keys.value();
+                                        done(true);
+                                      });
 }
 
 QString GarageBucketsModel::countText() const {
   return QStringLiteral("%1 buckets").arg(buckets().size());
-}
-
-void GarageBucketsModel::setSelection(const std::optional<QString>& id) {
-  if (id == m_selection) return;
-  m_selection = id;
-  Q_EMIT selectionChanged();
-  Q_EMIT changed();
-  loadInfo();
 }
 
 std::optional<GBucketSummary> GarageBucketsModel::shown() const {
@@ -105,57 +78,17 @@ bool GarageBucketsModel::formEnabled() const {
   return m_info && m_selection && m_info->id == *m_selection && shown();
 }
 
-void GarageBucketsModel::loadInfo(std::function<void()> then) {
-  if (!m_selection) {
-    m_info.reset();
-    Q_EMIT changed();
-    if (then) then();
-    return;
-  }
-  const QString id = *m_selection;
-  m_infoCall = m_admin.request<GBucketInfo>(
-      QStringLiteral("GetBucketInfo"), idQuery(id), std::nullopt, this,
-      [this, id, then](Reply<GBucketInfo> reply) {
-        if (reply.cancelled()) return;
-        // A bucket that is no longer selected: its answer would fill the form of another.
-        if (m_selection != id) return;
-        if (!reply.ok()) {
-          fail(reply.error().description());
-        } else {
-          const GBucketInfo& info = reply.value();
-          m_info = info;
-          m_readMaxSize = info.quotas.maxSize;
-          m_maxSizeGB = m_readSizeText = sizeText(info.quotas.maxSize);
-          m_maxObjects =
-              info.quotas.maxObjects ? QString::number(*info.quotas.maxObjects) : QString();
-          const bool site = info.websiteConfig.has_value();
-          m_index = site && info.websiteConfig->indexDocument ? *info.websiteConfig->indexDocument
-                                                              : QStringLiteral("index.html");
-          m_errorDoc = site && info.websiteConfig->errorDocument
-                           ? *info.websiteConfig->errorDocument
-                           : QString();
-          m_error.reset();
-          Q_EMIT changed();
-        }
-        if (then) then();
-      });
-}
-
-void GarageBucketsModel::fail(const QString& text) {
-  m_error = text;
-  Q_EMIT changed();
-}
-
-void GarageBucketsModel::change(const QString& endpoint, StringMap query, Json body) {
-  QPointer<GarageBucketsModel> self(this);
-  m_admin.request<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
-                                [self](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok())
-                                    self->fail(reply.error().description());
-                                  else
-                                    self->loadInfo();
-                                });
+void GarageBucketsModel::infoLoaded() {
+  const GBucketInfo& info = *m_info;
+  m_readMaxSize = info.quotas.maxSize;
+  m_maxSizeGB = m_readSizeText = sizeText(info.quotas.maxSize);
+  m_maxObjects = info.quotas.maxObjects ? QString::number(*info.quotas.maxObjects) : QString();
+  const bool site = info.websiteConfig.has_value();
+  m_index = site && info.websiteConfig->indexDocument ? *info.websiteConfig->indexDocument
+                                                      : QStringLiteral("index.html");
+  m_errorDoc =
+      site && info.websiteConfig->errorDocument ? *info.websiteConfig->errorDocument : QString();
+  m_error.reset();
 }
 
 void GarageBucketsModel::create(const QString& typed) {
@@ -165,14 +98,10 @@ void GarageBucketsModel::create(const QString& typed) {
   m_admin.request<GCreated>(QStringLiteral("CreateBucket"), {}, Body::createBucket(name), nullptr,
                             [self](Reply<GCreated> reply) {
                               if (!self || reply.cancelled()) return;
-                              if (!reply.ok()) {
+                              if (!reply.ok())
                                 self->fail(reply.error().description());
-                                return;
-                              }
-                              const QString id = reply.value().id;
-                              self->load([self, id] {
-                                if (self) self->setSelection(id);
-                              });
+                              else
+                                self->reloadAndSelect(reply.value().id);
                             });
 }
 
@@ -180,35 +109,16 @@ void GarageBucketsModel::alias(const QString& typed, bool add) {
   const QString name = add ? trimmedName(typed) : typed;
   if (!formEnabled() || name.isEmpty()) return;
   QPointer<GarageBucketsModel> self(this);
-  m_admin.request<AnyDecodable>(
-      add ? QStringLiteral("AddBucketAlias") : QStringLiteral("RemoveBucketAlias"), {},
-      Body::alias(m_info->id, name), nullptr, [self](Reply<AnyDecodable> reply) {
-        if (!self || reply.cancelled()) return;
-        if (!reply.ok()) {
-          self->fail(reply.error().description());
-          return;
-        }
-        self->load([self] {
-          if (self) self->loadInfo();
-        });
-      });
+  send(add ? QStringLiteral("AddBucketAlias") : QStringLiteral("RemoveBucketAlias"), {},
+       Body::alias(m_info->id, name), [self] {
+         self->load([self] {
+           if (self) self->loadInfo();
+         });
+       });
 }
 
 void GarageBucketsModel::remove(const QString& bucketId) {
-  QPointer<GarageBucketsModel> self(this);
-  m_admin.request<AnyDecodable>(QStringLiteral("DeleteBucket"), idQuery(bucketId), std::nullopt,
-                                nullptr, [self](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok()) {
-                                    self->fail(reply.error().description());
-                                    return;
-                                  }
-                                  self->m_selection.reset();
-                                  self->m_info.reset();
-                                  Q_EMIT self->selectionChanged();
-                                  Q_EMIT self->changed();
-                                  self->load();
-                                });
+  removeItem(QStringLiteral("DeleteBucket"), bucketId);
 }
 
 void GarageBucketsModel::setPerms(const QString& keyId, const GPerms& flags, bool allow) {
@@ -218,9 +128,7 @@ void GarageBucketsModel::setPerms(const QString& keyId, const GPerms& flags, boo
 }
 
 void GarageBucketsModel::togglePerm(const QString& keyId, int flag, bool on) {
-  GPerms flags;
-  (flag == 0 ? flags.read : flag == 1 ? flags.write : flags.owner) = true;
-  setPerms(keyId, flags, on);
+  setPerms(keyId, oneFlag(flag), on);
 }
 
 GarageBucketsModel::Quotas GarageBucketsModel::readQuotas() const {

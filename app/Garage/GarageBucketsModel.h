@@ -16,32 +16,21 @@
 #include <functional>
 #include <optional>
 
-#include "Client/CallHandle.h"
-#include "Garage/GarageAPI.h"
-#include "Models/ListModel.h"
+#include "Garage/GarageListDetailModel.h"
 
 namespace vfsapp::garage {
 
-class GarageBucketsModel : public QObject {
+class GarageBucketsModel : public GarageListDetail<GBucketSummary, GBucketInfo> {
   Q_OBJECT
 
  public:
   explicit GarageBucketsModel(GarageAPI admin, QObject* parent = nullptr);
 
-  // ListBuckets (sorted), then ListKeys; selects the first bucket when none is selected; clears the
-  // error. `then` runs when the load ended, however it ended.
-  void load(std::function<void()> then = {});
-
-  ListModel<GBucketSummary>* list() const { return m_list; }
+  // load(): ListBuckets (sorted), then ListKeys for the access picker.
   const QList<GBucketSummary>& buckets() const { return m_list->records(); }
   const QList<GKeySummary>& keys() const { return m_keys; }
-  const std::optional<QString>& selection() const { return m_selection; }
-  // Changes the selection and loads the bucket's information (nothing for the same selection).
-  void setSelection(const std::optional<QString>& id);
-  const std::optional<GBucketInfo>& info() const { return m_info; }
-  const std::optional<QString>& error() const { return m_error; }
   // "<n> buckets".
-  QString countText() const;
+  QString countText() const override;
 
   // The summary of the bucket the form shows (info's bucket in the list); none: no form.
   std::optional<GBucketSummary> shown() const;
@@ -95,22 +84,11 @@ class GarageBucketsModel : public QObject {
   // "as <names>" for a key with local names of this bucket; empty otherwise.
   static QString localNamesText(const GBucketKey& key);
 
- Q_SIGNALS:
-  void changed();
-  void selectionChanged();
-
  private:
-  void loadInfo(std::function<void()> then = {});
-  void fail(const QString& text);
-  // Sends a change of the shown bucket and reloads its information on success.
-  void change(const QString& endpoint, StringMap query, Json body);
+  void loadMore(std::function<void(bool ok)> done) override;
+  void infoLoaded() override;
 
-  GarageAPI m_admin;
-  ListModel<GBucketSummary>* m_list;
   QList<GKeySummary> m_keys;
-  std::optional<QString> m_selection;
-  std::optional<GBucketInfo> m_info;
-  std::optional<QString> m_error;
   QString m_maxSizeGB;
   QString m_maxObjects;
   QString m_index = QStringLiteral("index.html");
@@ -118,7 +96,6 @@ class GarageBucketsModel : public QObject {
   // The size limit as read, and the text it was shown as: sent back exactly while unchanged.
   std::optional<qint64> m_readMaxSize;
   QString m_readSizeText;
-  CallHandle m_infoCall;
 };
 
 }  // namespace vfsapp::garage

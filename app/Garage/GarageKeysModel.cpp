@@ -8,47 +8,20 @@ namespace vfsapp::garage {
 
 namespace {
 
-QList<ListModel<GKeySummary>::Column> keyColumns() {
-  return {{QStringLiteral("Name"), [](const GKeySummary& k, int role) -> QVariant {
-             if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return k.shownName();
-             return {};
-           }}};
+ListModel<GKeySummary>::Column keyColumn() {
+  return {QStringLiteral("Name"), [](const GKeySummary& k, int role) -> QVariant {
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return k.shownName();
+            return {};
+          }};
 }
 
 }  // namespace
 
 GarageKeysModel::GarageKeysModel(GarageAPI admin, QObject* parent)
-    : QObject(parent),
-      m_admin(std::move(admin)),
-      m_list(new ListModel<GKeySummary>(keyColumns(), this)) {}
-
-void GarageKeysModel::load(std::function<void()> then) {
-  m_admin.request<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, this,
-                                      [this, then](Reply<QList<GKeySummary>> reply) {
-                                        if (reply.cancelled()) return;
-                                        if (!reply.ok()) {
-                                          fail(reply.error().description());
-                                        } else {
-                                          m_list->setRecords(sortedKeys(reply.value()));
-                                          if (!m_selection && !keys().isEmpty())
-                                            setSelection(keys().first().id);
-                                          m_error.reset();
-                                          Q_EMIT changed();
-                                        }
-                                        if (then) then();
-                                      });
-}
+    : GarageListDetail(std::move(admin), keyColumn(), QStringLiteral("ListKeys"),
+                       QStringLiteral("GetKeyInfo"), &sortedKeys, parent) {}
 
 QString GarageKeysModel::countText() const { return QStringLiteral("%1 keys").arg(keys().size()); }
-
-void GarageKeysModel::setSelection(const std::optional<QString>& id) {
-  if (id == m_selection) return;
-  m_selection = id;
-  m_secret.reset();
-  Q_EMIT selectionChanged();
-  Q_EMIT changed();
-  loadInfo();
-}
 
 bool GarageKeysModel::formEnabled() const {
   return m_info && m_selection && m_info->accessKeyId == *m_selection;
@@ -64,45 +37,9 @@ void GarageKeysModel::clearCreated() {
   Q_EMIT changed();
 }
 
-void GarageKeysModel::loadInfo(std::function<void()> then) {
-  if (!m_selection) {
-    m_info.reset();
-    Q_EMIT changed();
-    if (then) then();
-    return;
-  }
-  const QString id = *m_selection;
-  m_admin.request<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id), std::nullopt, this,
-                            [this, id, then](Reply<GKeyInfo> reply) {
-                              if (reply.cancelled()) return;
-                              if (m_selection != id) return;  // another key is selected now
-                              if (!reply.ok()) {
-                                fail(reply.error().description());
-                              } else {
-                                m_info = reply.value();
-                                m_info->secretAccessKey.reset();  // kept only where asked for
-                                m_rename = m_info->name;
-                                Q_EMIT changed();
-                              }
-                              if (then) then();
-                            });
-}
-
-void GarageKeysModel::fail(const QString& text) {
-  m_error = text;
-  Q_EMIT changed();
-}
-
-void GarageKeysModel::change(const QString& endpoint, StringMap query, Json body) {
-  QPointer<GarageKeysModel> self(this);
-  m_admin.request<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
-                                [self](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok())
-                                    self->fail(reply.error().description());
-                                  else
-                                    self->loadInfo();
-                                });
+void GarageKeysModel::infoLoaded() {
+  m_info->secretAccessKey.reset();  // kept only where asked for
+  m_rename = m_info->name;
 }
 
 void GarageKeysModel::create(const QString& typed) {
@@ -113,10 +50,7 @@ void GarageKeysModel::create(const QString& typed) {
     if (!self) return;
     self->m_created = key;
     Q_EMIT self->changed();
-    const QString id = key.accessKeyId;
-    self->load([self, id] {
-      if (self) self->setSelection(id);
-    });
+    self->reloadAndSelect(key.accessKeyId);
   };
   m_admin.request<GKeyInfo>(QStringLiteral("CreateKey"), {}, Body::name(name), nullptr,
                             [self, opened](Reply<GKeyInfo> reply) {
@@ -146,52 +80,24 @@ void GarageKeysModel::renameKey(const QString& id, const QString& typed) {
   const QString name = trimmedName(typed);
   if (name.isEmpty()) return;
   QPointer<GarageKeysModel> self(this);
-  m_admin.request<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(id), Body::name(name), nullptr,
-                                [self, id](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok()) {
-                                    self->fail(reply.error().description());
-                                    return;
-                                  }
-                                  self->load([self, id] {
-                                    if (self && self->m_selection == id) self->loadInfo();
-                                  });
-                                });
+  send(QStringLiteral("UpdateKey"), idQuery(id), Body::name(name), [self, id] {
+    self->load([self, id] {
+      if (self && self->m_selection == id) self->loadInfo();
+    });
+  });
 }
 
 void GarageKeysModel::doRename() {
   if (!formEnabled()) return;
   QPointer<GarageKeysModel> self(this);
-  m_admin.request<AnyDecodable>(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId),
-                                Body::name(m_rename), nullptr, [self](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok()) {
-                                    self->fail(reply.error().description());
-                                    return;
-                                  }
-                                  self->load([self] {
-                                    if (self) self->loadInfo();
-                                  });
-                                });
+  send(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId), Body::name(m_rename), [self] {
+    self->load([self] {
+      if (self) self->loadInfo();
+    });
+  });
 }
 
-void GarageKeysModel::remove(const QString& id) {
-  QPointer<GarageKeysModel> self(this);
-  m_admin.request<AnyDecodable>(QStringLiteral("DeleteKey"), idQuery(id), std::nullopt, nullptr,
-                                [self](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok()) {
-                                    self->fail(reply.error().description());
-                                    return;
-                                  }
-                                  self->m_selection.reset();
-                                  self->m_info.reset();
-                                  self->m_secret.reset();
-                                  Q_EMIT self->selectionChanged();
-                                  Q_EMIT self->changed();
-                                  self->load();
-                                });
-}
+void GarageKeysModel::remove(const QString& id) { removeItem(QStringLiteral("DeleteKey"), id); }
 
 void GarageKeysModel::reveal() {
   if (!formEnabled()) return;
@@ -236,9 +142,7 @@ void GarageKeysModel::setPerms(const QString& bucketId, const GPerms& flags, boo
 }
 
 void GarageKeysModel::togglePerm(const QString& bucketId, int flag, bool on) {
-  GPerms flags;
-  (flag == 0 ? flags.read : flag == 1 ? flags.write : flags.owner) = true;
-  setPerms(bucketId, flags, on);
+  setPerms(bucketId, oneFlag(flag), on);
 }
 
 void GarageKeysModel::startAddBucket(std::function<void()> open) {

@@ -16,31 +16,21 @@
 #include <functional>
 #include <optional>
 
-#include "Client/CallHandle.h"
-#include "Garage/GarageAPI.h"
-#include "Models/ListModel.h"
+#include "Garage/GarageListDetailModel.h"
 
 namespace vfsapp::garage {
 
-class GarageKeysModel : public QObject {
+class GarageKeysModel : public GarageListDetail<GKeySummary, GKeyInfo> {
   Q_OBJECT
 
  public:
   explicit GarageKeysModel(GarageAPI admin, QObject* parent = nullptr);
 
-  // ListKeys, sorted; selects the first key when none is selected; clears the error.
-  void load(std::function<void()> then = {});
-
-  ListModel<GKeySummary>* list() const { return m_list; }
+  // load(): ListKeys, sorted. A new selection forgets the secret.
   const QList<GKeySummary>& keys() const { return m_list->records(); }
-  const std::optional<QString>& selection() const { return m_selection; }
-  // Changes the selection: forgets the secret and loads the key's information.
-  void setSelection(const std::optional<QString>& id);
-  const std::optional<GKeyInfo>& info() const { return m_info; }
   const std::optional<QString>& secret() const { return m_secret; }
-  const std::optional<QString>& error() const { return m_error; }
   // "<n> keys".
-  QString countText() const;
+  QString countText() const override;
   // The shown key is the selected one, loaded: the detail may send changes.
   bool formEnabled() const;
 
@@ -83,21 +73,11 @@ class GarageKeysModel : public QObject {
   static bool isOwnKey(const QString& name);
   static QString ownKeyWarning();
 
- Q_SIGNALS:
-  void changed();
-  void selectionChanged();
-
  private:
-  void loadInfo(std::function<void()> then = {});
-  void fail(const QString& text);
-  void change(const QString& endpoint, StringMap query, Json body);
+  void infoLoaded() override;
+  void forgetSelected() override { m_secret.reset(); }
 
-  GarageAPI m_admin;
-  ListModel<GKeySummary>* m_list;
-  std::optional<QString> m_selection;
-  std::optional<GKeyInfo> m_info;
   std::optional<QString> m_secret;
-  std::optional<QString> m_error;
   std::optional<GKeyInfo> m_created;
   QList<GBucketSummary> m_allBuckets;
   QString m_rename;
