@@ -39,20 +39,10 @@ QLineEdit* field(const QString& text, const QString& placeholder, const QString&
 }  // namespace
 
 QWidget* GarageBucketsPane::buildForm(const GBucketSummary& shown, const GBucketInfo& info) {
-  auto* scroll = new QScrollArea(m_detail);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* page = new QWidget(scroll);
-  auto* outer = new QVBoxLayout(page);
-  outer->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
-  outer->setSpacing(Style::kSpacingLoose);
   // Everything that sends a change; disabled while the selected bucket's information isn't shown.
-  auto* body = new QWidget(page);
-  body->setObjectName(QStringLiteral("body"));
-  body->setEnabled(m_model->formEnabled());
-  auto* rows = new QVBoxLayout(body);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(Style::kSpacingLoose);
+  const FormPage form = startForm(m_model->formEnabled());
+  QWidget* body = form.body;
+  QVBoxLayout* rows = form.rows;
 
   // About the bucket.
   QVBoxLayout* about = nullptr;
@@ -92,32 +82,13 @@ QWidget* GarageBucketsPane::buildForm(const GBucketSummary& shown, const GBucket
   rows->addWidget(quotasSection(body));
   rows->addWidget(websiteSection(info, body));
 
-  QVBoxLayout* danger = nullptr;
-  rows->addWidget(GarageParts::section(QString(), body, &danger));
-  auto* remove = GarageParts::destructiveButton(QStringLiteral("Delete Bucket…"), body);
-  remove->setObjectName(QStringLiteral("delete"));
-  remove->setEnabled(info.objects <= 0);
   const QString bucketId = info.id;
-  connect(remove, &QPushButton::clicked, this,
-          [this, name, bucketId] { askDelete(name, bucketId); });
-  auto* removeRow = new QHBoxLayout;
-  removeRow->addWidget(remove);
-  removeRow->addStretch(1);
-  danger->addLayout(removeRow);
+  QVBoxLayout* danger = deleteSection(form, QStringLiteral("Delete Bucket…"), info.objects <= 0,
+                                      [this, name, bucketId] { askDelete(name, bucketId); });
   if (info.objects > 0)
     danger->addWidget(GarageParts::footer(
         QStringLiteral("Garage only deletes empty buckets. Empty it in the browser first."), body));
-  outer->addWidget(body);
-
-  if (m_model->error()) {
-    QLabel* error = ErrorText::label(page);
-    error->setObjectName(QStringLiteral("error"));
-    error->setText(*m_model->error());
-    outer->addWidget(error);
-  }
-  outer->addStretch(1);
-  scroll->setWidget(page);
-  return scroll;
+  return finishForm(form);
 }
 
 QWidget* GarageBucketsPane::namesSection(const GBucketInfo& info, QWidget* parent) {
@@ -164,23 +135,12 @@ QWidget* GarageBucketsPane::keysSection(const GBucketInfo& info, QWidget* parent
     if (!local.isEmpty()) row->addWidget(plainText(Style::captionLabel(local, box)));
     row->addStretch(1);
     const QString id = key.accessKeyId;
-    const std::pair<const char*, bool> flags[] = {{"Read", key.permissions.read},
-                                                  {"Write", key.permissions.write},
-                                                  {"Owner", key.permissions.owner}};
-    for (int flag = 0; flag < 3; ++flag) {
-      QCheckBox* check = GarageParts::permBox(
-          QString::fromLatin1(flags[flag].first), flags[flag].second,
-          [this, id, flag](bool on) { m_model->togglePerm(id, flag, on); }, box);
-      check->setObjectName(
-          QStringLiteral("key:%1:%2").arg(id, QString::fromLatin1(flags[flag].first).toLower()));
-      row->addWidget(check);
-    }
-    QAbstractButton* minus =
-        GarageParts::symbolButton(QStringLiteral("minus.circle"),
-                                  QStringLiteral("Remove %1's access").arg(key.shownName()), box);
-    minus->setObjectName(QStringLiteral("removeKey:") + id);
-    connect(minus, &QAbstractButton::clicked, this, [this, key] { confirmRemoveAccess(key); });
-    row->addWidget(minus);
+    GarageParts::accessControls(
+        row, QStringLiteral("key:") + id, key.permissions,
+        [this, id](int flag, bool on) { m_model->togglePerm(id, flag, on); },
+        QStringLiteral("removeKey:") + id,
+        QStringLiteral("Remove %1's access").arg(key.shownName()),
+        [this, key] { confirmRemoveAccess(key); }, box);
     column->addLayout(row);
   }
   const QList<garage::GKeySummary> others = m_model->keysWithoutAccess();

@@ -6,52 +6,29 @@
 #pragma once
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
-#include "Views/Widgets/TextPrompt.h"
 #include "Garage/GarageBucketsModel.h"
-
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
+#include "Views/Garage/GarageListPane.h"
 
 namespace vfsapp {
 
-class GarageBucketsPane : public QWidget {
+class GarageBucketsPane : public GarageListPane {
   Q_OBJECT
 
  public:
   GarageBucketsPane(garage::GarageAPI admin, QWidget* parent = nullptr);
 
   garage::GarageBucketsModel& model() const { return *m_model; }
-  QListView* list() const { return m_list; }
-  QAbstractButton* newButton() const { return m_new; }
-  QLabel* countLabel() const { return m_count; }
-  // The form's widgets by object name ("name:<alias>", "removeName:<alias>", "key:<id>:read", …,
+  // form(): its widgets by object name ("name:<alias>", "removeName:<alias>", "key:<id>:read", …,
   // "addName", "giveAccess", "maxSize", "maxObjects", "saveQuotas", "website", "index",
-  // "errorDoc", "saveWebsite", "cleanup", "delete", "error"); none while no form shows.
-  QWidget* form() const;
-  // The placeholder shown instead of a form, if any.
-  QWidget* placeholder() const;
-  // The open prompt or confirmation, if any.
-  TextPrompt* prompt() const { return m_prompt; }
-  QMessageBox* confirmation() const { return m_confirm; }
+  // "errorDoc", "saveWebsite", "cleanup", "delete", "error").
   QDialog* deleteAlert() const { return m_deleteAlert; }
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void refresh();
-  void syncSelection();
-  void rebuildDetail();
+  GarageBucketsPane(garage::GarageBucketsModel* model, QWidget* parent);
+  void rebuildDetail() override;
   QWidget* buildForm(const garage::GBucketSummary& shown, const garage::GBucketInfo& info);
   QWidget* namesSection(const garage::GBucketInfo& info, QWidget* parent);
   QWidget* keysSection(const garage::GBucketInfo& info, QWidget* parent);
@@ -64,13 +41,6 @@ class GarageBucketsPane : public QWidget {
   void askDelete(const QString& name, const QString& id);
 
   garage::GarageBucketsModel* m_model;
-  QListView* m_list;
-  QAbstractButton* m_new;
-  QLabel* m_count;
-  QStackedWidget* m_detail;
-  QPointer<QWidget> m_shown;  // the form or the placeholder
-  bool m_loaded = false;
-  bool m_syncing = false;
   // What the detail was built from: rebuilt only when this changes, so typing survives reloads.
   struct Built {
     std::optional<garage::GBucketInfo> info;
@@ -81,8 +51,6 @@ class GarageBucketsPane : public QWidget {
     bool operator==(const Built&) const = default;
   };
   std::optional<Built> m_built;
-  QPointer<TextPrompt> m_prompt;
-  QPointer<QMessageBox> m_confirm;
   QPointer<QDialog> m_deleteAlert;
 };
 

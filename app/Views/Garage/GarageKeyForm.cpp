@@ -25,19 +25,9 @@ using garage::GKeyBucket;
 using garage::GKeyInfo;
 
 QWidget* GarageKeysPane::buildForm(const GKeyInfo& info) {
-  auto* scroll = new QScrollArea(m_detail);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  auto* page = new QWidget(scroll);
-  auto* outer = new QVBoxLayout(page);
-  outer->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
-  outer->setSpacing(Style::kSpacingLoose);
-  auto* body = new QWidget(page);
-  body->setObjectName(QStringLiteral("body"));
-  body->setEnabled(m_model->formEnabled());
-  auto* rows = new QVBoxLayout(body);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(Style::kSpacingLoose);
+  const FormPage form = startForm(m_model->formEnabled());
+  QWidget* body = form.body;
+  QVBoxLayout* rows = form.rows;
 
   QVBoxLayout* key = nullptr;
   rows->addWidget(GarageParts::section(QString(), body, &key));
@@ -95,28 +85,11 @@ QWidget* GarageKeysPane::buildForm(const GKeyInfo& info) {
 
   rows->addWidget(bucketsSection(info, body));
 
-  QVBoxLayout* danger = nullptr;
-  rows->addWidget(GarageParts::section(QString(), body, &danger));
-  auto* remove = GarageParts::destructiveButton(QStringLiteral("Delete Key…"), body);
-  remove->setObjectName(QStringLiteral("delete"));
   const QString id = info.accessKeyId;
   const QString keyName = info.name;
-  connect(remove, &QPushButton::clicked, this, [this, id, keyName] { confirmDelete(id, keyName); });
-  auto* removeRow = new QHBoxLayout;
-  removeRow->addWidget(remove);
-  removeRow->addStretch(1);
-  danger->addLayout(removeRow);
-  outer->addWidget(body);
-
-  if (m_model->error()) {
-    QLabel* error = ErrorText::label(page);
-    error->setObjectName(QStringLiteral("error"));
-    error->setText(*m_model->error());
-    outer->addWidget(error);
-  }
-  outer->addStretch(1);
-  scroll->setWidget(page);
-  return scroll;
+  deleteSection(form, QStringLiteral("Delete Key…"), true,
+                [this, id, keyName] { confirmDelete(id, keyName); });
+  return finishForm(form);
 }
 
 QWidget* GarageKeysPane::bucketsSection(const GKeyInfo& info, QWidget* parent) {
@@ -141,24 +114,12 @@ QWidget* GarageKeysPane::bucketsSection(const GKeyInfo& info, QWidget* parent) {
     row->addWidget(name);
     row->addStretch(1);
     const QString id = bucket.id;
-    const std::pair<const char*, bool> flags[] = {{"Read", bucket.permissions.read},
-                                                  {"Write", bucket.permissions.write},
-                                                  {"Owner", bucket.permissions.owner}};
-    for (int flag = 0; flag < 3; ++flag) {
-      QCheckBox* check = GarageParts::permBox(
-          QString::fromLatin1(flags[flag].first), flags[flag].second,
-          [this, id, flag](bool on) { m_model->togglePerm(id, flag, on); }, box);
-      check->setObjectName(
-          QStringLiteral("bucket:%1:%2").arg(id, QString::fromLatin1(flags[flag].first).toLower()));
-      row->addWidget(check);
-    }
-    QAbstractButton* minus = GarageParts::symbolButton(
-        QStringLiteral("minus.circle"),
-        QStringLiteral("Remove this key's access to %1").arg(bucket.name()), box);
-    minus->setObjectName(QStringLiteral("removeBucket:") + id);
-    connect(minus, &QAbstractButton::clicked, this,
-            [this, bucket] { confirmRemoveBucket(bucket); });
-    row->addWidget(minus);
+    GarageParts::accessControls(
+        row, QStringLiteral("bucket:") + id, bucket.permissions,
+        [this, id](int flag, bool on) { m_model->togglePerm(id, flag, on); },
+        QStringLiteral("removeBucket:") + id,
+        QStringLiteral("Remove this key's access to %1").arg(bucket.name()),
+        [this, bucket] { confirmRemoveBucket(bucket); }, box);
     column->addLayout(row);
   }
   column->addWidget(GarageParts::footer(

@@ -7,52 +7,35 @@
 #pragma once
 
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
-#include <QWidget>
 #include <optional>
 
-#include "Views/Widgets/TextPrompt.h"
 #include "Garage/GarageKeysModel.h"
+#include "Views/Garage/GarageListPane.h"
 
-class QAbstractButton;
-class QLabel;
-class QListView;
 class QMenu;
-class QStackedWidget;
 
 namespace vfsapp {
 
-class GarageKeysPane : public QWidget {
+class GarageKeysPane : public GarageListPane {
   Q_OBJECT
 
  public:
   GarageKeysPane(garage::GarageAPI admin, QWidget* parent = nullptr);
 
   garage::GarageKeysModel& model() const { return *m_model; }
-  QListView* list() const { return m_list; }
-  QAbstractButton* newButton() const { return m_new; }
-  QLabel* countLabel() const { return m_count; }
-  // The detail's widgets by object name ("rename", "renameField", "reveal", "ownKey",
-  // "createBucket", "bucket:<id>:read", …, "removeBucket:<id>", "addBucket", "delete", "error");
-  // none while no key shows.
-  QWidget* form() const;
-  QWidget* placeholder() const;
-  // The open prompt, confirmation or sheet, if any.
-  TextPrompt* prompt() const { return m_prompt; }
-  QMessageBox* confirmation() const { return m_confirm; }
+  // form(): the detail's widgets by object name ("rename", "renameField", "reveal", "ownKey",
+  // "createBucket", "bucket:<id>:read", …, "removeBucket:<id>", "addBucket", "delete", "error").
+  // The open sheet, if any.
   QDialog* createdSheet() const { return m_createdSheet; }
   QDialog* addSheet() const { return m_addSheet; }
   // The menu of a key's row (the caller owns it).
   QMenu* menuFor(const garage::GKeySummary& key);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
-  void refresh();
-  void syncSelection();
-  void rebuildDetail();
+  GarageKeysPane(garage::GarageKeysModel* model, QWidget* parent);
+  void refresh() override;
+  void rebuildDetail() override;
   QWidget* buildForm(const garage::GKeyInfo& info);
   QWidget* bucketsSection(const garage::GKeyInfo& info, QWidget* parent);
   void promptNewKey();
@@ -63,13 +46,6 @@ class GarageKeysPane : public QWidget {
   void showAddBucket();
 
   garage::GarageKeysModel* m_model;
-  QListView* m_list;
-  QAbstractButton* m_new;
-  QLabel* m_count;
-  QStackedWidget* m_detail;
-  QPointer<QWidget> m_shown;
-  bool m_loaded = false;
-  bool m_syncing = false;
   struct Built {
     std::optional<garage::GKeyInfo> info;
     std::optional<QString> error;
@@ -78,8 +54,6 @@ class GarageKeysPane : public QWidget {
     bool operator==(const Built&) const = default;
   };
   std::optional<Built> m_built;
-  QPointer<TextPrompt> m_prompt;
-  QPointer<QMessageBox> m_confirm;
   QPointer<QDialog> m_createdSheet;
   QPointer<QDialog> m_addSheet;
 };

@@ -90,6 +90,24 @@ QCheckBox* permBox(const QString& label, bool on, std::function<void(bool)> chan
   return box;
 }
 
+void accessControls(QHBoxLayout* row, const QString& prefix, const garage::GPerms& perms,
+                    std::function<void(int flag, bool on)> toggled, const QString& removeName,
+                    const QString& removeTip, std::function<void()> remove, QWidget* parent) {
+  const std::pair<const char*, bool> flags[] = {
+      {"Read", perms.read}, {"Write", perms.write}, {"Owner", perms.owner}};
+  for (int flag = 0; flag < 3; ++flag) {
+    const QString label = QString::fromLatin1(flags[flag].first);
+    QCheckBox* check = permBox(
+        label, flags[flag].second, [toggled, flag](bool on) { toggled(flag, on); }, parent);
+    check->setObjectName(prefix + QLatin1Char(':') + label.toLower());
+    row->addWidget(check);
+  }
+  QAbstractButton* minus = symbolButton(QStringLiteral("minus.circle"), removeTip, parent);
+  minus->setObjectName(removeName);
+  QObject::connect(minus, &QAbstractButton::clicked, parent, [remove] { remove(); });
+  row->addWidget(minus);
+}
+
 QWidget* iconNote(const QString& symbol, QColor color, const QString& text, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
@@ -103,7 +121,7 @@ QWidget* iconNote(const QString& symbol, QColor color, const QString& text, QWid
 }
 
 GlyphRows::GlyphRows(const QString& symbol, std::function<bool(int)> dimmed, QObject* parent)
-    : QIdentityProxyModel(parent), m_icon(Glyphs::icon(symbol)), m_dimmed(std::move(dimmed)) {}
+    : QIdentityProxyModel(parent), m_icon(Glyphs::rowIcon(symbol)), m_dimmed(std::move(dimmed)) {}
 
 QVariant GlyphRows::data(const QModelIndex& index, int role) const {
   if (role == Qt::DecorationRole && index.column() == 0) return m_icon;

@@ -10,7 +10,10 @@
 #include <QString>
 #include <functional>
 
+#include "Garage/GarageRecords.h"
+
 class QAbstractButton;
+class QHBoxLayout;
 class QCheckBox;
 class QFormLayout;
 class QLabel;
@@ -39,6 +42,13 @@ QAbstractButton* symbolButton(const QString& symbol, const QString& tooltip, QWi
 // new state only once the model reloads).
 QCheckBox* permBox(const QString& label, bool on, std::function<void(bool)> changed,
                    QWidget* parent);
+// The end of an access row (a key on a bucket, a bucket of a key): Read, Write and Owner boxes
+// named "<prefix>:read", "<prefix>:write", "<prefix>:owner" that report a click as the flag
+// (0 read, 1 write, 2 owner) and its new state, then a minus button named `removeName` with
+// `removeTip` that runs `remove`.
+void accessControls(QHBoxLayout* row, const QString& prefix, const garage::GPerms& perms,
+                    std::function<void(int flag, bool on)> toggled, const QString& removeName,
+                    const QString& removeTip, std::function<void()> remove, QWidget* parent);
 // An icon and a wrapped caption in one row, the icon in `color`.
 QWidget* iconNote(const QString& symbol, QColor color, const QString& text, QWidget* parent);
 

@@ -144,10 +144,11 @@ QString fontFamily() {
   return family;
 }
 
-QIcon icon(const QString& symbol, QColor color) {
+namespace {
+
+// Draws a symbol in `color` at the icon's sizes, for `mode`.
+void addGlyph(QIcon& icon, const QString& symbol, QColor color, QIcon::Mode mode) {
   const char32_t cp = codepoint(symbol).value_or(0xe8fd);
-  if (!color.isValid()) color = QGuiApplication::palette().color(QPalette::WindowText);
-  QIcon result;
   for (int size : {16, 24, 32, 64}) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -158,8 +159,23 @@ QIcon icon(const QString& symbol, QColor color) {
     painter.setPen(color);
     painter.drawText(pixmap.rect(), Qt::AlignCenter, QString::fromUcs4(&cp, 1));
     painter.end();
-    result.addPixmap(pixmap);
+    icon.addPixmap(pixmap, mode);
   }
+}
+
+}  // namespace
+
+QIcon icon(const QString& symbol, QColor color) {
+  if (!color.isValid()) color = QGuiApplication::palette().color(QPalette::WindowText);
+  QIcon result;
+  addGlyph(result, symbol, color, QIcon::Normal);
+  return result;
+}
+
+QIcon rowIcon(const QString& symbol, QColor color) {
+  QIcon result = icon(symbol, color);
+  addGlyph(result, symbol, QGuiApplication::palette().color(QPalette::HighlightedText),
+           QIcon::Selected);
   return result;
 }
 

@@ -16,6 +16,9 @@ QStringList symbols();
 // The icon of a symbol in `color` (the palette's text colour when invalid); an unknown name draws
 // the question-mark glyph.
 QIcon icon(const QString& symbol, QColor color = {});
+// The icon of a symbol before a list's or table's rows: in `color` as icon() draws it, and in the
+// palette's selected text colour on a selected row.
+QIcon rowIcon(const QString& symbol, QColor color = {});
 // The family of the bundled icon font, loaded on first use; empty when it couldn't be loaded.
 QString fontFamily();
 

@@ -66,6 +66,25 @@ void answer(TextPrompt* prompt, const QString& text) {
   QTest::keyClick(prompt->field(), Qt::Key_Return);
 }
 
+// The glyph a list draws before its current row, selected: every pixel it paints (its faint
+// antialiased edge aside) is in the palette's selected text colour.
+bool glyphInSelectionText(QListView* list) {
+  const QIcon icon = list->currentIndex().data(Qt::DecorationRole).value<QIcon>();
+  const QImage drawn = icon.pixmap(QSize(16, 16), QIcon::Selected).toImage();
+  const QColor want = list->palette().color(QPalette::HighlightedText);
+  int painted = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QColor pixel = drawn.pixelColor(x, y);
+      if (pixel.alpha() < 128) continue;
+      ++painted;
+      if (qAbs(pixel.red() - want.red()) > 8 || qAbs(pixel.green() - want.green()) > 8 ||
+          qAbs(pixel.blue() - want.blue()) > 8)
+        return false;
+    }
+  return painted > 0;
+}
+
 int seen(TestPeer& garage, const char* endpoint) {
   return garage.command({{"do", "count"}, {"endpoint", endpoint}}).get<int>();
 }
@@ -205,6 +224,7 @@ class GarageViewsTest : public QObject {
     clickRow(pane->list(), QStringLiteral("photos"));
     QVERIFY(
         QTest::qWaitFor([&] { return named(pane->form(), QStringLiteral("name:photos")); }, kWait));
+    QVERIFY(glyphInSelectionText(pane->list()));
     QTest::mouseClick(sheet.tabButton(QStringLiteral("keys")), Qt::LeftButton);
     QTest::mouseClick(sheet.tabButton(QStringLiteral("buckets")), Qt::LeftButton);
     pane = qobject_cast<GarageBucketsPane*>(sheet.pane());
