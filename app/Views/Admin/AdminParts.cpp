@@ -1,11 +1,16 @@
 #include "Views/Admin/AdminParts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
@@ -67,6 +72,80 @@ QAbstractButton* symbolButton(const QString& symbol, const QString& tooltip, QWi
   button->setAccessibleName(tooltip);
   button->setAutoRaise(true);
   return button;
+}
+
+void setUpTable(QTableView* table, std::function<QMenu*(int row)> menuFor) {
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setShowGrid(false);
+  table->setFrameShape(QFrame::NoFrame);
+  table->verticalHeader()->hide();
+  table->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(table, &QTableView::customContextMenuRequested, table,
+                   [table, menuFor](const QPoint& pos) {
+                     const QModelIndex index = table->indexAt(pos);
+                     if (!index.isValid()) return;  // no menu over the empty area
+                     if (QMenu* menu = menuFor(index.row())) {
+                       menu->setAttribute(Qt::WA_DeleteOnClose);
+                       menu->popup(table->viewport()->mapToGlobal(pos));
+                     }
+                   });
+}
+
+TableOverlay::TableOverlay(QTableView* table, const QString& symbol, const QString& emptyTitle)
+    : QWidget(table->viewport()) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* column = new QVBoxLayout(this);
+  m_spinner = spinner(this);
+  column->addWidget(m_spinner, 0, Qt::AlignCenter);
+  m_empty = emptyState(symbol, emptyTitle, QString(), this);
+  column->addWidget(m_empty);
+  table->viewport()->installEventFilter(this);
+}
+
+void TableOverlay::setState(bool loading, bool empty) {
+  m_spinner->setVisible(loading);
+  m_empty->setVisible(empty);
+  setGeometry(parentWidget()->rect());
+}
+
+bool TableOverlay::showsSpinner() const { return m_spinner->isVisibleTo(this); }
+bool TableOverlay::showsEmpty() const { return m_empty->isVisibleTo(this); }
+
+bool TableOverlay::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize)
+    setGeometry(parentWidget()->rect());
+  return QWidget::eventFilter(watched, event);
+}
+
+BottomBar bottomBar(QVBoxLayout* column, const QString& addTip, const QString& removeTip,
+                    const std::function<void(QHBoxLayout* bar)>& middle, QWidget* trailing,
+                    int errorLines, QWidget* parent) {
+  column->addWidget(Style::divider(parent));
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
+  BottomBar parts;
+  parts.add = symbolButton(QStringLiteral("plus"), addTip, parent);
+  parts.remove = symbolButton(QStringLiteral("minus"), removeTip, parent);
+  bar->addWidget(parts.add);
+  bar->addWidget(parts.remove);
+  if (middle) middle(bar);
+  parts.error = ErrorText::label(parent);
+  parts.error->setFont(Style::caption(parts.error->font()));
+  parts.error->setMaximumHeight(errorLines * parts.error->fontMetrics().lineSpacing() + 2);
+  parts.reload = symbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), parent);
+  bar->addWidget(parts.error, 1);
+  bar->addStretch(0);
+  if (trailing) bar->addWidget(trailing);
+  bar->addWidget(parts.reload);
+  column->addLayout(bar);
+  return parts;
+}
+
+void showError(QLabel* label, const std::optional<QString>& error) {
+  label->setText(error.value_or(QString()));
+  label->setVisible(error.has_value());
 }
 
 }  // namespace vfsapp::AdminParts

@@ -109,58 +109,34 @@ BucketsPane::BucketsPane(Engine& engine, const ConnectionItem& connection,
   m_rows = new ListModel<Entry>(columns(this), this);
   m_table = new QTableView(this);
   m_table->setModel(m_rows);
-  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_table->setShowGrid(false);
-  m_table->setFrameShape(QFrame::NoFrame);
-  m_table->verticalHeader()->hide();
+  AdminParts::setUpTable(m_table, [this](int row) { return menuFor(row); });
   m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
   m_table->horizontalHeader()->resizeSection(1, 180);
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
   m_table->setAccessibleName(QStringLiteral("Buckets"));
   column->addWidget(m_table, 1);
+  m_overlay = new AdminParts::TableOverlay(m_table, QStringLiteral("archivebox"),
+                                           QStringLiteral("No buckets"));
 
-  // Centred over the table: the spinner while loading, or "No buckets".
-  m_overlay = new QWidget(m_table->viewport());
-  m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* overlay = new QVBoxLayout(m_overlay);
-  m_spinner = AdminParts::spinner(m_overlay);
-  overlay->addWidget(m_spinner, 0, Qt::AlignCenter);
-  m_empty = AdminParts::emptyState(QStringLiteral("archivebox"), QStringLiteral("No buckets"),
-                                   QString(), m_overlay);
-  overlay->addWidget(m_empty);
-  m_table->viewport()->installEventFilter(this);
-
-  column->addWidget(Style::divider(this));
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
-  m_add = AdminParts::symbolButton(QStringLiteral("plus"), QStringLiteral("New bucket"), this);
-  m_remove = AdminParts::symbolButton(QStringLiteral("minus"),
-                                      QStringLiteral("Delete the selected bucket"), this);
-  m_openButton = new QPushButton(QStringLiteral("Open"), this);
-  m_openButton->setFlat(true);
-  m_settings = new QPushButton(QStringLiteral("Settings…"), this);
-  m_settings->setFlat(true);
-  m_settings->setToolTip(QStringLiteral("CORS, lifecycle, policy and versioning"));
-  m_error = ErrorText::label(this);
-  m_error->setFont(Style::caption(m_error->font()));
-  m_error->setMaximumHeight(2 * m_error->fontMetrics().lineSpacing() + 2);
   m_count = Style::captionLabel(QString(), this);
   m_count->setWordWrap(false);
-  m_reload =
-      AdminParts::symbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), this);
-  bar->addWidget(m_add);
-  bar->addWidget(m_remove);
-  bar->addWidget(Style::divider(this, Qt::Vertical));
-  bar->addWidget(m_openButton);
-  bar->addWidget(m_settings);
-  bar->addWidget(m_error, 1);
-  bar->addStretch(0);
-  bar->addWidget(m_count);
-  bar->addWidget(m_reload);
-  column->addLayout(bar);
+  const AdminParts::BottomBar bar = AdminParts::bottomBar(
+      column, QStringLiteral("New bucket"), QStringLiteral("Delete the selected bucket"),
+      [this](QHBoxLayout* row) {
+        m_openButton = new QPushButton(QStringLiteral("Open"), this);
+        m_openButton->setFlat(true);
+        m_settings = new QPushButton(QStringLiteral("Settings…"), this);
+        m_settings->setFlat(true);
+        m_settings->setToolTip(QStringLiteral("CORS, lifecycle, policy and versioning"));
+        row->addWidget(Style::divider(this, Qt::Vertical));
+        row->addWidget(m_openButton);
+        row->addWidget(m_settings);
+      },
+      m_count, 2, this);
+  m_add = bar.add;
+  m_remove = bar.remove;
+  m_error = bar.error;
+  m_reload = bar.reload;
 
   connect(m_model, &BucketsModel::changed, this, &BucketsPane::refresh);
   connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -171,14 +147,6 @@ BucketsPane::BucketsPane(Engine& engine, const ConnectionItem& connection,
   });
   connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid()) openBucket(m_rows->at(index.row()).name);
-  });
-  connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
-    const QModelIndex index = m_table->indexAt(pos);
-    if (!index.isValid()) return;  // no menu over the empty area
-    if (QMenu* menu = menuFor(index.row())) {
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      menu->popup(m_table->viewport()->mapToGlobal(pos));
-    }
   });
   connect(m_add, &QAbstractButton::clicked, this, &BucketsPane::showCreateSheet);
   connect(m_remove, &QAbstractButton::clicked, this, [this] {
@@ -201,15 +169,8 @@ void BucketsPane::showEvent(QShowEvent* event) {
   m_model->load();
 }
 
-bool BucketsPane::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_table->viewport() && event->type() == QEvent::Resize) placeOverlay();
-  return QWidget::eventFilter(watched, event);
-}
-
-void BucketsPane::placeOverlay() { m_overlay->setGeometry(m_table->viewport()->rect()); }
-
-bool BucketsPane::showsEmptyMessage() const { return m_empty->isVisibleTo(m_overlay); }
-bool BucketsPane::showsSpinner() const { return m_spinner->isVisibleTo(m_overlay); }
+bool BucketsPane::showsEmptyMessage() const { return m_overlay->showsEmpty(); }
+bool BucketsPane::showsSpinner() const { return m_overlay->showsSpinner(); }
 
 void BucketsPane::refresh() {
   m_syncing = true;
@@ -223,15 +184,12 @@ void BucketsPane::refresh() {
     m_table->clearSelection();
   m_syncing = false;
 
-  m_spinner->setVisible(m_model->loading());
-  m_empty->setVisible(!m_model->loading() && m_model->showsEmpty());
-  placeOverlay();
+  m_overlay->setState(m_model->loading(), !m_model->loading() && m_model->showsEmpty());
   const bool selected = m_model->selected().has_value();
   m_remove->setEnabled(selected);
   m_openButton->setEnabled(selected);
   m_settings->setEnabled(selected);
-  m_error->setText(m_model->error().value_or(QString()));
-  m_error->setVisible(m_model->error().has_value());
+  AdminParts::showError(m_error, m_model->error());
   m_count->setText(m_model->countText());
 }
 

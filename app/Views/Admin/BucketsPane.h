@@ -9,6 +9,7 @@
 
 #include "Admin/BucketsModel.h"
 #include "Models/ListModel.h"
+#include "Views/Admin/AdminParts.h"
 
 class QAbstractButton;
 class QLabel;
@@ -47,11 +48,9 @@ class BucketsPane : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
-  void placeOverlay();
   void openBucket(const QString& name);
   void showSettings(const QString& name);
   void confirmDelete(const Entry& bucket);
@@ -62,9 +61,7 @@ class BucketsPane : public QWidget {
   std::function<void(const QString&)> m_open;
   ListModel<Entry>* m_rows;
   QTableView* m_table;
-  QWidget* m_overlay;
-  QWidget* m_spinner;
-  QWidget* m_empty;
+  AdminParts::TableOverlay* m_overlay;
   QAbstractButton* m_add;
   QAbstractButton* m_remove;
   QPushButton* m_openButton;

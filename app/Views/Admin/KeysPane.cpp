@@ -132,13 +132,8 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
   m_table = new QTableView(this);
   m_table->setModel(looks);
   m_table->setItemDelegateForColumn(0, new BadgeDelegate(m_table));
-  m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_table->setShowGrid(false);
-  m_table->setFrameShape(QFrame::NoFrame);
+  AdminParts::setUpTable(m_table, [this](int row) { return menuFor(row); });
   m_table->setWordWrap(false);
-  m_table->verticalHeader()->hide();
   m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   QHeaderView* header = m_table->horizontalHeader();
   header->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -153,41 +148,24 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
     header->setSectionResizeMode(c, QHeaderView::Fixed);
     header->resizeSection(c, 160);
   }
-  m_table->setContextMenuPolicy(Qt::CustomContextMenu);
   m_table->setAccessibleName(tokens ? QStringLiteral("API Tokens") : QStringLiteral("Access Keys"));
   column->addWidget(m_table, 1);
+  m_overlay = new AdminParts::TableOverlay(m_table, QStringLiteral("key"), m_model->emptyTitle());
 
-  m_overlay = new QWidget(m_table->viewport());
-  m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* overlay = new QVBoxLayout(m_overlay);
-  m_spinner = AdminParts::spinner(m_overlay);
-  overlay->addWidget(m_spinner, 0, Qt::AlignCenter);
-  m_empty =
-      AdminParts::emptyState(QStringLiteral("key"), m_model->emptyTitle(), QString(), m_overlay);
-  overlay->addWidget(m_empty);
-  m_table->viewport()->installEventFilter(this);
-
-  column->addWidget(Style::divider(this));
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
-  m_add = AdminParts::symbolButton(QStringLiteral("plus"), m_model->newTooltip(), this);
-  m_remove = AdminParts::symbolButton(QStringLiteral("minus"), m_model->removeTooltip(), this);
-  m_toggleDivider = Style::divider(this, Qt::Vertical);
-  m_toggle = new QPushButton(QStringLiteral("Deactivate"), this);
-  m_toggle->setFlat(true);
-  m_error = ErrorText::label(this);
-  m_error->setFont(Style::caption(m_error->font()));
-  m_error->setMaximumHeight(3 * m_error->fontMetrics().lineSpacing() + 2);
-  m_reload =
-      AdminParts::symbolButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Reload"), this);
-  bar->addWidget(m_add);
-  bar->addWidget(m_remove);
-  bar->addWidget(m_toggleDivider);
-  bar->addWidget(m_toggle);
-  bar->addWidget(m_error, 1);
-  bar->addStretch(0);
-  bar->addWidget(m_reload);
-  column->addLayout(bar);
+  const AdminParts::BottomBar bar = AdminParts::bottomBar(
+      column, m_model->newTooltip(), m_model->removeTooltip(),
+      [this](QHBoxLayout* row) {
+        m_toggleDivider = Style::divider(this, Qt::Vertical);
+        m_toggle = new QPushButton(QStringLiteral("Deactivate"), this);
+        m_toggle->setFlat(true);
+        row->addWidget(m_toggleDivider);
+        row->addWidget(m_toggle);
+      },
+      nullptr, 3, this);
+  m_add = bar.add;
+  m_remove = bar.remove;
+  m_error = bar.error;
+  m_reload = bar.reload;
 
   connect(m_model, &KeysModel::changed, this, &KeysPane::refresh);
   connect(m_model->table(), &QAbstractItemModel::rowsInserted, this, &KeysPane::refresh);
@@ -196,14 +174,6 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     m_model->setSelection(
         rows.isEmpty() ? std::nullopt : std::optional<QString>(m_model->keys()[rows[0].row()].id));
-  });
-  connect(m_table, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
-    const QModelIndex index = m_table->indexAt(pos);
-    if (!index.isValid()) return;  // no menu over the empty area
-    if (QMenu* menu = menuFor(index.row())) {
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      menu->popup(m_table->viewport()->mapToGlobal(pos));
-    }
   });
   connect(m_add, &QAbstractButton::clicked, this, &KeysPane::showNewSheet);
   connect(m_remove, &QAbstractButton::clicked, this, [this] {
@@ -223,15 +193,8 @@ void KeysPane::showEvent(QShowEvent* event) {
   m_model->start();
 }
 
-bool KeysPane::eventFilter(QObject* watched, QEvent* event) {
-  if (m_table && watched == m_table->viewport() && event->type() == QEvent::Resize) placeOverlay();
-  return QWidget::eventFilter(watched, event);
-}
-
-void KeysPane::placeOverlay() { m_overlay->setGeometry(m_table->viewport()->rect()); }
-
-bool KeysPane::showsEmptyMessage() const { return m_empty && m_empty->isVisibleTo(m_overlay); }
-bool KeysPane::showsSpinner() const { return m_spinner && m_spinner->isVisibleTo(m_overlay); }
+bool KeysPane::showsEmptyMessage() const { return m_overlay && m_overlay->showsEmpty(); }
+bool KeysPane::showsSpinner() const { return m_overlay && m_overlay->showsSpinner(); }
 
 void KeysPane::refresh() {
   if (!m_table) return;
@@ -254,9 +217,7 @@ void KeysPane::refresh() {
     m_table->clearSelection();
   m_syncing = false;
 
-  m_spinner->setVisible(m_model->loading());
-  m_empty->setVisible(m_model->showsEmpty());
-  placeOverlay();
+  m_overlay->setState(m_model->loading(), m_model->showsEmpty());
   const std::optional<AccessKey> selected = m_model->selected();
   m_remove->setEnabled(selected.has_value());
   const bool toggles = m_model->mode() == KeysModel::Mode::Iam && selected;
@@ -266,8 +227,7 @@ void KeysPane::refresh() {
     m_toggle->setText(KeysModel::toggleLabel(*selected));
     m_toggle->setToolTip(KeysModel::toggleTooltip(*selected));
   }
-  m_error->setText(m_model->error().value_or(QString()));
-  m_error->setVisible(m_model->error().has_value());
+  AdminParts::showError(m_error, m_model->error());
 }
 
 QMenu* KeysPane::menuFor(int row) {

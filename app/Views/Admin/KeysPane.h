@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Admin/KeysModel.h"
+#include "Views/Admin/AdminParts.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -45,11 +46,9 @@ class KeysPane : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void refresh();
-  void placeOverlay();
   void confirmDelete(const AccessKey& key);
   void showNewSheet();
   void showCreated(const NewKey& key);
@@ -58,9 +57,7 @@ class KeysPane : public QWidget {
   KeysModel* m_model;
   QComboBox* m_users = nullptr;
   QTableView* m_table = nullptr;
-  QWidget* m_overlay = nullptr;
-  QWidget* m_spinner = nullptr;
-  QWidget* m_empty = nullptr;
+  AdminParts::TableOverlay* m_overlay = nullptr;
   QAbstractButton* m_add = nullptr;
   QAbstractButton* m_remove = nullptr;
   QWidget* m_toggleDivider = nullptr;
