@@ -54,7 +54,11 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_transfersService = new TransfersService(*m_engine, *m_transfers, this);
   m_jobsService = new JobsService(*m_engine, *m_jobs, *m_scheduler, *m_transfersService, this);
   m_settingsService = new SettingsService(*m_engine, *m_settings, *m_connectionsService, this);
-  auto fail = [this](const QString& text) { setError(text); };
+  // While the engine can't be started every call fails for that one reason, which the engine's
+  // banner already tells: the shared error doesn't tell it a second time.
+  auto fail = [this](const QString& text) {
+    if (m_engine->status().kind != Engine::Status::Failed) setError(text);
+  };
   connect(m_connectionsService, &ConnectionsService::failed, this, fail);
   connect(m_transfersService, &TransfersService::failed, this, fail);
   connect(m_jobsService, &JobsService::failed, this, fail);

@@ -309,6 +309,21 @@ class ShellTest : public QObject {
     QVERIFY(root->engineBanner()->isVisible());
   }
 
+  // One failure, one banner: the window's first loads, which all fail because the engine can't be
+  // started, add no shared error under the engine's banner.
+  void engineThatCantStartShowsOneBanner() {
+    test::RealEngine engine;
+    test::ScopedEnv env;
+    env.set("VANTRELFS_BIN", QDir::temp().filePath(QStringLiteral("no-such-dir-vfs/vantrelfs")));
+    VantrelFSApp app;
+    QSignalSpy refreshed(&app.state(), &AppState::refreshedAll);
+    RootView* root = app.openMainWindow()->rootView();
+    QVERIFY(QTest::qWaitFor([&] { return !refreshed.isEmpty(); }, 30000));
+    QVERIFY(root->engineBanner()->isVisible());
+    QVERIFY2(!root->errorBanner()->isVisible(), qPrintable(root->errorBanner()->message()));
+    QVERIFY(!app.state().error());
+  }
+
   // A prefill already there when the window's content first shows opens nothing; a later one
   // opens the editor once and is taken out of the state.
   void onlyALaterPrefillOpensTheEditor() {
