@@ -31,6 +31,7 @@
 #include "Views/Widgets/TextPrompt.h"
 #include "testsupport/TestPeer.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
@@ -39,41 +40,6 @@ namespace {
 
 constexpr int kWait = 60000;
 const QString kToken = QStringLiteral("cf-admin-token-for-tests");
-
-ConnectionItem item(const QString& id, const QString& name) {
-  ConnectionItem c;
-  c.id = id;
-  c.name = name;
-  c.source = QStringLiteral("rclone");
-  c.backend = QStringLiteral("s3");
-  c.supported = true;
-  return c;
-}
-
-template <class T = QPushButton>
-T* button(QWidget* root, const QString& text) {
-  for (T* b : root->findChildren<T*>())
-    if (b->text() == text && b->isVisible()) return b;
-  return nullptr;
-}
-
-// Opens the row menu of `row` with a context-menu event, as a right click does, and triggers
-// the item of that text.
-bool chooseFromMenu(QTableView* table, int row, const QString& item) {
-  const QRect cell = table->visualRect(table->model()->index(row, 0));
-  QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
-                          table->viewport()->mapToGlobal(cell.center()));
-  QApplication::sendEvent(table->viewport(), &event);
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  if (!menu) return false;
-  for (QAction* a : menu->actions())
-    if (a->text() == item) {
-      menu->close();
-      a->trigger();
-      return true;
-    }
-  return false;
-}
 
 // The keys pane of a Buckets & Keys sheet after a click on its keys tab.
 KeysPane* openKeys(StorageAdminView& sheet) {
@@ -167,7 +133,7 @@ class AdminKeysViewsTest : public QObject {
   void iamKeysEndToEnd() {
     TestState t;
     StorageAdminView sheet(t.state->engine(),
-                           item(QStringLiteral("rclone:aws"), QStringLiteral("aws")), {});
+                           rcloneItem(QStringLiteral("rclone:aws"), QStringLiteral("aws")), {});
     KeysPane* pane = openKeys(sheet);
     QVERIFY(pane);
     QList<QPointer<QWidget>> shown;
@@ -250,7 +216,7 @@ class AdminKeysViewsTest : public QObject {
     TestState t;
     const QString id = saveR2(t);
     QVERIFY(!id.isEmpty());
-    StorageAdminView sheet(t.state->engine(), item(id, QStringLiteral("R2 Site")), {});
+    StorageAdminView sheet(t.state->engine(), rcloneItem(id, QStringLiteral("R2 Site")), {});
     KeysPane* pane = openKeys(sheet);
     QVERIFY(pane);
     QCOMPARE(sheet.keysTab()->text(), QStringLiteral("API Tokens"));
@@ -371,7 +337,8 @@ class AdminKeysViewsTest : public QObject {
             {{"admin.info", Json::array({{{"result", {{"provider", "r2"}, {"keys", keys}}}}})},
              {"bucket.get", Json::array({{{"result", settings}}})}}}});
       TestState t;
-      BucketSettingsView view(t.state->engine(), item(QStringLiteral("c"), QStringLiteral("c")),
+      BucketSettingsView view(t.state->engine(),
+                              rcloneItem(QStringLiteral("c"), QStringLiteral("c")),
                               QStringLiteral("site"));
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.tabs() != nullptr, kWait);
@@ -391,7 +358,7 @@ class AdminKeysViewsTest : public QObject {
           {{"admin.info", Json::array({{{"result", {{"provider", "aws"}, {"keys", "iam"}}}}})},
            {"bucket.get", Json::array({{{"result", settings}}})}}}});
     TestState t;
-    BucketSettingsView view(t.state->engine(), item(QStringLiteral("c"), QStringLiteral("c")),
+    BucketSettingsView view(t.state->engine(), rcloneItem(QStringLiteral("c"), QStringLiteral("c")),
                             QStringLiteral("site"));
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.tabs() != nullptr, kWait);

@@ -29,6 +29,7 @@
 #include "Views/Admin/VersioningTab.h"
 #include "Views/Browser/BrowserView.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
@@ -38,13 +39,7 @@ namespace {
 constexpr int kWait = 60000;
 
 ConnectionItem remote(const QString& name, const QString& backend = QStringLiteral("s3")) {
-  ConnectionItem c;
-  c.id = QStringLiteral("rclone:") + name;
-  c.name = name;
-  c.source = QStringLiteral("rclone");
-  c.backend = backend;
-  c.supported = true;
-  return c;
+  return rcloneItem(QStringLiteral("rclone:") + name, name, backend);
 }
 
 BrowserAreas adminAreas() {
@@ -54,35 +49,10 @@ BrowserAreas adminAreas() {
   return areas;
 }
 
-template <class T = QPushButton>
-T* button(QWidget* root, const QString& text) {
-  for (T* b : root->findChildren<T*>())
-    if (b->text() == text && b->isVisible()) return b;
-  return nullptr;
-}
-
 QStringList rows(BucketsPane* pane) {
   QStringList out;
   for (const Entry& e : pane->model().buckets()) out << e.name;
   return out;
-}
-
-// Opens the row menu of `row` with a context-menu event, as a right click does, and triggers
-// the item of that text.
-bool chooseFromMenu(QTableView* table, int row, const QString& item) {
-  const QRect cell = table->visualRect(table->model()->index(row, 0));
-  QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
-                          table->viewport()->mapToGlobal(cell.center()));
-  QApplication::sendEvent(table->viewport(), &event);
-  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  if (!menu) return false;
-  for (QAction* a : menu->actions())
-    if (a->text() == item) {
-      menu->close();
-      a->trigger();
-      return true;
-    }
-  return false;
 }
 
 }  // namespace

@@ -23,28 +23,12 @@
 #include "Views/Browser/tests/VirtualDisplay.h"
 #include "Views/Shell/Areas.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
 
 namespace {
-
-ConnectionItem thisComputer() {
-  ConnectionItem c;
-  c.id = QStringLiteral("local");
-  c.name = QStringLiteral("This Computer");
-  c.source = QStringLiteral("local");
-  c.backend = QStringLiteral("local");
-  c.supported = true;
-  return c;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes = "x") {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 QPoint rowCenter(BrowserView& view, const QString& name) {
   auto* table = qobject_cast<FileTableView*>(view.contentView());
