@@ -25,8 +25,16 @@ inline constexpr const char* kSettingsTab = "settingsTab";
 QString startKey(const QString& connectionId);
 QString bucketsKey(const QString& connectionId);
 
-// The preference store of the application.
+// The preference store of the application, with every change made through the functions below
+// saved first. A write through it goes to the file at once, on the calling thread.
 std::unique_ptr<QSettings> open();
+
+// The functions below read and write through one writer of the process: a write returns at once
+// and a read in this process sees it at once; the file is saved on the writer's own thread, the
+// newest value of each key once, and at the latest when the application object goes (or the
+// process exits). flush() waits until every write so far is in the file.
+void flush();
+void remove(const QString& key);
 
 // A data value (bytes) stored under key; none when the key is missing or holds another kind.
 std::optional<QByteArray> data(const char* key);
