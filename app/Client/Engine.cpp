@@ -24,6 +24,9 @@ struct CancelParams {
 
 // The id of a reply line as the engine writes it ({"id":<n>,...}), read without parsing the
 // line; none for anything else (the line is then parsed in full to find out).
+// The bytes of a line peekId() needs at most: the head, 18 digits and the comma.
+constexpr qsizetype kIdHead = 32;
+
 std::optional<qint64> peekId(const QByteArray& line) {
   static const QByteArray head = QByteArrayLiteral("{\"id\":");
   if (!line.startsWith(head)) return std::nullopt;
@@ -302,10 +305,15 @@ void Engine::finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_p
 }
 
 void Engine::readOutput() {
-  const QList<QByteArray> lines = m_reader.append(m_process->readAllStandardOutput());
-  for (const QByteArray& line : lines) {
-    m_incoming.push_back({line, nullptr});
-    if (line.size() >= kWorkerLine) prepare(m_incoming.back());
+  // A long line is never copied here: its pieces go to a worker, which joins and parses them.
+  QList<LineReader::Line> lines = m_reader.take(m_process->readAllStandardOutput());
+  for (LineReader::Line& line : lines) {
+    if (line.size >= kWorkerLine) {
+      m_incoming.push_back({{}, std::move(line), nullptr});
+      prepare(m_incoming.back());
+    } else {
+      m_incoming.push_back({line.joined(), {}, nullptr});
+    }
   }
   if (m_reader.overflowed()) {
     giveUp(QStringLiteral("The engine sent a line longer than %1 MiB.")
@@ -320,7 +328,7 @@ void Engine::prepare(Incoming& incoming) {
   // listing) is made there too; the main thread only hands it over.
   auto prepared = std::make_shared<Prepared>();
   std::function<detail::Decoded(const Json*, const EngineError*)> decode;
-  if (const auto id = peekId(incoming.line)) {
+  if (const auto id = peekId(incoming.pieces.head(kIdHead))) {
     if (const auto waiter = m_pending.value(*id)) {
       prepared->decodedFor = waiter;
       prepared->id = *id;
@@ -336,8 +344,10 @@ void Engine::prepare(Incoming& incoming) {
   auto promise = std::make_shared<QPromise<void>>();
   watcher->setFuture(promise->future());
   QThreadPool::globalInstance()->start([promise, prepared, decode = std::move(decode),
-                                        line = std::exchange(incoming.line, {})]() mutable {
+                                        pieces = std::exchange(incoming.pieces, {})]() mutable {
     promise->start();
+    QByteArray line = pieces.joined();
+    pieces = {};
     try {
       prepared->json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
     } catch (const std::exception&) {}

@@ -114,7 +114,8 @@ class Engine : public QObject {
   struct Prepared;
   // An output line waiting its turn: handled in order, a prepared one once its worker is done.
   struct Incoming {
-    QByteArray line;
+    QByteArray line;          // a short line
+    LineReader::Line pieces;  // a long one, in the pieces it was read in: joined on a worker
     std::shared_ptr<Prepared> prepared;
   };
 

@@ -2,6 +2,10 @@
 // before the newline stays; empty lines are skipped; an unfinished line waits for its rest.
 // Each byte is looked at once: a read scans only the bytes it added. A line that grows past
 // the limit is never kept whole: the reader stops and says so (overflowed()).
+//
+// A long line is kept as the reads it came in (Line::pieces), never copied into one growing
+// array: take() hands it over in its pieces, and whoever parses it joins them (a large listing's
+// line is joined on a worker thread). append() hands over joined lines.
 #pragma once
 
 #include <QByteArray>
@@ -13,11 +17,25 @@ class LineReader {
  public:
   // The longest line the engine may send (a folder of a million entries is about 200 MiB).
   static constexpr qsizetype kMaxLine = qsizetype(256) << 20;
+  // Pieces of a line shorter than this take the next read's bytes in.
+  static constexpr qsizetype kSmallPiece = 64 * 1024;
+
+  // A line as the pieces it was read in, in order.
+  struct Line {
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+    // The line as one array (the piece itself when there is one).
+    QByteArray joined() const;
+    // Its first bytes, up to `count` (fewer when the line is shorter).
+    QByteArray head(qsizetype count) const;
+  };
 
   explicit LineReader(qsizetype maxLine = kMaxLine) : m_maxLine(maxLine) {}
 
   // Adds the bytes just read; returns the lines they completed, in order. Once a line has
   // grown past the limit, nothing more is read until reset().
+  QList<Line> take(const QByteArray& bytes);
+  // The same, each line joined.
   QList<QByteArray> append(const QByteArray& bytes);
   // A line grew past the limit.
   bool overflowed() const { return m_overflowed; }
@@ -25,7 +43,10 @@ class LineReader {
   void reset();
 
  private:
-  QByteArray m_buffer;  // the unfinished line
+  void addPiece(const QByteArray& bytes, qsizetype from, qsizetype count);
+  void overflow();
+
+  Line m_partial;  // the unfinished line
   qsizetype m_maxLine;
   bool m_overflowed = false;
 };

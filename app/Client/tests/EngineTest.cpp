@@ -63,6 +63,28 @@ class EngineTest : public QObject {
     QCOMPARE(got, lines);
   }
 
+  // A long line is handed over in the reads it came in: a read without a newline is kept as it
+  // is, never copied into a growing array on the main thread; small reads are gathered.
+  void longLineComesInItsPieces() {
+    LineReader reader;
+    const QByteArray first(LineReader::kSmallPiece, 'f'), second(LineReader::kSmallPiece, 's');
+    QCOMPARE(reader.take("x\n{\"id\":7,").size(), 1);
+    QVERIFY(reader.take("\"a\":").isEmpty());  // small: gathered into the piece before
+    QVERIFY(reader.take(first).isEmpty());     // gathered too: the piece before was small
+    QVERIFY(reader.take(second).isEmpty());    // a piece of its own, shared
+    const QList<LineReader::Line> lines = reader.take("\"end\"}\nnext");
+    QCOMPARE(lines.size(), 1);
+    const LineReader::Line& line = lines.first();
+    QCOMPARE(line.pieces.size(), 3);
+    QCOMPARE(line.pieces[0], QByteArray("{\"id\":7,\"a\":") + first);
+    QCOMPARE(line.pieces[1].constData(), second.constData());
+    const QByteArray whole = QByteArray("{\"id\":7,\"a\":") + first + second + "\"end\"}";
+    QCOMPARE(line.size, whole.size());
+    QCOMPARE(line.joined(), whole);
+    QCOMPARE(line.head(8), QByteArray("{\"id\":7,"));
+    QCOMPARE(reader.append("\n"), QList<QByteArray>{"next"});
+  }
+
   // Ids start at 1 with "hello", grow by one, and every request is one line of its own.
   void requestsAreOneLineEach() {
     FakeEngine fake({{"methods", {{"echo", {answer({{"text", "a\nb"}})}}}}});
