@@ -23,20 +23,24 @@ start_sftp_peer "$WORK/peer"
 : > "$WORK/empty"
 
 # measure LABEL ENTRIES STDIN COMMAND...: runs it ROUNDS times, checks that its output names
-# ENTRIES items, keeps the best time in SECS[LABEL] and the lowest peak in KIB[LABEL]. The input
-# stays open until the reply is out (serve cancels what is in flight 2 s after its input ends).
-declare -A SECS KIB
+# ENTRIES items, keeps the best time in SECS[LABEL], the lowest peak in KIB[LABEL] and the
+# command's own peak in that round (without its library child) in OWN[LABEL]. The input stays
+# open until the reply is out (serve cancels what is in flight 2 s after its input ends).
+declare -A SECS KIB OWN
 measure() {
-    local label=$1 want=$2 input=$3 s kb got
+    local label=$1 want=$2 input=$3 s kb own got
     shift 3
     for _ in $(seq "$ROUNDS"); do
-        read -r s kb < <(python3 "$MEASURE" --hold-input "$input" "$WORK/out" "$@")
+        read -r s kb own < <(python3 "$MEASURE" --hold-input "$input" "$WORK/out" "$@")
         got=$(grep -o '"[Nn]ame"' "$WORK/out" | wc -l)
         [ "$got" -eq "$want" ] || { echo "$label listed $got entries, not $want" >&2; exit 1; }
         if [ -z "${SECS[$label]:-}" ] || awk -v a="$s" -v b="${SECS[$label]}" 'BEGIN { exit !(a < b) }'; then
             SECS[$label]=$s
         fi
-        if [ -z "${KIB[$label]:-}" ] || [ "$kb" -lt "${KIB[$label]}" ]; then KIB[$label]=$kb; fi
+        if [ -z "${KIB[$label]:-}" ] || [ "$kb" -lt "${KIB[$label]}" ]; then
+            KIB[$label]=$kb
+            OWN[$label]=$own
+        fi
     done
 }
 request() { printf '{"id":1,"method":"list","params":{"connection":"%s","path":"%s"}}\n' "$1" "$2" > "$WORK/$3"; }
@@ -53,8 +57,12 @@ measure sftp-rclone "$SFTP_COUNT" "$WORK/empty" "${RC[@]}" lsjson peer:
 
 printf 'best of %d; memory: peak resident set summed over the process tree; load average %s\n' \
     "$ROUNDS" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-34s %8s %10s\n' "" "seconds" "peak KiB"
-row() { printf '%-34s %8s %10s\n' "$1" "${SECS[$2]}" "${KIB[$2]}"; }
+echo "command: its own peak; children: the tree's peak less the command's own (the library child)"
+printf '%-34s %8s %10s %10s %10s\n' "" "seconds" "peak KiB" "command" "children"
+row() {
+    printf '%-34s %8s %10s %10s %10s\n' "$1" "${SECS[$2]}" "${KIB[$2]}" "${OWN[$2]}" \
+        "$((KIB[$2] - OWN[$2]))"
+}
 row "local $LOCAL_COUNT: vantrelfs ls --json" local-ls
 row "local $LOCAL_COUNT: serve \"list\"" local-serve
 row "local $LOCAL_COUNT: rclone lsjson" local-rclone

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs one command and prints "<wall seconds> <peak KiB>", the peak being the largest sum of the
-resident memory of the command and every process below it (an engine and its library child), taken
-every 2 ms while the command runs, and never less than the command's own high-water mark.
+"""Runs one command and prints "<wall seconds> <peak KiB> <own peak KiB>", the peak being the largest
+sum of the resident memory of the command and every process below it (an engine and its library
+child), taken every 2 ms while the command runs, and never less than the command's own high-water
+mark; the own peak is that high-water mark (the engine without its child).
 With --hold-input the command's input stays open after STDIN-FILE until its output holds a whole
 line (a server's reply): a server that cancels what is in flight at the end of its input then
 still answers on a slow machine.
@@ -55,7 +56,7 @@ def main():
         if hold:
             proc.stdin.write(fin.read())
             proc.stdin.flush()
-        peak = 0
+        peak = own = 0
         while proc.poll() is None:
             if hold and proc.stdin and os.path.getsize(stdout_path) > 0:
                 with open(stdout_path, "rb") as done:
@@ -68,12 +69,13 @@ def main():
                 tree.append(pid)
                 todo += children(pid)
             total = sum(rss_kib(p) for p in tree)
-            peak = max(peak, total, hwm_kib(proc.pid))
+            own = max(own, hwm_kib(proc.pid))
+            peak = max(peak, total, own)
             time.sleep(0.002)
         elapsed = time.monotonic() - start
     if proc.returncode != 0:
         sys.exit(f"{' '.join(cmd)} failed with {proc.returncode}")
-    print(f"{elapsed:.3f} {peak}")
+    print(f"{elapsed:.3f} {peak} {own}")
 
 
 main()
