@@ -98,7 +98,7 @@ class NewBucketSheet : public QDialog {
 BucketsPane::BucketsPane(Engine& engine, const ConnectionItem& connection,
                          const StorageAdmin& admin, std::function<void(const QString&)> open,
                          QWidget* parent)
-    : QWidget(parent),
+    : AdminTablePane(parent),
       m_engine(engine),
       m_model(new BucketsModel(engine, connection, admin, this)),
       m_open(std::move(open)) {
@@ -120,7 +120,7 @@ BucketsPane::BucketsPane(Engine& engine, const ConnectionItem& connection,
 
   m_count = Style::captionLabel(QString(), this);
   m_count->setWordWrap(false);
-  const AdminParts::BottomBar bar = AdminParts::bottomBar(
+  takeBar(AdminParts::bottomBar(
       column, QStringLiteral("New bucket"), QStringLiteral("Delete the selected bucket"),
       [this](QHBoxLayout* row) {
         m_openButton = new QPushButton(QStringLiteral("Open"), this);
@@ -132,11 +132,7 @@ BucketsPane::BucketsPane(Engine& engine, const ConnectionItem& connection,
         row->addWidget(m_openButton);
         row->addWidget(m_settings);
       },
-      m_count, 2, this);
-  m_add = bar.add;
-  m_remove = bar.remove;
-  m_error = bar.error;
-  m_reload = bar.reload;
+      m_count, 2, this));
 
   connect(m_model, &BucketsModel::changed, this, &BucketsPane::refresh);
   connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -168,9 +164,6 @@ void BucketsPane::showEvent(QShowEvent* event) {
   m_loaded = true;
   m_model->load();
 }
-
-bool BucketsPane::showsEmptyMessage() const { return m_overlay->showsEmpty(); }
-bool BucketsPane::showsSpinner() const { return m_overlay->showsSpinner(); }
 
 void BucketsPane::refresh() {
   m_syncing = true;

@@ -4,22 +4,18 @@
 // confirmation and the bucket settings sheet.
 #pragma once
 
-#include <QWidget>
 #include <functional>
 
 #include "Admin/BucketsModel.h"
 #include "Models/ListModel.h"
-#include "Views/Admin/AdminParts.h"
+#include "Views/Admin/AdminTablePane.h"
 
-class QAbstractButton;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QTableView;
 
 namespace vfsapp {
 
-class BucketsPane : public QWidget {
+class BucketsPane : public AdminTablePane {
   Q_OBJECT
 
  public:
@@ -28,23 +24,12 @@ class BucketsPane : public QWidget {
               std::function<void(const QString&)> open, QWidget* parent = nullptr);
 
   BucketsModel& model() const { return *m_model; }
-  QTableView* table() const { return m_table; }
-  QAbstractButton* addButton() const { return m_add; }
-  QAbstractButton* removeButton() const { return m_remove; }
   QPushButton* openButton() const { return m_openButton; }
   QPushButton* settingsButton() const { return m_settings; }
-  QAbstractButton* reloadButton() const { return m_reload; }
-  QLabel* errorLabel() const { return m_error; }
   QLabel* countLabel() const { return m_count; }
-  bool showsEmptyMessage() const;
-  bool showsSpinner() const;
 
-  // The row menu for the bucket at `row`; nullptr when there is none (tests drive it too).
-  QMenu* menuFor(int row);
-
- Q_SIGNALS:
-  // The bucket settings sheet or a confirmation came on screen (tests).
-  void sheetShown(QWidget* sheet);
+  // The row menu for the bucket at `row` (Open, Settings…, Delete…).
+  QMenu* menuFor(int row) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -60,17 +45,10 @@ class BucketsPane : public QWidget {
   BucketsModel* m_model;
   std::function<void(const QString&)> m_open;
   ListModel<Entry>* m_rows;
-  QTableView* m_table;
-  AdminParts::TableOverlay* m_overlay;
-  QAbstractButton* m_add;
-  QAbstractButton* m_remove;
   QPushButton* m_openButton;
   QPushButton* m_settings;
-  QLabel* m_error;
   QLabel* m_count;
-  QAbstractButton* m_reload;
   bool m_loaded = false;
-  bool m_syncing = false;
 };
 
 }  // namespace vfsapp

@@ -91,7 +91,9 @@ class BadgeDelegate : public QStyledItemDelegate {
 
 KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const StorageAdmin& admin,
                    QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_model(new KeysModel(engine, connection, admin, this)) {
+    : AdminTablePane(parent),
+      m_engine(engine),
+      m_model(new KeysModel(engine, connection, admin, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -152,7 +154,7 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
   column->addWidget(m_table, 1);
   m_overlay = new AdminParts::TableOverlay(m_table, QStringLiteral("key"), m_model->emptyTitle());
 
-  const AdminParts::BottomBar bar = AdminParts::bottomBar(
+  takeBar(AdminParts::bottomBar(
       column, m_model->newTooltip(), m_model->removeTooltip(),
       [this](QHBoxLayout* row) {
         m_toggleDivider = Style::divider(this, Qt::Vertical);
@@ -161,11 +163,7 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
         row->addWidget(m_toggleDivider);
         row->addWidget(m_toggle);
       },
-      nullptr, 3, this);
-  m_add = bar.add;
-  m_remove = bar.remove;
-  m_error = bar.error;
-  m_reload = bar.reload;
+      nullptr, 3, this));
 
   connect(m_model, &KeysModel::changed, this, &KeysPane::refresh);
   connect(m_model->table(), &QAbstractItemModel::rowsInserted, this, &KeysPane::refresh);
@@ -192,9 +190,6 @@ void KeysPane::showEvent(QShowEvent* event) {
   m_started = true;
   m_model->start();
 }
-
-bool KeysPane::showsEmptyMessage() const { return m_overlay && m_overlay->showsEmpty(); }
-bool KeysPane::showsSpinner() const { return m_overlay && m_overlay->showsSpinner(); }
 
 void KeysPane::refresh() {
   if (!m_table) return;

@@ -5,21 +5,15 @@
 // sheets. For a service whose keys aren't managed here, only the note why.
 #pragma once
 
-#include <QWidget>
-
 #include "Admin/KeysModel.h"
-#include "Views/Admin/AdminParts.h"
+#include "Views/Admin/AdminTablePane.h"
 
-class QAbstractButton;
 class QComboBox;
-class QLabel;
-class QMenu;
 class QPushButton;
-class QTableView;
 
 namespace vfsapp {
 
-class KeysPane : public QWidget {
+class KeysPane : public AdminTablePane {
   Q_OBJECT
 
  public:
@@ -27,22 +21,11 @@ class KeysPane : public QWidget {
            QWidget* parent = nullptr);
 
   KeysModel& model() const { return *m_model; }
-  QTableView* table() const { return m_table; }
   QComboBox* userPicker() const { return m_users; }
-  QAbstractButton* addButton() const { return m_add; }
-  QAbstractButton* removeButton() const { return m_remove; }
   QPushButton* toggleButton() const { return m_toggle; }
-  QAbstractButton* reloadButton() const { return m_reload; }
-  QLabel* errorLabel() const { return m_error; }
-  bool showsEmptyMessage() const;
-  bool showsSpinner() const;
 
-  // The row menu for the key at `row`; nullptr when there is none (tests drive it too).
-  QMenu* menuFor(int row);
-
- Q_SIGNALS:
-  // A confirmation, the new-key sheet or the created-key sheet came on screen (tests).
-  void sheetShown(QWidget* sheet);
+  // The row menu for the key at `row` (Copy …ID, Activate or Deactivate, Delete… / Revoke…).
+  QMenu* menuFor(int row) override;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -56,16 +39,9 @@ class KeysPane : public QWidget {
   Engine& m_engine;
   KeysModel* m_model;
   QComboBox* m_users = nullptr;
-  QTableView* m_table = nullptr;
-  AdminParts::TableOverlay* m_overlay = nullptr;
-  QAbstractButton* m_add = nullptr;
-  QAbstractButton* m_remove = nullptr;
   QWidget* m_toggleDivider = nullptr;
   QPushButton* m_toggle = nullptr;
-  QLabel* m_error = nullptr;
-  QAbstractButton* m_reload = nullptr;
   bool m_started = false;
-  bool m_syncing = false;
 };
 
 }  // namespace vfsapp
