@@ -74,12 +74,6 @@ struct Launch {
 
 const char* kServing = "Serving remote control on http://127.0.0.1:";
 
-// The child's Go runtime keeps its heap near this size, collecting sooner instead of doubling
-// the heap: an sftp listing of 20,000 files peaks about 5 MiB lower. Transfer buffers live
-// outside that heap (--use-mmap), so copies don't collect all the time; a lower limit made
-// downloads through the child a fifth slower.
-const char* kChildMemoryLimit = "GOMEMLIMIT=40MiB";
-
 // The child's environment: ours without any RCLONE_* variable (they would configure it behind
 // our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone.
 std::vector<std::string> childEnvironment() {
@@ -87,9 +81,6 @@ std::vector<std::string> childEnvironment() {
   for (char** e = environ; e && *e; e++) {
     std::string kv = *e;
     if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0) continue;
-    // The runtime's memory settings are the engine's to choose (an inherited GOGC=off would
-    // let the child grow without bound).
-    if (kv.rfind("GOGC=", 0) == 0 || kv.rfind("GOMEMLIMIT=", 0) == 0) continue;
     env.push_back(kv);
   }
   return env;
@@ -205,16 +196,13 @@ Status Rclone::startLocked() {
       "8760h", "--rc-server-write-timeout", "8760h",
       // One JSON record per line, whatever a message holds: libraryLogLine writes it as a line
       // of the usual format with its control characters escaped.
-      "--use-json-log",
-      // Transfer buffers outside the Go heap, which kChildMemoryLimit keeps small.
-      "--use-mmap"};
+      "--use-json-log"};
   if (opts_.fastList) args.push_back("--fast-list");
 
   Endpoint ep;
   ep.user = randomHex(16);
   ep.pass = randomHex(24);
   std::vector<std::string> env = childEnvironment();
-  env.push_back(kChildMemoryLimit);
   env.push_back("RCLONE_RC_USER=" + ep.user);
   env.push_back("RCLONE_RC_PASS=" + ep.pass);
 
