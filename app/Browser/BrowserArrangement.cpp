@@ -1,5 +1,7 @@
 #include "Browser/BrowserArrangement.h"
 
+#include <malloc.h>
+
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
@@ -11,6 +13,54 @@
 #include "Platform/Preferences.h"
 
 namespace vfsapp {
+
+namespace {
+
+// Frees what a large folder's lists held on a worker thread: 100,000 entries take the main thread
+// milliseconds to free. After a large list, the memory goes back to the system, not to the
+// worker's own heap, where it would stay as resident memory of the application.
+template <class... Values>
+void freeElsewhere(Values&&... values) {
+  const bool large = (... || (values.size() >= 10000));
+  QThreadPool::globalInstance()->start([large, ... kept = std::move(values)]() mutable {
+    (..., (kept = {}));
+    if (large) malloc_trim(0);
+  });
+}
+
+// A first listing of at least this many entries shows its first rows before the whole sort.
+constexpr qsizetype kFirstRowsFrom = 20000;
+// How many: more than a tall window shows.
+constexpr qsizetype kFirstRows = 200;
+
+// Whether entry a comes before entry b in display order, compared without sort keys (the same
+// order EntrySortKeys gives: folders first, the key, the name, then the listing's order).
+bool displayedBefore(const QList<Entry>& listed, qsizetype a, qsizetype b, SortKey key,
+                     bool ascending) {
+  const Entry& x = listed[a];
+  const Entry& y = listed[b];
+  if (x.isDir != y.isDir) return x.isDir;
+  int c = 0;
+  switch (key) {
+    case SortKey::Kind:
+      c = NameOrder::compare(kindName(x), kindName(y));
+      break;
+    case SortKey::Modified:
+      c = sortDate(x) < sortDate(y) ? -1 : sortDate(y) < sortDate(x) ? 1 : 0;
+      break;
+    case SortKey::Size:
+      c = x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
+      break;
+    case SortKey::None:
+    case SortKey::Name:
+      break;
+  }
+  if (c == 0) c = NameOrder::compare(x.name, y.name);
+  if (!ascending) c = -c;
+  return c != 0 ? c < 0 : a < b;
+}
+
+}  // namespace
 
 // One arrangement's rows, made on the main thread or a worker: the listing they are of (with its
 // keys) and, when made on a worker, the row changes from the rows shown when it started.
@@ -138,10 +188,7 @@ void BrowserArrangement::setListed(QList<Entry> listed, std::function<void()> sh
 void BrowserArrangement::enterFolder(bool emptied) {
   m_folderView.reset();
   m_selection.clear();
-  if (emptied) {
-    m_listed.clear();
-    m_keys = EntrySortKeys();
-  }
+  if (emptied) freeElsewhere(std::exchange(m_listed, {}), std::exchange(m_keys, {}));
   m_pendingListed.reset();
   m_pendingShown = {};
   rearrange();
@@ -151,10 +198,10 @@ void BrowserArrangement::enterFolder(bool emptied) {
 
 // ---- the rows ---------------------------------------------------------------------------------
 
-QList<Entry> BrowserArrangement::arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
-                                          bool showHidden, const QString& filter, SortKey key,
-                                          bool ascending) {
-  // Hidden names and the filter pick indices; the order comes from keys made once per listing.
+namespace {
+
+// The indices of the entries shown: hidden names and the filter dropped.
+QList<qsizetype> pickedOf(const QList<Entry>& listed, bool showHidden, const QString& filter) {
   QList<qsizetype> picked;
   picked.reserve(listed.size());
   for (qsizetype i = 0; i < listed.size(); ++i) {
@@ -163,6 +210,31 @@ QList<Entry> BrowserArrangement::arranged(const QList<Entry>& listed, const Entr
     if (!filter.isEmpty() && !e.name.contains(filter, Qt::CaseInsensitive)) continue;
     picked.append(i);
   }
+  return picked;
+}
+
+}  // namespace
+
+QList<Entry> BrowserArrangement::firstRows(const QList<Entry>& listed, bool showHidden,
+                                           const QString& filter, SortKey key, bool ascending,
+                                           qsizetype count) {
+  QList<qsizetype> picked = pickedOf(listed, showHidden, filter);
+  const auto end = picked.begin() + std::min(count, picked.size());
+  if (key != SortKey::None)
+    std::partial_sort(picked.begin(), end, picked.end(), [&](qsizetype a, qsizetype b) {
+      return displayedBefore(listed, a, b, key, ascending);
+    });
+  QList<Entry> rows;
+  rows.reserve(end - picked.begin());
+  for (auto it = picked.begin(); it != end; ++it) rows.append(listed[*it]);
+  return rows;
+}
+
+QList<Entry> BrowserArrangement::arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
+                                          bool showHidden, const QString& filter, SortKey key,
+                                          bool ascending) {
+  // Hidden names and the filter pick indices; the order comes from keys made once per listing.
+  const QList<qsizetype> picked = pickedOf(listed, showHidden, filter);
   QList<Entry> shown;
   shown.reserve(picked.size());
   for (qsizetype i : keys.displayOrder(picked, key, ascending)) shown.append(listed[i]);
@@ -192,13 +264,52 @@ void BrowserArrangement::rearrange() {
     applyResult(watcher->future().takeResult());
   });
   watcher->setFuture(promise->future());
-  QThreadPool::globalInstance()->start([promise, result = std::move(result),
+  // A large folder's first listing into empty rows: its first rows show before the whole sort
+  // (building the sort keys of 100,000 names takes a while), and the rest follow as one insert.
+  std::shared_ptr<QPromise<QList<Entry>>> first;
+  if (result.newListing && m_files->rowCount() == 0 && listed.size() >= kFirstRowsFrom &&
+      keys.size() != listed.size()) {
+    first = std::make_shared<QPromise<QList<Entry>>>();
+    auto* firstWatcher = new QFutureWatcher<QList<Entry>>(this);
+    connect(firstWatcher, &QFutureWatcherBase::finished, this,
+            [this, firstWatcher, generation = result.generation] {
+              firstWatcher->deleteLater();
+              if (firstWatcher->future().resultCount() == 0) return;
+              // Only while this arrangement is the newest and nothing shows yet.
+              if (generation != m_generation || m_files->rowCount() > 0) return;
+              m_applyingRows = true;
+              m_files->setRecords(firstWatcher->future().takeResult());
+              syncSelectionModel();
+              m_applyingRows = false;
+            });
+    firstWatcher->setFuture(first->future());
+  }
+  QThreadPool::globalInstance()->start([promise, first, result = std::move(result),
                                         listed = std::move(listed), keys = std::move(keys), s,
                                         base = m_files->records()]() mutable {
     promise->start();
+    if (first) {
+      first->start();
+      QList<Entry> rows = firstRows(listed, s.showHidden, s.filter, s.key, s.ascending, kFirstRows);
+      // The rows the whole arrangement's changes start from, once these show.
+      base = rows;
+      first->addResult(std::move(rows));
+      first->finish();
+    }
     if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
     result.rows = arranged(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
-    result.diff = ListModel<Entry>::diff(base, result.rows);
+    const bool extends = first && result.rows.size() >= base.size() &&
+                         std::equal(base.cbegin(), base.cend(), result.rows.cbegin(),
+                                    [](const Entry& a, const Entry& b) { return a == b; });
+    if (extends) {
+      // The first rows are the head of the whole: the rest is one insert after them.
+      result.diff = ListModel<Entry>::RowDiff{};
+      result.diff->from = base.size();
+      if (result.rows.size() > base.size())
+        result.diff->inserted.append({base.size(), result.rows.size()});
+    } else {
+      result.diff = ListModel<Entry>::diff(base, result.rows);
+    }
     result.base = std::move(base);
     result.listed = std::move(listed);
     result.keys = std::move(keys);
@@ -213,9 +324,11 @@ void BrowserArrangement::applyResult(Result result) {
   m_arranging = false;
   bool narrowed = false;
   std::function<void()> shown;
+  QList<Entry> oldListed;
+  EntrySortKeys oldKeys;
   if (result.newListing) {
-    m_listed = std::move(result.listed);
-    m_keys = std::move(result.keys);
+    oldListed = std::exchange(m_listed, std::move(result.listed));
+    oldKeys = std::exchange(m_keys, std::move(result.keys));
     m_pendingListed.reset();
     shown = std::move(m_pendingShown);
     m_pendingShown = {};
@@ -231,11 +344,14 @@ void BrowserArrangement::applyResult(Result result) {
   m_applyingRows = true;
   // The diff made on the worker fits while the rows it was made from are still the ones shown.
   const QList<Entry>& current = m_files->records();
+  QList<Entry> replaced;
   if (result.diff && result.base.size() == current.size() &&
       result.base.constData() == current.constData())
-    m_files->apply(std::move(*result.diff), std::move(result.rows));
+    replaced = m_files->apply(std::move(*result.diff), std::move(result.rows));
   else
-    m_files->setRecords(std::move(result.rows));
+    replaced = m_files->setRecords(std::move(result.rows));
+  freeElsewhere(std::move(replaced), std::move(result.base), std::move(oldListed),
+                std::move(oldKeys), std::move(result.listed), std::move(result.keys));
   syncSelectionModel();
   m_applyingRows = false;
   if (shown) shown();

@@ -13,7 +13,9 @@
 // changes from the rows shown; files() then takes the changes as one batch. A newer listing or
 // a newer arrangement (a sort, the filter, hidden files, the folder's own settings) drops the
 // result of an older one that is still being made, and arranging() is on meanwhile. Only
-// emptying the rows happens at once.
+// emptying the rows happens at once. A large folder's first listing into empty rows shows its
+// first rows (a partial sort, made on the worker too) before the rest come as one insert after
+// them; the listing counts as shown (rowsArranged, the continuation) once all rows are in.
 //
 // Main thread only.
 #pragma once
@@ -95,6 +97,10 @@ class BrowserArrangement : public QObject {
   // The rows shown of `listed`: hidden names and the filter dropped, in display order.
   static QList<Entry> arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
                                bool showHidden, const QString& filter, SortKey key, bool ascending);
+  // The first `count` rows of arranged() without its sort keys (a partial sort comparing the
+  // entries themselves): what a large folder shows first.
+  static QList<Entry> firstRows(const QList<Entry>& listed, bool showHidden, const QString& filter,
+                                SortKey key, bool ascending, qsizetype count);
 
  Q_SIGNALS:
   void selectionChanged();

@@ -64,9 +64,10 @@ class ListModel : public RecordModel {
 
   // Applies a whole new list (see the top of this file). Records with the same identity are told
   // apart by their order among themselves, so even a list with duplicates ends up exactly as given.
-  void setRecords(QList<T> next) {
+  // Returns the records it replaced, for a caller that would rather free a large list elsewhere.
+  QList<T> setRecords(QList<T> next) {
     RowDiff changes = diff(m_records, next);
-    apply(std::move(changes), std::move(next));
+    return apply(std::move(changes), std::move(next));
   }
 
   // The row changes that turn `current` into `next`, worked out in one pass over both lists
@@ -82,8 +83,8 @@ class ListModel : public RecordModel {
   };
   static RowDiff diff(const QList<T>& current, const QList<T>& next);
   // Applies a diff made from records() as they are now, with the list it was made for, as one
-  // batch of row signals.
-  void apply(RowDiff diff, QList<T> next);
+  // batch of row signals. Returns the records it replaced (see setRecords()).
+  QList<T> apply(RowDiff diff, QList<T> next);
 
   void insertRecord(int row, T record) {
     beginInsertRows({}, row, row);
@@ -166,7 +167,9 @@ class ListModel : public RecordModel {
     for (const T& r : records) keys.append(Key(r.identity(), seen[r.identity()]++));
     return keys;
   }
-  void reorder(const QList<qsizetype>& oldRowOf);
+  // `ordered`, when given, is the staying records already in their new order. Returns the
+  // records it replaced.
+  QList<T> reorder(const QList<qsizetype>& oldRowOf, const QList<T>* ordered);
   // Marks the members of one longest strictly increasing subsequence of `values`.
   static QList<bool> longestIncreasing(const QList<qsizetype>& values) {
     QList<qsizetype>
@@ -292,23 +295,33 @@ typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const
 }
 
 template <class T>
-void ListModel<T>::apply(RowDiff p, QList<T> next) {
+QList<T> ListModel<T>::apply(RowDiff p, QList<T> next) {
   Q_ASSERT(p.from == m_records.size());
+  QList<T> replaced;
   for (const auto& [first, last] : p.removed) {
     beginRemoveRows({}, int(first), int(last));
-    m_records.remove(first, last - first + 1);
+    if (first == 0 && last == m_records.size() - 1)
+      replaced = std::exchange(m_records, QList<T>());
+    else
+      m_records.remove(first, last - first + 1);
     endRemoveRows();
   }
-  if (!p.layout.isEmpty()) reorder(p.layout);
+  // Without new rows, `next` is the staying records in their new order already.
+  if (!p.layout.isEmpty()) replaced = reorder(p.layout, p.inserted.isEmpty() ? &next : nullptr);
   for (const auto& [from, to] : p.moves) {
     beginMoveRows({}, int(from), int(from), {}, int(to));
     m_records.move(from, from < to ? to - 1 : to);
     endMoveRows();
   }
+  // One run of new rows and nothing else (a first listing, or the rest of a large one after its
+  // first rows): the rows are `next` at once, never copied one by one.
+  const bool insertOnly =
+      p.inserted.size() == 1 && p.removed.isEmpty() && p.layout.isEmpty() && p.moves.isEmpty() &&
+      p.from + p.inserted.first().second - p.inserted.first().first == next.size();
   for (const auto& [first, end] : p.inserted) {
     beginInsertRows({}, int(first), int(end - 1));
-    if (m_records.isEmpty() && first == 0 && end == next.size()) {
-      m_records = next;
+    if (insertOnly) {
+      replaced = std::exchange(m_records, next);
     } else {
       m_records.insert(first, end - first, T{});
       for (qsizetype i = first; i < end; ++i) m_records[i] = next[i];
@@ -316,29 +329,41 @@ void ListModel<T>::apply(RowDiff p, QList<T> next) {
     endInsertRows();
   }
   // The rows have the identities of `next` in its order now; the values come with it.
-  m_records = std::move(next);
+  if (replaced.isEmpty())
+    replaced = std::exchange(m_records, std::move(next));
+  else
+    m_records = std::move(next);
   for (const auto& [first, last] : p.changed)
     Q_EMIT dataChanged(index(int(first), 0), index(int(last), columnCount() - 1));
   Q_EMIT recordsApplied();
+  return replaced;
 }
 
 template <class T>
-void ListModel<T>::reorder(const QList<qsizetype>& oldRowOf) {
+QList<T> ListModel<T>::reorder(const QList<qsizetype>& oldRowOf, const QList<T>* ordered) {
   // Only rows that stay are reordered here; their count doesn't change. oldRowOf[new row] is
   // the row the record comes from.
   Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  QList<qsizetype> newRow(oldRowOf.size());
-  for (qsizetype i = 0; i < oldRowOf.size(); ++i) newRow[oldRowOf[i]] = i;
-  QList<T> records;
-  records.reserve(oldRowOf.size());
-  for (qsizetype old : oldRowOf) records.append(std::move(m_records[old]));
+  QList<T> replaced;
+  if (ordered) {
+    replaced = std::exchange(m_records, *ordered);
+  } else {
+    QList<T> records;
+    records.reserve(oldRowOf.size());
+    for (qsizetype old : oldRowOf) records.append(std::move(m_records[old]));
+    replaced = std::exchange(m_records, std::move(records));
+  }
   const QModelIndexList from = persistentIndexList();
-  QModelIndexList to;
-  to.reserve(from.size());
-  for (const QModelIndex& i : from) to.append(index(int(newRow[i.row()]), i.column()));
-  m_records = std::move(records);
-  changePersistentIndexList(from, to);
+  if (!from.isEmpty()) {
+    QList<qsizetype> newRow(oldRowOf.size());
+    for (qsizetype i = 0; i < oldRowOf.size(); ++i) newRow[oldRowOf[i]] = i;
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) to.append(index(int(newRow[i.row()]), i.column()));
+    changePersistentIndexList(from, to);
+  }
   Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  return replaced;
 }
 
 }  // namespace vfsapp

@@ -161,6 +161,63 @@ class BrowserArrangementTest : public QObject {
     QCOMPARE(a.entries()[1].name, QStringLiteral("f10"));
     for (const Entry& e : a.entries()) QVERIFY(e.name.startsWith(QLatin1String("f1")));
   }
+
+  // The first rows a large folder shows before its whole sort are the head of the whole order,
+  // for every key and direction, with folders, hidden names, equal sizes and the filter.
+  void firstRowsAreTheHeadOfTheWholeOrder() {
+    QList<Entry> listed;
+    for (int i = 0; i < 300; ++i) {
+      Entry e = entry(QStringLiteral("d/%1File%2.%3")
+                          .arg(i % 7 == 0 ? QStringLiteral(".") : QString())
+                          .arg((i * 37) % 101)
+                          .arg(i % 3 ? QStringLiteral("txt") : QStringLiteral("jpg")),
+                      i % 11 == 0, (i * 13) % 5);
+      if (i % 4) e.modTime = Timestamp{1700000000 + (i * 7) % 9, 0, 0};
+      listed << e;
+    }
+    const EntrySortKeys keys(listed);
+    for (SortKey key :
+         {SortKey::Name, SortKey::Kind, SortKey::Modified, SortKey::Size, SortKey::None})
+      for (bool ascending : {true, false})
+        for (const QString& filter : {QString(), QStringLiteral("file1")})
+          for (bool hidden : {false, true}) {
+            const QList<Entry> whole =
+                BrowserArrangement::arranged(listed, keys, hidden, filter, key, ascending);
+            const QList<Entry> first =
+                BrowserArrangement::firstRows(listed, hidden, filter, key, ascending, 40);
+            QCOMPARE(first, whole.mid(0, 40));
+          }
+  }
+
+  // A large folder's first listing shows its first rows, then the rest as one insert after
+  // them; the listing counts as shown once, with every row in.
+  void largeFirstListingShowsItsFirstRowsFirst() {
+    QList<Entry> listed;
+    for (int i = 30000; i-- > 0;) listed << entry(QStringLiteral("big/f%1").arg(i), false, i);
+    BrowserArrangement a;
+    QSignalSpy arranged(&a, &BrowserArrangement::rowsArranged);
+    QSignalSpy resets(&a.files(), &QAbstractItemModel::modelReset);
+    QList<std::pair<int, int>> inserts;
+    connect(&a.files(), &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex&, int first, int last) {
+              inserts.append({first, last});
+            });
+    QStringList firstShown;
+    connect(&a.files(), &QAbstractItemModel::rowsInserted, this, [&] {
+      if (firstShown.isEmpty()) firstShown = names(a.entries());
+    });
+    show(a, listed);
+    QCOMPARE(a.entries().size(), 30000);
+    QCOMPARE(inserts.size(), 2);
+    QCOMPARE(inserts[0].first, 0);
+    QCOMPARE(inserts[1], std::make_pair(inserts[0].second + 1, 29999));
+    QCOMPARE(firstShown, names(a.entries()).mid(0, firstShown.size()));
+    QCOMPARE(firstShown.first(), QStringLiteral("f0"));
+    QCOMPARE(a.entries()[2].name, QStringLiteral("f2"));
+    QTest::qWait(0);
+    QCOMPARE(arranged.size(), 1);
+    QCOMPARE(resets.size(), 0);
+  }
 };
 
 }  // namespace vfsapp

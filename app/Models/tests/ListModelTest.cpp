@@ -186,9 +186,12 @@ class ListModelTest : public QObject {
     model->setRecords(list);
     QList<QPersistentModelIndex> kept;
     for (int row : {0, 17, 250, 499}) kept.append(model->index(row, 0));
+    const QList<Item> before = list;
     std::reverse(list.begin(), list.end());
     Signals seen(model);
-    model->setRecords(list);
+    // The records replaced come back (a caller may free a large list elsewhere).
+    const QList<Item> replaced = model->setRecords(list);
+    QCOMPARE(text(replaced), text(before));
     QCOMPARE(text(model->records()), text(list));
     QCOMPARE(seen.layout.count(), 1);
     QCOMPARE(seen.reset.count(), 0);
