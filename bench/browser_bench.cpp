@@ -32,12 +32,15 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include "App/AppState.h"
 #include "Heartbeat.h"
+#include "Browser/BrowserArrangement.h"
 #include "Browser/BrowserState.h"
 #include "Browser/DisplayOrder.h"
 #include "Browser/NameOrder.h"
+#include "Client/Api/Browse.h"
 #include "Client/Engine.h"
 #include "Helpers/Formats.h"
 #include "Views/Browser/BrowserView.h"
@@ -126,8 +129,10 @@ class PaintWatch : public QObject {
 };
 
 // `rclone lsjson` of a folder: the best wall time of `rounds` runs and the entries it listed.
-std::pair<double, qsizetype> lsjson(const QString& config, const QString& target, int rounds) {
+std::tuple<double, QString, qsizetype> lsjson(const QString& config, const QString& target,
+                                              int rounds) {
   double best = 1e18;
+  QString load;
   qsizetype count = 0;
   for (int r = 0; r < rounds; ++r) {
     QProcess p;
@@ -139,19 +144,52 @@ std::pair<double, qsizetype> lsjson(const QString& config, const QString& target
     p.start(QStringLiteral("rclone"),
             {QStringLiteral("--config"), config, QStringLiteral("lsjson"), target});
     p.waitForFinished(-1);
-    best = std::min(best, ms(t));
+    if (ms(t) < best) {
+      best = ms(t);
+      load = benchsupport::loadAverage();
+    }
     count = p.readAllStandardOutput().count("\"Name\"");
   }
-  return {best, count};
+  return {best, load, count};
 }
 
+// A figure and the load average when it was taken.
+struct Figure {
+  double ms = 1e18;
+  QString load;
+  // Keeps the smaller of this and `value` (best of the rounds).
+  void best(double value) {
+    if (value < ms) {
+      ms = value;
+      load = benchsupport::loadAverage();
+    }
+  }
+};
+
 struct Figures {
-  double firstPaint = 0, bestPaint = 1e18, loadStall = 0, sortStall = 0, scrollStall = 0,
-         resort = 0;
+  double firstPaint = 0;
+  QString firstLoad;
+  Figure paint, engine, rowsIn, loadStall, sortStall, scrollStall, resort;
   qsizetype rows = 0;
   qint64 peakKiB = 0, shownKiB = 0, appKiB = 0, engineKiB = 0, childKiB = 0, appEmptyKiB = 0,
          appHeapKiB = 0;
+  QString memoryLoad;
 };
+
+// The engine's share: its listing of `folder`, through the application's engine client until
+// the decoded record is handed over on the main thread.
+double engineListing(AppState& app, const ConnectionItem& connection, const QString& folder) {
+  QElapsedTimer t;
+  t.start();
+  double done = -1;
+  api::browse::list(app.engine(), Location{connection.id, folder}, &app.engine(),
+                    [&](Reply<Listing> reply) {
+                      done = ms(t);
+                      if (!reply.ok()) std::fprintf(stderr, "the engine's listing failed\n");
+                    });
+  waitUntil([&] { return done >= 0; });
+  return done;
+}
 
 Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty,
                const QString& folder, qsizetype expected, int rounds, MemorySampler& memory) {
@@ -165,7 +203,13 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
   PaintWatch watch(table);
   benchsupport::Heartbeat stall;
   waitUntil([&] { return state.listing().has_value() || state.error().has_value(); });
+  double rowsIn = -1;
+  QElapsedTimer t;
+  QObject::connect(&state.files(), &QAbstractItemModel::rowsInserted, &view, [&] {
+    if (rowsIn < 0 && state.files().rowCount() >= expected) rowsIn = ms(t);
+  });
   for (int r = 0; r < rounds; ++r) {
+    f.engine.best(engineListing(app, connection, folder));
     state.navigate(empty, true);
     waitUntil([&] { return !state.loading() && state.listing().has_value(); });
     QCoreApplication::processEvents();
@@ -173,24 +217,31 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     memory.reset();
     stall.reset();
     const int before = watch.rowPaints;
-    QElapsedTimer t;
+    rowsIn = -1;
     t.start();
     state.navigate(folder, true);
-    if (!waitUntil(
-            [&] { return watch.rowPaints > before && state.files().rowCount() >= expected; })) {
+    // The first painted rows (a large folder shows its first rows before the rest).
+    double paint = -1;
+    if (!waitUntil([&] {
+          if (paint < 0 && watch.rowPaints > before) paint = ms(t);
+          return paint >= 0 && state.files().rowCount() >= expected;
+        })) {
       std::fprintf(stderr, "the folder didn't show: %s\n",
                    qPrintable(state.error().value_or(QString())));
       std::exit(1);
     }
-    const double paint = ms(t);
-    if (r == 0) f.firstPaint = paint;
-    f.bestPaint = std::min(f.bestPaint, paint);
+    if (r == 0) {
+      f.firstPaint = paint;
+      f.firstLoad = benchsupport::loadAverage();
+    }
+    f.paint.best(paint);
+    f.rowsIn.best(rowsIn);
     waitUntil([&] { return !state.loading(); });
     // Let the follow-up loads (free space, folder settings) land.
     QElapsedTimer settle;
     settle.start();
     waitUntil([&] { return settle.elapsed() > 300; });
-    f.loadStall = std::max(f.loadStall, stall.longestMs());
+    f.loadStall.best(stall.longestMs());
     f.rows = state.files().rowCount();
     f.peakKiB = std::max(f.peakKiB, memory.peak());
     f.shownKiB = treeKiB(getpid());
@@ -199,31 +250,43 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     f.childKiB =
         app.engine().childPid() > 0 ? f.engineKiB - rssKiB(pid_t(app.engine().childPid())) : 0;
     f.appHeapKiB = qint64(mallinfo2().uordblks + mallinfo2().hblkhd) / 1024;
+    f.memoryLoad = benchsupport::loadAverage();
   }
 
-  // Sorting: every column both ways, each a re-sort of the whole folder until painted.
-  stall.reset();
-  for (SortKey key : {SortKey::Size, SortKey::Modified, SortKey::Kind, SortKey::Name}) {
-    for (bool ascending : {false, true}) {
-      const int before = watch.rowPaints;
-      QElapsedTimer t;
-      t.start();
-      state.setTableSort(key, ascending);
-      waitUntil([&] { return watch.rowPaints > before; });
-      f.resort = std::max(f.resort, ms(t));
+  for (int r = 0; r < rounds; ++r) {
+    // Sorting: every column both ways, each a re-sort of the whole folder until painted.
+    stall.reset();
+    double resort = 0;
+    for (SortKey key : {SortKey::Size, SortKey::Modified, SortKey::Kind, SortKey::Name}) {
+      for (bool ascending : {false, true}) {
+        // Painted: a paint counted after the new rows are in the model.
+        int paintsAtRows = -1;
+        const QMetaObject::Connection arranged =
+            QObject::connect(&state.arrangement(), &BrowserArrangement::rowsArranged, &view,
+                             [&] { paintsAtRows = watch.rowPaints; });
+        QElapsedTimer sortTime;
+        sortTime.start();
+        state.setTableSort(key, ascending);
+        waitUntil([&] { return paintsAtRows >= 0 && watch.rowPaints > paintsAtRows; });
+        resort = std::max(resort, ms(sortTime));
+        QObject::disconnect(arranged);
+      }
     }
-  }
-  f.sortStall = stall.longestMs();
+    f.sortStall.best(stall.longestMs());
+    f.resort.best(resort);
 
-  // Scrolling from top to bottom in 60 steps, each painted.
-  QScrollBar* bar = table->verticalScrollBar();
-  stall.reset();
-  for (int step = 0; step <= 60; ++step) {
-    const int before = watch.rowPaints;
-    bar->setValue(bar->maximum() * step / 60);
-    waitUntil([&] { return watch.rowPaints > before; }, 5000);
+    // Scrolling from top to bottom in 60 steps, each painted.
+    QScrollBar* bar = table->verticalScrollBar();
+    bar->setValue(0);
+    waitUntil([&] { return true; });
+    stall.reset();
+    for (int step = 0; step <= 60; ++step) {
+      const int before = watch.rowPaints;
+      bar->setValue(bar->maximum() * step / 60);
+      waitUntil([&] { return watch.rowPaints > before; }, 5000);
+    }
+    f.scrollStall.best(stall.longestMs());
   }
-  f.scrollStall = stall.longestMs();
   return f;
 }
 
@@ -268,47 +331,47 @@ void sortKeyFigures() {
     browser = std::max(browser, ms(t));
     Q_UNUSED(sorted);
   }
-  std::printf("sort keys, %d synthetic entries:\n", n);
+  std::printf("sort keys, %d synthetic entries [load %s]:\n", n,
+              qPrintable(benchsupport::loadAverage()));
   std::printf("  rank the names alone                         %8.1f ms\n", nameRanks);
   std::printf("  build keys once (names and kinds ranked)     %8.1f ms\n", build);
   std::printf("  order by a key from the keys (slowest key)   %8.1f ms\n", longest);
   std::printf("  the browser's sortedForDisplay (slowest key) %8.1f ms\n", browser);
 }
 
-void report(const char* label, const Figures& f, double lsjsonMs, qsizetype lsjsonCount,
-            bool memoryToo) {
-  std::printf("%s: %lld rows shown (rclone lsjson listed %lld); load average %s\n", label,
-              (long long)f.rows, (long long)lsjsonCount, qPrintable(benchsupport::loadAverage()));
-  std::printf("  rclone lsjson alone                          %8.1f ms\n", lsjsonMs);
-  std::printf(
-      "  navigation to first painted rows, best       %8.1f ms  ratio %.2fx (aim: at most 0.5x)\n",
-      f.bestPaint, f.bestPaint / lsjsonMs);
-  std::printf("  navigation to first painted rows, first run  %8.1f ms  ratio %.2fx\n",
-              f.firstPaint, f.firstPaint / lsjsonMs);
-  std::printf("  longest main-thread stall: loading           %8.1f ms  (aim: under 50 ms)\n",
-              f.loadStall);
-  std::printf("  longest main-thread stall: sorting           %8.1f ms  (aim: under 50 ms)\n",
-              f.sortStall);
-  std::printf("  longest main-thread stall: scrolling         %8.1f ms  (aim: under 50 ms)\n",
-              f.scrollStall);
-  std::printf("  re-sort of all rows until painted, slowest   %8.1f ms  (aim: under 100 ms)\n",
-              f.resort);
+void line(const char* what, const Figure& f, const char* aim = "") {
+  std::printf("  %-46s %8.1f ms  %s[load %s]\n", what, f.ms, aim, qPrintable(f.load));
+}
+
+void report(const char* label, const Figures& f, double lsjsonMs, const QString& lsjsonLoad,
+            qsizetype lsjsonCount, int rounds, bool memoryToo) {
+  std::printf("%s: %lld rows shown (rclone lsjson listed %lld); best of %d rounds\n", label,
+              (long long)f.rows, (long long)lsjsonCount, rounds);
+  line("rclone lsjson alone", Figure{lsjsonMs, lsjsonLoad});
+  const QString ratio =
+      QStringLiteral("ratio %1x (aim: at most 0.5x) ").arg(f.paint.ms / lsjsonMs, 0, 'f', 2);
+  line("navigation to first painted rows", f.paint, qPrintable(ratio));
+  line("  the engine's share: its listing, decoded", f.engine);
+  line("  the application's share: the rest", Figure{f.paint.ms - f.engine.ms, f.paint.load});
+  line("navigation to all rows in the model", f.rowsIn);
+  line("navigation to first painted rows, first run", Figure{f.firstPaint, f.firstLoad},
+       qPrintable(QStringLiteral("ratio %1x ").arg(f.firstPaint / lsjsonMs, 0, 'f', 2)));
+  line("longest main-thread stall: loading", f.loadStall, "(aim: under 50 ms) ");
+  line("longest main-thread stall: sorting", f.sortStall, "(aim: under 50 ms) ");
+  line("longest main-thread stall: scrolling", f.scrollStall, "(aim: under 50 ms) ");
+  line("re-sort of all rows until painted, slowest", f.resort, "(aim: under 100 ms) ");
   if (memoryToo) {
-    std::printf("  memory, process tree, peak while loading     %8.1f MiB\n",
-                double(f.peakKiB) / 1024.0);
-    std::printf(
-        "  memory, process tree, listing shown          %8.1f MiB  (aim: at most 160 MiB)\n",
-        double(f.shownKiB) / 1024.0);
-    std::printf("    the application's share                    %8.1f MiB\n",
-                double(f.appKiB) / 1024.0);
-    std::printf("      with the empty folder shown before        %8.1f MiB\n",
-                double(f.appEmptyKiB) / 1024.0);
-    std::printf("      its heap in use (the rest is code, stacks, free pages) %6.1f MiB\n",
-                double(f.appHeapKiB) / 1024.0);
-    std::printf("    the engine's share (with its library child) %7.1f MiB\n",
-                double(f.engineKiB) / 1024.0);
-    std::printf("      of which the library child                %8.1f MiB\n",
-                double(f.childKiB) / 1024.0);
+    const QString load = QStringLiteral("[load %1]").arg(f.memoryLoad);
+    auto mib = [&](const char* what, qint64 kib, const char* aim = "") {
+      std::printf("  %-46s %8.1f MiB %s%s\n", what, double(kib) / 1024.0, aim, qPrintable(load));
+    };
+    mib("memory, process tree, peak while loading", f.peakKiB);
+    mib("memory, process tree, listing shown", f.shownKiB, "(aim: at most 160 MiB) ");
+    mib("  the application's share", f.appKiB);
+    mib("    with the empty folder shown before", f.appEmptyKiB);
+    mib("    its heap in use (rest: code, stacks, free)", f.appHeapKiB);
+    mib("  the engine's share (with its library child)", f.engineKiB);
+    mib("    of which the library child", f.childKiB);
   }
 }
 
@@ -354,7 +417,7 @@ int main(int argc, char** argv) {
   QTemporaryDir emptyDir;
 
   {
-    const auto [lsMs, lsCount] = lsjson(config, local, rounds);
+    const auto [lsMs, lsLoad, lsCount] = lsjson(config, local, rounds);
     ConnectionItem here;
     here.id = QStringLiteral("local");
     here.name = QStringLiteral("This Computer");
@@ -362,12 +425,12 @@ int main(int argc, char** argv) {
     here.backend = QStringLiteral("local");
     here.supported = true;
     const Figures f = browse(app, here, emptyDir.path(), local, lsCount, rounds, memory);
-    report("local folder", f, lsMs, lsCount, true);
+    report("local folder", f, lsMs, lsLoad, lsCount, rounds, true);
   }
   if (!sftp.isEmpty()) {
     const qsizetype colon = sftp.indexOf(QLatin1Char(':'));
     const QString remote = sftp.left(colon), path = sftp.mid(colon + 1);
-    const auto [lsMs, lsCount] = lsjson(config, sftp, rounds);
+    const auto [lsMs, lsLoad, lsCount] = lsjson(config, sftp, rounds);
     ConnectionItem peer;
     peer.id = QStringLiteral("rclone:") + remote;
     peer.name = remote;
@@ -376,7 +439,7 @@ int main(int argc, char** argv) {
     peer.supported = true;
     // The peer serves an empty folder "empty" beside the measured one.
     const Figures f = browse(app, peer, QStringLiteral("empty"), path, lsCount, rounds, memory);
-    report("sftp folder", f, lsMs, lsCount, false);
+    report("sftp folder", f, lsMs, lsLoad, lsCount, rounds, false);
   }
   return 0;
 }
