@@ -26,60 +26,20 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-CorsTab::CorsTab(BucketSettingsModel& model, QWidget* parent) : QWidget(parent), m_model(model) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
-  column->setSpacing(Style::kSpacing);
-  m_errorLine = AdminParts::infoLine(this, &m_errorText);
-  column->addWidget(m_errorLine);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_rules = new QWidget(scroll);
-  m_rulesLayout = new QVBoxLayout(m_rules);
-  m_rulesLayout->setSpacing(10);
-  scroll->setWidget(m_rules);
-  column->addWidget(scroll, 1);
-
-  auto* row = new QHBoxLayout;
-  m_add = new QPushButton(QStringLiteral("Add Rule"), this);
-  m_revert = new QPushButton(QStringLiteral("Revert"), this);
-  m_save = new QPushButton(QStringLiteral("Save CORS"), this);
-  row->addWidget(m_add);
-  row->addStretch(1);
-  row->addWidget(m_revert);
-  row->addWidget(m_save);
-  column->addLayout(row);
-
-  connect(m_add, &QPushButton::clicked, &m_model, &BucketSettingsModel::addCorsRule);
-  connect(m_revert, &QPushButton::clicked, &m_model, &BucketSettingsModel::revertCors);
-  connect(m_save, &QPushButton::clicked, &m_model, &BucketSettingsModel::saveCors);
-  connect(&m_model, &BucketSettingsModel::buffersReplaced, this, &CorsTab::rebuild);
-  connect(&m_model, &BucketSettingsModel::changed, this, &CorsTab::refresh);
-  rebuild();
-  refresh();
-}
-
-void CorsTab::rebuild() {
-  while (QLayoutItem* item = m_rulesLayout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  if (m_model.cors().isEmpty()) {
-    auto* note = Style::secondaryLabel(
-        QStringLiteral("No CORS rules: browsers on other sites can't read from this bucket."),
-        m_rules);
-    note->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
-    m_rulesLayout->addWidget(note);
-  }
-  for (qsizetype i = 0; i < m_model.cors().size(); ++i) m_rulesLayout->addWidget(ruleEditor(i));
-  m_rulesLayout->addStretch(1);
+CorsTab::CorsTab(BucketSettingsModel& model, QWidget* parent)
+    : RuleListTab(
+          model,
+          {BucketSettingsModel::Part::Cors, QStringLiteral("Save CORS"),
+           QStringLiteral("No CORS rules: browsers on other sites can't read from this bucket."),
+           [&model] { return model.cors().size(); }, [&model] { return model.corsEdited(); },
+           [&model] { return model.canSaveCors(); }, &BucketSettingsModel::addCorsRule,
+           &BucketSettingsModel::revertCors, &BucketSettingsModel::saveCors},
+          parent) {
+  start();
 }
 
 QWidget* CorsTab::ruleEditor(qsizetype index) {
-  auto* box = new QGroupBox(m_rules);
+  auto* box = new QGroupBox(rulesPage());
   auto* column = new QVBoxLayout(box);
   column->setSpacing(6);
   const CORSRule& rule = m_model.cors()[index];
@@ -149,14 +109,6 @@ QWidget* CorsTab::ruleEditor(qsizetype index) {
   });
   connect(remove, &QPushButton::clicked, this, [this, index] { m_model.removeCorsRule(index); });
   return box;
-}
-
-void CorsTab::refresh() {
-  const std::optional<QString> error = m_model.partError(BucketSettingsModel::Part::Cors);
-  m_errorText->setText(error.value_or(QString()));
-  m_errorLine->setVisible(error.has_value());
-  m_revert->setEnabled(m_model.corsEdited());
-  m_save->setEnabled(m_model.canSaveCors());
 }
 
 }  // namespace vfsapp

@@ -3,39 +3,18 @@
 // there are none; "Add Rule", "Revert" and "Save CORS".
 #pragma once
 
-#include <QWidget>
-
-class QLabel;
-class QPushButton;
-class QVBoxLayout;
+#include "Views/Admin/RuleListTab.h"
 
 namespace vfsapp {
 
-class BucketSettingsModel;
-
-class CorsTab : public QWidget {
+class CorsTab : public RuleListTab {
   Q_OBJECT
 
  public:
   CorsTab(BucketSettingsModel& model, QWidget* parent = nullptr);
 
-  QPushButton* addButton() const { return m_add; }
-  QPushButton* revertButton() const { return m_revert; }
-  QPushButton* saveButton() const { return m_save; }
-
  private:
-  void rebuild();
-  void refresh();
-  QWidget* ruleEditor(qsizetype index);
-
-  BucketSettingsModel& m_model;
-  QWidget* m_errorLine;
-  QLabel* m_errorText;
-  QWidget* m_rules;
-  QVBoxLayout* m_rulesLayout;
-  QPushButton* m_add;
-  QPushButton* m_revert;
-  QPushButton* m_save;
+  QWidget* ruleEditor(qsizetype index) override;
 };
 
 }  // namespace vfsapp

@@ -18,60 +18,20 @@
 namespace vfsapp {
 
 LifecycleTab::LifecycleTab(BucketSettingsModel& model, QWidget* parent)
-    : QWidget(parent), m_model(model) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
-  column->setSpacing(Style::kSpacing);
-  m_errorLine = AdminParts::infoLine(this, &m_errorText);
-  column->addWidget(m_errorLine);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_rules = new QWidget(scroll);
-  m_rulesLayout = new QVBoxLayout(m_rules);
-  m_rulesLayout->setSpacing(10);
-  scroll->setWidget(m_rules);
-  column->addWidget(scroll, 1);
-
-  auto* row = new QHBoxLayout;
-  m_add = new QPushButton(QStringLiteral("Add Rule"), this);
-  m_revert = new QPushButton(QStringLiteral("Revert"), this);
-  m_save = new QPushButton(QStringLiteral("Save Lifecycle"), this);
-  row->addWidget(m_add);
-  row->addStretch(1);
-  row->addWidget(m_revert);
-  row->addWidget(m_save);
-  column->addLayout(row);
-
-  connect(m_add, &QPushButton::clicked, &m_model, &BucketSettingsModel::addLifecycleRule);
-  connect(m_revert, &QPushButton::clicked, &m_model, &BucketSettingsModel::revertLifecycle);
-  connect(m_save, &QPushButton::clicked, &m_model, &BucketSettingsModel::saveLifecycle);
-  connect(&m_model, &BucketSettingsModel::buffersReplaced, this, &LifecycleTab::rebuild);
-  connect(&m_model, &BucketSettingsModel::changed, this, &LifecycleTab::refresh);
-  rebuild();
-  refresh();
-}
-
-void LifecycleTab::rebuild() {
-  while (QLayoutItem* item = m_rulesLayout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  if (m_model.lifecycle().isEmpty()) {
-    auto* note = Style::secondaryLabel(
-        QStringLiteral("No lifecycle rules: objects are kept until deleted."), m_rules);
-    note->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
-    m_rulesLayout->addWidget(note);
-  }
-  for (qsizetype i = 0; i < m_model.lifecycle().size(); ++i)
-    m_rulesLayout->addWidget(ruleEditor(i));
-  m_rulesLayout->addStretch(1);
+    : RuleListTab(
+          model,
+          {BucketSettingsModel::Part::Lifecycle, QStringLiteral("Save Lifecycle"),
+           QStringLiteral("No lifecycle rules: objects are kept until deleted."),
+           [&model] { return model.lifecycle().size(); },
+           [&model] { return model.lifecycleEdited(); },
+           [&model] { return model.canSaveLifecycle(); }, &BucketSettingsModel::addLifecycleRule,
+           &BucketSettingsModel::revertLifecycle, &BucketSettingsModel::saveLifecycle},
+          parent) {
+  start();
 }
 
 QWidget* LifecycleTab::ruleEditor(qsizetype index) {
-  auto* box = new QGroupBox(m_rules);
+  auto* box = new QGroupBox(rulesPage());
   auto* column = new QVBoxLayout(box);
   column->setSpacing(6);
   const LifecycleRule& rule = m_model.lifecycle()[index];
@@ -157,14 +117,6 @@ QWidget* LifecycleTab::ruleEditor(qsizetype index) {
     edit([&](LifecycleRule& r) { r.transitionStorageClass = RuleFields::readStorageClass(t); });
   });
   return box;
-}
-
-void LifecycleTab::refresh() {
-  const std::optional<QString> error = m_model.partError(BucketSettingsModel::Part::Lifecycle);
-  m_errorText->setText(error.value_or(QString()));
-  m_errorLine->setVisible(error.has_value());
-  m_revert->setEnabled(m_model.lifecycleEdited());
-  m_save->setEnabled(m_model.canSaveLifecycle());
 }
 
 }  // namespace vfsapp
