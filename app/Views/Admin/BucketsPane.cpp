@@ -27,7 +27,7 @@ namespace vfsapp {
 namespace {
 
 QList<ListModel<Entry>::Column> columns(QWidget* owner) {
-  const QIcon box = Glyphs::icon(QStringLiteral("archivebox"));
+  const QIcon box = Glyphs::rowIcon(QStringLiteral("archivebox"));
   const QColor secondary = Style::text(owner->palette(), Style::Tone::Secondary);
   return {
       {QStringLiteral("Name"),

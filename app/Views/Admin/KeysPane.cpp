@@ -41,7 +41,7 @@ class KeyLooks : public QIdentityProxyModel {
   QVariant data(const QModelIndex& index, int role) const override {
     const bool active = QIdentityProxyModel::data(index, KeysModel::ActiveRole).toBool();
     if (role == Qt::DecorationRole && index.column() == 0)
-      return Glyphs::icon(m_symbol, active ? m_primary : m_secondary);
+      return Glyphs::rowIcon(m_symbol, active ? m_primary : m_secondary);
     if (role == Qt::ForegroundRole && index.column() > 0)
       return index.column() == 1 && active ? m_primary : m_secondary;
     return QIdentityProxyModel::data(index, role);
