@@ -35,6 +35,12 @@ void FolderSpring::hover(const std::optional<Entry>& entry) {
   if (changed) Q_EMIT targetChanged();
 }
 
+void FolderSpring::setTimer(std::unique_ptr<SpringTimer> timer) {
+  m_timer->stop();
+  m_timer = std::move(timer);
+  if (m_target) m_timer->start(kDelayMs, [this] { fire(); });
+}
+
 void FolderSpring::stop() {
   m_timer->stop();
   if (!m_target) return;

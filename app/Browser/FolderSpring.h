@@ -57,6 +57,8 @@ class FolderSpring : public QObject {
   void stop();
   // The folder lit up now; none when none is.
   const std::optional<Entry>& targeted() const { return m_target; }
+  // Waits on `timer` from now on (a test's hand-fired timer); a wait under way starts again on it.
+  void setTimer(std::unique_ptr<SpringTimer> timer);
 
  Q_SIGNALS:
   void targetChanged();

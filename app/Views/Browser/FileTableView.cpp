@@ -76,7 +76,12 @@ QSize NameCellDelegate::sizeHint(const QStyleOptionViewItem& option,
 // ---- the table --------------------------------------------------------------------------------
 
 FileTableView::FileTableView(BrowserState& state, QWidget* parent)
-    : QTableView(parent), m_state(state), m_empty(new EmptyFolderPanel(state, viewport())) {
+    : QTableView(parent),
+      m_state(state),
+      m_empty(new EmptyFolderPanel(state, viewport())),
+      m_drops(new ItemDrops(
+          state, [this](const QPoint& pos) { return entryAt(pos); },
+          [this](const Entry& folder) { m_state.open(folder); }, this)) {
   setModel(&state.files());
   setSelectionModel(&state.selectionModel());
   setAccessibleName(tr("Files"));
@@ -108,6 +113,8 @@ FileTableView::FileTableView(BrowserState& state, QWidget* parent)
   header->resizeSection(BrowserState::KindColumn, 120);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   connect(header, &QHeaderView::sectionClicked, this, &FileTableView::headerClicked);
+  connect(m_drops, &ItemDrops::targetChanged, viewport(), qOverload<>(&QWidget::update));
+  connect(m_drops, &ItemDrops::filesDropped, this, &FileTableView::filesDropped);
   connect(this, &QAbstractItemView::doubleClicked, this, [this] { openSelection(); });
   connect(&state, &BrowserState::viewChanged, this, &FileTableView::showSortIndicator);
   for (auto signal :
@@ -125,10 +132,9 @@ std::optional<Entry> FileTableView::entryAt(const QPoint& pos) const {
   return m_state.files().at(index.row());
 }
 
-std::optional<QString> FileTableView::dropTargetPath() const {
-  if (!m_dropRow.isValid() || m_dropRow.row() >= m_state.files().rowCount()) return std::nullopt;
-  return m_state.files().at(m_dropRow.row()).path;
-}
+std::optional<QString> FileTableView::dropTargetPath() const { return m_drops->targeted(); }
+
+FolderSpring& FileTableView::spring() const { return m_drops->spring(); }
 
 void FileTableView::openSelection() {
   // The first selected entry in the listing's own order.
@@ -181,12 +187,14 @@ void FileTableView::resizeEvent(QResizeEvent* event) {
 
 void FileTableView::paintEvent(QPaintEvent* event) {
   QTableView::paintEvent(event);
-  if (!m_dropRow.isValid()) return;
+  const auto target = m_drops->targeted();
+  const auto row = target ? m_state.files().rowOf(*target) : std::nullopt;
+  if (!row) return;
   // The folder row a drag hovers over.
   QPainter p(viewport());
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-  const QRect name = visualRect(m_state.files().index(m_dropRow.row(), BrowserState::NameColumn));
+  const QRect name = visualRect(m_state.files().index(*row, BrowserState::NameColumn));
   p.drawRoundedRect(QRectF(name).adjusted(1, 1, -1, -1), 4, 4);
 }
 
@@ -220,59 +228,16 @@ void FileTableView::startDrag(Qt::DropActions) {
   ModeParts::startDrag(this, m_state, m_state.files().at(pressed.row()));
 }
 
-std::optional<QString> FileTableView::dropFolderAt(const QPoint& pos) const {
-  const auto entry = entryAt(pos);
-  if (entry && entry->isDir) return entry->path;
-  return std::nullopt;
-}
-
-void FileTableView::dragEnterEvent(QDragEnterEvent* event) {
-  // Items of a browser of this application, or files from other programs; the row under the
-  // pointer decides in dragMoveEvent.
-  const bool files = !dropFiles(*event).isEmpty();
-  // Files from other programs light up the whole browser.
-  m_state.setDropTargeted(files);
-  if (files || dropMoveText(*event))
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
-
-void FileTableView::dragMoveEvent(QDragMoveEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  const QModelIndex index = indexAt(pos);
-  const auto folder = dropFolderAt(pos);
-  bool accept = false;
-  if (const auto text = dropMoveText(*event))
-    accept = folder && m_state.movablePaths({*text}, *folder).has_value();
-  else
-    accept = !dropFiles(*event).isEmpty();  // into the folder row under the pointer, or here
-  if (m_dropRow != index) {
-    m_dropRow = folder ? index : QModelIndex();
-    viewport()->update();
-  }
-  if (accept)
-    event->acceptProposedAction();
-  else
-    event->ignore();
-}
+// Drops go through the item views' ItemDrops: a folder row that would take the items lights up
+// and springs open; files from other programs go into the folder row under the pointer or here.
+void FileTableView::dragEnterEvent(QDragEnterEvent* event) { m_drops->enter(event); }
+void FileTableView::dragMoveEvent(QDragMoveEvent* event) { m_drops->move(event); }
 
 void FileTableView::dragLeaveEvent(QDragLeaveEvent* event) {
-  m_state.setDropTargeted(false);
-  m_dropRow = QModelIndex();
-  viewport()->update();
+  m_drops->leave();
   QTableView::dragLeaveEvent(event);
 }
 
-void FileTableView::dropEvent(QDropEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  const auto folder = dropFolderAt(pos);
-  m_state.setDropTargeted(false);
-  m_dropRow = QModelIndex();
-  viewport()->update();
-  ModeParts::deliverDrop(
-      event, m_state, folder,
-      [this](const QList<QUrl>& urls, const QString& to) { Q_EMIT filesDropped(urls, to); });
-}
+void FileTableView::dropEvent(QDropEvent* event) { m_drops->drop(event); }
 
 }  // namespace vfsapp

@@ -1,7 +1,8 @@
 // The list presentation of a browser: the file list model's rows in the browser's order, with
 // sortable headers (a click stores the sort; the rows then arrive in the new order), a name cell
 // with the entry's icon (faded for dot-names) and a "bucket" tag, folder rows that take drops
-// (move payloads and local files) and rows that start a drag of the selection's move payload.
+// (move payloads and local files), light up under a drag and spring open after 2 seconds (the
+// item views' ItemDrops), and rows that start a drag of the selection's move payload.
 // Double-click or Return opens the first selected entry in the listing's order.
 #pragma once
 
@@ -17,6 +18,8 @@ namespace vfsapp {
 
 class BrowserState;
 class EmptyFolderPanel;
+class FolderSpring;
+class ItemDrops;
 
 class NameCellDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -38,6 +41,8 @@ class FileTableView : public QTableView {
   std::optional<Entry> entryAt(const QPoint& pos) const;
   // The path of the folder row a drag of browser items hovers over (drawn highlighted).
   std::optional<QString> dropTargetPath() const;
+  // The spring-loading of folder rows under a drag.
+  FolderSpring& spring() const;
 
  Q_SIGNALS:
   // A right click: the selected entries (listing order), or none over the background.
@@ -63,12 +68,10 @@ class FileTableView : public QTableView {
   void showSortIndicator();
   void headerClicked(int column);
   void updateEmpty();
-  // The folder a drop at `pos` goes into: a folder row's path, else none.
-  std::optional<QString> dropFolderAt(const QPoint& pos) const;
 
   BrowserState& m_state;
   EmptyFolderPanel* m_empty;
-  QModelIndex m_dropRow;
+  ItemDrops* m_drops;
 };
 
 }  // namespace vfsapp

@@ -1,12 +1,14 @@
 // The browser under a real window system (a virtual X display of 1024×768), driven with the mouse
 // and the keyboard as a user drives it, against the real engine on folders of this computer:
 // a row dragged onto a folder row moves into it, and so does a row dragged into another browser
-// window; files dragged in (with text beside their links) light up the whole browser above its
-// children and are uploaded; the keys; the window title; deep paths elide their crumbs.
+// window; a folder row held under a drag springs open (its wait fired by the test); files dragged
+// in (with text beside their links) light up the whole browser above its children and are uploaded;
+// the keys; the window title; deep paths elide their crumbs.
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -16,6 +18,7 @@
 
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
+#include "Browser/FolderSpring.h"
 #include "Browser/Places.h"
 #include "Actions/PreviewSession.h"
 #include "Platform/Updater.h"
@@ -97,6 +100,47 @@ void drag(QWidget* source, QPoint from, QWidget* target, QPoint to,
   QVERIFY2(QTest::qWaitFor([&] { return hovered; }, 30000), "the drag never reached the target");
 }
 
+// The spring-loading wait of a view, ended by the test instead of 2 seconds passing.
+struct HandWait {
+  int starts = 0;
+  int ms = 0;
+  std::function<void()> fire;
+  bool armed() const { return bool(fire); }
+  void end() {
+    if (auto run = std::exchange(fire, nullptr)) run();
+  }
+};
+
+class HandTimer : public SpringTimer {
+ public:
+  explicit HandTimer(std::shared_ptr<HandWait> wait) : m_wait(std::move(wait)) {}
+  void start(int ms, std::function<void()> fire) override {
+    ++m_wait->starts;
+    m_wait->ms = ms;
+    m_wait->fire = std::move(fire);
+  }
+  void stop() override { m_wait->fire = nullptr; }
+
+ private:
+  std::shared_ptr<HandWait> m_wait;
+};
+
+// A drag with the left button from `from` of `source`: `held` runs inside the drag's own event
+// loop and sets where the button is released.
+void dragHeld(QWidget* source, QPoint from, const std::function<void(QPoint& release)>& held) {
+  QTest::mousePress(source, Qt::LeftButton, {}, from);
+  bool released = false;
+  QTimer::singleShot(100, source, [&, source] {
+    QPoint at = from;
+    held(at);
+    QTest::mouseRelease(source, Qt::LeftButton, {}, at);
+    released = true;
+  });
+  QTest::mouseMove(source, from + QPoint(QApplication::startDragDistance() + 8, 0));
+  QTest::mouseMove(source, from + QPoint(QApplication::startDragDistance() + 12, 0));
+  QVERIFY2(QTest::qWaitFor([&] { return released; }, 60000), "the drag never ended");
+}
+
 }  // namespace
 
 class BrowserDesktopTest : public QObject {
@@ -121,6 +165,83 @@ class BrowserDesktopTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("Archive/report.txt"))),
                              60000);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("report.txt"))));
+  }
+
+  // A file row held over a folder row of the list: the folder row lights up and its wait starts;
+  // over a file row nothing lights and the wait stops; leaving the list (onto its header) stops
+  // it, coming back starts a new one; once the wait ends the folder opens with the drag going on
+  // inside it, and the row dropped on a folder there moves into that folder. A drop stops the
+  // wait: the folder it went into doesn't open.
+  void listFolderRowsSpringOpen() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("report.txt")));
+    writeFile(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Archive/Inner")));
+    TestState t;
+    Window w(*t.state, dir.path(), QRect(20, 20, 800, 500));
+    QVERIFY(w.loaded());
+    BrowserState& s = w.view->state();
+    FileTableView* table = w.table();
+    QWidget* vp = table->viewport();
+    auto wait = std::make_shared<HandWait>();
+    table->spring().setTimer(std::make_unique<HandTimer>(wait));
+    const QString archive = dir.filePath(QStringLiteral("Archive"));
+    const QString inner = dir.filePath(QStringLiteral("Archive/Inner"));
+    auto over = [&](QWidget* widget, QPoint at, const std::optional<QString>& lit) {
+      QTest::mouseMove(widget, at - QPoint(0, 2));
+      QTest::mouseMove(widget, at);
+      return QTest::qWaitFor([&] { return table->dropTargetPath() == lit; }, 30000);
+    };
+
+    dragHeld(vp, w.rowCenter(QStringLiteral("report.txt")), [&](QPoint& release) {
+      const QPoint folder = w.rowCenter(QStringLiteral("Archive"));
+      release = folder;
+      QVERIFY(over(vp, folder, archive));
+      QCOMPARE(wait->starts, 1);
+      QCOMPARE(wait->ms, FolderSpring::kDelayMs);
+      QVERIFY(wait->armed());
+      // A file row never lights up; the wait stops.
+      QVERIFY(over(vp, w.rowCenter(QStringLiteral("notes.txt")), std::nullopt));
+      QVERIFY(!wait->armed());
+      // Back on the folder: a new wait of its own.
+      QVERIFY(over(vp, folder, archive));
+      QCOMPARE(wait->starts, 2);
+      // Out of the list and back.
+      QHeaderView* header = table->horizontalHeader();
+      QVERIFY(over(header, header->rect().center(), std::nullopt));
+      QVERIFY(!wait->armed());
+      QVERIFY(over(vp, folder, archive));
+      QCOMPARE(wait->starts, 3);
+      // The wait ends: the folder opens under the drag.
+      wait->end();
+      QVERIFY(QTest::qWaitFor(
+          [&] {
+            return s.path() == archive && s.listing() && !s.loading() && s.entries().size() == 1;
+          },
+          30000));
+      QCOMPARE(table->dropTargetPath(), std::nullopt);
+      release = w.rowCenter(QStringLiteral("Inner")) + QPoint(0, 1);
+      QVERIFY(over(vp, release, inner));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(inner + QStringLiteral("/report.txt")), 60000);
+    QVERIFY(!wait->armed());  // the drop stopped the inner folder's wait
+    QCOMPARE(s.path(), archive);
+
+    // A drop on a folder row stops its wait: the row moves in, the folder stays shut.
+    s.goBack();
+    QTRY_VERIFY_WITH_TIMEOUT(s.path() == dir.path() && !s.loading() && s.entries().size() == 2,
+                             60000);
+    const int before = wait->starts;
+    dragHeld(vp, w.rowCenter(QStringLiteral("notes.txt")), [&](QPoint& release) {
+      release = w.rowCenter(QStringLiteral("Archive"));
+      QVERIFY(over(vp, release, archive));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(archive + QStringLiteral("/notes.txt")), 60000);
+    QCOMPARE(wait->starts, before + 1);
+    QVERIFY(!wait->armed());
+    QCOMPARE(table->dropTargetPath(), std::nullopt);
+    QCOMPARE(s.path(), dir.path());
   }
 
   // A row of one browser window dragged onto a folder row of another moves there.
