@@ -1,5 +1,11 @@
 #include "Browser/ColumnListings.h"
 
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+
+#include "Browser/BrowserArrangement.h"
 #include "Client/Api/Browse.h"
 
 namespace vfsapp {
@@ -43,6 +49,7 @@ void ColumnListings::show(const QStringList& parents, qint64 refreshKey) {
                                             return;
                                           }
                                           m_listings.insert(folder, *reply.value());
+                                          m_versions.insert(folder, ++m_nextVersion);
                                           Q_EMIT listed(folder);
                                         }));
   }
@@ -50,6 +57,7 @@ void ColumnListings::show(const QStringList& parents, qint64 refreshKey) {
 
 void ColumnListings::keep(const QString& folder, const Listing& listing) {
   m_listings.insert(folder, listing);
+  m_versions.insert(folder, ++m_nextVersion);
   if (auto it = m_inFlight.find(folder); it != m_inFlight.end()) {
     it->cancel();
     m_inFlight.erase(it);
@@ -60,5 +68,40 @@ const Listing* ColumnListings::listing(const QString& folder) const {
   const auto it = m_listings.constFind(folder);
   return it == m_listings.constEnd() ? nullptr : &*it;
 }
+
+void ColumnListings::arrange(const QString& folder, const ColumnOrder& order, QList<Entry> base,
+                             QObject* context, std::function<void(Arranged)> done) {
+  const Listing* listing = this->listing(folder);
+  if (!listing) return;
+  const quint64 id = ++m_nextArrangement;
+  m_arranging.insert(folder, id);
+  auto promise = std::make_shared<QPromise<Arranged>>();
+  auto* watcher = new QFutureWatcher<Arranged>(this);
+  connect(
+      watcher, &QFutureWatcherBase::finished, this,
+      [this, watcher, folder, id, context = QPointer<QObject>(context), done = std::move(done)] {
+        watcher->deleteLater();
+        ++m_finished;
+        if (watcher->future().resultCount() == 0) return;
+        // A newer arrangement of the folder, or its drop, makes this one stale.
+        if (m_arranging.value(folder) != id || !context) return;
+        m_arranging.remove(folder);
+        done(watcher->future().takeResult());
+      });
+  watcher->setFuture(promise->future());
+  QThreadPool::globalInstance()->start([promise, entries = listing->entries, order,
+                                        base = std::move(base)]() mutable {
+    promise->start();
+    Arranged result;
+    result.rows = BrowserArrangement::arranged(entries, EntrySortKeys(entries), order.showHidden,
+                                               order.filter, order.key, order.ascending);
+    result.diff = ListModel<Entry>::diff(base, result.rows);
+    result.base = std::move(base);
+    promise->addResult(std::move(result));
+    promise->finish();
+  });
+}
+
+void ColumnListings::dropArrangement(const QString& folder) { m_arranging.remove(folder); }
 
 }  // namespace vfsapp

@@ -1,6 +1,6 @@
 // The view modes' rules without widgets: click selection, the grid's columns, the gallery's
-// steps and details, the columns' chain, preview file and parent listings, and spring-loaded
-// folders on a timer the test fires.
+// steps and details, the columns' chain, preview file and parent listings (their rows made on a
+// worker thread), and spring-loaded folders on a timer the test fires.
 #include <QSignalSpy>
 #include <QTest>
 
@@ -251,6 +251,83 @@ class ViewModesTest : public QObject {
     left.path = QStringLiteral("b");
     columns.keep(QStringLiteral("b"), left);
     QVERIFY(!columns.loading(QStringLiteral("b")));
+  }
+
+  // A parent column's rows are made on a worker thread, never on the spot: hidden names and the
+  // filter dropped, in the order asked, with the row changes from the rows the column shows. Of
+  // two arrangements of one folder asked in a row only the newer one's rows come (whichever
+  // worker ends first); a dropped arrangement never comes; other folders are arranged apart.
+  void parentColumnsArrangeOffTheMainThread() {
+    FakeEngine fake({{"methods", Json::object()}});
+    TestState t;
+    ColumnListings columns(t.state->engine(), QStringLiteral("local"));
+    Listing b;
+    b.path = QStringLiteral("b");
+    b.entries = {item(QStringLiteral("b/k"), false, 3), item(QStringLiteral("b/.hidden")),
+                 item(QStringLiteral("b/a"), false, 1), item(QStringLiteral("b/z"), true, 2)};
+    columns.keep(QStringLiteral("b"), b);
+    Listing c;
+    c.path = QStringLiteral("c");
+    c.entries = {item(QStringLiteral("c/y")), item(QStringLiteral("c/x"))};
+    columns.keep(QStringLiteral("c"), c);
+    QVERIFY(columns.version(QStringLiteral("b")) > 0);
+    QCOMPARE(columns.version(QStringLiteral("none")), quint64(0));
+
+    ListModel<Entry> model({{QStringLiteral("Name"), {}}});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    auto apply = [&model](ColumnListings::Arranged made) {
+      QCOMPARE(made.base, model.records());
+      model.apply(std::move(made.diff), std::move(made.rows));
+    };
+    auto names = [](const QList<Entry>& rows) {
+      QStringList out;
+      for (const Entry& e : rows) out << e.name;
+      return out;
+    };
+    QObject context;
+    int older = 0, newer = 0, other = 0;
+    const ColumnOrder byName;
+    columns.arrange(QStringLiteral("b"), byName, model.records(), &context,
+                    [&](ColumnListings::Arranged) { ++older; });
+    ColumnOrder bySizeDown{false, QString(), SortKey::Size, false};
+    columns.arrange(QStringLiteral("b"), bySizeDown, model.records(), &context,
+                    [&](ColumnListings::Arranged made) {
+                      ++newer;
+                      apply(std::move(made));
+                    });
+    columns.arrange(QStringLiteral("c"), byName, {}, &context, [&](ColumnListings::Arranged made) {
+      ++other;
+      QCOMPARE(names(made.rows), QStringList({"x", "y"}));
+    });
+    columns.arrange(QStringLiteral("none"), byName, {}, &context,
+                    [&](ColumnListings::Arranged) { QFAIL("no listing, no rows"); });
+    QCOMPARE(newer + older + other, 0);  // nothing on the spot
+    QTRY_COMPARE_WITH_TIMEOUT(columns.arrangementsFinished(), 3, 30000);
+    QCOMPARE(older, 0);
+    QCOMPARE(newer, 1);
+    QCOMPARE(other, 1);
+    QCOMPARE(names(model.records()), QStringList({"z", "k", "a"}));  // the folder first
+
+    // Hidden names shown and the filter applied ("d": only ".hidden" holds it).
+    columns.arrange(QStringLiteral("b"),
+                    ColumnOrder{true, QStringLiteral("d"), SortKey::Name, true}, model.records(),
+                    &context, apply);
+    QTRY_COMPARE_WITH_TIMEOUT(columns.arrangementsFinished(), 4, 30000);
+    QCOMPARE(names(model.records()), QStringList({".hidden"}));
+    QCOMPARE(resets.size(), 0);
+
+    // Dropped, or its context gone: it never comes.
+    columns.arrange(QStringLiteral("b"), byName, model.records(), &context,
+                    [&](ColumnListings::Arranged) { ++older; });
+    columns.dropArrangement(QStringLiteral("b"));
+    {
+      QObject gone;
+      columns.arrange(QStringLiteral("c"), byName, {}, &gone,
+                      [&](ColumnListings::Arranged) { ++other; });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(columns.arrangementsFinished(), 6, 30000);
+    QCOMPARE(older, 0);
+    QCOMPARE(other, 1);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <optional>
 
+#include "Browser/ColumnListings.h"
 #include "Models/ListModel.h"
 #include "Records/Listing.h"
 
@@ -34,6 +35,14 @@ class ColumnList : public QListView {
   bool isLoading() const;
   // A parent column marks the folder of the next column.
   void markChild(const QString& child);
+  // What a parent column's rows are (being) made of: its listing's version and the order.
+  struct Source {
+    quint64 version = 0;
+    ColumnOrder order;
+    bool operator==(const Source&) const = default;
+  };
+  const std::optional<Source>& source() const { return m_source; }
+  void setSource(std::optional<Source> source) { m_source = std::move(source); }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -58,6 +67,7 @@ class ColumnList : public QListView {
   QProgressBar* m_spinner;
   std::optional<Entry> m_pressed;
   QPoint m_pressPos;
+  std::optional<Source> m_source;
 };
 
 }  // namespace vfsapp

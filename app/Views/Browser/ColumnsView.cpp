@@ -189,6 +189,8 @@ void ColumnsView::rebuild() {
 
 void ColumnsView::refreshParents() {
   const auto& arrangement = m_state.arrangement();
+  const ColumnOrder order{arrangement.showHidden(), arrangement.filter(), arrangement.sortKey(),
+                          arrangement.ascending()};
   for (qsizetype i = 0; i < m_columns.size(); ++i) {
     ColumnList* c = m_columns[i];
     if (!c) continue;
@@ -198,15 +200,37 @@ void ColumnsView::refreshParents() {
       c->setLoading(m_state.loading() && !mine);
       continue;
     }
-    const Listing* listing = m_listings->listing(c->folder());
-    QList<Entry> rows;
-    if (listing)
-      rows = BrowserArrangement::arranged(listing->entries, EntrySortKeys(listing->entries),
-                                          arrangement.showHidden(), arrangement.filter(),
-                                          arrangement.sortKey(), arrangement.ascending());
-    c->rows().setRecords(std::move(rows));
-    c->setLoading(!listing);
-    if (i + 1 < m_columns.size() && m_columns[i + 1]) c->markChild(m_columns[i + 1]->folder());
+    const QString child =
+        i + 1 < m_columns.size() && m_columns[i + 1] ? m_columns[i + 1]->folder() : QString();
+    if (!m_listings->listing(c->folder())) {
+      // No listing (a new refresh key): the rows go at once.
+      m_listings->dropArrangement(c->folder());
+      c->setSource(std::nullopt);
+      c->rows().setRecords({});
+      c->setLoading(true);
+      continue;
+    }
+    const ColumnList::Source source{m_listings->version(c->folder()), order};
+    if (c->source() != source) {
+      // The rows are made on a worker; the column keeps what it shows until they come.
+      c->setSource(source);
+      c->setLoading(c->rows().rowCount() == 0);
+      m_listings->arrange(
+          c->folder(), order, c->rows().records(), c, [this, c](ColumnListings::Arranged made) {
+            ListModel<Entry>& rows = c->rows();
+            const QList<Entry>& now = rows.records();
+            if (made.base.size() == now.size() && made.base.constData() == now.constData())
+              rows.apply(std::move(made.diff), std::move(made.rows));
+            else
+              rows.setRecords(std::move(made.rows));
+            c->setLoading(false);
+            // The next column now: the chain may have changed meanwhile.
+            const qsizetype at = m_columns.indexOf(c);
+            if (at >= 0 && at + 1 < m_columns.size() && m_columns[at + 1])
+              c->markChild(m_columns[at + 1]->folder());
+          });
+    }
+    c->markChild(child);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "Browser/BrowserState.h"
 #include "Browser/ModeLayout.h"
 #include "Views/Browser/BrowserKeys.h"
+#include "Views/Browser/BrowserPanels.h"
 #include "Views/Browser/ModeParts.h"
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/PlainText.h"
@@ -75,9 +76,8 @@ class StripCellDelegate : public QStyledItemDelegate {
       p->fillPath(back, Style::faded(option.palette.color(QPalette::Highlight), 0.35));
       p->restore();
     }
-    ModeParts::drawPicture(*p, cell.adjusted(5, 5, -5, -5), entry,
-                           m_strip->m_loader.picture(entry, ModeLayout::kGridThumb),
-                           ModeLayout::kGridThumb);
+    ModeParts::drawCard(*p, cell.adjusted(5, 5, -5, -5), entry, m_strip->m_loader,
+                        ModeLayout::kGridThumb);
   }
 
  private:
@@ -177,6 +177,13 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
     box->addWidget(title);
     box->addStretch();
   }
+  auto* emptyPage = new QWidget(m_top);
+  {
+    auto* box = new QVBoxLayout(emptyPage);
+    box->setContentsMargins(0, 0, 0, 0);
+    m_empty = new EmptyFolderPanel(state, emptyPage);
+    box->addWidget(m_empty);
+  }
   auto* shown = new QWidget(m_top);
   {
     auto* box = new QVBoxLayout(shown);
@@ -196,6 +203,7 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
   }
   m_top->addWidget(m_nothing);
   m_top->addWidget(shown);
+  m_top->addWidget(emptyPage);
 
   m_strip = new GalleryStrip(state, *m_loader, this);
   auto* layout = new QVBoxLayout(this);
@@ -206,6 +214,9 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
   layout->addWidget(m_strip);
 
   connect(m_loader, &ThumbnailLoader::arrived, m_picture, qOverload<>(&QWidget::update));
+  for (auto signal :
+       {&BrowserState::listingChanged, &BrowserState::loadingChanged, &BrowserState::errorChanged})
+    connect(&state, signal, this, &GalleryView::refresh);
   connect(m_strip, &GalleryStrip::contextMenuRequested, this, &GalleryView::contextMenuRequested);
   connect(m_strip, &GalleryStrip::keyPressed, this, [this](QKeyEvent* e) { keyPressEvent(e); });
   connect(&state, &BrowserState::selectionChanged, this, [this] {
@@ -233,8 +244,9 @@ std::optional<Entry> GalleryView::current() const {
 }
 
 QString GalleryView::titleText() const {
-  const auto entry = current();
-  return entry ? entry->name : QStringLiteral("Nothing selected");
+  if (const auto entry = current()) return entry->name;
+  if (m_top->currentIndex() == 2) return m_empty->title();
+  return QStringLiteral("Nothing selected");
 }
 
 QString GalleryView::detailsText() const {
@@ -255,7 +267,8 @@ void GalleryView::keepCurrent() {
 
 void GalleryView::refresh() {
   const auto entry = current();
-  m_top->setCurrentIndex(entry ? 1 : 0);
+  m_empty->refresh();
+  m_top->setCurrentIndex(entry ? 1 : m_empty->isHidden() ? 0 : 2);
   if (entry) {
     m_name->setText(QFontMetrics(m_name->font())
                         .elidedText(visibleName(entry->name), Qt::ElideMiddle,

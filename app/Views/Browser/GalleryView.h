@@ -2,8 +2,10 @@
 // one in display order) with its name and details (kind, size, date), above a strip of 64-point
 // pictures of every entry. Left and Right step through the entries (clamped at both ends); a
 // click in the strip selects that entry alone, a double click opens it, a right click opens the
-// item menu for it. With nothing shown selected, the first entry is selected; an empty folder
-// reads "Nothing selected". The other keys are the browser's (BrowserKeys).
+// item menu for it. With nothing shown selected, the first entry is selected. An empty folder (and
+// a first load) shows the empty-folder panel of the other presentations in place of the picture;
+// with entries listed but none shown (all hidden or filtered out) it reads "Nothing selected".
+// The other keys are the browser's (BrowserKeys).
 #pragma once
 
 #include <QListView>
@@ -19,6 +21,7 @@ class QStackedWidget;
 namespace vfsapp {
 
 class BrowserState;
+class EmptyFolderPanel;
 class ThumbnailLoader;
 class GalleryPreview;
 
@@ -61,7 +64,8 @@ class GalleryView : public QWidget {
   std::optional<Entry> current() const;
   GalleryStrip* strip() const { return m_strip; }
   QWidget* preview() const;
-  // The text of the details line under the picture; the empty-state title when nothing shows.
+  // The text of the details line under the picture; the title of the empty state (the
+  // empty-folder panel's or "Nothing selected") when nothing shows.
   QString detailsText() const;
   QString titleText() const;
   // Steps the selection by `offset` entries.
@@ -84,6 +88,7 @@ class GalleryView : public QWidget {
   ThumbnailLoader* m_loader;
   QStackedWidget* m_top;
   QWidget* m_nothing;
+  EmptyFolderPanel* m_empty;
   GalleryPreview* m_picture;
   QLabel* m_name;
   QLabel* m_details;

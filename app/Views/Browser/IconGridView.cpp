@@ -75,7 +75,6 @@ class IconCellDelegate : public QStyledItemDelegate {
       p->fillPath(back, Style::faded(Style::text(pal, Style::Tone::Secondary), 0.2));
     }
     const QRectF frame = card.adjusted(kPad, kPad, -kPad, -kPad);
-    const QImage picture = m_grid->m_loader->picture(entry, kThumb);
     if (targeted) {
       // The folder opens towards the drag: a little smaller, tilted back about its bottom edge.
       QTransform tilt;
@@ -85,7 +84,7 @@ class IconCellDelegate : public QStyledItemDelegate {
       tilt.translate(-frame.center().x(), -frame.bottom());
       p->setTransform(tilt, true);
     }
-    ModeParts::drawPicture(*p, frame, entry, picture, kThumb);
+    ModeParts::drawCard(*p, frame, entry, *m_grid->m_loader, kThumb);
     p->resetTransform();
 
     const QFontMetrics fm = option.fontMetrics;

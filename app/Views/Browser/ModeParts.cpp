@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
@@ -15,8 +16,56 @@
 
 namespace vfsapp {
 
+namespace {
+
+// The thumbnail fitted into `frame` with rounded corners (the smaller of points ÷ 12 and 6) and a
+// faint shadow.
+void drawThumbnail(QPainter& painter, const QRectF& frame, const QImage& picture, double points,
+                   qreal scale) {
+  QSizeF size = picture.size();
+  size.scale(frame.size(), Qt::KeepAspectRatio);
+  const QRectF target(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
+  const qreal radius = std::min(points / 12.0, 6.0) * scale;
+  QPainterPath clip;
+  clip.addRoundedRect(target, radius, radius);
+  painter.fillPath(clip.translated(0, 1), QColor(0, 0, 0, 38));  // the shadow
+  painter.setClipPath(clip);
+  painter.drawImage(target, picture);
+}
+
+}  // namespace
+
 ThumbnailLoader::ThumbnailLoader(Thumbnails& thumbnails, QString connection, QObject* parent)
-    : QObject(parent), m_thumbnails(thumbnails), m_connection(std::move(connection)) {}
+    : QObject(parent),
+      m_thumbnails(thumbnails),
+      m_connection(std::move(connection)),
+      m_arrivals(new QTimer(this)) {
+  m_cards.setMaxCost(32 * 1024);
+  m_arrivals->setSingleShot(true);
+  m_arrivals->setInterval(30);
+  connect(m_arrivals, &QTimer::timeout, this, &ThumbnailLoader::arrived);
+}
+
+QPixmap ThumbnailLoader::card(const Entry& entry, double points, const QSizeF& frame, qreal ratio) {
+  const QImage made = picture(entry, points);
+  if (made.isNull()) return {};
+  const QString key = Thumbnails::key(m_connection, entry, points) + QLatin1Char('|') +
+                      QString::number(frame.width()) + QLatin1Char('x') +
+                      QString::number(frame.height()) + QLatin1Char('@') + QString::number(ratio);
+  if (const QPixmap* known = m_cards.object(key)) return *known;
+  QPixmap card((frame * ratio).toSize());
+  card.setDevicePixelRatio(ratio);
+  card.fill(Qt::transparent);
+  {
+    QPainter painter(&card);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawThumbnail(painter, QRectF(QPointF(0, 0), frame), made, points, 1.0);
+  }
+  m_cards.insert(key, new QPixmap(card),
+                 std::max<qsizetype>(1, card.width() * card.height() / 256));
+  return card;
+}
 
 QImage ThumbnailLoader::picture(const Entry& entry, double points) {
   const QString key = Thumbnails::key(m_connection, entry, points);
@@ -27,7 +76,7 @@ QImage ThumbnailLoader::picture(const Entry& entry, double points) {
       m_thumbnails.thumbnail(entry, m_connection, points, this, [this, key](const QImage& picture) {
         m_pending.remove(key);
         if (picture.isNull()) m_none.insert(key);
-        Q_EMIT arrived();
+        if (!m_arrivals->isActive()) m_arrivals->start();
       });
   m_pending.insert(key, Pending{id, entry.path});
   return {};
@@ -58,15 +107,7 @@ void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, con
   painter.setRenderHint(QPainter::Antialiasing);
   if (entry.name.startsWith(QLatin1Char('.'))) painter.setOpacity(painter.opacity() * 0.45);
   if (!picture.isNull()) {
-    QSizeF size = picture.size();
-    size.scale(frame.size(), Qt::KeepAspectRatio);
-    const QRectF target(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    const qreal radius = std::min(points / 12.0, 6.0) * scale;
-    QPainterPath clip;
-    clip.addRoundedRect(target, radius, radius);
-    painter.fillPath(clip.translated(0, 1), QColor(0, 0, 0, 38));  // the shadow
-    painter.setClipPath(clip);
-    painter.drawImage(target, picture);
+    drawThumbnail(painter, frame, picture, points, scale);
   } else {
     QRectF box = frame;
     if (points > 128) {
@@ -79,6 +120,20 @@ void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, con
     painter.drawPixmap(square.toRect(), Icons::icon(entry).pixmap(px, px));
   }
   painter.restore();
+}
+
+void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, ThumbnailLoader& loader,
+              double points) {
+  const QPixmap card =
+      loader.card(entry, points, frame.size(), painter.device()->devicePixelRatioF());
+  if (card.isNull()) {
+    drawPicture(painter, frame, entry, QImage(), points);
+    return;
+  }
+  const qreal opacity = painter.opacity();
+  if (entry.name.startsWith(QLatin1Char('.'))) painter.setOpacity(opacity * 0.45);
+  painter.drawPixmap(frame.topLeft(), card);
+  painter.setOpacity(opacity);
 }
 
 void startDrag(QWidget* source, BrowserState& state, const Entry& dragged) {

@@ -4,9 +4,11 @@
 // spring-loading.
 #pragma once
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 #include <QSet>
 #include <functional>
 #include <optional>
@@ -19,6 +21,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QPainter;
 class QRectF;
+class QTimer;
 class QWidget;
 
 namespace vfsapp {
@@ -27,7 +30,8 @@ class BrowserState;
 class Thumbnails;
 
 // Pictures of the entries one view shows. picture() answers what the service holds and asks
-// for the rest; `arrived` tells the view to draw again.
+// for the rest; `arrived` tells the view to draw again, at most once every 30 ms however many
+// pictures came meanwhile (a view full of them draws once per round, not once per picture).
 class ThumbnailLoader : public QObject {
   Q_OBJECT
 
@@ -35,6 +39,11 @@ class ThumbnailLoader : public QObject {
   ThumbnailLoader(Thumbnails& thumbnails, QString connection, QObject* parent = nullptr);
   // The picture of `entry` at `points`; a null image until it has arrived (or when there is none).
   QImage picture(const Entry& entry, double points);
+  // The picture of `entry` at `points` made ready to copy into a frame of `frame` points at
+  // `ratio` pixels a point: fitted, its corners rounded and its shadow drawn in. Made once per
+  // picture and frame (on the first paint that shows it) and kept, up to 32 MiB of them; a null
+  // pixmap while the picture hasn't arrived (or when there is none).
+  QPixmap card(const Entry& entry, double points, const QSizeF& frame, qreal ratio);
   // Drops the requests of entries whose path isn't in `shown` (they scrolled away).
   void keepOnly(const QSet<QString>& shown);
   // Drops every request.
@@ -53,6 +62,8 @@ class ThumbnailLoader : public QObject {
   };
   QHash<QString, Pending> m_pending;  // by key
   QSet<QString> m_none;               // keys answered without a picture, for this view
+  QCache<QString, QPixmap> m_cards;   // by key, frame and ratio; cost in KiB
+  QTimer* m_arrivals;                 // gathers the pictures of one round
 };
 
 namespace ModeParts {
@@ -62,6 +73,10 @@ namespace ModeParts {
 // above 128 points); at 45 % opacity for dot-names.
 void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, const QImage& picture,
                  double points, qreal scale = 1.0);
+// The same for the small pictures painted again and again (cells of the icon grid and the gallery's
+// strip): the thumbnail is copied from the loader's ready card, without scaling or clipping.
+void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, ThumbnailLoader& loader,
+              double points);
 
 // Starts the drag of `dragged` (with the selection it belongs to) from `source`; refuses with
 // the browser's error where the set can't travel.

@@ -20,6 +20,7 @@
 #include "Browser/ColumnListings.h"
 #include "Browser/Thumbnails.h"
 #include "Views/Browser/ColumnList.h"
+#include "Views/Browser/BrowserPanels.h"
 #include "Views/Browser/ColumnsView.h"
 #include "Views/Browser/GalleryView.h"
 #include "Views/Browser/IconGridView.h"
@@ -246,13 +247,30 @@ class ViewModesViewTest : public QObject {
     QTest::mouseDClick(gallery.preview(), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(s.path(), l.root + QStringLiteral("/sub"), 30000);
 
-    // An empty folder: "Nothing selected".
+    // An empty folder: the empty-folder panel of the other presentations, not "Nothing
+    // selected"; the arrow keys do nothing.
     QDir().mkpath(l.root + QStringLiteral("/empty"));
     s.navigate(l.root + QStringLiteral("/empty"), true);
     QTRY_VERIFY_WITH_TIMEOUT(s.listing() && !s.loading() && s.entries().isEmpty(), 60000);
-    QCOMPARE(gallery.titleText(), QStringLiteral("Nothing selected"));
+    auto* panel = gallery.findChild<EmptyFolderPanel*>();
+    QVERIFY(panel);
+    QTRY_COMPARE(panel->title(), QStringLiteral("Empty folder"));
+    QCOMPARE(gallery.titleText(), QStringLiteral("Empty folder"));
+    QStringList shownTexts;
+    for (QLabel* label : gallery.findChildren<QLabel*>())
+      if (label->isVisible()) shownTexts << label->text();
+    QVERIFY(shownTexts.contains(QStringLiteral("Drop files here to upload them.")));
+    QVERIFY(!shownTexts.contains(QStringLiteral("Nothing selected")));
     QTest::keyClick(&gallery, Qt::Key_Right);
     QVERIFY(s.selection().isEmpty());
+
+    // Entries listed but none shown (a filter matches nothing): "Nothing selected".
+    s.goBack();
+    QTRY_VERIFY_WITH_TIMEOUT(s.entries().size() == 1 && !s.loading(), 60000);
+    s.arrangement().setFilter(QStringLiteral("no such name"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.entries().isEmpty(), 30000);
+    QTRY_COMPARE(gallery.titleText(), QStringLiteral("Nothing selected"));
+    QVERIFY(panel->title().isEmpty());
   }
 
   void columns() {
@@ -272,7 +290,12 @@ class ViewModesViewTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(s.path(), l.root + QStringLiteral("/sub"), 30000);
     QCOMPARE(columns.folders(), QStringList({l.root, l.root + QStringLiteral("/sub")}));
     QCOMPARE(columns.listings().requestsSent(), 0);
-    QCOMPARE(columns.column(l.root)->model()->rowCount(), 5);
+    // The folder left keeps its rows, sorted again in the background as a parent column.
+    QTRY_COMPARE_WITH_TIMEOUT(columns.column(l.root)->model()->rowCount(), 5, 30000);
+    ColumnList* left = columns.column(l.root);
+    QTRY_VERIFY_WITH_TIMEOUT(!left->selectionModel()->selectedIndexes().isEmpty(), 30000);
+    QCOMPARE(left->rows().at(left->selectionModel()->selectedIndexes().first().row()).name,
+             QStringLiteral("sub"));
     QTRY_VERIFY_WITH_TIMEOUT(s.listing() && !s.loading() && s.entries().size() == 1, 60000);
 
     // One file selected: the preview column.
