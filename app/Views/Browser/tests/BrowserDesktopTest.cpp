@@ -35,28 +35,12 @@
 #include "Views/Shell/VantrelFSApp.h"
 #include "Views/Widgets/TextPrompt.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
 
 namespace {
-
-ConnectionItem thisComputer() {
-  ConnectionItem c;
-  c.id = QStringLiteral("local");
-  c.name = QStringLiteral("This Computer");
-  c.source = QStringLiteral("local");
-  c.backend = QStringLiteral("local");
-  c.supported = true;
-  return c;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes = "x") {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 // A browser of this computer in a window of its own, showing `folder`.
 struct Window {
