@@ -9,27 +9,7 @@
 
 #include "Client/Api/Browse.h"
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
-
 namespace vfsapp {
-
-namespace {
-
-// Drawing gives way to the window's thread: each of the pool's threads lowers its own priority
-// (nice 10) once, so a folder of large pictures being drawn doesn't take the CPU from scrolling.
-void yieldToWindow() {
-#ifdef Q_OS_LINUX
-  thread_local bool lowered = false;
-  if (lowered) return;
-  lowered = true;
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#endif
-}
-
-}  // namespace
 
 struct Thumbnails::Request {
   enum class Stage { Queued, Waiting, Fetching, Drawing };
@@ -203,7 +183,6 @@ void Thumbnails::draw(quint64 id, const QString& file) {
   const int pixels = request->pixels;
   m_pool.start([self, dropped, chain, file, name, key, pixels, id] {
     if (dropped->load()) return;  // cancelled while queued: never drawn
-    yieldToWindow();
     QImage picture = chain.draw(file, name, pixels);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

@@ -1,8 +1,7 @@
 // The application's one source of small pictures of listed files. A file on this computer is
 // drawn straight from the disk; a remote file is first copied into the engine's preview cache
 // ("fetch", at most 4 at once, files up to 25 MiB) and the copy is drawn. Drawing runs on a pool
-// of its own (ThumbnailChain) whose threads give way to the window's (a lower priority), never on
-// the main thread.
+// of its own (ThumbnailChain), never on the main thread.
 //
 // Pictures are kept in memory under the key "<connection>|<path>|<size>|<modified>|<points>":
 // at most 600 of them and at most 256 MiB of decoded pixels, the least recently used dropped

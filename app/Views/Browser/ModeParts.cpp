@@ -40,7 +40,7 @@ ThumbnailLoader::ThumbnailLoader(Thumbnails& thumbnails, QString connection, QOb
       m_thumbnails(thumbnails),
       m_connection(std::move(connection)),
       m_arrivals(new QTimer(this)) {
-  m_cards.setMaxCost(32 * 1024);
+  m_cards.setMaxCost(8 * 1024);
   m_arrivals->setSingleShot(true);
   m_arrivals->setInterval(30);
   connect(m_arrivals, &QTimer::timeout, this, &ThumbnailLoader::arrived);

@@ -41,7 +41,7 @@ class ThumbnailLoader : public QObject {
   QImage picture(const Entry& entry, double points);
   // The picture of `entry` at `points` made ready to copy into a frame of `frame` points at
   // `ratio` pixels a point: fitted, its corners rounded and its shadow drawn in. Made once per
-  // picture and frame (on the first paint that shows it) and kept, up to 32 MiB of them; a null
+  // picture and frame (on the first paint that shows it) and kept, up to 8 MiB of them; a null
   // pixmap while the picture hasn't arrived (or when there is none).
   QPixmap card(const Entry& entry, double points, const QSizeF& frame, qreal ratio);
   // Drops the requests of entries whose path isn't in `shown` (they scrolled away).
