@@ -154,7 +154,7 @@ void BrowserArrangement::setTableSort(SortKey key, bool ascending) {
     m_folderView->sort.reset();
     m_folderView->ascending.reset();
   }
-  // Each write saves the preferences file on the main thread: only what changed is written.
+  // Only what changed is written (the writer thread saves the file).
   if (ascending != sortAscending()) Preferences::setBoolean(Preferences::kSortAscending, ascending);
   // The Name column stands for both "name" and "none".
   const SortKey stored = key == SortKey::None ? SortKey::Name : key;
