@@ -183,7 +183,8 @@ class TrayModelTest : public QObject {
   }
 
   void jobLinesAndRunNow() {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Midday, so that three hours back is the same day whenever the test runs.
+    const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
     QList<Job> list = jobs(3);
     list[1].lastRun = Run{};
     list[1].lastRun->ok = true;
