@@ -30,6 +30,7 @@
 #include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/TextPrompt.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
@@ -41,21 +42,6 @@ const QString kOverride = QStringLiteral("invoice\u202etxt.exe");
 // A name with both: markup first, an override after.
 const QString kHostile = kMarkup + QStringLiteral(" ") + kOverride;
 const std::string kHostileUtf8 = kHostile.toStdString();
-
-ConnectionItem thisComputer() {
-  ConnectionItem c;
-  c.id = QStringLiteral("local");
-  c.name = QStringLiteral("This Computer");
-  c.source = QStringLiteral("local");
-  c.supported = true;
-  return c;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
 
 bool small(const QWidget* w) {
   const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint());

@@ -15,20 +15,12 @@
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
 
 namespace {
-
-ConnectionItem thisComputer() {
-  ConnectionItem c;
-  c.id = QStringLiteral("local");
-  c.name = QStringLiteral("This Computer");
-  c.source = QStringLiteral("local");
-  c.supported = true;
-  return c;
-}
 
 // The message box on screen, when one is (closed ones may linger until deleted).
 QMessageBox* shownBox(const QWidget& view) {

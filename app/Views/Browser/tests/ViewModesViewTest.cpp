@@ -26,20 +26,12 @@
 #include "Views/Browser/IconGridView.h"
 #include "Views/Browser/ModeParts.h"
 #include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
 
 using namespace vfsapp;
 using namespace vfsapp::test;
 
 namespace {
-
-ConnectionItem local() {
-  ConnectionItem c;
-  c.id = QStringLiteral("local");
-  c.name = QStringLiteral("This Computer");
-  c.source = QStringLiteral("local");
-  c.supported = true;
-  return c;
-}
 
 void picture(const QString& path, QColor color) {
   QImage image(120, 80, QImage::Format_RGB32);
@@ -98,7 +90,7 @@ struct Listed {
   Listed() {
     root = QDir(dir.path()).canonicalPath() + QStringLiteral("/pics");
     makeFolder(root);
-    s = std::make_unique<BrowserState>(*t.state, local());
+    s = std::make_unique<BrowserState>(*t.state, thisComputer());
     s->navigate(root, false);
   }
   bool ready() {
