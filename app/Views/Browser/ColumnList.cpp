@@ -197,14 +197,9 @@ void ColumnList::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void ColumnList::contextMenuEvent(QContextMenuEvent* event) {
   QList<Entry> entries;
-  if (const auto entry = entryAt(event->pos())) {
-    if (isLast() && m_state.selection().contains(entry->path)) {
-      for (const Entry& e : m_state.entries())
-        if (m_state.selection().contains(e.path)) entries << e;
-    } else {
-      entries = {*entry};
-    }
-  }
+  // A parent column's item is not in the shown folder's selection: its menu is about it alone.
+  if (const auto entry = entryAt(event->pos()))
+    entries = isLast() ? ModeParts::menuEntries(m_state, *entry) : QList<Entry>{*entry};
   Q_EMIT m_columns.contextMenuRequested(entries, event->globalPos());
 }
 

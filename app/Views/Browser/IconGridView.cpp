@@ -251,14 +251,7 @@ void IconGridView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void IconGridView::contextMenuEvent(QContextMenuEvent* event) {
   QList<Entry> entries;
-  if (const auto entry = entryAt(event->pos())) {
-    if (m_state.selection().contains(entry->path)) {
-      for (const Entry& e : m_state.entries())
-        if (m_state.selection().contains(e.path)) entries << e;
-    } else {
-      entries = {*entry};  // the selection stays as it is
-    }
-  }
+  if (const auto entry = entryAt(event->pos())) entries = ModeParts::menuEntries(m_state, *entry);
   Q_EMIT contextMenuRequested(entries, event->globalPos());
 }
 

@@ -136,6 +136,14 @@ void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, Thumbn
   painter.setOpacity(opacity);
 }
 
+QList<Entry> menuEntries(const BrowserState& state, const Entry& clicked) {
+  if (!state.selection().contains(clicked.path)) return {clicked};
+  QList<Entry> entries;
+  for (const Entry& e : state.entries())
+    if (state.selection().contains(e.path)) entries << e;
+  return entries;
+}
+
 void startDrag(QWidget* source, BrowserState& state, const Entry& dragged) {
   const QList<Entry> selected = state.selectedEntries();
   const QString refusal = dragRefusal(dragged, state.selection(), selected);

@@ -78,6 +78,10 @@ void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, con
 void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, ThumbnailLoader& loader,
               double points);
 
+// The items a context menu on `clicked` is about: the selected rows in their shown order when
+// `clicked` is one of them, else `clicked` alone (the selection stays as it is).
+QList<Entry> menuEntries(const BrowserState& state, const Entry& clicked);
+
 // Starts the drag of `dragged` (with the selection it belongs to) from `source`; refuses with
 // the browser's error where the set can't travel.
 void startDrag(QWidget* source, BrowserState& state, const Entry& dragged);
