@@ -45,14 +45,17 @@ std::vector<std::string> fields(const std::string& s) {
   return out;
 }
 
-// A whole decimal number (no sign, no blanks); nothing when it isn't one or overflows.
-bool wholeNumber(const std::string& s, int64_t& out) {
-  if (s.empty() || s.size() > 18) return false;
+// A whole decimal number (no sign, no blanks) times `unit`; false when it isn't one or when the
+// product doesn't fit a signed 64-bit count (a host's answer never wraps into a negative size).
+bool wholeNumber(const std::string& s, int64_t& out, int64_t unit = 1) {
+  if (s.empty()) return false;
   int64_t v = 0;
   for (char c : s) {
     if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
+    if (__builtin_mul_overflow(v, int64_t{10}, &v) || __builtin_add_overflow(v, c - '0', &v))
+      return false;
   }
+  if (__builtin_mul_overflow(v, unit, &v)) return false;
   out = v;
   return true;
 }
@@ -245,9 +248,9 @@ std::vector<Volume> parseDF(const std::string& output) {
     if (f.size() < 6) continue;
     std::string mount = f[5];
     for (size_t k = 6; k < f.size(); k++) mount += " " + f[k];
-    int64_t blocks = 0, freeBlocks = 0;
-    if (!wholeNumber(f[1], blocks) || blocks <= 0) continue;
-    if (!wholeNumber(f[3], freeBlocks)) freeBlocks = 0;
+    int64_t total = 0, free = 0;
+    if (!wholeNumber(f[1], total, 1024) || total <= 0) continue;
+    if (!wholeNumber(f[3], free, 1024)) free = 0;
     Volume v;
     v.mount = mount;
     v.name = lastElement(mount);
@@ -267,9 +270,9 @@ std::vector<Volume> parseDF(const std::string& output) {
       auto t = types.find(mount);
       if (skip || (t != types.end() && pseudoType(t->second))) continue;
     }
-    v.total = blocks * 1024;
-    v.free = freeBlocks * 1024;
-    v.used = v.total - v.free;
+    v.total = total;
+    v.free = free;
+    v.used = v.total - v.free;  // both in [0, INT64_MAX]: the difference fits
     vols.push_back(std::move(v));
   }
   std::stable_sort(vols.begin(), vols.end(), [](const Volume& a, const Volume& b) {
@@ -281,31 +284,85 @@ std::vector<Volume> parseDF(const std::string& output) {
 
 // ---- sweep ----
 
+namespace {
+
+// Shell functions both the sweep and the move use. vfs_real: every element of a path relative
+// to the current folder (the home folder) is a folder of its own, never a link; "" passes.
+const char* const kRealFunction =
+    "vfs_real() {\n"
+    "  [ -n \"$1\" ] || return 0\n"
+    "  vfs_p=.; vfs_r=$1/\n"
+    "  while [ -n \"$vfs_r\" ]; do\n"
+    "    vfs_p=$vfs_p/${vfs_r%%/*}; vfs_r=${vfs_r#*/}\n"
+    "    [ -L \"$vfs_p\" ] && return 1\n"
+    "    [ -d \"$vfs_p\" ] || return 1\n"
+    "  done\n"
+    "}\n";
+
+// The `stat` words that print "<device>:<inode>" of a path itself (never a link's target).
+std::string statWords(const std::string& os) {
+  return isDarwin(os) ? "stat -f '%d:%i'" : "stat -c '%d:%i'";
+}
+
+// The Trash of a freedesktop host: $XDG_DATA_HOME/Trash, $HOME/.local/share/Trash when that
+// variable is unset, empty or not absolute.
+const char* const kFreedesktopTrash =
+    "vfs_x=${XDG_DATA_HOME:-$HOME/.local/share}\n"
+    "case $vfs_x in /*) ;; *) vfs_x=$HOME/.local/share ;; esac\n"
+    "vfs_t=\"$vfs_x/Trash\"\n";
+
+std::string parentOf(const std::string& rel) {
+  size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? std::string() : rel.substr(0, slash);
+}
+
+}  // namespace
+
 std::string sweepScript() {
   std::string s =
       "printf 'OS\\t%s\\nHOME\\t%s\\n' \"$(uname -s)\" \"$HOME\"\n"
-      "[ -n \"$HOME\" ] && cd \"$HOME\" || exit 1\n"
-      // Measures the given paths that exist, four to a `du`, six `du` at once, at low priority.
+      "[ -n \"$HOME\" ] && cd \"$HOME\" || exit 1\n" +
+      std::string(kRealFunction) +
+      // Measures the given paths that exist (a link as the link itself: `du` and `stat` never
+      // follow one named on their command line), four to a `du`, six `du` at once, at low
+      // priority; then names each one's device and inode.
       "vfs_measure() {\n"
       "  vfs_id=$1; shift; vfs_any=\n"
-      "  for p in \"$@\"; do [ -e \"$p\" ] && vfs_any=1; done\n"
+      "  for p in \"$@\"; do { [ -e \"$p\" ] || [ -L \"$p\" ]; } && vfs_any=1; done\n"
       "  [ -n \"$vfs_any\" ] || return 0\n"
-      "  for p in \"$@\"; do [ -e \"$p\" ] && printf '%s\\000' \"$p\"; done |\n"
+      "  for p in \"$@\"; do { [ -e \"$p\" ] || [ -L \"$p\" ]; } && printf '%s\\000' \"$p\"; "
+      "done |\n"
       "    xargs -0 -n 4 -P 6 nice -n 10 du -skx 2>/dev/null | sed \"s/^/$vfs_id\t/\"\n"
+      "  for p in \"$@\"; do\n"
+      "    { [ -e \"$p\" ] || [ -L \"$p\" ]; } || continue\n"
+      "    vfs_i=$(vfs_stat \"$p\" 2>/dev/null) && printf 'N\\t%s\\t%s\\n' \"$vfs_i\" \"$p\"\n"
+      "  done\n"
       "}\n"
       "case \"$(uname -s)\" in\n";
   for (const char* os : {"Darwin", "Linux"}) {
     s += std::string(os) + ")\n";
+    s += "  vfs_stat() { " + statWords(os) + " -- \"$1\"; }\n";
     for (const auto& c : sweepCategories()) {
       if (c.os != os) continue;
-      s += "  vfs_measure " + c.id;
+      if (!isDarwin(os) && c.id == "trash") {
+        // The home Trash where the freedesktop rule puts it, which may lie outside the home.
+        s += kFreedesktopTrash;
+        s += "  printf 'TRASH\\t%s\\n' \"$vfs_t\"\n";
+        s += "  vfs_measure " + c.id + " \"$vfs_t\"\n";
+        continue;
+      }
+      // Never through a link: a category folder (children) or the folder holding the item (no
+      // children) reached through one measures nothing.
+      s += "  set --\n";
       for (const auto& f : c.folders) {
         if (c.children)
-          s += " " + shellQuote(f) + "/* " + shellQuote(f) + "/.[!.]*";
+          s += "  vfs_real " + shellQuote(f) + " && set -- \"$@\" " + shellQuote(f) + "/* " +
+               shellQuote(f) + "/.[!.]*\n";
         else
-          s += " " + shellQuote(f);
+          s +=
+              "  vfs_real " + shellQuote(parentOf(f)) + " && set -- \"$@\" " + shellQuote(f) + "\n";
       }
-      s += "\n";
+      s += "  vfs_measure " + c.id + " \"$@\"\n";
     }
     s += "  ;;\n";
   }
@@ -336,35 +393,46 @@ Sweep parseSweep(const std::string& output) {
   Sweep sw;
   struct Line {
     std::string id, rel;
-    int64_t kib;
+    int64_t bytes;
   };
   std::vector<Line> measured;
+  std::map<std::string, std::string> fileIds;  // rel -> "<device>:<inode>"
   for (const auto& line : splitLines(output)) {
     auto f = split(line, '\t');
-    if (f.size() == 2 && f[0] == "OS") {
-      sw.os = f[1];
-      continue;
-    }
-    if (f.size() == 2 && f[0] == "HOME") {
-      sw.home = f[1];
+    if (f.size() == 2 && (f[0] == "OS" || f[0] == "HOME" || f[0] == "TRASH")) {
+      (f[0] == "OS" ? sw.os : f[0] == "HOME" ? sw.home : sw.trash) = f[1];
       continue;
     }
     if (f.size() < 3) continue;
-    int64_t kib = 0;
-    if (!wholeNumber(trim(f[1]), kib) || kib <= 0) continue;
     std::string rel = f[2];
     for (size_t k = 3; k < f.size(); k++) rel += "\t" + f[k];
-    measured.push_back({f[0], rel, kib});
+    if (f[0] == "N") {
+      fileIds[rel] = f[1];
+      continue;
+    }
+    int64_t bytes = 0;
+    if (!wholeNumber(trim(f[1]), bytes, 1024) || bytes <= 0) continue;
+    measured.push_back({f[0], rel, bytes});
   }
+  // Only an absolute, clean path counts as the Trash the script named.
+  if (sw.trash.empty() || sw.trash[0] != '/' || paths::cleanFilePath(sw.trash) != sw.trash)
+    sw.trash.clear();
   for (const auto& c : sweepCategories()) {
     if (c.os != sw.os) continue;
     SweepResult r;
     r.category = &c;
     for (const auto& m : measured) {
       // Only what the script was asked to measure: a stray line can't name another path.
-      if (m.id != c.id || !isItemOf(c, m.rel)) continue;
-      r.items.push_back({paths::join(sw.home, m.rel), m.kib * 1024});
-      r.bytes += m.kib * 1024;
+      if (m.id != c.id) continue;
+      bool trash = c.id == "trash" && !isDarwin(c.os) && !sw.trash.empty();
+      if (trash ? m.rel != sw.trash : !isItemOf(c, m.rel)) continue;
+      // A total that no longer fits is refused with the item that would overflow it.
+      int64_t sum = 0;
+      if (__builtin_add_overflow(r.bytes, m.bytes, &sum)) continue;
+      r.bytes = sum;
+      auto id = fileIds.find(m.rel);
+      r.items.push_back({trash ? m.rel : paths::join(sw.home, m.rel), m.bytes,
+                         id == fileIds.end() ? std::string() : id->second});
     }
     if (r.items.empty()) continue;
     std::stable_sort(r.items.begin(), r.items.end(),
@@ -393,14 +461,14 @@ std::vector<SweepItem> parseHome(const std::string& output) {
     auto f = split(line, '\t');
     if (f.size() == 2 && f[0] == "HOME") home = f[1];
     if (f.size() != 3 || f[0] != "I") continue;
-    int64_t kib = 0;
-    if (!wholeNumber(trim(f[2]), kib) || kib <= 0) continue;
+    int64_t bytes = 0;
+    if (!wholeNumber(trim(f[2]), bytes, 1024) || bytes <= 0) continue;
     if (f[1].empty() || f[1] == "." || f[1] == ".." || f[1].find('/') != std::string::npos)
       continue;
-    entries.push_back({f[1], kib});
+    entries.push_back({f[1], bytes});
   }
   std::vector<SweepItem> items;
-  for (const auto& [name, kib] : entries) items.push_back({paths::join(home, name), kib * 1024});
+  for (const auto& [name, bytes] : entries) items.push_back({paths::join(home, name), bytes});
   std::stable_sort(items.begin(), items.end(),
                    [](const SweepItem& a, const SweepItem& b) { return a.bytes > b.bytes; });
   return items;
@@ -435,43 +503,70 @@ std::string trashinfoEscape(const std::string& path) { return percentEscape(path
 
 }  // namespace
 
-std::string trashScript(const std::string& os, const std::vector<std::string>& paths) {
-  std::string s;
+const char* const kSkipLinked = "a folder on its way is a link";
+const char* const kSkipChanged = "it changed since the scan";
+
+std::string trashScript(const std::string& os, const std::string& home,
+                        const std::vector<std::string>& paths,
+                        const std::vector<std::string>& fileIds) {
+  // vfs_check <path> <folder relative to the home> <expected id>: the item may move.
+  std::string s = std::string("[ -n \"$HOME\" ] && cd \"$HOME\" || exit 1\n") + kRealFunction +
+                  "vfs_check() {\n"
+                  "  vfs_real \"$2\" || { printf 'SKIP\\t%s\\t%s\\n' " +
+                  shellQuote(kSkipLinked) +
+                  " \"$1\"; return 1; }\n"
+                  "  [ -n \"$3\" ] || return 0\n"
+                  "  { [ -e \"$1\" ] || [ -L \"$1\" ]; } || return 0\n"
+                  "  [ \"$(" +
+                  statWords(os) +
+                  " -- \"$1\" 2>/dev/null)\" = \"$3\" ] && return 0\n"
+                  "  printf 'SKIP\\t%s\\t%s\\n' " +
+                  shellQuote(kSkipChanged) +
+                  " \"$1\"; return 1\n"
+                  "}\n";
+  std::string top = home;
+  while (top.size() > 1 && top.back() == '/') top.pop_back();
+  auto call = [&](size_t i) {
+    const std::string& p = paths[i];
+    std::string rel = p.size() > top.size() + 1 ? parentOf(p.substr(top.size() + 1)) : "";
+    std::string id = i < fileIds.size() ? fileIds[i] : std::string();
+    return "vfs_check " + shellQuote(p) + " " + shellQuote(rel) + " " + shellQuote(id) + " && ";
+  };
   if (isDarwin(os)) {
-    s = "vfs_t=\"$HOME/.Trash\"\n"
-        "mkdir -p \"$vfs_t\"\n"
-        "vfs_move() {\n"
-        "  vfs_n=${1##*/}; vfs_d=\"$vfs_t/$vfs_n\"\n"
-        "  if [ -e \"$vfs_d\" ] || [ -L \"$vfs_d\" ]; then vfs_d=\"$vfs_t/$vfs_n $(date "
-        "+%H.%M.%S)\"; fi\n"
-        "  mv -- \"$1\" \"$vfs_d\" || printf 'FAIL\\t%s\\n' \"$1\"\n"
-        "}\n";
-    for (const auto& p : paths) s += "vfs_move " + shellQuote(p) + "\n";
+    s += "vfs_t=\"$HOME/.Trash\"\n"
+         "mkdir -p \"$vfs_t\"\n"
+         "vfs_move() {\n"
+         "  vfs_n=${1##*/}; vfs_d=\"$vfs_t/$vfs_n\"\n"
+         "  if [ -e \"$vfs_d\" ] || [ -L \"$vfs_d\" ]; then vfs_d=\"$vfs_t/$vfs_n $(date "
+         "+%H.%M.%S)\"; fi\n"
+         "  mv -- \"$1\" \"$vfs_d\" || printf 'FAIL\\t%s\\n' \"$1\"\n"
+         "}\n";
+    for (size_t i = 0; i < paths.size(); i++)
+      s += call(i) + "vfs_move " + shellQuote(paths[i]) + "\n";
     return s;
   }
   // The freedesktop Trash: the .trashinfo file is made first and exclusively (it reserves the
   // name), the item follows; an item never sits in files/ without its info.
-  s = "vfs_x=${XDG_DATA_HOME:-$HOME/.local/share}\n"
-      "case $vfs_x in /*) ;; *) vfs_x=$HOME/.local/share ;; esac\n"
-      "vfs_t=\"$vfs_x/Trash\"\n"
-      "(umask 077; mkdir -p \"$vfs_t/files\" \"$vfs_t/info\")\n"
-      "vfs_info() {\n"
-      "  [ -e \"$vfs_t/files/$1\" ] || [ -L \"$vfs_t/files/$1\" ] && return 1\n"
-      "  (set -C; printf '[Trash Info]\\nPath=%s\\nDeletionDate=%s\\n' \"$2\" \"$(date "
-      "+%Y-%m-%dT%H:%M:%S)\" "
-      "> \"$vfs_t/info/$1.trashinfo\") 2>/dev/null\n"
-      "}\n"
-      "vfs_move() {\n"
-      "  vfs_n=${1##*/}\n"
-      "  if ! vfs_info \"$vfs_n\" \"$2\"; then\n"
-      "    vfs_n=\"$vfs_n.$(date +%s)\"\n"
-      "    vfs_info \"$vfs_n\" \"$2\" || { printf 'FAIL\\t%s\\n' \"$1\"; return; }\n"
-      "  fi\n"
-      "  mv -- \"$1\" \"$vfs_t/files/$vfs_n\" || { rm -f \"$vfs_t/info/$vfs_n.trashinfo\"; printf "
-      "'FAIL\\t%s\\n' \"$1\"; }\n"
-      "}\n";
-  for (const auto& p : paths)
-    s += "vfs_move " + shellQuote(p) + " " + shellQuote(trashinfoEscape(p)) + "\n";
+  s += kFreedesktopTrash;
+  s += "(umask 077; mkdir -p \"$vfs_t/files\" \"$vfs_t/info\")\n"
+       "vfs_info() {\n"
+       "  [ -e \"$vfs_t/files/$1\" ] || [ -L \"$vfs_t/files/$1\" ] && return 1\n"
+       "  (set -C; printf '[Trash Info]\\nPath=%s\\nDeletionDate=%s\\n' \"$2\" \"$(date "
+       "+%Y-%m-%dT%H:%M:%S)\" "
+       "> \"$vfs_t/info/$1.trashinfo\") 2>/dev/null\n"
+       "}\n"
+       "vfs_move() {\n"
+       "  vfs_n=${1##*/}\n"
+       "  if ! vfs_info \"$vfs_n\" \"$2\"; then\n"
+       "    vfs_n=\"$vfs_n.$(date +%s)\"\n"
+       "    vfs_info \"$vfs_n\" \"$2\" || { printf 'FAIL\\t%s\\n' \"$1\"; return; }\n"
+       "  fi\n"
+       "  mv -- \"$1\" \"$vfs_t/files/$vfs_n\" || { rm -f \"$vfs_t/info/$vfs_n.trashinfo\"; printf "
+       "'FAIL\\t%s\\n' \"$1\"; }\n"
+       "}\n";
+  for (size_t i = 0; i < paths.size(); i++)
+    s += call(i) + "vfs_move " + shellQuote(paths[i]) + " " +
+         shellQuote(trashinfoEscape(paths[i])) + "\n";
   return s;
 }
 
@@ -496,7 +591,7 @@ Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const ScriptRunner&
 }
 
 Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
-                   const std::vector<std::string>& paths) {
+                   const std::vector<std::string>& paths, const std::vector<std::string>& fileIds) {
   auto first = run(ctx, "uname -s; printf '%s\\n' \"$HOME\"\n");
   if (!first) return first.error();
   auto lines = splitLines(trim(*first));
@@ -505,14 +600,21 @@ Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
   for (const auto& p : paths)
     if (!sweepAllowed(os, home, p)) return err(p + " isn't something the sweep offers to clear");
   if (paths.empty()) return Status::Ok();
-  auto out = run(ctx, trashScript(os, paths));
+  auto out = run(ctx, trashScript(os, home, paths, fileIds));
   if (!out) return out.error();
-  std::string failed;
+  std::string failed, skipped;
   for (const auto& line : splitLines(*out)) {
-    if (line.rfind("FAIL\t", 0) != 0) continue;
-    failed += (failed.empty() ? "" : ", ") + line.substr(5);
+    if (line.rfind("FAIL\t", 0) == 0) failed += (failed.empty() ? "" : ", ") + line.substr(5);
+    auto f = split(line, '\t');
+    if (f.size() >= 3 && f[0] == "SKIP") {
+      std::string path = line.substr(f[0].size() + f[1].size() + 2);
+      skipped += (skipped.empty() ? "" : "; ") + ("skipped " + path + ": " + f[1]);
+    }
   }
-  if (!failed.empty()) return err("couldn't move to the Trash: " + failed);
+  std::string message;
+  if (!failed.empty()) message = "couldn't move to the Trash: " + failed;
+  if (!skipped.empty()) message += (message.empty() ? "" : "; ") + skipped;
+  if (!message.empty()) return err(message);
   return Status::Ok();
 }
 
@@ -535,11 +637,11 @@ Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const std::string& 
 }
 
 Status TrashRemote(const Context& ctx, const std::string& connection,
-                   const std::vector<std::string>& paths) {
+                   const std::vector<std::string>& paths, const std::vector<std::string>& fileIds) {
   if (connection == "local") return err(kLocalTrashRefusal);
   auto run = shellRunner(ctx, connection);
   if (!run) return run.error();
-  return TrashOnHost(ctx, *run, paths);
+  return TrashOnHost(ctx, *run, paths, fileIds);
 }
 
 // ---- JSON ----
@@ -558,6 +660,7 @@ Json toJson(const SweepItem& i) {
   Json j = Json::object();
   j["path"] = i.path;
   j["bytes"] = i.bytes;
+  if (!i.fileId.empty()) j["fileId"] = i.fileId;
   return j;
 }
 

@@ -25,6 +25,9 @@ struct Volume {
 struct SweepItem {
   std::string path;  // absolute, on the measured host
   int64_t bytes = 0;
+  // "<device>:<inode>" of the item as the host's `stat` saw it during the sweep (the item itself,
+  // never what a link points at); empty when unknown. A move checks it before touching the item.
+  std::string fileId;
 };
 
 struct SweepCategory {
@@ -42,6 +45,7 @@ struct SweepResult {
 
 struct Sweep {
   std::string os, home;
+  std::string trash;  // the home Trash measured ($XDG_DATA_HOME/Trash), absolute; "" on macOS
   std::vector<SweepResult> categories;
 };
 
@@ -51,8 +55,17 @@ const std::vector<SweepCategory>& sweepCategories();
 std::string volumesScript();
 std::string sweepScript();
 std::string homeScript();
-// The move-to-Trash script for paths already checked by sweepAllowed.
-std::string trashScript(const std::string& os, const std::vector<std::string>& paths);
+// The move-to-Trash script for paths already checked by sweepAllowed. Before each move the
+// script checks that no folder between the home folder and the item is a link and, where
+// fileIds (parallel to paths) gives one, that the item is still the file the sweep saw; an item
+// that fails either is skipped ("SKIP", a tab, the reason, a tab, the path).
+std::string trashScript(const std::string& os, const std::string& home,
+                        const std::vector<std::string>& paths,
+                        const std::vector<std::string>& fileIds = {});
+
+// The reasons a move skips an item.
+extern const char* const kSkipLinked;   // a folder between the home folder and it is a link
+extern const char* const kSkipChanged;  // it isn't the file the sweep measured
 
 std::vector<Volume> parseDF(const std::string& output);
 Sweep parseSweep(const std::string& output);
@@ -66,14 +79,16 @@ Result<std::vector<Volume>> Volumes(const Context& ctx, const std::string& conne
 Result<Sweep> RunSweep(const Context& ctx, const std::string& connection);
 Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const std::string& connection);
 Status TrashRemote(const Context& ctx, const std::string& connection,
-                   const std::vector<std::string>& paths);
+                   const std::vector<std::string>& paths,
+                   const std::vector<std::string>& fileIds = {});
 
 // The same operations over a given runner (tests, and hosts reached another way).
 Result<std::vector<Volume>> Volumes(const Context& ctx, const ScriptRunner& run);
 Result<Sweep> RunSweep(const Context& ctx, const ScriptRunner& run);
 Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const ScriptRunner& run);
 Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
-                   const std::vector<std::string>& paths);
+                   const std::vector<std::string>& paths,
+                   const std::vector<std::string>& fileIds = {});
 
 Json toJson(const Volume& v);
 Json toJson(const SweepItem& i);

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "store/connections.h"
@@ -189,8 +191,8 @@ TEST(DiskMethods, SweepOfATemporaryHomeShowsItsCacheWithItsSize) {
   writeBytes(home.path() + "/.cache/x", 2 << 20);
   writeBytes(home.path() + "/.cache/.hidden/y", 64 << 10);
   writeBytes(home.path() + "/Documents/keep", 4096);
-  auto r =
-      runEngine({"call", "disk.sweep", R"({"Connection":"local"})"}, "", {{"HOME", home.path()}});
+  auto r = runEngine({"call", "disk.sweep", R"({"Connection":"local"})"}, "",
+                     {{"HOME", home.path()}, {"XDG_DATA_HOME", ""}});
   ASSERT_EQ(r.status, 0) << r.err;
   Json sw = Json::parse(r.out);
   EXPECT_EQ(sw["os"], "Linux");
@@ -206,8 +208,8 @@ TEST(DiskMethods, SweepOfATemporaryHomeShowsItsCacheWithItsSize) {
   EXPECT_EQ(caches["bytes"].get<int64_t>(), caches["items"][0]["bytes"].get<int64_t>() +
                                                 caches["items"][1]["bytes"].get<int64_t>());
 
-  auto homeUse =
-      runEngine({"call", "disk.home", R"({"connection":"local"})"}, "", {{"HOME", home.path()}});
+  auto homeUse = runEngine({"call", "disk.home", R"({"connection":"local"})"}, "",
+                           {{"HOME", home.path()}, {"XDG_DATA_HOME", ""}});
   ASSERT_EQ(homeUse.status, 0) << homeUse.err;
   Json items = Json::parse(homeUse.out);
   ASSERT_EQ(items.size(), 2u);
@@ -215,8 +217,8 @@ TEST(DiskMethods, SweepOfATemporaryHomeShowsItsCacheWithItsSize) {
   EXPECT_EQ(items[1]["path"], home.path() + "/Documents");
 
   TempDir empty;
-  auto none =
-      runEngine({"call", "disk.sweep", R"({"connection":"local"})"}, "", {{"HOME", empty.path()}});
+  auto none = runEngine({"call", "disk.sweep", R"({"connection":"local"})"}, "",
+                        {{"HOME", empty.path()}, {"XDG_DATA_HOME", ""}});
   ASSERT_EQ(none.status, 0) << none.err;
   EXPECT_EQ(Json::parse(none.out)["categories"], Json::array());
 }
@@ -302,6 +304,142 @@ TEST(TrashOnHost, MovesIntoTheFreedesktopTrashWithItsInfo) {
   EXPECT_EQ(missing.error().message, "couldn't move to the Trash: " + c + "gone");
   EXPECT_TRUE(fs::exists(t + "files/b"));
   EXPECT_FALSE(fs::exists(t + "info/gone.trashinfo"));
+}
+
+std::string fileIdOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// A home whose category folders are links: the sweep measures none of what they point at, and
+// still measures the real folders beside them, naming each item's device and inode.
+TEST(SweepLinks, NeverDescendsThroughALinkAndMeasuresALinkAsALink) {
+  TempDir outside;
+  writeBytes(outside.path() + "/big", 1 << 20);
+  writeBytes(outside.path() + "/_cacache/big", 1 << 20);
+  struct Case {
+    const char* name;
+    const char* link;     // relative to the home
+    std::string target;   // "~" stands for the home folder
+    const char* realDir;  // made real first (the link goes inside it), or ""
+  } cases[] = {
+      {"cache to Documents", ".cache", "~/Documents", ""},
+      {"cache to the root", ".cache", "/", ""},
+      {"cache outside the home", ".cache", outside.path(), ""},
+      {"npm outside the home", ".npm", outside.path(), ""},
+      {"package cache itself a link", ".cargo/registry/cache", outside.path(), ".cargo/registry"},
+      {"cache entry a link", ".cache/item", "~/Documents", ".cache"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    ScopedEnv h("HOME", home.path());
+    ScopedEnv x("XDG_DATA_HOME", "");
+    writeBytes(home.path() + "/Documents/big", 1 << 20);
+    writeBytes(home.path() + "/.gradle/caches/real", 256 << 10);
+    if (*c.realDir) fs::create_directories(home.path() + "/" + c.realDir);
+    std::string target = c.target == "~/Documents" ? home.path() + "/Documents" : c.target;
+    fs::create_symlink(target, home.path() + "/" + c.link);
+    auto sw = RunSweep(Context(), ScriptRunner(runLocal));
+    ASSERT_TRUE(sw.ok()) << sw.error().message;
+    bool control = false;
+    for (const auto& r : sw->categories) {
+      EXPECT_LT(r.bytes, 1 << 20) << r.category->id << " " << toJson(*sw).dump();
+      for (const auto& i : r.items) {
+        EXPECT_EQ(i.path.rfind(home.path() + "/", 0), 0u) << i.path;
+        EXPECT_EQ(i.fileId, fileIdOf(i.path)) << i.path;
+        control = control || i.path == home.path() + "/.gradle/caches";
+      }
+    }
+    EXPECT_TRUE(control) << toJson(*sw).dump();
+  }
+}
+
+// The home Trash is measured where the freedesktop rule puts it.
+TEST(SweepTrash, MeasuresTheTrashOfXdgDataHome) {
+  TempDir home, data;
+  ScopedEnv h("HOME", home.path());
+  writeBytes(home.path() + "/.local/share/Trash/files/old", 64 << 10);
+  writeBytes(data.path() + "/Trash/files/new", 128 << 10);
+  for (bool set : {true, false}) {
+    ScopedEnv x("XDG_DATA_HOME", set ? data.path() : "");
+    auto sw = RunSweep(Context(), ScriptRunner(runLocal));
+    ASSERT_TRUE(sw.ok()) << sw.error().message;
+    ASSERT_EQ(sw->categories.size(), 1u) << toJson(*sw).dump();
+    ASSERT_EQ(sw->categories[0].items.size(), 1u);
+    const auto& item = sw->categories[0].items[0];
+    EXPECT_EQ(item.path, (set ? data.path() : home.path() + "/.local/share") + "/Trash");
+    EXPECT_GE(item.bytes, set ? 128 << 10 : 64 << 10);
+  }
+}
+
+// Between the scan and the move the cache folder becomes a link to Documents, or the item is
+// replaced: the move skips it with its reason, and what the link points at stays.
+TEST(TrashOnHost, SkipsWhatIsNoLongerTheFileTheScanSaw) {
+  TempDir home;
+  ScopedEnv h("HOME", home.path());
+  ScopedEnv x("XDG_DATA_HOME", "");
+  const std::string c = home.path() + "/.cache/", docs = home.path() + "/Documents/";
+  writeBytes(c + "x", 4096);
+  writeBytes(c + "y", 4096);
+  writeBytes(docs + "x", 4096);
+  auto sw = RunSweep(Context(), ScriptRunner(runLocal));
+  ASSERT_TRUE(sw.ok()) << sw.error().message;
+  std::map<std::string, std::string> ids;
+  for (const auto& r : sw->categories)
+    for (const auto& i : r.items) ids[i.path] = i.fileId;
+  ASSERT_FALSE(ids[c + "x"].empty()) << toJson(*sw).dump();
+
+  fs::rename(home.path() + "/.cache", home.path() + "/.cache-old");
+  fs::create_symlink(home.path() + "/Documents", home.path() + "/.cache");
+  auto linked = TrashOnHost(Context(), runLocal, {c + "x"}, {ids[c + "x"]});
+  ASSERT_FALSE(linked.ok());
+  EXPECT_EQ(linked.error().message, "skipped " + c + "x: a folder on its way is a link");
+  EXPECT_TRUE(fs::exists(docs + "x"));
+
+  // The same check without an identity: the link on the way is enough.
+  auto unnamed = TrashOnHost(Context(), runLocal, {c + "x"});
+  ASSERT_FALSE(unnamed.ok());
+  EXPECT_TRUE(fs::exists(docs + "x"));
+
+  fs::remove(home.path() + "/.cache");
+  fs::rename(home.path() + "/.cache-old", home.path() + "/.cache");
+  fs::rename(c + "x", c + "x-old");  // kept, so its inode isn't reused
+  writeBytes(c + "x", 4096);
+  auto changed = TrashOnHost(Context(), runLocal, {c + "x", c + "y"}, {ids[c + "x"], ids[c + "y"]});
+  ASSERT_FALSE(changed.ok());
+  EXPECT_EQ(changed.error().message, "skipped " + c + "x: it changed since the scan");
+  EXPECT_TRUE(fs::exists(c + "x"));
+  EXPECT_FALSE(fs::exists(c + "y"));
+  EXPECT_TRUE(fs::exists(home.path() + "/.local/share/Trash/files/y"));
+}
+
+// Sizes a host sends are read checked: what doesn't fit a signed 64-bit count is refused, never
+// wrapped into a negative size.
+TEST(ParseSizes, RefuseWhatDoesNotFit) {
+  const std::string huge = "9007199254740993";  // KiB: times 1024 is past 2^63
+  Sweep sw = parseSweep("OS\tLinux\nHOME\t/h\ncaches\t" + huge +
+                        "\t.cache/a\ncaches\t99999999999999999999999\t.cache/b\n"
+                        "caches\t6000000000000000\t.cache/c\ncaches\t6000000000000000\t.cache/d\n"
+                        "caches\t4\t.cache/e\n");
+  ASSERT_EQ(sw.categories.size(), 1u);
+  for (const auto& i : sw.categories[0].items) EXPECT_GT(i.bytes, 0) << i.path;
+  EXPECT_GT(sw.categories[0].bytes, 0);
+  EXPECT_EQ(sw.categories[0].items.size(), 2u);  // c, and e; d would overflow the total
+  auto vols = parseDF(
+      "Linux\nFilesystem 1024-blocks Used Available Capacity Mounted on\n"
+      "/dev/a " +
+      huge + " 0 " + huge +
+      " 0% /a\n"
+      "/dev/b 100 0 " +
+      huge + " 0% /b\n");
+  ASSERT_EQ(vols.size(), 1u);
+  EXPECT_EQ(vols[0].mount, "/b");
+  EXPECT_EQ(vols[0].free, 0);
+  auto home = parseHome("HOME\t/h\nI\ta\t" + huge + "\nI\tb\t3\n");
+  ASSERT_EQ(home.size(), 1u);
+  EXPECT_EQ(home[0].bytes, 3 * 1024);
 }
 
 // A `du` that never finishes, found by its path on the command line.

@@ -6,9 +6,23 @@
 
 namespace vfs::engine {
 
+namespace {
+
+// Sweep items to move into a host's Trash; `fileIds`, when given, holds each path's
+// "<device>:<inode>" from the sweep ("" for unknown), which the move checks first.
+struct TrashParams {
+  std::string connection;
+  std::vector<std::string> paths, fileIds;
+};
+
+void decode(Decoder& d, TrashParams& p) {
+  d.get("connection", p.connection).get("paths", p.paths).get("fileIds", p.fileIds);
+}
+
+}  // namespace
+
 void addDiskMethods(rpc::MethodTable& t) {
   using rpc::ConnectionParams;
-  using rpc::PathsParams;
   t["disk.volumes"] = rpc::bind<ConnectionParams>(
       [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
         return rpc::jsonOr(Volumes(ctx, p.connection));
@@ -22,8 +36,8 @@ void addDiskMethods(rpc::MethodTable& t) {
         return rpc::jsonOr(HomeUsage(ctx, p.connection));
       });
   t["disk.trash"] =
-      rpc::bind<PathsParams>([](const Context& ctx, const PathsParams& p) -> Result<Json> {
-        return rpc::okOr(TrashRemote(ctx, p.connection, p.paths));
+      rpc::bind<TrashParams>([](const Context& ctx, const TrashParams& p) -> Result<Json> {
+        return rpc::okOr(TrashRemote(ctx, p.connection, p.paths, p.fileIds));
       });
 }
 
