@@ -1,6 +1,7 @@
 #include "library/http.h"
 
 #include <curl/curl.h>
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -96,26 +97,40 @@ Performed performAbortable(const Context& ctx, CURL* h) {
   return out;
 }
 
+const char* const kAnswerTooLarge = "the server's answer is too large";
+
+size_t collectCapped(char* data, size_t size, size_t n, void* out) {
+  auto* sink = static_cast<CappedSink*>(out);
+  size_t len = size * n;
+  if (len > sink->limit - std::min(sink->seen, sink->limit)) {
+    sink->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  sink->seen += len;
+  if (sink->out) sink->out->append(data, len);
+  return len;
+}
+
 namespace {
-// Where a reply's body goes: to onData as it arrives when the reply is a 200, else into the reply.
+// Where a reply's body goes: to onData as it arrives when the reply is a 200, else into the reply
+// (capped by the status: a failure's text is short).
 struct Sink {
   HttpReply* reply;
   CURL* h;
   const std::function<void(std::string_view)>* onData;
+  CappedSink kept;
 };
 
 size_t collect(char* data, size_t size, size_t n, void* out) {
   auto* sink = static_cast<Sink*>(out);
-  if (sink->onData && *sink->onData) {
-    long status = 0;
-    curl_easy_getinfo(sink->h, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 200) {
-      (*sink->onData)(std::string_view(data, size * n));
-      return size * n;
-    }
+  long status = 0;
+  curl_easy_getinfo(sink->h, CURLINFO_RESPONSE_CODE, &status);
+  if (sink->onData && *sink->onData && status == 200) {
+    (*sink->onData)(std::string_view(data, size * n));
+    return size * n;
   }
-  sink->reply->body.append(data, size * n);
-  return size * n;
+  sink->kept.limit = status == 200 ? kMaxLibraryAnswer : kMaxLibraryError;
+  return collectCapped(data, size, n, &sink->kept);
 }
 }  // namespace
 
@@ -126,7 +141,8 @@ Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std
   CURL* h = takeHandle();
   if (!h) return err("http: cannot create a handle");
   HttpReply reply;
-  Sink sink{&reply, h, &onData};
+  Sink sink{&reply, h, &onData, CappedSink{&reply.body, kMaxLibraryAnswer}};
+  CappedSink headerBytes{nullptr, kMaxHeaders};
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -138,6 +154,8 @@ Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std
   curl_easy_setopt(h, CURLOPT_PASSWORD, pass.c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collectCapped);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &headerBytes);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
 
@@ -146,6 +164,10 @@ Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std
   if (done.aborted) {
     curl_easy_cleanup(h);  // its connection was cut mid-request: don't reuse it
     return cancelledError();
+  }
+  if (sink.kept.tooLarge || headerBytes.tooLarge) {
+    curl_easy_cleanup(h);
+    return err(std::string("storage library: ") + kAnswerTooLarge);
   }
   if (done.code != CURLE_OK) {
     curl_easy_cleanup(h);

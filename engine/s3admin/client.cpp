@@ -111,13 +111,19 @@ std::string headerProblem(const std::string& name, const std::string& value) {
   return "";
 }
 
-size_t collectBody(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
+// The most one answer's body may hold: far above any page of a listing (1,000 keys or
+// versions), a bucket list, a policy or a rule set an S3 or IAM service sends.
+constexpr size_t kMaxAnswer = 16u << 20;
+
+struct HeaderSink {
+  Pairs* headers;
+  library::CappedSink bytes;
+};
 
 size_t collectHeader(char* data, size_t size, size_t n, void* out) {
-  auto* headers = static_cast<Pairs*>(out);
+  auto* sink = static_cast<HeaderSink*>(out);
+  if (library::collectCapped(data, size, n, &sink->bytes) != size * n) return 0;
+  auto* headers = sink->headers;
   std::string line(data, size * n);
   if (line.rfind("HTTP/", 0) == 0) {
     headers->clear();  // a new answer (after an interim one) starts over
@@ -212,6 +218,16 @@ Result<Config> configFromSection(const SectionGetter& get) {
   c.provider = value("provider");
   c.caCertFile = value("override.ca_cert");
   return c;
+}
+
+int s3TimeoutSeconds() {
+  const char* v = std::getenv("VANTRELFS_S3_TIMEOUT");
+  if (v && *v) {
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (end && *end == '\0' && n > 0 && n <= 3600) return static_cast<int>(n);
+  }
+  return 120;
 }
 
 std::string awsEndpointHost(const std::string& region) {
@@ -344,14 +360,18 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r,
     return transportFailure("s3: cannot create a handle");
   }
   Response resp;
+  library::CappedSink body{&resp.body, kMaxAnswer};
+  HeaderSink headerSink{&resp.headers, {nullptr, library::kMaxHeaders}};
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &resp.body);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, library::collectCapped);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &resp.headers);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &headerSink);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(s3TimeoutSeconds()));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -380,9 +400,15 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r,
     curl_easy_cleanup(h);  // cut mid-request: its connection can't be reused
     return cancelledFailure();
   }
+  if (body.tooLarge || headerSink.bytes.tooLarge) {
+    curl_easy_cleanup(h);
+    return transportFailure(r.method + " " + t.url + ": " + library::kAnswerTooLarge);
+  }
   if (code != CURLE_OK) {
     curl_easy_cleanup(h);
     std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(code);
+    if (code == CURLE_OPERATION_TIMEDOUT)
+      detail = "no answer within " + std::to_string(s3TimeoutSeconds()) + " s";
     return transportFailure(r.method + " " + t.url + ": " + detail);
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resp.status);

@@ -33,6 +33,11 @@ struct Config {
 // then the shared credentials file), endpoint, path style unless "false", provider, CA file.
 Result<Config> configFromSection(const SectionGetter& get);
 
+// The time limit of one S3 or IAM request, in seconds: VANTRELFS_S3_TIMEOUT (1 to 3600) or 120.
+// Connecting has 20 s of it. An answer's body is capped at 16 MiB and its header lines at 256 KiB;
+// a larger one fails with "the server's answer is too large".
+int s3TimeoutSeconds();
+
 // Credentials from the environment or the shared credentials file (AWS_PROFILE, else "default");
 // empty when neither has any.
 Credentials defaultCredentials();

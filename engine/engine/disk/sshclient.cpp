@@ -1,7 +1,9 @@
 #include "engine/disk/sshclient.h"
 
 #include "base/strings.h"
+#include "library/http.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -350,10 +352,15 @@ Result<std::string> runSSH(const Context& ctx, const SshSettings& st, const std:
     }
     int n = ssh_channel_read_timeout(ss.ch, buf, sizeof buf, 0, 100);
     if (n == SSH_ERROR) return err("ssh: " + ss.error());
+    if (n > 0 && out.size() + static_cast<size_t>(n) > kMaxScriptOutput) {
+      ssh_channel_request_send_signal(ss.ch, "KILL");
+      return err(std::string("ssh: ") + library::kAnswerTooLarge);
+    }
     if (n > 0) out.append(buf, static_cast<size_t>(n));
     int e;
     while ((e = ssh_channel_read_nonblocking(ss.ch, buf, sizeof buf, 1)) > 0)
-      errOut.append(buf, static_cast<size_t>(e));
+      if (errOut.size() < kMaxScriptErrors)
+        errOut.append(buf, std::min(static_cast<size_t>(e), kMaxScriptErrors - errOut.size()));
     if (e == SSH_ERROR) return err("ssh: " + ss.error());
     if (n == 0 && (ssh_channel_is_eof(ss.ch) || ssh_channel_is_closed(ss.ch))) break;
   }

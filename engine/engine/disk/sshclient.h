@@ -13,6 +13,12 @@
 
 namespace vfs::engine {
 
+// What a run keeps of a script's output: standard output up to kMaxScriptOutput (a larger one
+// stops the script and fails with "the server's answer is too large"), standard error up to
+// kMaxScriptErrors (the rest is read and dropped).
+constexpr size_t kMaxScriptOutput = 64u << 20;
+constexpr size_t kMaxScriptErrors = 64u << 10;
+
 struct SshKey;  // a parsed private key
 
 struct SshSettings {

@@ -1,5 +1,6 @@
 #include "engine/disk/sshrun.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "engine/connections/resolve.h"
 #include "engine/disk/sshclient.h"
 #include "engine/providers/siblingtool.h"
+#include "library/http.h"
 #include "paths/paths.h"
 #include "rcfg/storage.h"
 #include "store/secrets.h"
@@ -89,7 +91,7 @@ Result<ProcessResult> runShell(const Context& ctx, const std::vector<std::string
 
   ProcessResult r;
   ::fcntl(in[1], F_SETFL, O_NONBLOCK);
-  bool inOpen = true, outOpen = true, errOpen = true;
+  bool inOpen = true, outOpen = true, errOpen = true, tooLarge = false;
   size_t off = 0;
   if (input.empty()) {
     ::close(in[1]);
@@ -120,11 +122,20 @@ Result<ProcessResult> runShell(const Context& ctx, const std::vector<std::string
         (fds[i].fd == out[0] ? outOpen : errOpen) = false;
         continue;
       }
-      (fds[i].fd == out[0] ? r.out : r.err).append(buf, static_cast<size_t>(got));
+      if (fds[i].fd == out[0]) {
+        if (r.out.size() + static_cast<size_t>(got) > kMaxScriptOutput) {
+          tooLarge = true;
+          break;
+        }
+        r.out.append(buf, static_cast<size_t>(got));
+      } else if (r.err.size() < kMaxScriptErrors) {
+        r.err.append(buf, std::min(static_cast<size_t>(got), kMaxScriptErrors - r.err.size()));
+      }
     }
+    if (tooLarge) break;
   }
   bool cancelled = ctx.cancelled();
-  if (cancelled) killer->kill();
+  if (cancelled || tooLarge) killer->kill();
   if (inOpen) ::close(in[1]);
   ::close(out[0]);
   ::close(errp[0]);
@@ -133,6 +144,7 @@ Result<ProcessResult> runShell(const Context& ctx, const std::vector<std::string
   killer->kill();
   killer->disarm();
   if (cancelled) return cancelledError();
+  if (tooLarge) return err(library::kAnswerTooLarge);
   return r;
 }
 

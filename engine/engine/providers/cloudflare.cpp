@@ -18,10 +18,8 @@ namespace {
 
 const char* kDefaultBase = "https://api.cloudflare.com/client/v4";
 
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
+// The most one answer may hold: far above any page the API sends (tokens, domains, buckets).
+constexpr size_t kMaxAnswer = 16u << 20;
 
 struct Answer {
   long status = 0;
@@ -35,6 +33,7 @@ Result<Answer> send(const Context& ctx, const CfRequest& r, const std::string& u
   CURL* h = library::takeHandle();
   if (!h) return err("cloudflare: cannot create an HTTP handle");
   Answer a;
+  library::CappedSink answerBytes{&a.body, kMaxAnswer}, headerBytes{nullptr, library::kMaxHeaders};
   std::string auth = "Authorization: Bearer " + trim(r.token);
   curl_slist* headers = curl_slist_append(nullptr, auth.c_str());
   headers = curl_slist_append(headers, "Accept: application/json");
@@ -53,8 +52,10 @@ Result<Answer> send(const Context& ctx, const CfRequest& r, const std::string& u
     curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
   }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &a.body);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, library::collectCapped);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &answerBytes);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, library::collectCapped);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &headerBytes);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(cloudflareTimeoutSeconds()));
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -67,6 +68,10 @@ Result<Answer> send(const Context& ctx, const CfRequest& r, const std::string& u
   if (done.aborted) {
     curl_easy_cleanup(h);
     return cancelledError();
+  }
+  if (answerBytes.tooLarge || headerBytes.tooLarge) {
+    curl_easy_cleanup(h);
+    return err(std::string("cloudflare: ") + library::kAnswerTooLarge);
   }
   if (done.code != CURLE_OK) {
     curl_easy_cleanup(h);
