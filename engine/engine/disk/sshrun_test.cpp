@@ -302,7 +302,19 @@ TEST_F(OverSSH, SweepAndTrashOnTheHost) {
   EXPECT_EQ(refused.error().message, outside + " isn't something the sweep offers to clear");
   EXPECT_TRUE(fs::exists(outside));
 
-  auto moved = TrashRemote(Context(), id, {item});
+  // Between the scan and the move the cache folder becomes a link to Documents, which holds an
+  // "app" of its own: the host skips it, naming why, and moves nothing.
+  const std::string fileId = sw->categories[0].items[0].fileId;
+  EXPECT_FALSE(fileId.empty());
+  ASSERT_EQ(sshd_->asUser("mkdir Documents/app && mv .cache .cache-old && ln -s Documents .cache"),
+            0);
+  auto skipped = TrashRemote(Context(), id, {item}, {fileId});
+  ASSERT_FALSE(skipped.ok());
+  EXPECT_EQ(skipped.error().message, "skipped " + item + ": a folder on its way is a link");
+  EXPECT_TRUE(fs::exists(sshd_->home() + "/Documents/app"));
+  ASSERT_EQ(sshd_->asUser("rm .cache && mv .cache-old .cache"), 0);
+
+  auto moved = TrashRemote(Context(), id, {item}, {fileId});
   ASSERT_TRUE(moved.ok()) << moved.error().message;
   const std::string trash = sshd_->home() + "/.local/share/Trash";
   EXPECT_FALSE(fs::exists(item));
