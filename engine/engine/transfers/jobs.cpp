@@ -8,6 +8,7 @@
 #include "base/jsonread.h"
 #include "base/log.h"
 #include "engine/connections/resolve.h"
+#include "engine/transfers/stats.h"
 #include "library/asyncjob.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
@@ -58,7 +59,7 @@ Status finishRun(const store::Job& job, const std::string& trigger, SysTime star
   run.endedAt = std::chrono::system_clock::now();
   run.trigger = trigger;
   Json stats = report ? *report : Json::object();
-  run.transfers = jsonInt(stats, "transfers");
+  run.transfers = progressFromStats(stats).transfers;  // renames count as files moved
   run.deletes = jsonInt(stats, "deletes");
   run.bytes = jsonInt(stats, "bytes");
   run.errors = jsonInt(stats, "errors");

@@ -136,8 +136,11 @@ Progress progressFromStats(const Json& s) {
   p.totalBytes = jsonInt(s, "totalBytes");
   p.speed = jsonReal(s, "speed");
   if (auto it = s.find("eta"); it != s.end() && it->is_number()) p.eta = it->get<double>();
-  p.transfers = jsonInt(s, "transfers");
-  p.totalTransfers = jsonInt(s, "totalTransfers");
+  // A move the storage makes in one step (a rename on one disk, a server-side move) is counted by
+  // the library as a check and a rename, never as a transfer; it moved a file all the same.
+  const int64_t renames = jsonInt(s, "renames");
+  p.transfers = jsonInt(s, "transfers") + renames;
+  p.totalTransfers = jsonInt(s, "totalTransfers") + renames;
   p.deletes = jsonInt(s, "deletes");
   p.checks = jsonInt(s, "checks");
   p.errors = jsonInt(s, "errors");

@@ -295,8 +295,8 @@ TEST(TransfersCommand, CpCopiesWithoutProgressLineOffTerminal) {
   EXPECT_FALSE(std::ifstream(root.path() + "/transfers.json").good());
   r = test::runEngine({"mv", from.path() + "/f.txt", to.path() + "/sub"}, "", env);
   EXPECT_EQ(r.status, 0) << r.err;
-  // A move on one disk is a rename: the library counts no transfer for it.
-  EXPECT_EQ(r.out.rfind("moved ", 0), 0u) << r.out;
+  // A move on one disk is a rename; it still moved one file.
+  EXPECT_EQ(r.out, "moved 1 files, 12 B\n");
   EXPECT_FALSE(std::ifstream(from.path() + "/f.txt").good());
   EXPECT_EQ(readFile(to.path() + "/sub/f.txt"), "twelve bytes");
   // A failed copy fails the command with its state and error.
@@ -305,6 +305,36 @@ TEST(TransfersCommand, CpCopiesWithoutProgressLineOffTerminal) {
   EXPECT_EQ(r.err.rfind("error: failed: ", 0), 0u) << r.err;
   r = test::runEngine({"cp", "local:a", "rclone:x:b", to.path()}, "", env);
   EXPECT_EQ(r.err, "error: sources must all be on one connection\n");
+}
+
+// A move the storage makes in one step (a rename here) counts the file it moved, as a copy does.
+TEST(TransfersCommand, JsonMoveCountsTheFileItRenamed) {
+  test::TempDir root, from, to;
+  writeFile(from.path() + "/f.bin", std::string(9400, 'm'));
+  writeFile(from.path() + "/g.bin", std::string(600, 'g'));
+  std::map<std::string, std::string> env{{"VANTRELFS_ROOT", root.path()},
+                                         {"VANTRELFS_NO_KEYCHAIN", "1"},
+                                         {"VANTRELFS_CACHE", root.path() + "/cache"}};
+  struct Case {
+    std::vector<std::string> args;
+    int transfers;
+    int bytes;
+  } cases[] = {
+      {{"--json", "mv", from.path() + "/f.bin", to.path()}, 1, 9400},
+      {{"--json", "mv", from.path() + "/g.bin", to.path() + "/sub"}, 1, 600},
+      {{"--json", "mv", to.path() + "/f.bin", to.path() + "/sub/g.bin", from.path()}, 2, 10000},
+  };
+  for (const auto& c : cases) {
+    auto r = test::runEngine(c.args, "", env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json j = Json::parse(r.out);
+    EXPECT_EQ(j["state"], "done") << r.out;
+    EXPECT_EQ(j["progress"]["transfers"], c.transfers) << r.out;
+    EXPECT_EQ(j["progress"]["totalTransfers"], c.transfers) << r.out;
+    EXPECT_EQ(j["progress"]["bytes"], c.bytes) << r.out;
+  }
+  EXPECT_EQ(readFile(from.path() + "/f.bin"), std::string(9400, 'm'));
+  EXPECT_EQ(readFile(from.path() + "/g.bin"), std::string(600, 'g'));
 }
 
 }  // namespace
