@@ -62,7 +62,7 @@ void BucketsModel::finishLoad(const std::function<void()>& then) {
 }
 
 QString BucketsModel::countText() const {
-  return Fmt::count(m_buckets.size()) + QStringLiteral(" buckets");
+  return Fmt::counted(m_buckets.size(), QStringLiteral("bucket"), QStringLiteral("buckets"));
 }
 
 void BucketsModel::setSelection(const std::optional<QString>& path) {

@@ -76,8 +76,7 @@ QString BrowserState::subtitleFor(const QList<Entry>& listed, bool showHidden) {
     for (const Entry& e : listed)
       if (isHiddenName(e.name)) ++hidden;
   const qsizetype shown = listed.size() - hidden;
-  QString text =
-      shown == 1 ? QStringLiteral("1 item") : QString::number(shown) + QStringLiteral(" items");
+  QString text = Fmt::counted(shown, QStringLiteral("item"), QStringLiteral("items"), QLocale::c());
   if (hidden > 0)
     text += QStringLiteral(", ") + QString::number(hidden) + QStringLiteral(" hidden");
   return text;
@@ -90,13 +89,12 @@ QString BrowserState::statusText() const {
 
 QString BrowserState::statusLine(qsizetype n, const std::optional<qint64>& available,
                                  const std::optional<FolderSize>& size) {
-  QString text = n == 1 ? QStringLiteral("1 item") : Fmt::count(n) + QStringLiteral(" items");
+  QString text = Fmt::counted(n, QStringLiteral("item"), QStringLiteral("items"));
   if (available)
     return text + QStringLiteral(", ") + Fmt::bytes(*available) + QStringLiteral(" available");
   if (size) {
     text += QStringLiteral(", ") + Fmt::bytes(size->bytes) + QStringLiteral(" in ") +
-            Fmt::count(size->objects) + QStringLiteral(" file");
-    if (size->objects != 1) text += QLatin1Char('s');
+            Fmt::counted(size->objects, QStringLiteral("file"), QStringLiteral("files"));
   }
   return text;
 }

@@ -58,7 +58,8 @@ QString MoveMeasure::headline(const QString& connectionName) const {
                            ? QStringLiteral("\u201C") +
                                  PathRules::lastComponent(m_move.paths.first()) +
                                  QStringLiteral("\u201D")
-                           : QString::number(m_move.paths.size()) + QStringLiteral(" items");
+                           : Fmt::counted(m_move.paths.size(), QStringLiteral("item"),
+                                          QStringLiteral("items"), QLocale::c());
   QString destination = PathRules::lastComponent(m_move.destination);
   if (destination.isEmpty()) destination = connectionName;
   return QStringLiteral("Move ") + what + QStringLiteral(" to \u201C") + destination +
@@ -67,11 +68,9 @@ QString MoveMeasure::headline(const QString& connectionName) const {
 
 QString MoveMeasure::statusText() const {
   const QString size = m_bytes < 0 ? QString(Fmt::kNone) : Fmt::bytes(m_bytes);
-  const QString count = Fmt::count(m_files);
-  if (m_calculating)
-    return QStringLiteral("Adding up %1 in %2 files so far\u2026").arg(size, count);
-  QString text = size + QStringLiteral(" in ") + count + QStringLiteral(" file");
-  if (m_files != 1) text += QLatin1Char('s');
+  const QString files = Fmt::counted(m_files, QStringLiteral("file"), QStringLiteral("files"));
+  if (m_calculating) return QStringLiteral("Adding up %1 in %2 so far\u2026").arg(size, files);
+  QString text = size + QStringLiteral(" in ") + files;
   if (m_failed) text += QStringLiteral(" (some folders couldn't be measured)");
   return text;
 }

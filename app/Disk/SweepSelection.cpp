@@ -11,7 +11,7 @@ namespace {
 const QString kInfo = QStringLiteral("info");
 
 QString items(qsizetype n) {
-  return QStringLiteral("%1 item%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+  return Fmt::counted(n, QStringLiteral("item"), QStringLiteral("items"), QLocale::c());
 }
 
 }  // namespace

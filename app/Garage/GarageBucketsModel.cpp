@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "Helpers/Formats.h"
+
 namespace vfsapp::garage {
 
 namespace {
@@ -64,7 +66,8 @@ void GarageBucketsModel::loadMore(std::function<void(bool ok)> done) {
 }
 
 QString GarageBucketsModel::countText() const {
-  return QStringLiteral("%1 buckets").arg(buckets().size());
+  return Fmt::counted(buckets().size(), QStringLiteral("bucket"), QStringLiteral("buckets"),
+                      QLocale::c());
 }
 
 std::optional<GBucketSummary> GarageBucketsModel::shown() const {

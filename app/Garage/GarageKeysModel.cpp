@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "Helpers/Formats.h"
 #include "Platform/PlatformWords.h"
 
 namespace vfsapp::garage {
@@ -21,7 +22,9 @@ GarageKeysModel::GarageKeysModel(GarageAPI admin, QObject* parent)
     : GarageListDetail(std::move(admin), keyColumn(), QStringLiteral("ListKeys"),
                        QStringLiteral("GetKeyInfo"), &sortedKeys, parent) {}
 
-QString GarageKeysModel::countText() const { return QStringLiteral("%1 keys").arg(keys().size()); }
+QString GarageKeysModel::countText() const {
+  return Fmt::counted(keys().size(), QStringLiteral("key"), QStringLiteral("keys"), QLocale::c());
+}
 
 bool GarageKeysModel::formEnabled() const {
   return m_info && m_selection && m_info->accessKeyId == *m_selection;

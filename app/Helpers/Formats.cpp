@@ -80,6 +80,10 @@ QString speed(double bytesPerSecond, const QLocale& locale) {
 
 QString count(qint64 n, const QLocale& locale) { return locale.toString(n); }
 
+QString counted(qint64 n, const QString& one, const QString& many, const QLocale& locale) {
+  return locale.toString(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
 QString relative(const QDateTime& when, const QDateTime& now) {
   const qint64 seconds = when.secsTo(now);
   auto ago = [](qint64 n, const char* unit) {

@@ -6,6 +6,7 @@
 //   Fmt::date(ts)           "Dec 17, 2026, 11:21 AM" in the user's locale and time zone; none: "—"
 //   Fmt::speed(1500.9)      "1.5 kB/s" (truncated to whole bytes first; negative: "—/s")
 //   Fmt::count(12345)       "12,345"
+//   Fmt::counted(1, "file", "files")  "1 file" (and "2 files", "12,345 files")
 //   Fmt::relative(t, now)   "5 seconds ago", "yesterday", "last week"
 //   kindName(entry)         "Bucket", "Folder", the file type's description, "XYZ file", "Document"
 //   sortDate(entry)         modTime, or the distant past when the storage gives none
@@ -51,6 +52,13 @@ QString speed(double bytesPerSecond, const QLocale& locale = displayLocale());
 
 // A whole count of items in the locale's grouped form ("12,345").
 QString count(qint64 n, const QLocale& locale = displayLocale());
+
+// A count of things with their noun, the one form for exactly one and the other for every other
+// count: counted(1, "file", "files") "1 file", counted(0, ...) "0 files", counted(12345, ...)
+// "12,345 files". The number is written by the locale as count() does; QLocale::c() writes it
+// without grouping ("12345 files"). Every count text with a noun goes through here.
+QString counted(qint64 n, const QString& one, const QString& many,
+                const QLocale& locale = displayLocale());
 
 // A past moment relative to now in words: "now", "5 seconds ago", "1 minute ago", "yesterday",
 // "3 days ago", "last week", "2 months ago", "last year"; a moment after now reads "now".

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "Looks/SidebarLook.h"
+#include "Helpers/Formats.h"
 #include "Platform/PlatformWords.h"
 
 namespace vfsapp::SidebarRows {
@@ -112,8 +113,13 @@ QString rcloneNote(const QString& rcloneConf) {
 }
 
 QString countText(qsizetype count, const QString& noun) {
-  if (count == 1) return QStringLiteral("1 ") + noun;
-  return QStringLiteral("%1 %2s").arg(count).arg(noun);
+  return Fmt::counted(count, noun, noun + QLatin1Char('s'), QLocale::c());
+}
+
+QString itemDragHint(const SidebarRow& row, const QString& from) {
+  if (row.kind != SidebarRow::Kind::Connection || !row.connection || row.connection->id == from)
+    return {};
+  return QStringLiteral("Copy and paste to move items between connections.");
 }
 
 QString connectionIcon(const ConnectionItem& item, const std::optional<SidebarStore::Look>& look) {

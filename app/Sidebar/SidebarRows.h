@@ -67,6 +67,10 @@ QList<SidebarRow> build(const SidebarInputs& in);
 QString rcloneNote(const QString& rcloneConf);
 // "1 service", "0 services", "3 Garage instances".
 QString countText(qsizetype count, const QString& noun);
+// What the window says while browser items dragged from the connection `from` are over `row`:
+// items never drop onto a sidebar row, and over a row of another connection the user learns the
+// way that works ("Copy and paste to move items between connections."); empty elsewhere.
+QString itemDragHint(const SidebarRow& row, const QString& from);
 // The icon name of a connection row and of a group row (what their looks may hold).
 QString connectionIcon(const ConnectionItem& item, const std::optional<SidebarStore::Look>& look);
 QString groupIcon(const std::optional<SidebarStore::Look>& look);

@@ -87,12 +87,14 @@ QString status(const Transfer& t) {
   if (is(t, "running")) {
     QString text = Fmt::bytes(p.bytes) + QStringLiteral(" of ") + Fmt::bytes(p.totalBytes);
     if (p.totalTransfers > 0)
-      text += separator() + QStringLiteral("%1 of %2 files").arg(p.transfers).arg(p.totalTransfers);
+      text += separator() + Fmt::count(p.transfers) + QStringLiteral(" of ") +
+              Fmt::counted(p.totalTransfers, QStringLiteral("file"), QStringLiteral("files"));
     if (p.deletes >= 1) text += separator() + QStringLiteral("%1 deleted").arg(p.deletes);
     return text;
   }
   if (is(t, "done")) {
-    QString text = QStringLiteral("%1 files, ").arg(p.transfers) + Fmt::bytes(p.bytes);
+    QString text = Fmt::counted(p.transfers, QStringLiteral("file"), QStringLiteral("files")) +
+                   QStringLiteral(", ") + Fmt::bytes(p.bytes);
     if (p.deletes > 0) text += QStringLiteral(", %1 deleted").arg(p.deletes);
     if (t.startedAt && t.endedAt) {
       const QString took =

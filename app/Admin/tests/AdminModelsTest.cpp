@@ -153,6 +153,8 @@ class AdminModelsTest : public QObject {
       QTRY_VERIFY2_WITH_TIMEOUT(!names(other).contains(bucket) || other.error(), qPrintable(bucket),
                                 kWait);
       QVERIFY2(!other.error(), qPrintable(other.error().value_or(QString())));
+      if (bucket == QLatin1String("photos"))
+        QCOMPARE(other.countText(), QStringLiteral("1 bucket"));
     }
     QCOMPARE(other.selection(), std::optional<QString>("photos"));
     QVERIFY(!other.selected());

@@ -630,7 +630,7 @@ class BrowserStateTest : public QObject {
     QCOMPARE(m.bytes(), 2005);
     QCOMPARE(m.files(), 5);
     QVERIFY(!m.failed());
-    QCOMPARE(seen.first(), QStringLiteral("Adding up 5 bytes in 1 files so far\u2026"));
+    QCOMPARE(seen.first(), QStringLiteral("Adding up 5 bytes in 1 file so far\u2026"));
     QCOMPARE(m.statusText(), QStringLiteral("2.0 kB in 5 files"));
     QCOMPARE(m.headline(QStringLiteral("Disk")), QStringLiteral("Move 3 items to \u201C"
                                                                 "elsewhere"

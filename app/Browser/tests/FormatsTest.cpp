@@ -126,6 +126,27 @@ class FormatsTest : public QObject {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
 
+  void countsWithNouns_data() {
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << qint64(0) << true << "0 files";
+    QTest::newRow("one") << qint64(1) << true << "1 file";
+    QTest::newRow("two") << qint64(2) << true << "2 files";
+    QTest::newRow("eleven") << qint64(11) << true << "11 files";
+    QTest::newRow("many, grouped") << qint64(12345) << true << "12,345 files";
+    QTest::newRow("many, plain") << qint64(12345) << false << "12345 files";
+    QTest::newRow("one, plain") << qint64(1) << false << "1 file";
+  }
+
+  void countsWithNouns() {
+    QFETCH(qint64, n);
+    QFETCH(bool, grouped);
+    QFETCH(QString, text);
+    const QString one = QStringLiteral("file"), many = QStringLiteral("files");
+    QCOMPARE(grouped ? Fmt::counted(n, one, many) : Fmt::counted(n, one, many, QLocale::c()), text);
+  }
+
   void sortDates() {
     Entry dated = entry("a");
     dated.modTime = Timestamp{100, 0, 0};

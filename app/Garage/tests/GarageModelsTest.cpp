@@ -245,6 +245,50 @@ class GarageModelsTest : public QObject {
 
   // The keys pane's calls: reveal asks for the secret as the text "true"; a created key whose
   // answer has no secret is asked for it exactly once; the menu's rename trims, the detail's not.
+  // The count under each list: one reads in the singular, any other count in the plural.
+  void countTexts_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("buckets");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("none") << 0 << "0 buckets"
+                          << "0 keys";
+    QTest::newRow("one") << 1 << "1 bucket"
+                         << "1 key";
+    QTest::newRow("two") << 2 << "2 buckets"
+                         << "2 keys";
+  }
+  void countTexts() {
+    QFETCH(int, n);
+    QFETCH(QString, buckets);
+    QFETCH(QString, keys);
+    Json bucketRows = Json::array(), keyRows = Json::array();
+    for (int i = 0; i < n; ++i) {
+      bucketRows.push_back(bucketList()[i]);
+      keyRows.push_back(keyList()[i]);
+    }
+    Json bucketAnswers = Json::array({answer(bucketRows), answer(keyRows)});
+    Json keyAnswers = Json::array({answer(keyRows)});
+    if (n > 0) {
+      // The first by name is selected and its information read.
+      bucketAnswers.push_back(answer(bucketInfo(n == 1 ? "b-photos" : "b-archive")));
+      keyAnswers.push_back(answer(n == 1 ? keyInfo("GK1", "web") : keyInfo("GK2", "backup")));
+    }
+    for (const bool bucketSide : {true, false}) {
+      FakeEngine fake({{"methods", {{"garage.call", bucketSide ? bucketAnswers : keyAnswers}}}});
+      Engine engine;
+      GarageBucketsModel bucketModel(GarageAPI(engine, QStringLiteral("g1")));
+      GarageKeysModel keyModel(GarageAPI(engine, QStringLiteral("g1")));
+      GarageListDetailModel& model =
+          bucketSide ? static_cast<GarageListDetailModel&>(bucketModel) : keyModel;
+      bool loaded = false;
+      model.load([&] { loaded = true; });
+      QVERIFY(QTest::qWaitFor([&] { return loaded; }, kWait));
+      QVERIFY2(!model.error(), qPrintable(model.error().value_or(QString())));
+      QCOMPARE(model.count(), n);
+      QCOMPARE(model.countText(), bucketSide ? buckets : keys);
+    }
+  }
+
   void keyParams() {
     FakeEngine fake({{"methods",
                       {{"garage.call",

@@ -104,11 +104,29 @@ class TransferTextsTest : public QObject {
         << files
         << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000) + dot + "2 of 5 files" + dot +
                "1 deleted";
+    Transfer one = running;
+    one.progress.transfers = 1;
+    one.progress.totalTransfers = 1;
+    QTest::newRow("running, one file")
+        << one << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000) + dot + "1 of 1 file";
+    Transfer many = running;
+    many.progress.transfers = 1200;
+    many.progress.totalTransfers = 3400;
+    QTest::newRow("running, thousands of files")
+        << many
+        << Fmt::bytes(12'000'000) + " of " + Fmt::bytes(64'000'000) + dot + "1,200 of 3,400 files";
     QTest::newRow("running, total 0")
         << withProgress(make("running"), 300, 0) << Fmt::bytes(300) + " of " + Fmt::bytes(0);
     Transfer done = withProgress(make("done"), 64'000'000, 64'000'000);
     done.progress.transfers = 3;
     QTest::newRow("done without times") << done << "3 files, " + Fmt::bytes(64'000'000);
+    Transfer moved = withProgress(make("done"), 9400, 9400);
+    moved.progress.transfers = 1;
+    moved.startedAt = Timestamp{1000, 0, 0};
+    moved.endedAt = Timestamp{1000, 0, 0};
+    QTest::newRow("done, one file moved") << moved << "1 file, " + Fmt::bytes(9400) + " in 0s";
+    Transfer nothing = withProgress(make("done"), 0, 0);
+    QTest::newRow("done, nothing to do") << nothing << "0 files, " + Fmt::bytes(0);
     Transfer timed = done;
     timed.startedAt = Timestamp{1000, 0, 0};
     timed.endedAt = Timestamp{1065, 0, 0};

@@ -185,7 +185,8 @@ class TransfersViewTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(rows->at(0).state, QStringLiteral("done"), 180000);
     QCOMPARE(QFileInfo(into.filePath(QStringLiteral("big.bin"))).size(), kSize);
     const QString done = roleText(rows, TransferRows::StatusRole);
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+ files, .+ in .+$")).match(done).hasMatch(),
+    // One file: "1 file, …".
+    QVERIFY2(QRegularExpression(QStringLiteral("^1 file, .+ in .+$")).match(done).hasMatch(),
              qPrintable(done));
     QCOMPARE(roleText(rows, TransferRows::IconRole), QStringLiteral("checkmark.circle.fill"));
     QTRY_VERIFY(laidOut());
