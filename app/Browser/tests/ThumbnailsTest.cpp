@@ -297,6 +297,18 @@ class ThumbnailsTest : public QObject {
     QCOMPARE(turned.size(), QSize(20, 40));
     const QImage scaled = ThumbnailChain::image(png, 64);
     QCOMPARE(scaled.size(), QSize(64, 21));
+    // TIFF and WebP pictures are drawn like any other (their image plugins are installed).
+    QStringList others;
+    for (const char* format : {"tif", "webp"}) {
+      const QString path = dir.filePath(QStringLiteral("wide.") + QLatin1String(format));
+      QVERIFY2(wide.save(path), format);
+      others.append(path);
+      QCOMPARE(ThumbnailChain::kindOf(path), ThumbnailKind::Image);
+      const QImage drawn = ThumbnailChain::image(path, 64);
+      QVERIFY2(!drawn.isNull(), format);
+      QCOMPARE(drawn.size(), QSize(64, 21));
+      QVERIFY2(QColor(drawn.pixel(32, 10)).green() > 200, format);
+    }
     const QImage page = ThumbnailChain::pdf(fixture("page.pdf"), 64);
     QCOMPARE(page.size(), QSize(64, 32));
     QCOMPARE(QColor(page.pixel(48, 16)), QColor(Qt::white));  // right half: paper
@@ -319,12 +331,13 @@ class ThumbnailsTest : public QObject {
       return e;
     };
     for (const QString& path :
-         {fixture("turned.jpg"), png, fixture("page.pdf"), fixture("clip.mjpeg"), text})
+         QStringList{fixture("turned.jpg"), png, fixture("page.pdf"), fixture("clip.mjpeg"), text} +
+             others)
       asker.ask(thumbs, local(path), QStringLiteral("local"), 64, this);
-    QTRY_COMPARE_WITH_TIMEOUT(asker.answers.size(), 5, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.answers.size(), 7, 60000);
     QCOMPARE(std::count_if(asker.answers.begin(), asker.answers.end(),
                            [](const QImage& i) { return !i.isNull(); }),
-             4);
+             6);
   }
 
   // End to end: pictures of files on an SFTP peer, copied through the real engine's "fetch"
