@@ -19,6 +19,90 @@ namespace vfsapp {
 namespace {
 
 const char* kPathProperty = "vantrelfsPath";
+constexpr int kSpacing = 2;
+
+// The connection's name and the crumbs with their chevrons, side by side. It asks for the room of
+// every title whole and, given less, takes it from the buttons before the last one (the folder
+// shown), widest first, down to their first letter and "…"; only then is the last one cut.
+class CrumbRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  // The row's buttons and chevrons, left to right (children of the row).
+  void setItems(QList<QWidget*> items) {
+    m_items = std::move(items);
+    for (QWidget* w : m_items) w->show();
+    updateGeometry();
+    place();
+  }
+  QSize sizeHint() const override { return measure(false); }
+  QSize minimumSizeHint() const override { return measure(true); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  static bool isButton(const QWidget* w) { return qobject_cast<const QToolButton*>(w); }
+  static int least(const QWidget* w) {
+    return isButton(w) ? w->minimumSizeHint().width() : w->sizeHint().width();
+  }
+
+  QSize measure(bool smallest) const {
+    int width = kSpacing * qMax(0, int(m_items.size()) - 1), height = 0;
+    for (const QWidget* w : m_items) {
+      width += smallest ? least(w) : w->sizeHint().width();
+      height = qMax(height, w->sizeHint().height());
+    }
+    return {width, height};
+  }
+
+  // Each item's width for the row's width (see above).
+  QList<int> widths() const {
+    QList<int> out;
+    int used = kSpacing * qMax(0, int(m_items.size()) - 1), last = -1, widest = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+      out << m_items[i]->sizeHint().width();
+      used += out.last();
+      if (isButton(m_items[i])) last = i;
+    }
+    if (used <= width() || last < 0) return out;
+    // The others first: every one wider than a cap comes down to it (never below its least).
+    int others = used - out[last];
+    for (int i = 0; i < last; ++i)
+      if (isButton(m_items[i])) widest = qMax(widest, out[i]);
+    auto othersAt = [&](int cap) {
+      int total = others;
+      for (int i = 0; i < last; ++i)
+        if (isButton(m_items[i])) total += qMax(least(m_items[i]), qMin(out[i], cap)) - out[i];
+      return total;
+    };
+    int low = 0, high = widest;  // the largest cap that lets the whole row fit
+    while (low < high) {
+      const int mid = (low + high + 1) / 2;
+      if (othersAt(mid) + out[last] <= width())
+        low = mid;
+      else
+        high = mid - 1;
+    }
+    for (int i = 0; i < last; ++i)
+      if (isButton(m_items[i])) out[i] = qMax(least(m_items[i]), qMin(out[i], low));
+    // Then the folder shown, down to its own least.
+    out[last] = qMax(least(m_items[last]), qMin(out[last], width() - othersAt(low)));
+    return out;
+  }
+
+  void place() {
+    const QList<int> w = widths();
+    int x = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+      const int h = qMin(height(), m_items[i]->sizeHint().height());
+      m_items[i]->setGeometry(x, (height() - h) / 2, w[i], h);
+      x += w[i] + kSpacing;
+    }
+  }
+
+  QList<QWidget*> m_items;
+};
 
 void setForeground(QWidget* w, bool primary) {
   QPalette p = w->palette();
@@ -41,6 +125,9 @@ QSize CrumbButton::minimumSizeHint() const {
 }
 
 QString CrumbButton::shownText() const {
+  // Given the room it asked for, the title is whole (measures of text in whole pixels would cut
+  // it by a fraction of one).
+  if (width() >= sizeHint().width()) return text();
   const int margins = sizeHint().width() - fontMetrics().horizontalAdvance(text());
   return fontMetrics().elidedText(text(), Qt::ElideRight, qMax(0, width() - margins));
 }
@@ -58,14 +145,14 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
       m_state(state),
       m_icon(new QLabel(this)),
       m_root(nullptr),
-      m_crumbRow(new QHBoxLayout),
+      m_crumbRow(new CrumbRow(this)),
       m_progress(new QProgressBar(this)),
       m_status(new QLabel(this)),
       m_calculate(new QToolButton(this)) {
   setAccessibleName(QStringLiteral("Path"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(12, 6, 12, 6);
-  layout->setSpacing(2);
+  layout->setSpacing(kSpacing);
   // The connection's look (a symbol, or a bundled image such as the Garage mark), sharp on HiDPI.
   m_icon->setPixmap(
       lookIcon(state.connection().symbol(), palette().color(QPalette::PlaceholderText))
@@ -74,10 +161,9 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
   m_root = crumbButton(state.connection().name, state.isLocal() ? QStringLiteral("/") : QString(),
                        false);
   m_root->setAccessibleName(state.connection().name);
-  layout->addWidget(m_root);
-  m_crumbRow->setSpacing(2);
-  m_crumbRow->setContentsMargins(0, 0, 0, 0);
-  layout->addLayout(m_crumbRow);
+  // The row gives way before the status line does; the spacer takes what's left over.
+  m_crumbRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  layout->addWidget(m_crumbRow);
   layout->addStretch(1);
   m_progress->setRange(0, 0);
   m_progress->setFixedSize(60, 8);
@@ -114,11 +200,8 @@ PathBar::PathBar(BrowserState& state, QWidget* parent)
 }
 
 QToolButton* PathBar::crumbButton(const QString& title, const QString& path, bool last) {
-  auto* b = new CrumbButton(this);
+  auto* b = new CrumbButton(m_crumbRow);
   b->setText(title);
-  b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  // The folder shown keeps room for its name (up to 200 pixels) while the others give way.
-  if (last) b->setMinimumWidth(qMin(b->sizeHint().width(), 200));
   b->setAutoRaise(true);
   b->setAcceptDrops(true);
   b->setProperty(kPathProperty, path);
@@ -137,27 +220,34 @@ void PathBar::rebuildCrumbs() {
   m_crumbs.clear();
   const QList<Crumb> crumbs = m_state.folder().crumbs();
   setForeground(m_root, crumbs.isEmpty());
+  QList<QWidget*> items{m_root};
   for (qsizetype i = 0; i < crumbs.size(); ++i) {
-    auto* chevron = new QLabel(this);
+    auto* chevron = new QLabel(m_crumbRow);
     chevron->setPixmap(
         Glyphs::icon(QStringLiteral("chevron.right"), palette().color(QPalette::PlaceholderText))
             .pixmap(10, 10));
-    m_crumbRow->addWidget(chevron);
     m_chevrons << chevron;
     QToolButton* b = crumbButton(crumbs[i].title, crumbs[i].path, i == crumbs.size() - 1);
-    m_crumbRow->addWidget(b);
     m_crumbs << b;
+    items << chevron << b;
   }
+  static_cast<CrumbRow*>(m_crumbRow)->setItems(items);
+}
+
+void PathBar::showHint(const QString& text) {
+  if (text == m_hint) return;
+  m_hint = text;
+  updateStatus();
 }
 
 void PathBar::updateStatus() {
   m_progress->setVisible(m_state.loading() || m_state.fetchingPreview());
-  const QString text = m_state.statusText();
+  const QString text = m_hint.isEmpty() ? m_state.statusText() : m_hint;
   m_status->setVisible(!text.isEmpty());
   m_status->setText(text);
   const BrowserFolder& folder = m_state.folder();
-  const bool offer =
-      !text.isEmpty() && !folder.available() && !folder.folderSize() && !folder.bucketsDenied();
+  const bool offer = m_hint.isEmpty() && !text.isEmpty() && !folder.available() &&
+                     !folder.folderSize() && !folder.bucketsDenied();
   m_calculate->setVisible(offer);
   m_calculate->setText(folder.sizing() ? QStringLiteral("Calculating\u2026")
                                        : QStringLiteral("Calculate"));

@@ -17,6 +17,10 @@ class BrowserState;
 
 // A crumb (or the connection's name) of the path bar: it asks for room for its whole title and,
 // given less, shows the title cut with "…" instead of clipping it mid-word. text() stays whole.
+//
+// The crumbs are shortened only when the whole row doesn't fit the bar: then the widest of the
+// others give way first (each down to its first letter and "…"), and the crumb of the folder shown
+// (the connection's name at the root) is the last to be cut.
 class CrumbButton : public QToolButton {
  public:
   using QToolButton::QToolButton;
@@ -39,6 +43,11 @@ class PathBar : public QWidget {
   QLabel* statusLabel() const { return m_status; }
   QToolButton* calculateButton() const { return m_calculate; }
 
+  // A text the status line shows in place of the item count while it is set (a hint about a
+  // drag elsewhere in the window); empty gives the count back.
+  void showHint(const QString& text);
+  QString hint() const { return m_hint; }
+
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -49,12 +58,13 @@ class PathBar : public QWidget {
   BrowserState& m_state;
   QLabel* m_icon;
   QToolButton* m_root;
-  QHBoxLayout* m_crumbRow;
+  QWidget* m_crumbRow;
   QList<QToolButton*> m_crumbs;
   QList<QWidget*> m_chevrons;
   QProgressBar* m_progress;
   QLabel* m_status;
   QToolButton* m_calculate;
+  QString m_hint;
 };
 
 }  // namespace vfsapp
