@@ -1,5 +1,6 @@
 #include "Views/Shell/RootView.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -9,6 +10,7 @@
 #include "Appearance/AppIconOption.h"
 #include "Platform/Notifications.h"
 #include "Views/Browser/BrowserView.h"
+#include "Views/Browser/PathBar.h"
 #include "Views/Editor/ConnectionEditorView.h"
 // JobsView.h holds guarded pointers to its sheets, which need their full types.
 #include "Views/Jobs/HistorySheet.h"
@@ -48,10 +50,39 @@ QWidget* makePlaceholder(QWidget* parent) {
   return w;
 }
 
+// The root views in the order their windows were last used (opened or activated), latest last.
+QList<QPointer<RootView>>& usedOrder() {
+  static QList<QPointer<RootView>> order;
+  return order;
+}
+
+void markUsed(RootView* view) {
+  QList<QPointer<RootView>>& order = usedOrder();
+  order.removeIf([view](const QPointer<RootView>& v) { return !v || v == view; });
+  order.append(view);
+}
+
 }  // namespace
+
+RootView* RootView::front() {
+  QList<QPointer<RootView>>& order = usedOrder();
+  order.removeIf([](const QPointer<RootView>& v) { return !v; });
+  if (const QWidget* active = QApplication::activeWindow())
+    for (RootView* v : order)
+      if (v->window() == active) return v;
+  for (auto it = order.crbegin(); it != order.crend(); ++it)
+    if ((*it)->isVisible()) return *it;
+  return nullptr;
+}
+
+void RootView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) markUsed(this);
+}
 
 RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
     : QWidget(parent), m_state(state), m_areas(std::move(areas)) {
+  markUsed(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   m_split = new QSplitter(Qt::Horizontal, this);
@@ -86,6 +117,10 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
   setTabOrder(m_sidebar, m_stack);
 
   connect(m_sidebar, &SidebarView::editRequested, this, &RootView::openEditor);
+  // Items dragged over a connection row: the browser's status line tells what works instead.
+  connect(m_sidebar, &SidebarView::itemDragHint, this, [this](const QString& text) {
+    if (auto* bar = m_browser ? m_browser->findChild<PathBar*>() : nullptr) bar->showHint(text);
+  });
   connect(&m_state.engine(), &Engine::statusChanged, this, &RootView::showStatus);
   connect(&m_state, &AppState::errorChanged, this, &RootView::showError);
   connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this,
@@ -93,8 +128,10 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
   connect(&m_state, &AppState::selectionChanged, this, &RootView::showDetail);
   // A prefill present before this view existed isn't taken until it changes.
   connect(&m_state, &AppState::prefillChanged, this, &RootView::takePrefill);
-  connect(&m_state.notifications(), &Notifications::newConnection, this,
-          [this] { openEditor(EditorTarget::newConnection()); });
+  // Posted once for the whole application: one window opens the editor.
+  connect(&m_state.notifications(), &Notifications::newConnection, this, [this] {
+    if (front() == this) openEditor(EditorTarget::newConnection());
+  });
 
   showStatus();
   showError();

@@ -2,9 +2,11 @@
 // chooses (the browser of a connection, the jobs, the transfers, or the placeholder "Choose a
 // connection"), with the engine's failure banner and the shared error banner above the detail.
 // It owns the connection editor sheet: the sidebar, the "New Connection…" command and links that
-// prefill a new connection open it. When it first shows it applies the chosen application icon.
+// prefill a new connection open it (the command in one window only, see front()). When it first
+// shows it applies the chosen application icon.
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
@@ -47,8 +49,13 @@ class RootView : public QWidget {
   // Opens the editor for `target` (replacing an open editor with another target).
   void openEditor(const EditorTarget& target);
 
+  // The root view the application-wide commands ("New Connection…") act on, once: that of the
+  // active window, else that of the shown window used last (activated or opened), else none.
+  static RootView* front();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void showStatus();

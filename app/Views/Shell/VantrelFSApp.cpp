@@ -14,6 +14,7 @@
 #include "Views/Shell/Areas.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Shell/MainWindow.h"
+#include "Views/Shell/RootView.h"
 #include "Views/Shell/TrayMenu.h"
 
 namespace vfsapp {
@@ -87,7 +88,12 @@ MainWindow* VantrelFSApp::openMainWindow() {
 
 MainWindow* VantrelFSApp::showMainWindow() {
   const QList<MainWindow*> open = mainWindows();
+  // The window the application-wide commands act on, so "New Connection…" from the tray opens
+  // its editor in the window brought forward.
   MainWindow* window = open.isEmpty() ? openMainWindow() : open.last();
+  if (RootView* front = RootView::front())
+    if (auto* used = qobject_cast<MainWindow*>(front->window()); used && open.contains(used))
+      window = used;
   window->showNormal();
   window->raise();
   window->activateWindow();

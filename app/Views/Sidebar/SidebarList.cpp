@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Actions/ItemTransfer.h"
+#include "Browser/MovePayload.h"
 #include "Models/SidebarModel.h"
 #include "Stores/ConnectionsStore.h"
 #include "Stores/SidebarStore.h"
@@ -180,8 +182,15 @@ bool SidebarList::dropTexts(const QStringList& texts, const QPoint& pos) {
   return true;
 }
 
+void SidebarList::setItemHint(const QString& text) {
+  if (text == m_itemHint) return;
+  m_itemHint = text;
+  Q_EMIT itemDragHint(text);
+}
+
 void SidebarList::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasText())
+  // Browser items are followed over the rows (for the hint), though no row takes them.
+  if (event->mimeData()->hasText() || dropMoveText(*event))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -189,6 +198,18 @@ void SidebarList::dragEnterEvent(QDragEnterEvent* event) {
 
 void SidebarList::dragMoveEvent(QDragMoveEvent* event) {
   const QPoint pos = event->position().toPoint();
+  if (const auto moved = dropMoveText(*event)) {
+    const QModelIndex index = indexAt(pos);
+    const auto payload = MovePayload::decode(*moved);
+    setItemHint(index.isValid() && payload
+                    ? SidebarRows::itemDragHint(m_model.at(index.row()), payload->connection)
+                    : QString());
+    setDropGroupRow(-1);
+    m_dropLine = -1;
+    viewport()->update();
+    event->ignore();
+    return;
+  }
   const auto where = event->mimeData()->hasText() ? landing(pos) : std::nullopt;
   if (!where) {
     setDropGroupRow(-1);
@@ -209,6 +230,7 @@ void SidebarList::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void SidebarList::dragLeaveEvent(QDragLeaveEvent* event) {
+  setItemHint({});
   setDropGroupRow(-1);
   m_dropLine = -1;
   viewport()->update();
@@ -216,6 +238,7 @@ void SidebarList::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void SidebarList::dropEvent(QDropEvent* event) {
+  setItemHint({});
   setDropGroupRow(-1);
   m_dropLine = -1;
   viewport()->update();

@@ -55,6 +55,7 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   connect(m_newButton, &QToolButton::clicked, this,
           [this] { Q_EMIT editRequested(EditorTarget::newConnection()); });
   connect(m_list, &SidebarList::activated, this, &SidebarView::activate);
+  connect(m_list, &SidebarList::itemDragHint, this, &SidebarView::itemDragHint);
   connect(m_list, &SidebarList::actionClicked, this,
           [this] { openGroupSheet(std::nullopt, std::nullopt); });
   connect(m_list, &SidebarList::doubleClickedRow, this, [this](int row) {

@@ -53,6 +53,8 @@ class SidebarList : public QListView {
   void actionClicked(int row);  // a header's hover action
   void doubleClickedRow(int row);
   void menuRequested(int row, const QPoint& globalPos);
+  // Browser items dragged over a row that refuses them: the hint to show (empty: none again).
+  void itemDragHint(const QString& text);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -76,6 +78,7 @@ class SidebarList : public QListView {
   void setDropGroupRow(int row);
   void startDrag(int row);
   void toggle(const SidebarRow& row);
+  void setItemHint(const QString& text);
 
   SidebarStore& m_sidebar;
   const ConnectionsStore& m_connections;
@@ -85,6 +88,7 @@ class SidebarList : public QListView {
   QPoint m_pressPos;
   int m_pressRow = -1;
   int m_dropLine = -1;  // y of the insertion line while dragging between rows; -1: none
+  QString m_itemHint;
 };
 
 class SidebarView : public QWidget {
@@ -112,6 +116,9 @@ class SidebarView : public QWidget {
  Q_SIGNALS:
   // Writing a target opens the connection editor (the main window owns it).
   void editRequested(const EditorTarget& target);
+  // While browser items are dragged over a connection row: the text for the window's status line
+  // (empty when the drag moved on).
+  void itemDragHint(const QString& text);
 
  private:
   void showSelection();

@@ -190,6 +190,37 @@ class ShellTest : public QObject {
     QCOMPARE(window->rootView()->editing()->id(), QStringLiteral("new"));
   }
 
+  // With two main windows open, one Ctrl+Shift+N opens one editor, in the active window; the
+  // tray's item opens it in the window it brings forward.
+  void newConnectionKeyOpensOneEditor() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    MainWindow* first = app.openMainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    MainWindow* second = app.openMainWindow();
+    second->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(second));
+    QSignalSpy posted(&app.state().notifications(), &Notifications::newConnection);
+    QWidget* focus = second->rootView()->sidebar();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(posted.size(), 1);
+    QVERIFY(second->rootView()->editing());
+    QCOMPARE(second->rootView()->editing()->id(), QStringLiteral("new"));
+    QVERIFY(!first->rootView()->editing());
+    QCOMPARE(app.mainWindows().size(), 2);
+    // The other window, active now, takes the next one alone.
+    first->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    first->rootView()->sidebar()->setFocus();
+    QTest::keyClick(first->rootView()->sidebar(), Qt::Key_N,
+                    Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(posted.size(), 2);
+    QVERIFY(first->rootView()->editing());
+    QCOMPARE(RootView::front(), first->rootView());
+    QCOMPARE(app.showMainWindow(), first);
+  }
+
   void presenceAndTray_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("tray");
