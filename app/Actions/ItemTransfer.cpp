@@ -68,6 +68,16 @@ QList<QUrl> dropFiles(const QDropEvent& event) {
   return localFiles(data->urls());
 }
 
+bool acceptFilesAsCopy(QDropEvent& event) {
+  if (!(event.possibleActions() & Qt::CopyAction)) {
+    event.ignore();
+    return false;
+  }
+  event.setDropAction(Qt::CopyAction);
+  event.accept();
+  return true;
+}
+
 QList<QUrl> localFiles(const QList<QUrl>& urls) {
   QList<QUrl> out;
   for (const QUrl& url : urls)

@@ -42,6 +42,11 @@ std::optional<QString> dropMoveText(const QDropEvent& event);
 // The local files of a drag from another program (its URL list, text alongside ignored); none
 // for a drag of browser items or one without local files.
 QList<QUrl> dropFiles(const QDropEvent& event);
+// Takes a drag or drop of files from another program (enter, move or drop event) as the copy it
+// becomes: the program is told Copy, never Move, which would have a program that deletes on Move
+// remove the user's originals while the upload may still fail. A program that offers only Move
+// is refused. True when taken.
+bool acceptFilesAsCopy(QDropEvent& event);
 
 // A paste in the browser: the application's own clipboard when it holds items (whatever the
 // system clipboard holds), else the local files on the system clipboard, uploaded.
