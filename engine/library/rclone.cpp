@@ -19,6 +19,7 @@
 
 #include "library/http.h"
 #include "library/logline.h"
+#include "s3admin/errors.h"
 
 extern char** environ;
 
@@ -156,7 +157,9 @@ std::string stripWrapper(const std::string& message) {
       break;
     }
   }
-  return m;
+  // An S3 service error in the library's words ("Code: message", status line, request id)
+  // becomes a sentence; the rest of it goes to the log.
+  return s3admin::readableLibraryText(m);
 }
 
 Rclone& Rclone::shared() {

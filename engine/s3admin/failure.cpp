@@ -62,6 +62,8 @@ bool parseErrorBody(const std::string& body, Failure& f) {
   f.code = code;
   f.message = e.child_value("Message");
   if (f.region.empty()) f.region = e.child_value("Region");
+  f.requestId = e.child_value("RequestId");
+  if (f.requestId.empty()) f.requestId = doc.child("ErrorResponse").child_value("RequestId");
   return true;
 }
 

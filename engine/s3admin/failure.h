@@ -12,10 +12,11 @@ namespace vfs::s3admin {
 // A failed request: a service error (code and message from an <Error> body, or made from the HTTP
 // status of an answer without one), or a failure below HTTP (transport), or a cancellation.
 struct Failure {
-  long status = 0;      // HTTP status, 0 when no answer came
-  std::string code;     // service error code, empty when none
-  std::string message;  // service message, or the transport's text
-  std::string region;   // x-amz-bucket-region of the failed answer, when given
+  long status = 0;        // HTTP status, 0 when no answer came
+  std::string code;       // service error code, empty when none
+  std::string message;    // service message, or the transport's text
+  std::string region;     // x-amz-bucket-region of the failed answer, when given
+  std::string requestId;  // the service's request id, when given (for the log only)
   bool cancelled = false;
 
   bool isService() const { return !code.empty(); }

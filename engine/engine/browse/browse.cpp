@@ -234,7 +234,8 @@ Result<Listing> listByLibrary(const Context& ctx, const std::string& connection,
   if (!r) {
     const std::string& msg = r.error().message;
     if (atRoot && contains(msg, "directory not found")) return listing;
-    if (atRoot && buckets && contains(msg, "AccessDenied")) {
+    // The library's "AccessDenied" reads "Access denied: …" once worded for the user.
+    if (atRoot && buckets && (contains(msg, "AccessDenied") || contains(msg, "Access denied"))) {
       // Keys limited to some buckets: a provider may still list them all another way.
       for (const auto& h : hooks) {
         if (!h.deniedBuckets) continue;

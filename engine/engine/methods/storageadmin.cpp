@@ -5,6 +5,7 @@
 #include "engine/providers/buckets.h"
 #include "engine/providers/keys.h"
 #include "rpc/answers.h"
+#include "s3admin/errors.h"
 #include "rpc/params.h"
 
 namespace vfs::engine {
@@ -39,7 +40,13 @@ void addStorageAdminMethods(rpc::MethodTable& t) {
   using s3admin::BucketUpdate;
   using s3admin::MetaUpdate;
   t["bucket.get"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
-    return jsonOr(GetBucket(ctx, p.connection, p.path));
+    auto got = GetBucket(ctx, p.connection, p.path);
+    // A bucket deleted behind the caller fails once instead of in every part.
+    if (got && !got->errors.empty()) {
+      if (auto c = s3Client(ctx, p.connection, ""); c.ok())
+        VFS_TRY(s3admin::bucketStillThere(ctx, *c, splitBucket(p.path).first));
+    }
+    return jsonOr(std::move(got));
   });
   t["bucket.update"] =
       rpc::bind<BucketUpdate>([](const Context& ctx, const BucketUpdate& p) -> Result<Json> {

@@ -301,10 +301,7 @@ TEST(AdminIam, UsersArePagedAndTheOwnUserLeads) {
       {true, false, {"me", "ann", "bob", "cy"}, ""},
       {true, true, {"me"}, ""},
       {false, false, {"ann", "bob", "cy", "me"}, ""},
-      {false,
-       true,
-       {},
-       "IAM: AccessDenied: not allowed (this connection's key needs permission for it)"},
+      {false, true, {}, "Access denied: this connection's key isn't allowed to do this."},
   };
   const std::string refusal =
       "<ErrorResponse><Error><Code>AccessDenied</Code><Message>not "
@@ -416,7 +413,7 @@ TEST(AdminCreate, AwsBucketsGoToTheRequestedOrTheConnectionsRegion) {
   auto refused = CreateBucket(Context(), "rclone:a", "bkt", "");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
-            "S3: AccessDenied: Access Denied (this connection's key needs permission for it)");
+            "Access denied: this connection's key isn't allowed to do this.");
 }
 
 }  // namespace

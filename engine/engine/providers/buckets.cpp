@@ -6,6 +6,7 @@
 #include "engine/providers/keys.h"
 #include "engine/providers/r2.h"
 #include "s3admin/bucket.h"
+#include "s3admin/errors.h"
 
 namespace vfs::engine {
 
@@ -29,7 +30,7 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
   }
   auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
   if (made.ok()) return Status::Ok();
-  Error s3 = s3admin::awsErr("S3", made.error());
+  Error s3 = s3admin::readableError("S3", made.error(), name);
   if (made.error().cancelled || info->provider != "r2" || trimLine(tokenFor(connection)).empty())
     return s3;
   // An R2 key without bucket rights: the account's API token may create it instead.

@@ -10,6 +10,7 @@
 #include "engine/providers/r2.h"
 #include "engine/providers/r2tokens.h"
 #include "rcfg/storage.h"
+#include "s3admin/errors.h"
 
 namespace vfs::engine {
 
@@ -98,7 +99,7 @@ Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string&
     auto page = iam->listUsers(ctx, marker);
     if (!page.ok()) {
       if (!own.empty() && !page.error().cancelled) return std::vector<std::string>{own};
-      return s3admin::awsErr("IAM", page.error());
+      return s3admin::readableError("IAM", page.error());
     }
     for (auto& n : page->names)
       if (n != own) names.push_back(std::move(n));
@@ -119,7 +120,7 @@ Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& c
   auto iam = iamClient(ctx, connection);
   if (!iam) return iam.error();
   auto keys = iam->listAccessKeys(ctx, trimLine(user));
-  if (!keys.ok()) return s3admin::awsErr("IAM", keys.error());
+  if (!keys.ok()) return s3admin::readableError("IAM", keys.error());
   std::vector<AccessKey> out;
   for (const auto& k : *keys) {
     AccessKey a = fromIam(k);
@@ -137,7 +138,7 @@ Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
   auto iam = iamClient(ctx, r.connection);
   if (!iam) return iam.error();
   auto made = iam->createAccessKey(ctx, trimLine(r.user));
-  if (!made.ok()) return s3admin::awsErr("IAM", made.error());
+  if (!made.ok()) return s3admin::readableError("IAM", made.error());
   NewKey k;
   k.key = fromIam(made->key);
   k.secret = std::move(made->secret);
@@ -148,7 +149,7 @@ Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
   auto iam = iamClient(ctx, r.connection);
   if (!iam) return iam.error();
   auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trimLine(r.user));
-  if (!d.ok()) return s3admin::awsErr("IAM", d.error());
+  if (!d.ok()) return s3admin::readableError("IAM", d.error());
   return Status::Ok();
 }
 
@@ -160,7 +161,7 @@ Status DeleteKey(const Context& ctx, const KeyRef& r) {
   auto iam = iamClient(ctx, r.connection);
   if (!iam) return iam.error();
   auto d = iam->deleteAccessKey(ctx, r.id, trimLine(r.user));
-  if (!d.ok()) return s3admin::awsErr("IAM", d.error());
+  if (!d.ok()) return s3admin::readableError("IAM", d.error());
   return Status::Ok();
 }
 

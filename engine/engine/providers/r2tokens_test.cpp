@@ -400,7 +400,7 @@ TEST_F(R2Keys, BucketsRefusedByS3AreMadeThroughTheApi) {
   auto twice = CreateBucket(ctx_, "rclone:r2", "media", "");
   ASSERT_FALSE(twice.ok());
   EXPECT_EQ(twice.error().message,
-            "S3: AccessDenied: Access Denied (this connection's key needs permission for it) "
+            "Access denied: this connection's key isn't allowed to do this. "
             "(Cloudflare API: cloudflare: The bucket you tried to create already exists)");
 }
 
