@@ -236,6 +236,8 @@ const LibOption* findOption(const LibBackend& b, const std::string& key) {
 struct RowField {
   std::string key, label, help, kind, placeholder, defaultValue;
   bool required = false;
+  bool advanced = false;
+  std::string needs;
 };
 
 struct Row {
@@ -270,6 +272,12 @@ const std::vector<Row>& rows() {
            {"secret_access_key", "Secret access key", "", "secret"},
            {"region", "Region"},
            {"endpoint", "Endpoint", "", "", "https://s3.example.com"},
+           // Servers on an address of their own (an IP address, a name without a name per
+           // bucket) can't be reached as <bucket>.<server>.
+           {"force_path_style", "Path-style addressing",
+            "Reach buckets as <endpoint>/<bucket> instead of <bucket>.<endpoint>: needed by "
+            "servers without an address per bucket, such as one on an IP address.",
+            "bool", "", "false", false, true, "endpoint"},
        }},
       {"r2",
        "Cloudflare R2",
@@ -421,7 +429,8 @@ Field mergeField(const LibBackend& backend, const Row& row, const RowField& rf) 
     f.key = rf.key;
     f.kind = "text";
   }
-  f.advanced = false;
+  f.advanced = rf.advanced;
+  f.needs = rf.needs;
   auto prov = row.fixed.find("provider");
   if (prov != row.fixed.end() && !prov->second.empty()) {
     std::vector<Choice> kept;
@@ -471,6 +480,7 @@ Json toJson(const Field& f) {
   if (f.exclusive) j["exclusive"] = true;
   if (!f.provider.empty()) j["provider"] = f.provider;
   if (f.advanced) j["advanced"] = true;
+  if (!f.needs.empty()) j["needs"] = f.needs;
   return j;
 }
 

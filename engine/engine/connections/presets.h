@@ -33,6 +33,7 @@ struct Field {
   bool exclusive = false;
   std::string provider;
   bool advanced = false;
+  std::string needs;  // the key of another field that must have a value for this one to show
 };
 
 struct Preset {

@@ -509,7 +509,8 @@ TEST_F(LibraryPresets, TenPresetsInTableOrder) {
                                                                   {"region", "auto"}}));
   for (const auto& p : presets)
     for (const auto& f : p.fields) {
-      EXPECT_FALSE(f.advanced) << p.id << " " << f.key;
+      // The one advanced field: the S3 form's path-style addressing.
+      EXPECT_EQ(f.advanced, p.id == "s3" && f.key == "force_path_style") << p.id << " " << f.key;
       EXPECT_FALSE(f.label.empty()) << p.id << " " << f.key;
       if (f.kind == "choice") {
         EXPECT_FALSE(f.choices.empty()) << p.id << " " << f.key;

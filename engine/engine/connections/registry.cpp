@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -177,6 +178,10 @@ Result<ConnectionList> Connections() {
   return list;
 }
 
+namespace {
+void honourPathStyle(const std::string& backend, std::map<std::string, std::string>& values);
+}  // namespace
+
 Result<store::Connection> SaveConnection(const SaveRequest& req) {
   auto lib = libraryBackends(Context::background());
   if (!lib) return lib.error();
@@ -208,6 +213,7 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
     }
   }
   for (const auto& [key, value] : fixed) options[key] = value;
+  honourPathStyle(backend, options);
   if (req.id.empty() && !req.copySecretsFrom.empty()) {
     if (auto from = store::GetConnection(req.copySecretsFrom); from && from->secrets) {
       for (const auto& key : *from->secrets) {
@@ -261,6 +267,22 @@ Status DeleteConnection(const std::string& id) {
 }
 
 namespace {
+
+// The storage library addresses the buckets of these providers as <bucket>.<endpoint> whatever
+// force_path_style says; path-style addressing with them takes the provider "Other".
+void honourPathStyle(const std::string& backend, std::map<std::string, std::string>& values) {
+  if (backend != "s3") return;
+  auto style = values.find("force_path_style");
+  auto endpoint = values.find("endpoint");
+  auto provider = values.find("provider");
+  if (style == values.end() || style->second != "true" || endpoint == values.end() ||
+      trim(endpoint->second).empty() || provider == values.end())
+    return;
+  static const std::set<std::string> virtualOnly = {
+      "AWS",      "Alibaba",  "DigitalOcean", "Dreamhost",  "HuaweiOBS", "LyveCloud", "Netease",
+      "RackCorp", "Scaleway", "Storj",        "TencentCOS", "Wasabi",    "Qiniu"};
+  if (virtualOnly.count(provider->second)) provider->second = "Other";
+}
 
 // An SFTP form whose known-hosts file doesn't exist: the library would only say it couldn't parse
 // the file; say what to do instead.
@@ -352,6 +374,7 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
   if (!fromRemote)
     for (const auto& [key, value] : fixed) values[key] = value;
   values.erase("type");
+  honourPathStyle(backend, values);
   VFS_TRY(knownHostsPresent(backend, values));
 
   auto fs = onTheFly(ctx, backend, values);
@@ -373,6 +396,18 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
     auto listed = lib.call(limited, "operations/list",
                            Json{{"fs", listFs}, {"remote", ""}, {"_config", once}});
     if (!listed) return listed.error();
+    // A list of buckets can come from a server whose buckets can't be reached (virtual-host
+    // addressing where no name leads to them): open the first bucket too.
+    const Json* items = listed->contains("list") ? &(*listed)["list"] : nullptr;
+    if (!items || !items->is_array()) return Status::Ok();
+    for (const Json& item : *items) {
+      if (!item.is_object() || !item.value("IsBucket", false)) continue;
+      std::string bucket = item.value("Path", std::string());
+      auto inside = lib.call(limited, "operations/list",
+                             Json{{"fs", listFs}, {"remote", bucket}, {"_config", once}});
+      if (!inside) return inside.error().wrap("can't open the bucket " + store::quote(bucket));
+      break;
+    }
     return Status::Ok();
   });
 }
