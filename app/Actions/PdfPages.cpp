@@ -1,10 +1,15 @@
 #include "Actions/PdfPages.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QPdfDocument>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vfsapp {
 
@@ -37,6 +42,60 @@ void backToWindow(QPointer<PdfPages> guard, F work) {
       Qt::QueuedConnection);
 }
 
+// Every document thread still running, so that the application's end can wait for them: a
+// thread still inside the PDF library when the process tears down its statics would hold the
+// library's lock as it is destroyed. Never freed: it is used until the very end.
+struct LiveThreads {
+  QMutex lock;
+  QSet<QThread*> threads;
+};
+
+LiveThreads& liveThreads() {
+  static auto* live = new LiveThreads;
+  return *live;
+}
+
+// Run by the application object's destructor: gives each document thread a moment to finish
+// what it is doing (closing a long document takes a while); a thread that is still busy after
+// that (a page that takes minutes) isn't waited for: the process ends at once, without the
+// teardown that would pull the library from under it.
+void endDocumentThreads() {
+  LiveThreads& live = liveThreads();
+  QDeadlineTimer deadline(PdfPages::kQuitWaitMs);
+  for (;;) {
+    QThread* thread = nullptr;
+    {
+      QMutexLocker locker(&live.lock);
+      if (live.threads.isEmpty()) return;
+      thread = *live.threads.begin();
+      live.threads.remove(thread);
+    }
+    if (!thread->wait(deadline)) {
+      std::fflush(nullptr);
+      std::_Exit(EXIT_SUCCESS);
+    }
+  }
+}
+
+void track(QThread* thread) {
+  static const bool once = [] {
+    qAddPostRoutine(endDocumentThreads);
+    return true;
+  }();
+  Q_UNUSED(once);
+  LiveThreads& live = liveThreads();
+  QMutexLocker locker(&live.lock);
+  live.threads.insert(thread);
+  // Gone from the list as it ends, on its own thread, before it is deleted.
+  QObject::connect(
+      thread, &QThread::finished, thread,
+      [thread] {
+        QMutexLocker inner(&liveThreads().lock);
+        liveThreads().threads.remove(thread);
+      },
+      Qt::DirectConnection);
+}
+
 }  // namespace
 
 // The thread of one document, and the object on it that owns the document (as its child).
@@ -63,6 +122,7 @@ void PdfPages::open(const QString& path) {
   m_job->worker = new QObject;
   m_job->worker->moveToThread(m_job->thread);
   QObject::connect(m_job->thread, &QThread::finished, m_job->thread, &QObject::deleteLater);
+  track(m_job->thread);
   m_job->thread->start();
   QObject* worker = m_job->worker;
   QPointer<PdfPages> guard(this);

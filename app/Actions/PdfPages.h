@@ -6,7 +6,9 @@
 //
 // Only the newest page asked for is drawn: pages asked for in between (Page Down held) are
 // skipped. Opening another file, or deleting this object, drops the document; a load still
-// running finishes on its thread and is thrown away.
+// running finishes on its thread and is thrown away. When the application object goes, document
+// threads still running get kQuitWaitMs to end; after that the process ends at once rather than
+// wait for a page that takes minutes.
 #pragma once
 
 #include <QImage>
@@ -22,6 +24,8 @@ class PdfPages : public QObject {
   Q_OBJECT
 
  public:
+  static constexpr int kQuitWaitMs = 3000;
+
   explicit PdfPages(QObject* parent = nullptr);
   ~PdfPages() override;
 

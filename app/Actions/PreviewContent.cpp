@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QThreadPool>
+
+#include "Browser/ThumbnailWorker.h"
 
 namespace vfsapp {
 
@@ -54,22 +55,15 @@ PreviewContent PreviewContent::read(const QString& path, QSize bound) {
     c.kind = Kind::Pdf;
     return c;
   }
-  if (mime.name().startsWith(QLatin1String("image/"))) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    if (reader.canRead()) {
-      QSize size = reader.size();
-      if (size.isValid() && bound.isValid() &&
-          (size.width() > bound.width() || size.height() > bound.height()))
-        reader.setScaledSize(size.scaled(bound, Qt::KeepAspectRatio));
-      QImage image = reader.read();
-      if (!image.isNull()) {
-        if (bound.isValid() && (image.width() > bound.width() || image.height() > bound.height()))
-          image = image.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        c.kind = Kind::Image;
-        c.image = std::move(image);
-        return c;
-      }
+  if (mime.name().startsWith(QLatin1String("image/")) && info.isFile()) {
+    // Decoded in a child under a time and memory limit, refused over the pixel budget
+    // (Browser/ThumbnailChain.h): a picture bomb costs a killed child.
+    QImage image = ThumbnailWorker::draw(
+        ThumbnailKind::Image, path, bound.isValid() ? bound : QSize(kMaxImageEdge, kMaxImageEdge));
+    if (!image.isNull()) {
+      c.kind = Kind::Image;
+      c.image = std::move(image);
+      return c;
     }
   }
   if (mime.inherits(QStringLiteral("text/plain")) && c.size <= kMaxTextBytes) {

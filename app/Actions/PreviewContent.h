@@ -32,6 +32,9 @@ struct PreviewContent {
   // Longer lines are broken for display: laying out one very long line stalls any text view.
   static constexpr qsizetype kMaxLineChars = 2000;
 
+  // Images are drawn at most this wide and high when no bound is given.
+  static constexpr int kMaxImageEdge = 4096;
+
   // Reads the file at `path`; images are scaled down to fit `bound`. Safe on any thread.
   static PreviewContent read(const QString& path, QSize bound);
   // Reads on the shared thread pool and hands the result to `done` on `context`'s thread, unless

@@ -37,6 +37,8 @@ Thumbnails::Thumbnails(Engine& engine, ThumbnailChain chain, QObject* parent)
 }
 
 Thumbnails::~Thumbnails() {
+  // Drawings still running see their requests dropped and kill their children: this waits a
+  // moment, never for a decode.
   for (const auto& request : std::as_const(m_requests)) request->dropped->store(true);
   m_pool.clear();
   m_pool.waitForDone();
@@ -183,7 +185,11 @@ void Thumbnails::draw(quint64 id, const QString& file) {
   const int pixels = request->pixels;
   m_pool.start([self, dropped, chain, file, name, key, pixels, id] {
     if (dropped->load()) return;  // cancelled while queued: never drawn
+    // A cancelled request, or the service going, ends its drawing at once.
+    ThumbnailChain::stopWhen(dropped.get());
     QImage picture = chain.draw(file, name, pixels);
+    ThumbnailChain::stopWhen(nullptr);
+    if (dropped->load()) return;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [self, key, id, picture = std::move(picture)] {
