@@ -1,13 +1,22 @@
 #include "engine/browse/previews.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <openssl/sha.h>
+#include <unistd.h>
+#include <vector>
 
+#include "base/strings.h"
 #include "base/timefmt.h"
 
 #include "engine/browse/browse.h"
 #include "engine/connections/resolve.h"
+#include "library/http.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
 
@@ -50,6 +59,150 @@ void PrunePreviews() {
   }
 }
 
+namespace {
+
+// One copy's bytes as the library serves them, written to fd and stopped (the transfer aborted)
+// at the first byte past `most`: a server that declares 100 bytes and then streams without end
+// costs at most `most` bytes of disk.
+struct CappedSink {
+  CURL* h = nullptr;
+  int fd = -1;
+  int64_t most = 0;
+  int64_t written = 0;
+  bool over = false;
+  bool checked = false;
+  bool failedStatus = false;
+  int writeErrno = 0;
+  std::string errorBody;
+};
+
+size_t cappedWrite(char* data, size_t size, size_t n, void* p) {
+  auto* s = static_cast<CappedSink*>(p);
+  const size_t len = size * n;
+  if (!s->checked) {
+    s->checked = true;
+    long status = 0;
+    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
+    s->failedStatus = status != 200;
+  }
+  if (s->failedStatus) {
+    if (s->errorBody.size() < 4096) s->errorBody.append(data, std::min<size_t>(len, 4096));
+    return len;
+  }
+  if (s->written + static_cast<int64_t>(len) > s->most) {
+    s->over = true;
+    return 0;  // aborts the transfer
+  }
+  size_t done = 0;
+  while (done < len) {
+    ssize_t w = ::write(s->fd, data + done, len - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      s->writeErrno = w < 0 ? errno : ENOSPC;
+      return 0;
+    }
+    done += static_cast<size_t>(w);
+  }
+  s->written += static_cast<int64_t>(len);
+  return len;
+}
+
+// Copies fs/remote into the file `to` (created here), at most `most` bytes. Answers the bytes
+// written; `over` is set when the source had more.
+Result<int64_t> copyCapped(const Context& ctx, const std::string& fsName, const std::string& remote,
+                           const std::string& to, int64_t most, bool& over) {
+  auto ep = library::Rclone::shared().endpoint();
+  if (!ep) return ep.error();
+  const std::string url =
+      ep->url + "%5B" + percentEscape(fsName, false) + "%5D/" + percentEscape(remote, true);
+  const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return err(to + ": " + std::strerror(errno));
+  CURL* h = library::takeHandle();
+  if (!h) {
+    ::close(fd);
+    return err("http: cannot create a handle");
+  }
+  CappedSink sink;
+  sink.h = h;
+  sink.fd = fd;
+  sink.most = most;
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(h, CURLOPT_USERNAME, ep->user.c_str());
+  curl_easy_setopt(h, CURLOPT_PASSWORD, ep->pass.c_str());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, cappedWrite);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  library::Performed done = library::performAbortable(ctx, h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (!done.aborted && done.code == CURLE_OK)
+    library::giveHandle(h);
+  else
+    curl_easy_cleanup(h);
+  const bool closed = ::close(fd) == 0;
+  over = sink.over;
+  if (done.aborted || ctx.cancelled()) return cancelledError();
+  if (sink.over) return sink.written;
+  if (sink.writeErrno) return err(to + ": " + std::strerror(sink.writeErrno));
+  if (done.code != CURLE_OK)
+    return err(std::string("reading the file: ") + curl_easy_strerror(done.code));
+  if (sink.failedStatus || status != 200) {
+    auto j = Json::parse(sink.errorBody, nullptr, false);
+    std::string msg = j.is_object() && j.contains("error") && j["error"].is_string()
+                          ? j["error"].get<std::string>()
+                          : "";
+    if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
+    return err(library::stripWrapper(msg));
+  }
+  if (!closed) return err(to + ": " + std::strerror(errno));
+  return sink.written;
+}
+
+int64_t treeBytes(const fs::path& dir) {
+  int64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec),
+       end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    if (it->is_regular_file(e2)) total += static_cast<int64_t>(it->file_size(e2));
+  }
+  return total;
+}
+
+}  // namespace
+
+void TrimPreviews(int64_t capBytes, const std::string& keep) {
+  struct Held {
+    fs::path path;
+    fs::file_time_type used;
+    int64_t bytes;
+  };
+  std::vector<Held> entries;
+  int64_t total = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(cacheRoot(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    const auto used = fs::last_write_time(it->path(), e2);
+    if (e2) continue;
+    const int64_t bytes = treeBytes(it->path());
+    total += bytes;
+    entries.push_back({it->path(), used, bytes});
+  }
+  if (total <= capBytes) return;
+  std::sort(entries.begin(), entries.end(),
+            [](const Held& a, const Held& b) { return a.used < b.used; });
+  for (const Held& entry : entries) {
+    if (total <= capBytes) break;
+    if (entry.path.filename() == keep) continue;
+    std::error_code e2;
+    fs::remove_all(entry.path, e2);
+    if (!e2) total -= entry.bytes;
+  }
+}
+
 Result<std::string> Fetch(const Context& ctx, const std::string& connection,
                           const std::string& path, int64_t maxBytes) {
   std::string p = clean(path);
@@ -80,15 +233,35 @@ Result<std::string> Fetch(const Context& ctx, const std::string& connection,
     return file;
   }
   VFS_TRY(paths::mkdirAll(entry, 0700));
-  auto copied = rclone.call(ctx, "operations/copyfile",
-                            {{"srcFs", loc->remote.fs},
-                             {"srcRemote", loc->path},
-                             {"dstFs", ":local:" + entry},
-                             {"dstRemote", name}});
-  if (!copied) {
-    fs::remove_all(entry, ec);
-    return copied.error();
+  fs::last_write_time(entry, fs::file_time_type::clock::now(), ec);
+  // Written under a name of its own and renamed when whole: two fetches of one file never
+  // write into each other, and a stopped copy never passes for the file.
+  static std::atomic<uint64_t> serial{0};
+  const std::string partial =
+      paths::join(entry, ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+  // The listing's size bounds the copy (the limit when the storage declares none).
+  const int64_t most = size >= 0 ? size : limit;
+  bool over = false;
+  auto copied = copyCapped(ctx, loc->remote.fs, loc->path, partial, most, over);
+  Status failed = Status::Ok();
+  if (!copied)
+    failed = copied.error();
+  else if (over && size >= 0)
+    failed = err(name + " is larger than its listing says; the copy was stopped");
+  else if (over)
+    failed = err(name + " is too large to preview");
+  else if (size >= 0 && *copied != size)
+    failed = err(name + ": the server sent " + std::to_string(*copied) + " of " +
+                 std::to_string(size) + " bytes");
+  if (failed.ok() && ::rename(partial.c_str(), file.c_str()) != 0)
+    failed = err(file + ": " + std::strerror(errno));
+  if (!failed.ok()) {
+    fs::remove(partial, ec);
+    std::error_code e2;
+    if (fs::is_empty(entry, e2) && !e2) fs::remove(entry, e2);
+    return failed.error();
   }
+  TrimPreviews(kPreviewCacheCap, fs::path(entry).filename().string());
   return file;
 }
 

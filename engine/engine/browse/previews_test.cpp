@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "testsupport/run.h"
+#include "testsupport/serve.h"
+#include "testsupport/sockets.h"
 
 namespace vfs::engine {
 namespace {
@@ -43,6 +47,160 @@ TEST(Previews, ServeStartPrunesEntriesUnusedForAWeek) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(fs::exists(previews + "/old0000000000000000000000"));
   EXPECT_TRUE(fs::exists(previews + "/new0000000000000000000000"));
+}
+
+int64_t bytesUnder(const std::string& dir) {
+  int64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) total += static_cast<int64_t>(it->file_size());
+  return total;
+}
+
+// A web server listing three pictures: "exact.png" of 100 bytes as declared, "endless.jpg"
+// declared as 100 bytes whose body never ends, "nosize.jpg" declared without a size whose body
+// never ends. An endless body stops at 256 MiB (so a failing run can't fill the disk); `sent`
+// counts the bytes of endless bodies written.
+class EndlessServer {
+ public:
+  EndlessServer() {
+    fd_ = testsupport::listeningSocket(port_);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~EndlessServer() {
+    stop_ = true;
+    thread_.join();
+    for (auto& t : workers_) t.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int64_t sent() const { return sent_; }
+
+ private:
+  void run() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 100) != 1) continue;
+      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c >= 0) workers_.emplace_back([this, c] { serve(c); });
+    }
+  }
+  bool put(int c, const std::string& text) {
+    return ::send(c, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size());
+  }
+  void serve(int c) {
+    std::string in;
+    char buf[4096];
+    while (!stop_) {
+      size_t end;
+      while ((end = in.find("\r\n\r\n")) == std::string::npos) {
+        pollfd p{c, POLLIN, 0};
+        if (stop_) break;
+        if (::poll(&p, 1, 100) != 1) continue;
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) {
+          ::close(c);
+          return;
+        }
+        in.append(buf, size_t(n));
+      }
+      if (stop_) break;
+      const std::string head = in.substr(0, end);
+      in.erase(0, end + 4);
+      const bool isHead = head.rfind("HEAD ", 0) == 0;
+      const std::string path =
+          head.substr(head.find(' ') + 1, head.find(' ', head.find(' ') + 1) - head.find(' ') - 1);
+      const std::string dated = "Last-Modified: Mon, 02 Jan 2023 10:00:00 GMT\r\n";
+      if (path == "/") {
+        const std::string body =
+            "<html><body><a href=\"exact.png\">exact.png</a> <a href=\"endless.jpg\">"
+            "endless.jpg</a> <a href=\"nosize.jpg\">nosize.jpg</a></body></html>";
+        put(c, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + (isHead ? "" : body));
+      } else if (path == "/exact.png" || (isHead && path == "/endless.jpg")) {
+        put(c, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n" + dated +
+                   "Content-Length: 100\r\n\r\n" + (isHead ? "" : std::string(100, 'p')));
+      } else if (isHead && path == "/nosize.jpg") {
+        put(c, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n" + dated + "\r\n");
+      } else if (path == "/endless.jpg" || path == "/nosize.jpg") {
+        put(c, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n" + dated +
+                   "Connection: close\r\n\r\n");
+        const std::string chunk(64 * 1024, 'x');
+        for (int64_t n = 0; n < 256LL * 1024 * 1024 && !stop_; n += int64_t(chunk.size())) {
+          if (!put(c, chunk)) break;
+          sent_ += int64_t(chunk.size());
+        }
+        break;
+      } else {
+        put(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+      }
+    }
+    ::close(c);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic_bool stop_{false};
+  std::atomic<int64_t> sent_{0};
+  std::thread thread_;
+  std::vector<std::thread> workers_;
+};
+
+// A fetch stops at the size the listing declared, or at the limit when none was declared; only
+// a whole copy stays in the cache.
+TEST(Previews, FetchStopsAtTheDeclaredSize) {
+  EndlessServer server;
+  test::TempDir root, conf;
+  std::ofstream(conf.path() + "/rclone.conf")
+      << "[peer]\ntype = http\nurl = " << server.url() << "\n";
+  test::ServeSession session({{"VANTRELFS_ROOT", root.path()},
+                              {"VANTRELFS_CACHE", root.path() + "/cache"},
+                              {"VANTRELFS_NO_KEYCHAIN", "1"},
+                              {"VANTRELFS_RCLONE_CONFIG", conf.path() + "/rclone.conf"}});
+  auto fetch = [&](int id, const std::string& path) {
+    return session.request(id, "fetch", {{"connection", "rclone:peer"}, {"path", path}},
+                           std::chrono::seconds(120));
+  };
+  const auto exact = fetch(1, "exact.png");
+  ASSERT_EQ(test::replyError(exact), "");
+  EXPECT_EQ(fs::file_size(exact["result"]["path"].get<std::string>()), 100u);
+
+  // The declared size bounds the copy: either the fetch fails or what it kept is 100 bytes.
+  const auto endless = fetch(2, "endless.jpg");
+  ASSERT_NE(test::replyError(endless), "no reply");
+  if (test::replyError(endless).empty())
+    EXPECT_EQ(fs::file_size(endless["result"]["path"].get<std::string>()), 100u);
+  const auto nosize = fetch(3, "nosize.jpg");
+  ASSERT_NE(test::replyError(nosize), "no reply");
+  EXPECT_NE(test::replyError(nosize).find("too large to preview"), std::string::npos)
+      << test::replyError(nosize);
+  // Nothing but whole copies stays, and the reading stopped long before the server would have.
+  EXPECT_LE(bytesUnder(root.path() + "/cache/previews"), 200);
+  EXPECT_LT(server.sent(), 128LL * 1024 * 1024);
+}
+
+// Over its cap the cache drops its least recently used entries, never the one just written.
+TEST(Previews, TrimDropsTheLeastRecentlyUsedFirst) {
+  test::TempDir cache;
+  test::ScopedEnv env("VANTRELFS_CACHE", cache.path());
+  const std::string previews = cache.path() + "/previews";
+  auto make = [&](const std::string& name, int minutesAgo, size_t bytes) {
+    fs::create_directories(previews + "/" + name);
+    std::ofstream(previews + "/" + name + "/f") << std::string(bytes, 'x');
+    fs::last_write_time(previews + "/" + name,
+                        fs::file_time_type::clock::now() - std::chrono::minutes(minutesAgo));
+  };
+  make("oldest", 30, 400);
+  make("older", 20, 400);
+  make("newer", 10, 400);
+  make("big-new", 40, 900);  // just written, though its time says otherwise
+  TrimPreviews(1400, "big-new");
+  EXPECT_FALSE(fs::exists(previews + "/oldest"));
+  EXPECT_FALSE(fs::exists(previews + "/older"));
+  EXPECT_TRUE(fs::exists(previews + "/newer"));
+  EXPECT_TRUE(fs::exists(previews + "/big-new"));
+  TrimPreviews(1u << 20, "");
+  EXPECT_TRUE(fs::exists(previews + "/newer"));
 }
 
 }  // namespace
