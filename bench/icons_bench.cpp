@@ -2,7 +2,8 @@
 // them, when no folder is given): the longest main-thread stall while the icon grid scrolls from
 // top to bottom as its pictures arrive, thumbnails drawn per second, the load average, and the
 // resident memory after the gallery steps through 600 pictures (its 640-point pictures fill the
-// cache). Prints figures; asserts nothing.
+// cache). Prints figures; fails (exit status 3) only when a worker outlives its owner at the end
+// (QuitWarnings.h).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include "Browser/BrowserState.h"
 #include "Browser/Thumbnails.h"
 #include "Heartbeat.h"
+#include "QuitWarnings.h"
 #include "Views/Browser/GalleryView.h"
 #include "Views/Browser/IconGridView.h"
 #include "Views/Browser/ModeParts.h"
@@ -63,6 +65,7 @@ void makeImages(const QString& dir, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchsupport::installQuitWarnings();
   QApplication app(argc, argv);
   if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BIN);
   QTemporaryDir made;

@@ -10,6 +10,8 @@
 //   scheduler update with a systemctl that takes 2 s
 //
 // The machine's load average is printed beside the figures: compare runs made under the same.
+// Fails (exit status 3) when a worker outlives its owner at the end ("QMutex: destroying locked
+// mutex", "QThread: Destroyed while thread is still running"; QuitWarnings.h).
 //   preview_bench [--pages N]
 #include <QApplication>
 #include <QDir>
@@ -25,6 +27,7 @@
 #include "Actions/PreviewContent.h"
 #include "Actions/PreviewSession.h"
 #include "Heartbeat.h"
+#include "QuitWarnings.h"
 #include "Looks/CustomIcons.h"
 #include "Platform/SchedulerAgent.h"
 #include "Platform/SystemdTimerAgent.h"
@@ -76,6 +79,7 @@ void preview(const char* what, PreviewSession& session, PreviewPanel& panel, con
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchsupport::installQuitWarnings();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   int pages = 100000;
