@@ -63,6 +63,10 @@ QStringList SweepSelection::pathsToMove(const std::optional<Sweep>& sweep) const
   return out;
 }
 
+QString SweepSelection::moreText(qsizetype n) {
+  return QStringLiteral("and %1 more").arg(Fmt::count(n));
+}
+
 bool SweepSelection::selectable(const SweepResult& category) { return category.safety != kInfo; }
 
 qint64 SweepSelection::foundBytes(const Sweep& sweep) {

@@ -40,6 +40,11 @@ class SweepSelection {
   // this sweep, in plain string order. A ticked path gone from the sweep is left out.
   QStringList pathsToMove(const std::optional<Sweep>& sweep) const;
 
+  // How many items of one category the sheet gives rows; the rest are counted by moreText.
+  static constexpr qsizetype kShownItems = 100;
+  // "and <n> more" (n with the locale's digit grouping: "and 99,000 more").
+  static QString moreText(qsizetype n);
+
   // A category whose items can be ticked (its safety isn't "info").
   static bool selectable(const SweepResult& category);
   // The sum of the bytes of the categories that aren't "info".

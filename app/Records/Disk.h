@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "Client/Codec.h"
 
@@ -30,14 +31,17 @@ struct Volume {
   const QString& identity() const { return mount; }
 };
 
-// One measured item: an absolute path on the scanned host and its size in bytes.
+// One measured item: an absolute path on the scanned host and its size in bytes; a sweep item
+// also carries "<device>:<inode>" of what was measured, which a move checks first.
 struct SweepItem {
   QString path;
   qint64 bytes = 0;
+  std::optional<QString> fileId;
 
   static void members(auto& self, auto& v) {
     v("path", self.path);
     v("bytes", self.bytes);
+    v("fileId", self.fileId);
   }
   bool operator==(const SweepItem&) const = default;
   const QString& identity() const { return path; }
@@ -83,7 +87,7 @@ inline size_t qHash(const Volume& v, size_t seed = 0) {
   return qHashMulti(seed, v.name, v.mount, v.total, v.used, v.free);
 }
 inline size_t qHash(const SweepItem& i, size_t seed = 0) {
-  return qHashMulti(seed, i.path, i.bytes);
+  return qHashMulti(seed, i.path, i.bytes, i.fileId.value_or(QString()));
 }
 inline size_t qHash(const SweepResult& r, size_t seed = 0) {
   return qHashMulti(seed, r.id, r.title, r.detail, r.safety, r.bytes,

@@ -15,13 +15,16 @@ struct ConnectionParams {
   static void members(auto& self, auto& v) { v("connection", self.connection); }
 };
 
-// Sweep items of an SFTP host to move into that host's Trash.
+// Sweep items of an SFTP host to move into that host's Trash; `fileIds` holds each path's
+// "<device>:<inode>" from the sweep ("" when unknown), which the engine checks before a move.
 struct TrashParams {
   QString connection;
   QStringList paths;
+  QStringList fileIds;
   static void members(auto& self, auto& v) {
     v("connection", self.connection);
     v("paths", self.paths);
+    v("fileIds", self.fileIds);
   }
 };
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "Disk/DiskScan.h"
 #include "Disk/SweepTrash.h"
 #include "testsupport/TestSupport.h"
@@ -112,6 +114,111 @@ class SweepTrashTest : public QObject {
              std::optional<QString>(QStringLiteral("Moved 1 item (4.1 kB) to the Trash.")));
     QVERIFY(!outcome->error);
     QVERIFY(QFile::exists(trash + QStringLiteral("/files/second")));
+  }
+
+  // Between the scan and the move the cache folder becomes a link to Documents, or an item is
+  // replaced: the move skips it with its reason and what the link points at stays where it is;
+  // the home folder's sizes, shown before, are measured again with the rescan.
+  void localMovesSkipWhatIsNoLongerTheScannedFile() {
+    QTemporaryDir scratch;
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    const QString data = home + QStringLiteral("/.local/share");
+    QDir().mkpath(data);
+    ScopedEnv env;
+    env.set("HOME", home);
+    env.set("XDG_DATA_HOME", data);
+    const QString cache = home + QStringLiteral("/.cache"), docs = home + "/Documents";
+    write(cache + "/x", "cache x");
+    write(cache + "/y", "cache y");
+    write(cache + "/z", "cache z");
+    write(docs + "/x", "the user's x");
+    auto item = [](const QString& p) {
+      struct stat st {};
+      ::lstat(QFile::encodeName(p).constData(), &st);
+      return Json{{"path", p.toStdString()},
+                  {"bytes", 4096},
+                  {"fileId", QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino).toStdString()}};
+    };
+    const Json sweep = {
+        {"os", "Linux"},
+        {"home", home.toStdString()},
+        {"categories",
+         {{{"id", "caches"},
+           {"title", "Caches"},
+           {"detail", "d"},
+           {"safety", "safe"},
+           {"bytes", 12288},
+           {"items", {item(cache + "/x"), item(cache + "/y"), item(cache + "/z")}}}}}};
+    FakeEngine fake({{"methods",
+                      {{"disk.volumes", {{{"result", Json::array()}}}},
+                       {"disk.home", {{{"result", Json::array()}}}},
+                       {"disk.sweep", {{{"result", sweep}}}}}}});
+    Engine engine;
+    DiskScan scan(QStringLiteral("local"));
+    scan.scan(engine);
+    scan.measureHome(engine);
+    QVERIFY(QTest::qWaitFor([&] { return !scan.scanning() && !scan.measuringHome(); }, 60000));
+    QVERIFY(scan.sweep() && scan.home());
+
+    // y is replaced by another file (the old one kept, so its inode isn't reused); z stays.
+    QVERIFY(QFile::rename(cache + "/y", home + "/y-old"));
+    write(cache + "/y", "new y");
+    std::optional<SweepTrash::Outcome> outcome;
+    QVERIFY(SweepTrash::start(engine, scan, {cache + "/y", cache + "/z"},
+                              [&](SweepTrash::Outcome o) { outcome = o; }));
+    QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    QCOMPARE(outcome->error,
+             std::optional<QString>(QStringLiteral("skipped y: it changed since the scan")));
+    QVERIFY(QFile::exists(cache + "/y"));
+    QVERIFY(!QFile::exists(cache + "/z"));
+    QVERIFY(QTest::qWaitFor([&] { return count(fake.requests(), "disk.home") == 2; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return !scan.scanning() && !scan.measuringHome(); }, 60000));
+
+    // The cache folder swapped for a link to Documents: nothing there moves.
+    QVERIFY(QFile::rename(cache, home + "/.cache-old"));
+    QVERIFY(QFile::link(docs, cache));
+    outcome.reset();
+    QVERIFY(SweepTrash::start(engine, scan, {cache + "/x"},
+                              [&](SweepTrash::Outcome o) { outcome = o; }));
+    QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    QCOMPARE(outcome->error,
+             std::optional<QString>(QStringLiteral("skipped x: a folder on its way is a link")));
+    QVERIFY(QFile::exists(docs + "/x"));
+    QVERIFY(!QFile::exists(data + "/Trash/files/x"));
+  }
+
+  // An SFTP host's move carries each item's device and inode for the engine to check.
+  void remoteMovesSendWhatTheSweepSaw() {
+    const Json sweep = {{"os", "Linux"},
+                        {"home", "/home/u"},
+                        {"categories",
+                         {{{"id", "caches"},
+                           {"title", "Caches"},
+                           {"detail", "d"},
+                           {"safety", "safe"},
+                           {"bytes", 8192},
+                           {"items",
+                            {{{"path", "/home/u/.cache/a"}, {"bytes", 4096}, {"fileId", "5:17"}},
+                             {{"path", "/home/u/.cache/b"}, {"bytes", 4096}}}}}}}};
+    FakeEngine fake({{"methods",
+                      {{"disk.volumes", {{{"result", Json::array()}}}},
+                       {"disk.trash", {{{"result", Json::object()}}}},
+                       {"disk.sweep", {{{"result", sweep}}}}}}});
+    Engine engine;
+    DiskScan scan(QStringLiteral("sftp1"));
+    scan.scan(engine);
+    QVERIFY(QTest::qWaitFor([&] { return !scan.scanning(); }, 60000));
+    std::optional<SweepTrash::Outcome> outcome;
+    QVERIFY(SweepTrash::start(engine, scan, {"/home/u/.cache/a", "/home/u/.cache/b"},
+                              [&](SweepTrash::Outcome o) { outcome = o; }));
+    QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, 60000));
+    Json params;
+    for (const Json& r : fake.requests())
+      if (r.value("method", std::string()) == "disk.trash") params = r["params"];
+    QCOMPARE(
+        QString::fromStdString(params.dump()),
+        QStringLiteral(
+            R"({"connection":"sftp1","paths":["/home/u/.cache/a","/home/u/.cache/b"],"fileIds":["5:17",""]})"));
   }
 
   // Without a sweep nothing happens.
