@@ -277,11 +277,10 @@ class DiskViewTest : public QObject {
     for (QAbstractButton* button : sheet.confirmation()->buttons())
       if (button->text() == QLatin1String("Move to Trash")) click(button);
     QTRY_VERIFY_WITH_TIMEOUT(sheet.trashError().has_value(), 60000);
-    QVERIFY(
-        fake.requests(QStringLiteral("disk.trash")).first()["params"] ==
-        Json({{"connection", "rclone:box"},
-              {"paths", {"/home/u/.cache/y", "/home/u/.cache/z"}},
-              {"fileIds", {"", ""}}}));
+    QVERIFY(fake.requests(QStringLiteral("disk.trash")).first()["params"] ==
+            Json({{"connection", "rclone:box"},
+                  {"paths", {"/home/u/.cache/y", "/home/u/.cache/z"}},
+                  {"fileIds", {"", ""}}}));
     QVERIFY(sheet.messageLabel()->isVisible());
     QCOMPARE(sheet.messageLabel()->text(),
              QStringLiteral("couldn't move to the Trash: /home/u/.cache/y"));
