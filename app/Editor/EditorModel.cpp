@@ -184,9 +184,14 @@ void EditorModel::setValue(const QString& key, const QString& text) {
   const bool providerChanged =
       key == kProvider && (!m_values.contains(key) || m_values.value(key) != text);
   if (m_values.contains(key) && m_values.value(key) == text) return;
+  const bool wasSet = !m_values.value(key).trimmed().isEmpty();
   m_values.insert(key, text);
   Q_EMIT valuesChanged();
-  if (providerChanged) Q_EMIT shapeChanged();
+  // A field that shows only while another has a value comes and goes with it.
+  bool needed = false;
+  if (m_preset)
+    for (const Field& f : m_preset->fields) needed = needed || f.needs == key;
+  if (providerChanged || (needed && wasSet == text.trimmed().isEmpty())) Q_EMIT shapeChanged();
 }
 
 const Field* EditorModel::field(const QString& key) const {
@@ -209,6 +214,7 @@ QList<Field> EditorModel::visible(const Preset& preset) const {
   for (const Field& f : preset.fields) {
     if (f.provider && !f.provider->isEmpty() && !matchProvider(f.provider, current)) continue;
     if (f.advanced.value_or(false) && !m_showAdvanced) continue;
+    if (!needsMet(f)) continue;
     out.append(f);
   }
   return out;
@@ -217,8 +223,12 @@ QList<Field> EditorModel::visible(const Preset& preset) const {
 bool EditorModel::hasAdvancedFields() const {
   if (!m_preset) return false;
   for (const Field& f : m_preset->fields)
-    if (f.advanced.value_or(false)) return true;
+    if (f.advanced.value_or(false) && needsMet(f)) return true;
   return false;
+}
+
+bool EditorModel::needsMet(const Field& field) const {
+  return !field.needs || m_values.value(*field.needs).trimmed().size() > 0;
 }
 
 void EditorModel::setShowAdvanced(bool on) {

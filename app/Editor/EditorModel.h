@@ -100,6 +100,8 @@ class EditorModel : public QObject {
   QList<Field> visible(const Preset& preset) const;
   QList<Field> visibleFields() const { return m_preset ? visible(*m_preset) : QList<Field>{}; }
   bool hasAdvancedFields() const;
+  // Whether the field's `needs` (another field that must have a value first) is met.
+  bool needsMet(const Field& field) const;
   bool showAdvanced() const { return m_showAdvanced; }
   void setShowAdvanced(bool on);
 

@@ -34,6 +34,7 @@ struct Field {
   std::optional<bool> exclusive;
   std::optional<QString> provider;
   std::optional<bool> advanced;
+  std::optional<QString> needs;  // the key of a field that must have a value for this one to show
 
   static void members(auto& self, auto& v) {
     v("key", self.key);
@@ -47,6 +48,7 @@ struct Field {
     v("exclusive", self.exclusive);
     v("provider", self.provider);
     v("advanced", self.advanced);
+    v("needs", self.needs);
   }
   bool operator==(const Field&) const = default;
   const QString& identity() const { return key; }

@@ -410,6 +410,28 @@ class EditorModelTest : public QObject {
     QVERIFY(!loaded(EditorTarget::newConnection())->hasAdvancedFields());
   }
 
+  // The S3 form's path-style addressing is an advanced field that shows once an endpoint is set.
+  void pathStyleNeedsAnEndpoint() {
+    EditorModel m(EditorTarget::newConnection());
+    m.choose(preset(QStringLiteral("s3")));
+    QVERIFY(!m.hasAdvancedFields());
+    m.setShowAdvanced(true);
+    QVERIFY(!keys(m.visibleFields()).contains("force_path_style"));
+    QSignalSpy shape(&m, &EditorModel::shapeChanged);
+    m.setValue(QStringLiteral("endpoint"), QStringLiteral("h"));
+    QCOMPARE(shape.count(), 1);
+    m.setValue(QStringLiteral("endpoint"), QStringLiteral("http://127.0.0.1:9000"));
+    QCOMPARE(shape.count(), 1);  // still set: the form keeps its shape
+    QVERIFY(m.hasAdvancedFields());
+    QVERIFY(keys(m.visibleFields()).contains("force_path_style"));
+    for (const Field& f : m.visibleFields())
+      if (f.key == QLatin1String("force_path_style"))
+        QCOMPARE(f.label, QStringLiteral("Path-style addressing"));
+    m.setValue(QStringLiteral("endpoint"), QString());
+    QCOMPARE(shape.count(), 2);
+    QVERIFY(!m.hasAdvancedFields());
+  }
+
   void choiceRows() {
     Field big = field("region", "choice");
     big.choices = choices(75);

@@ -233,6 +233,31 @@ class ConnectionEditorViewTest : public QObject {
     QCOMPARE(knownHosts->placeholderText(), QStringLiteral("Not checked"));
   }
 
+  // Path-style addressing is offered under "Show advanced options" once an endpoint is typed.
+  void s3PathStyleFollowsTheEndpoint() {
+    RealEngine engine;
+    TestState t;
+    AppState& s = *t.state;
+    QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
+    ConnectionEditorView view(s, EditorTarget::newConnection());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTest::mouseClick(view.findChild<PresetCard*>(QStringLiteral("card:s3")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(lineEdit(view, "field:endpoint"), 30000);
+    auto advanced = [&] { return view.findChild<QCheckBox*>(QStringLiteral("showAdvanced")); };
+    QVERIFY(!advanced());
+    retype(lineEdit(view, "field:endpoint"), QStringLiteral("http://127.0.0.1:9000"));
+    QTRY_VERIFY(advanced() && advanced()->isVisible());
+    QTRY_COMPARE(lineEdit(view, "field:endpoint")->text(), QStringLiteral("http://127.0.0.1:9000"));
+    QTest::mouseClick(advanced(), Qt::LeftButton, {}, QPoint(8, advanced()->height() / 2));
+    QTRY_VERIFY(view.findChild<QCheckBox*>(QStringLiteral("field:force_path_style")));
+    auto* pathStyle = view.findChild<QCheckBox*>(QStringLiteral("field:force_path_style"));
+    QCOMPARE(pathStyle->text(), QStringLiteral("Path-style addressing"));
+    QVERIFY(!pathStyle->isChecked());
+    retype(lineEdit(view, "field:endpoint"), QString());
+    QTRY_VERIFY(!view.findChild<QCheckBox*>(QStringLiteral("field:force_path_style")));
+  }
+
   void pickerEscapeAndR2Account() {
     RealEngine engine;
     TestState t;
