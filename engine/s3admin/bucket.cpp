@@ -1,7 +1,9 @@
 #include "s3admin/bucket.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "base/strings.h"
@@ -197,6 +199,59 @@ std::vector<std::string> unheld(pugi::xml_node rule) {
   return words;
 }
 
+// The leaf elements of a node as "path=value" lines, in document order.
+std::string canonical(pugi::xml_node node) {
+  std::string out;
+  std::function<void(pugi::xml_node, const std::string&)> walk = [&](pugi::xml_node n,
+                                                                     const std::string& path) {
+    bool parent = false;
+    for (pugi::xml_node c : n.children()) {
+      if (c.type() != pugi::node_element) continue;
+      parent = true;
+      walk(c, path + "/" + c.name());
+    }
+    if (!parent) out += path + "=" + trimLine(n.child_value()) + "\n";
+  };
+  walk(node, "");
+  return out;
+}
+
+// A short stable digest of a text (64-bit FNV-1a, as 16 hex digits).
+std::string digest(const std::string& text) {
+  uint64_t h = 14695981039346656037ULL;
+  for (unsigned char ch : text) {
+    h ^= ch;
+    h *= 1099511628211ULL;
+  }
+  static const char* const hex = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; i--, h >>= 4) out[size_t(i)] = hex[h & 15];
+  return out;
+}
+
+constexpr const char* kNoConfiguration = "none";
+// AWS's bound on a bucket policy; no service sends or takes a larger one.
+constexpr size_t kMaxPolicyBytes = 20 * 1024;
+
+// The stamp of a configuration document read, or kNoConfiguration when there is none.
+std::string stampOf(const pugi::xml_document& doc) {
+  if (!doc.document_element()) return kNoConfiguration;
+  return digest(canonical(doc.document_element()));
+}
+
+// The identities of a lifecycle document's rules, in order: the digest of each rule's stored
+// form and how many equal rules come before it, so that a rule keeps its identity when another
+// rule is removed or added.
+std::vector<std::string> identities(pugi::xml_node root) {
+  std::vector<std::string> out;
+  std::map<std::string, int> seen;
+  for (pugi::xml_node n : root.children("Rule")) {
+    std::string d = digest(canonical(n));
+    out.push_back(d + "-" + std::to_string(seen[d]++));
+  }
+  return out;
+}
+
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& words) {
   std::string out;
@@ -268,10 +323,9 @@ Outcome<std::string> bucketLocation(const Context& ctx, const Client& c,
   return std::string(doc.document_element().text().get());
 }
 
-Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c,
-                                       const std::string& bucket) {
-  pugi::xml_document doc;
-  VFS_TRY(getXml(ctx, c, bucket, "cors", doc));
+namespace {
+
+std::vector<CORSRule> corsOf(const pugi::xml_document& doc) {
   std::vector<CORSRule> rules;
   for (pugi::xml_node n : doc.document_element().children("CORSRule")) {
     CORSRule r;
@@ -280,10 +334,51 @@ Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c,
     r.allowedMethods = texts(n, "AllowedMethod");
     r.allowedHeaders = texts(n, "AllowedHeader");
     r.exposeHeaders = texts(n, "ExposeHeader");
-    r.maxAgeSeconds = childInt(n, "MaxAgeSeconds");
+    if (n.child("MaxAgeSeconds")) r.maxAgeSeconds = childInt64(n, "MaxAgeSeconds");
     rules.push_back(std::move(r));
   }
   return rules;
+}
+
+// The records of a lifecycle document's rules, each with its identity and what it uses that the
+// record can't hold.
+std::vector<LifecycleRule> lifecycleOf(const pugi::xml_document& doc) {
+  std::vector<LifecycleRule> rules;
+  std::vector<std::string> ids = identities(doc.document_element());
+  size_t i = 0;
+  for (pugi::xml_node n : doc.document_element().children("Rule")) {
+    LifecycleRule r = ruleOf(n);
+    r.identity = ids[i++];
+    r.notShown = unheld(n);
+    rules.push_back(std::move(r));
+  }
+  return rules;
+}
+
+// Reads a configuration again before it is written: a failure to read fails the write, and so
+// does a stamp that differs from the one the caller read.
+Status readAgain(const Context& ctx, const Client& c, const std::string& bucket,
+                 const char* subresource, const std::string& words,
+                 const std::optional<std::string>& stamp, pugi::xml_document& doc) {
+  if (auto got = getXml(ctx, c, bucket, subresource, doc); !got.ok()) {
+    if (got.error().cancelled) return cancelledError();
+    if (!isMissing(got.error()))
+      return err("Couldn't read the bucket's " + words + "; nothing was written.");
+    doc.reset();
+  }
+  if (stamp && *stamp != stampOf(doc))
+    return err("The bucket's " + words +
+               " changed since you opened it. Reload to see the new settings.");
+  return Status::Ok();
+}
+
+}  // namespace
+
+Outcome<std::vector<CORSRule>> getCORS(const Context& ctx, const Client& c,
+                                       const std::string& bucket) {
+  pugi::xml_document doc;
+  VFS_TRY(getXml(ctx, c, bucket, "cors", doc));
+  return corsOf(doc);
 }
 
 Done putCORS(const Context& ctx, const Client& c, const std::string& bucket,
@@ -297,7 +392,7 @@ Done putCORS(const Context& ctx, const Client& c, const std::string& bucket,
     for (const auto& v : r.allowedMethods) addText(n, "AllowedMethod", v);
     for (const auto& v : r.allowedOrigins) addText(n, "AllowedOrigin", v);
     for (const auto& v : r.exposeHeaders) addText(n, "ExposeHeader", v);
-    if (r.maxAgeSeconds > 0) addText(n, "MaxAgeSeconds", std::to_string(r.maxAgeSeconds));
+    if (r.maxAgeSeconds) addText(n, "MaxAgeSeconds", std::to_string(*r.maxAgeSeconds));
   }
   return putXml(ctx, c, bucket, "cors", xmlText(doc));
 }
@@ -310,9 +405,7 @@ Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Clien
                                                  const std::string& bucket) {
   pugi::xml_document doc;
   VFS_TRY(getXml(ctx, c, bucket, "lifecycle", doc));
-  std::vector<LifecycleRule> rules;
-  for (pugi::xml_node n : doc.document_element().children("Rule")) rules.push_back(ruleOf(n));
-  return rules;
+  return lifecycleOf(doc);
 }
 
 Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
@@ -374,63 +467,134 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
   auto location = bucketLocation(ctx, c, bucket);
   s.region = location.ok() && !location->empty() ? location.value() : c.region();
 
-  take(s, "cors", getCORS(ctx, c, bucket), s.cors);
-  take(s, "lifecycle", getLifecycle(ctx, c, bucket), s.lifecycle);
-  take(s, "policy", getPolicy(ctx, c, bucket), s.policy);
+  // The two rule lists: their records and the stamp of what was read.
+  auto rules = [&](const char* part, auto read) {
+    pugi::xml_document doc;
+    Done got = getXml(ctx, c, bucket, part, doc);
+    if (!got.ok() && !isMissing(got.error())) {
+      s.errors[part] = explain(got.error());
+      return;
+    }
+    if (!got.ok()) doc.reset();
+    if (doc.document_element()) read(doc);
+    s.stamps[part] = stampOf(doc);
+  };
+  rules("cors", [&](const pugi::xml_document& doc) { s.cors = corsOf(doc); });
+  rules("lifecycle", [&](const pugi::xml_document& doc) { s.lifecycle = lifecycleOf(doc); });
+  auto policy = getPolicy(ctx, c, bucket);
+  if (policy.ok() && policy->size() > kMaxPolicyBytes) {
+    s.errors["policy"] = "the policy is larger than 20 KB, which no S3 service accepts";
+  } else if (policy.ok()) {
+    s.stamps["policy"] = digest(policy.value());
+    s.policy = std::move(policy.value());
+  } else if (isMissing(policy.error())) {
+    s.stamps["policy"] = kNoConfiguration;
+  } else {
+    s.errors["policy"] = explain(policy.error());
+  }
   // Every failure to read versioning counts: a bucket has no missing versioning configuration.
   take(s, "versioning", getVersioning(ctx, c, bucket), s.versioning, false);
   return s;
 }
 
 Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
-               const std::vector<CORSRule>& rules) {
-  if (rules.empty()) {
-    return settled(deleteCORS(ctx, c, bucket));
-  }
+               const std::vector<CORSRule>& rules, const std::optional<std::string>& stamp) {
   for (const auto& r : rules)
     if (r.allowedOrigins.empty() || r.allowedMethods.empty())
       return err("every CORS rule needs at least one origin and one method");
+  if (stamp) {
+    pugi::xml_document current;
+    if (Status st = readAgain(ctx, c, bucket, "cors", "CORS rules", stamp, current); !st.ok())
+      return st;
+  }
+  if (rules.empty()) return settled(deleteCORS(ctx, c, bucket));
   return settled(putCORS(ctx, c, bucket, rules));
 }
 
 Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
-                    const std::vector<LifecycleRule>& rules) {
-  if (rules.empty()) {
-    return settled(deleteLifecycle(ctx, c, bucket));
-  }
-  // The rules on the bucket now: those whose record can't hold all they use are written back
-  // as they are when the list brings their record back unchanged, and refused when it changed.
-  // A rule without an id is known by its place in the list.
+                    const std::vector<LifecycleRule>& rules,
+                    const std::optional<std::string>& stamp) {
+  // The rules on the bucket now, by identity: those whose record can't hold all they use are
+  // copied from here, so a save can't turn them into rules that do something else. Without
+  // them nothing is written.
   pugi::xml_document current;
-  std::vector<pugi::xml_node> kept;  // rules on the bucket the records can't hold
-  if (auto got = getXml(ctx, c, bucket, "lifecycle", current);
-      !got.ok() && !isMissing(got.error())) {
-    if (got.error().cancelled) return cancelledError();
-  } else if (got.ok()) {
-    for (pugi::xml_node n : current.document_element().children("Rule")) kept.push_back(n);
+  if (!rules.empty() || stamp) {
+    if (Status st = readAgain(ctx, c, bucket, "lifecycle", "lifecycle rules", stamp, current);
+        !st.ok())
+      return st;
   }
-  std::vector<pugi::xml_node> onBucket = kept;
-  std::erase_if(kept, [](pugi::xml_node n) { return unheld(n).empty(); });
+  if (rules.empty()) return settled(deleteLifecycle(ctx, c, bucket));
+  std::map<std::string, pugi::xml_node> onBucket;
+  if (pugi::xml_node root = current.document_element()) {
+    std::vector<std::string> ids = identities(root);
+    size_t i = 0;
+    for (pugi::xml_node n : root.children("Rule")) onBucket[ids[i++]] = n;
+  }
+  std::set<std::string> names;
+  for (const auto& r : rules)
+    if (!r.id.empty() && !names.insert(r.id).second)
+      return err("two rules are named " + store::quote(r.id) + ": give each rule its own name");
 
   pugi::xml_document doc;
   pugi::xml_node root = configRoot(doc, "LifecycleConfiguration");
+  std::set<std::string> copied;
   for (size_t i = 0; i < rules.size(); i++) {
     LifecycleRule r = rules[i];
-    auto same =
-        std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) { return ruleOf(n) == r; });
-    if (same != kept.end()) {
-      root.append_copy(*same);
-      kept.erase(same);
+    // A rule without a name gets "rule-<place>", or the next number no other rule has.
+    std::string name = r.id;
+    for (size_t n = i + 1; name.empty(); n++)
+      if (!names.count("rule-" + std::to_string(n))) name = "rule-" + std::to_string(n);
+    names.insert(name);
+
+    pugi::xml_node from;
+    if (auto it = onBucket.find(r.identity); !r.identity.empty() && it != onBucket.end()) {
+      if (!copied.insert(r.identity).second)
+        return err("rule " + store::quote(name) + " is in the list twice");
+      from = it->second;
+    } else if (!r.notShown.empty()) {
+      return err("rule " + store::quote(name) +
+                 " is no longer on the bucket as it was read. Reload to see the new settings.");
+    }
+    bool handedBack = !r.identity.empty();
+    r.identity.clear();
+    r.notShown.clear();
+    if (!from && !handedBack) {
+      // A caller that doesn't hand identities back: a rule the record can't hold is known by its
+      // name, or by a record equal to its own.
+      for (const auto& [id, n] : onBucket) {
+        if (copied.count(id) || unheld(n).empty()) continue;
+        if ((!r.id.empty() && r.id == n.child_value("ID")) || ruleOf(n) == r) {
+          copied.insert(id);
+          from = n;
+          break;
+        }
+      }
+    }
+    // A rule read from the bucket and handed back unchanged is written back as it was read.
+    if (from && ruleOf(from) == r) {
+      root.append_copy(from);
       continue;
     }
-    auto mine = std::find_if(kept.begin(), kept.end(), [&](pugi::xml_node n) {
-      if (!r.id.empty()) return r.id == n.child_value("ID");
-      return *n.child_value("ID") == 0 && i < onBucket.size() && onBucket[i] == n;
-    });
-    if (r.id.empty()) r.id = "rule-" + std::to_string(i + 1);
-    if (mine != kept.end())
-      return err("rule " + store::quote(r.id) + " uses " + listed(unheld(*mine)) +
-                 ", which can't be edited here: leave it as it is or remove it");
+    if (std::vector<std::string> hidden = from ? unheld(from) : std::vector<std::string>{};
+        !hidden.empty()) {
+      // Only its name and whether it's enabled can change: the rest is copied as it is.
+      LifecycleRule was = ruleOf(from);
+      was.id = r.id;
+      was.enabled = r.enabled;
+      if (!(was == r))
+        return err("rule " + store::quote(name) + " uses " + listed(hidden) +
+                   ", which can't be edited here: change only its name or whether it's "
+                   "enabled, or remove it");
+      pugi::xml_node n = root.append_copy(from);
+      if (!r.id.empty() || n.child("ID")) {
+        if (!n.child("ID")) n.prepend_child("ID");
+        n.child("ID").text().set(name.c_str());
+      }
+      if (!n.child("Status")) n.append_child("Status");
+      n.child("Status").text().set(r.enabled ? "Enabled" : "Disabled");
+      continue;
+    }
+    r.id = name;
     bool transition = r.transitionDays > 0 && !r.transitionStorageClass.empty();
     bool acts = r.expirationDays > 0 || r.noncurrentExpirationDays > 0 ||
                 r.abortIncompleteDays > 0 || transition;
@@ -443,7 +607,18 @@ Status PutLifecycle(const Context& ctx, const Client& c, const std::string& buck
 }
 
 Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
-                 const std::string& policy) {
+                 const std::string& policy, const std::optional<std::string>& stamp) {
+  if (policy.size() > kMaxPolicyBytes)
+    return err("the policy is larger than 20 KB, which no S3 service accepts");
+  if (stamp) {
+    auto got = getPolicy(ctx, c, bucket);
+    if (!got.ok() && got.error().cancelled) return cancelledError();
+    if (!got.ok() && !isMissing(got.error()))
+      return err("Couldn't read the bucket's policy; nothing was written.");
+    if (*stamp != (got.ok() ? digest(got.value()) : std::string(kNoConfiguration)))
+      return err(
+          "The bucket's policy changed since you opened it. Reload to see the new settings.");
+  }
   return settled(blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy));
 }
 

@@ -2,6 +2,7 @@
 // policy and versioning; and the settings record read and written as one.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,21 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
 
 // The writes of the settings: an empty list (or a blank policy) deletes that configuration;
 // failures are the explain texts, or the refusal of invalid rules before anything is sent.
+// With a stamp (the one Get gave for that part) the part is read again first and nothing is
+// written when it can't be read or changed since.
 Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
-               const std::vector<CORSRule>& rules);
+               const std::vector<CORSRule>& rules,
+               const std::optional<std::string>& stamp = std::nullopt);
+// The lifecycle rules are always read again first (a failed read writes nothing): a rule whose
+// record can't hold all it uses is copied from the bucket by its identity, with only its name and
+// status taken from the record; any other change of it is refused. New rules without a name get
+// one no other rule has; two rules of one name are refused.
 Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
-                    const std::vector<LifecycleRule>& rules);
+                    const std::vector<LifecycleRule>& rules,
+                    const std::optional<std::string>& stamp = std::nullopt);
+// A policy over 20 KB is refused before anything is sent.
 Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
-                 const std::string& policy);
+                 const std::string& policy, const std::optional<std::string>& stamp = std::nullopt);
 Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled);
 
 }  // namespace vfs::s3admin

@@ -19,7 +19,8 @@ TEST_F(BucketMoto, AFreshBucketAnswersEmptySettingsWithoutErrors) {
   BucketSettings s = Get(ctx, client, "settings");
   EXPECT_EQ(
       dumpCompact(toJson(s)),
-      R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":""})");
+      R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":"")"
+      R"(,"stamps":{"cors":"none","lifecycle":"none","policy":"none"}})");
 }
 
 TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
@@ -49,6 +50,10 @@ TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
   EXPECT_TRUE(s.errors.empty()) << dumpCompact(toJson(s));
   EXPECT_EQ(s.cors, cors);
   lifecycle[1].id = "rule-2";  // generated from its place in the list
+  for (auto& r : s.lifecycle) {
+    EXPECT_FALSE(r.identity.empty());
+    r.identity.clear();
+  }
   EXPECT_EQ(s.lifecycle, lifecycle);
   EXPECT_EQ(parseJson(s.policy).value(), parseJson(policy).value());
   EXPECT_EQ(s.versioning, "Enabled");
@@ -60,7 +65,8 @@ TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
   s = Get(ctx, client, "settings");
   EXPECT_EQ(
       dumpCompact(toJson(s)),
-      R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":"Suspended"})");
+      R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":"Suspended")"
+      R"(,"stamps":{"cors":"none","lifecycle":"none","policy":"none"}})");
 }
 
 TEST_F(BucketMoto, InvalidRulesAreRefusedBeforeAnythingIsSent) {
@@ -139,12 +145,13 @@ print(json.dumps([{'id': r.get('ID', ''), 'filter': r.get('Filter'), 'expiration
     std::function<void(LifecycleRule&)> edit;
     std::string message;
   };
-  const std::string tail = ", which can't be edited here: leave it as it is or remove it";
+  const std::string tail =
+      ", which can't be edited here: change only its name or whether it's enabled, or remove it";
   const std::vector<Case> cases = {
       {0, [](LifecycleRule& r) { r.expirationDays = 30; },
        "rule \"tags\" uses a tag filter" + tail},
       {1, [](LifecycleRule& r) { r.prefix = "other/"; }, "rule \"both\" uses a tag filter" + tail},
-      {2, [](LifecycleRule& r) { r.enabled = false; },
+      {2, [](LifecycleRule& r) { r.expirationDays = 4; },
        "rule \"date\" uses an expiration date" + tail},
       {4, [](LifecycleRule& r) { r.expirationDays = 1; },
        "rule \"rule-5\" uses a tag filter" + tail},

@@ -42,7 +42,7 @@ Json toJson(const CORSRule& r) {
   j["allowedMethods"] = r.allowedMethods;
   if (!r.allowedHeaders.empty()) j["allowedHeaders"] = r.allowedHeaders;
   if (!r.exposeHeaders.empty()) j["exposeHeaders"] = r.exposeHeaders;
-  if (r.maxAgeSeconds != 0) j["maxAgeSeconds"] = r.maxAgeSeconds;
+  if (r.maxAgeSeconds) j["maxAgeSeconds"] = *r.maxAgeSeconds;
   return j;
 }
 
@@ -56,6 +56,8 @@ Json toJson(const LifecycleRule& r) {
   if (r.abortIncompleteDays != 0) j["abortIncompleteDays"] = r.abortIncompleteDays;
   if (r.transitionDays != 0) j["transitionDays"] = r.transitionDays;
   if (!r.transitionStorageClass.empty()) j["transitionStorageClass"] = r.transitionStorageClass;
+  if (!r.identity.empty()) j["identity"] = r.identity;
+  if (!r.notShown.empty()) j["notShown"] = r.notShown;
   return j;
 }
 
@@ -68,6 +70,7 @@ Json toJson(const BucketSettings& s) {
   j["policy"] = s.policy;
   j["versioning"] = s.versioning;
   if (!s.errors.empty()) j["errors"] = s.errors;
+  if (!s.stamps.empty()) j["stamps"] = s.stamps;
   return j;
 }
 
@@ -104,14 +107,19 @@ void decode(Decoder& d, LifecycleRule& r) {
       .get("noncurrentExpirationDays", r.noncurrentExpirationDays)
       .get("abortIncompleteDays", r.abortIncompleteDays)
       .get("transitionDays", r.transitionDays)
-      .get("transitionStorageClass", r.transitionStorageClass);
+      .get("transitionStorageClass", r.transitionStorageClass)
+      .get("identity", r.identity)
+      .get("notShown", r.notShown);
 }
 
 void decode(Decoder& d, BucketSettings& s) {
   d.get("bucket", s.bucket).get("region", s.region);
   decodeRules(d, "cors", s.cors);
   decodeRules(d, "lifecycle", s.lifecycle);
-  d.get("policy", s.policy).get("versioning", s.versioning).get("errors", s.errors);
+  d.get("policy", s.policy)
+      .get("versioning", s.versioning)
+      .get("errors", s.errors)
+      .get("stamps", s.stamps);
 }
 
 void decode(Decoder& d, ObjectMeta& m) {
@@ -134,7 +142,7 @@ void decode(Decoder& d, BucketUpdate& u) {
   d.raw("cors", cors).raw("lifecycle", lifecycle);
   decodeRules(d, "cors", cors, u.cors);
   decodeRules(d, "lifecycle", lifecycle, u.lifecycle);
-  d.get("policy", u.policy).get("versioning", u.versioning);
+  d.get("policy", u.policy).get("versioning", u.versioning).get("stamps", u.stamps);
 }
 
 void decode(Decoder& d, MetaUpdate& u) {

@@ -19,7 +19,7 @@ struct CORSRule {
   std::vector<std::string> allowedMethods;  // "allowedMethods"
   std::vector<std::string> allowedHeaders;  // "allowedHeaders", left out when empty
   std::vector<std::string> exposeHeaders;   // "exposeHeaders", left out when empty
-  int maxAgeSeconds = 0;                    // "maxAgeSeconds", left out when 0
+  std::optional<int64_t> maxAgeSeconds;     // "maxAgeSeconds", left out when absent (0 is kept)
 
   bool operator==(const CORSRule&) const = default;
 };
@@ -33,6 +33,13 @@ struct LifecycleRule {
   int abortIncompleteDays = 0;
   int transitionDays = 0;
   std::string transitionStorageClass;
+  // Which rule on the bucket this record was read from ("identity", left out when empty): a
+  // digest of the rule's stored form and its occurrence. A new rule has none. A save hands it
+  // back untouched: a rule the record can't hold all of is copied from the bucket by it.
+  std::string identity;
+  // What the rule also uses that the record can't hold, as words for the user ("notShown", left
+  // out when empty; only read from the bucket, ignored in a save).
+  std::vector<std::string> notShown;
 
   bool operator==(const LifecycleRule&) const = default;
 };
@@ -46,6 +53,9 @@ struct BucketSettings {
   std::string versioning;  // "Enabled", "Suspended" or empty
   std::map<std::string, std::string>
       errors;  // part ("cors", "lifecycle", "policy", "versioning") → text
+  // part ("cors", "lifecycle", "policy") → a digest of that part as read ("stamps", left out
+  // when empty); a part that couldn't be read has none.
+  std::map<std::string, std::string> stamps;
 };
 
 struct ObjectMeta {
@@ -71,6 +81,9 @@ struct BucketUpdate {
   std::optional<std::vector<LifecycleRule>> lifecycle;
   std::optional<std::string> policy;
   std::optional<bool> versioning;
+  // part → the stamp it had when the caller read it: the part is read again before it is
+  // written and nothing is written when it changed since ("stamps", optional).
+  std::map<std::string, std::string> stamps;
 };
 
 // The parameters of a metadata change: an object location and the new headers and user metadata.

@@ -6,8 +6,11 @@ namespace vfs::s3admin {
 namespace {
 
 TEST(S3Records, JsonKeysInOrderWithEmptyMembersLeftOut) {
-  CORSRule bare{"", {"*"}, {"GET"}, {}, {}, 0};
+  CORSRule bare{"", {"*"}, {"GET"}, {}, {}, std::nullopt};
   EXPECT_EQ(dumpCompact(toJson(bare)), R"({"allowedOrigins":["*"],"allowedMethods":["GET"]})");
+  bare.maxAgeSeconds = 0;  // a max age of 0 is a value, not an absence
+  EXPECT_EQ(dumpCompact(toJson(bare)),
+            R"({"allowedOrigins":["*"],"allowedMethods":["GET"],"maxAgeSeconds":0})");
   CORSRule full{"r1", {"https://a"}, {"PUT"}, {"x-h"}, {"ETag"}, 60};
   EXPECT_EQ(
       dumpCompact(toJson(full)),

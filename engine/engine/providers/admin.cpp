@@ -51,17 +51,23 @@ Result<s3admin::BucketSettings> UpdateBucket(const Context& ctx, const s3admin::
   if (bucket.empty()) return err("choose a bucket");
   auto c = s3Client(ctx, u.connection, bucket);
   if (!c) return c.error();
+  // A part's stamp as the caller read it, when it sent one.
+  auto stamp = [&u](const char* part) -> std::optional<std::string> {
+    auto it = u.stamps.find(part);
+    if (it == u.stamps.end()) return std::nullopt;
+    return it->second;
+  };
   // Fixed order; the first failure ends the call and what was written before it stays.
   if (u.cors) {
-    auto s = s3admin::PutCORS(ctx, *c, bucket, *u.cors);
+    auto s = s3admin::PutCORS(ctx, *c, bucket, *u.cors, stamp("cors"));
     if (!s) return s.error().wrap("CORS");
   }
   if (u.lifecycle) {
-    auto s = s3admin::PutLifecycle(ctx, *c, bucket, *u.lifecycle);
+    auto s = s3admin::PutLifecycle(ctx, *c, bucket, *u.lifecycle, stamp("lifecycle"));
     if (!s) return s.error().wrap("lifecycle");
   }
   if (u.policy) {
-    auto s = s3admin::PutPolicy(ctx, *c, bucket, *u.policy);
+    auto s = s3admin::PutPolicy(ctx, *c, bucket, *u.policy, stamp("policy"));
     if (!s) return s.error().wrap("policy");
   }
   if (u.versioning) {
