@@ -143,6 +143,12 @@ void ColumnList::markChild(const QString& child) {
     selectionModel()->clearSelection();
 }
 
+void ColumnList::retire() {
+  hide();
+  m_retired = true;
+  if (!m_dragging) deleteLater();  // it may be handling the click that moved the columns
+}
+
 void ColumnList::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
   m_spinner->move((viewport()->width() - m_spinner->width()) / 2,
@@ -182,7 +188,10 @@ void ColumnList::mouseMoveEvent(QMouseEvent* event) {
     return;
   const Entry dragged = *m_pressed;
   m_pressed.reset();
-  ModeParts::startDrag(this, m_state, dragged);
+  m_dragging = true;
+  ModeParts::startDrag(m_state, dragged);
+  m_dragging = false;
+  if (m_retired) deleteLater();  // a folder sprang open under the drag
 }
 
 void ColumnList::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -43,6 +43,9 @@ class ColumnList : public QListView {
   };
   const std::optional<Source>& source() const { return m_source; }
   void setSource(std::optional<Source> source) { m_source = std::move(source); }
+  // Takes the column out of the row: hidden now, deleted once no drag of its rows is under way
+  // (the drag's own event loop runs inside this column's mouse handling).
+  void retire();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -68,6 +71,8 @@ class ColumnList : public QListView {
   std::optional<Entry> m_pressed;
   QPoint m_pressPos;
   std::optional<Source> m_source;
+  bool m_dragging = false;
+  bool m_retired = false;
 };
 
 }  // namespace vfsapp

@@ -158,8 +158,7 @@ void ColumnsView::rebuild() {
       kept << c;
       continue;
     }
-    c->hide();
-    c->deleteLater();  // it may be handling the click that moved the columns
+    c->retire();
   }
   for (QWidget* d : std::as_const(m_dividers)) {
     d->hide();

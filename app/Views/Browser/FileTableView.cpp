@@ -225,7 +225,7 @@ void FileTableView::startDrag(Qt::DropActions) {
   // The pressed row drags with the selection it belongs to, or alone; buckets never travel.
   const QModelIndex pressed = currentIndex();
   if (!pressed.isValid()) return;
-  ModeParts::startDrag(this, m_state, m_state.files().at(pressed.row()));
+  ModeParts::startDrag(m_state, m_state.files().at(pressed.row()));
 }
 
 // Drops go through the item views' ItemDrops: a folder row that would take the items lights up

@@ -239,7 +239,7 @@ void IconGridView::mouseMoveEvent(QMouseEvent* event) {
     return;
   const Entry dragged = *m_pressed;
   m_pressed.reset();
-  ModeParts::startDrag(this, m_state, dragged);
+  ModeParts::startDrag(m_state, dragged);
 }
 
 void IconGridView::mouseReleaseEvent(QMouseEvent*) { m_pressed.reset(); }

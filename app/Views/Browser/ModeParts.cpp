@@ -144,7 +144,7 @@ QList<Entry> menuEntries(const BrowserState& state, const Entry& clicked) {
   return entries;
 }
 
-void startDrag(QWidget* source, BrowserState& state, const Entry& dragged) {
+void startDrag(BrowserState& state, const Entry& dragged) {
   const QList<Entry> selected = state.selectedEntries();
   const QString refusal = dragRefusal(dragged, state.selection(), selected);
   if (!refusal.isEmpty()) {
@@ -153,7 +153,10 @@ void startDrag(QWidget* source, BrowserState& state, const Entry& dragged) {
   }
   const QString payload = dragPayload(state.connectionId(), dragged, state.selection(), selected);
   if (payload.isEmpty()) return;  // buckets never travel
-  auto* drag = new QDrag(source);
+  // The drag belongs to the browser's state, which outlives every presentation: a folder
+  // springing open may rebuild the view under the drag (the columns replace the column it
+  // started in) without ending it.
+  auto* drag = new QDrag(&state);
   drag->setMimeData(moveMimeData(payload));
   drag->setPixmap(Icons::icon(dragged).pixmap(32, 32));
   drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
@@ -171,8 +174,10 @@ void deliverDrop(QDropEvent* event, BrowserState& state, const std::optional<QSt
     return;
   }
   const QList<QUrl> files = dropFiles(*event);
-  if (!files.isEmpty() && acceptFilesAsCopy(*event)) {
+  if (!files.isEmpty()) {
     upload(files, folder.value_or(state.path()));
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     return;
   }
   event->ignore();
@@ -196,11 +201,9 @@ std::optional<QString> ItemDrops::targeted() const {
 }
 
 void ItemDrops::enter(QDragEnterEvent* event) {
-  // Files from another program are taken as the copy they become.
-  const bool files = !dropFiles(*event).isEmpty() && acceptFilesAsCopy(*event);
+  const bool files = !dropFiles(*event).isEmpty();
   m_state.setDropTargeted(files);
-  if (files) return;
-  if (dropMoveText(*event))
+  if (files || dropMoveText(*event))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -216,10 +219,8 @@ void ItemDrops::move(QDragMoveEvent* event) {
     // Only a folder that would take the items lights up and springs open.
     m_spring->hover(accept ? entry : std::nullopt);
   } else {
-    accept = !dropFiles(*event).isEmpty() && acceptFilesAsCopy(*event);
+    accept = !dropFiles(*event).isEmpty();
     m_spring->hover(accept && folder ? entry : std::nullopt);
-    if (!accept) event->ignore();
-    return;
   }
   if (accept)
     event->acceptProposedAction();

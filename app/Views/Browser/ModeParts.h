@@ -82,9 +82,10 @@ void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, Thumbn
 // `clicked` is one of them, else `clicked` alone (the selection stays as it is).
 QList<Entry> menuEntries(const BrowserState& state, const Entry& clicked);
 
-// Starts the drag of `dragged` (with the selection it belongs to) from `source`; refuses with
-// the browser's error where the set can't travel.
-void startDrag(QWidget* source, BrowserState& state, const Entry& dragged);
+// Drags `dragged` (with the selection it belongs to) until the drag ends; refuses with the
+// browser's error where the set can't travel. The drag is the browser state's: it lives on
+// whatever becomes of the view it started in.
+void startDrag(BrowserState& state, const Entry& dragged);
 
 // Delivers a drop whose pointer is over `folder` (a folder item, if any): browser items move
 // into it (anything else of ours is refused); files from other programs go to `upload` with that

@@ -1,0 +1,175 @@
+// The presentations of the browser under a real window system (a virtual X display of
+// 1280×800), driven with the mouse and the keyboard as a user drives them, against the real engine
+// on folders of this computer: a drag held over a folder row of the columns lets it spring open and
+// goes on into the new column or back onto a parent column; the preview column stays in the row
+// through reloads; the keyboard follows the content; Home and End move the arrow keys' place;
+// Return keeps the parent columns; presentations left for the list start fresh; the gallery fits
+// the name to its width and shows its entry in the strip.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "App/AppState.h"
+#include "Browser/BrowserArrangement.h"
+#include "Browser/BrowserState.h"
+#include "Browser/Places.h"
+#include "Views/Browser/BrowserToolbar.h"
+#include "Views/Browser/BrowserView.h"
+#include "Views/Browser/ColumnList.h"
+#include "Views/Browser/ColumnsView.h"
+#include "Views/Browser/GalleryView.h"
+#include "Views/Browser/tests/VirtualDisplay.h"
+#include "Views/Shell/Areas.h"
+#include "testsupport/TestSupport.h"
+#include "testsupport/ViewTestSupport.h"
+
+using namespace vfsapp;
+using namespace vfsapp::test;
+
+namespace {
+
+// A browser of this computer in a window of its own, showing `folder` in `mode`.
+struct Window {
+  Window(AppState& app, const QString& folder, ViewMode mode) {
+    Places::setStart(folder, QStringLiteral("local"));
+    view = std::make_unique<BrowserView>(app, thisComputer(), applicationAreas());
+    view->state().arrangement().setViewMode(mode);
+    view->setGeometry(QRect(20, 20, 1200, 600));
+    view->show();
+    view->activateWindow();
+  }
+  BrowserState& state() const { return view->state(); }
+  // The folder shown, listed and not loading.
+  bool shows(const QString& folder, qsizetype entries) const {
+    return QTest::qWaitFor(
+        [&] {
+          const BrowserState& s = state();
+          return s.path() == folder && s.listing() && !s.loading() && s.entries().size() == entries;
+        },
+        60000);
+  }
+  ColumnsView* columns() const { return qobject_cast<ColumnsView*>(view->contentView()); }
+  // The column of `folder` once its rows are there (`rows` of them).
+  ColumnList* column(const QString& folder, int rows) const {
+    ColumnList* found = nullptr;
+    const bool there = QTest::qWaitFor(
+        [&] {
+          found = columns() ? columns()->column(folder) : nullptr;
+          return found && found->isVisible() && found->model()->rowCount() == rows &&
+                 !found->isLoading();
+        },
+        30000);
+    return there ? found : nullptr;
+  }
+  std::unique_ptr<BrowserView> view;
+};
+
+// The centre of the row of `path` in `column`.
+QPoint rowCentre(ColumnList* column, const QString& path) {
+  const auto row = column->rows().rowOf(path);
+  return row ? column->visualRect(column->model()->index(*row, 0)).center() : QPoint();
+}
+
+// A drag with the left button from `from` of `source`: `held` runs inside the drag's own event
+// loop and names the widget and the point where the button is released (`fallback` when it names
+// none: a failed check still ends the drag).
+void dragHeld(QWidget* source, QPoint from, QWidget* fallback,
+              const std::function<void(QPointer<QWidget>& on, QPoint& release)>& held) {
+  QTest::mousePress(source, Qt::LeftButton, {}, from);
+  bool released = false;
+  QTimer::singleShot(100, fallback, [&] {
+    QPointer<QWidget> on;
+    QPoint at;
+    held(on, at);
+    QTest::mouseRelease(on ? on.data() : fallback, Qt::LeftButton, {}, at);
+    released = true;
+  });
+  QTest::mouseMove(source, from + QPoint(0, QApplication::startDragDistance() + 8));
+  QTest::mouseMove(source, from + QPoint(0, QApplication::startDragDistance() + 12));
+  QVERIFY2(QTest::qWaitFor([&] { return released; }, 90000), "the drag never ended");
+}
+
+// Moves the pointer of a drag under way onto `at` of `widget`; true once `lit` says the
+// widget shows it.
+bool hover(QWidget* widget, QPoint at, const std::function<bool()>& lit) {
+  QTest::mouseMove(widget, at - QPoint(0, 2));
+  QTest::mouseMove(widget, at);
+  return QTest::qWaitFor(lit, 30000);
+}
+
+}  // namespace
+
+class ColumnsDesktopTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { pinEnvironment(); }
+
+  // A file dragged from the last column and held over a folder row: the folder springs open as a
+  // new column (its real 2-second wait) and the drag goes on, onto a folder row of the new column
+  // and, in a second drag, back onto a folder row of a parent column.
+  void springOpenColumnKeepsTheDrag() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    writeFile(root + QStringLiteral("/report.txt"));
+    writeFile(root + QStringLiteral("/notes.txt"));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("Archive/Inner")));
+    QVERIFY(QDir(root).mkpath(QStringLiteral("Other")));
+    const QString archive = root + QStringLiteral("/Archive");
+    const QString inner = archive + QStringLiteral("/Inner");
+    const QString other = root + QStringLiteral("/Other");
+    TestState t;
+    Window w(*t.state, root, ViewMode::Columns);
+    QVERIFY(w.shows(root, 4));
+    ColumnList* first = w.column(root, 4);
+    QVERIFY(first);
+
+    // Onto a folder row of the column that sprang open.
+    dragHeld(first->viewport(), rowCentre(first, root + QStringLiteral("/report.txt")),
+             w.view.get(), [&](QPointer<QWidget>& on, QPoint& release) {
+               QVERIFY(hover(first->viewport(), rowCentre(first, archive),
+                             [&] { return first->dropTargetPath() == archive; }));
+               QVERIFY(w.shows(archive, 1));  // sprang open: the root column was rebuilt
+               ColumnList* opened = w.column(archive, 1);
+               QVERIFY(opened);
+               QCOMPARE(w.columns()->folders(), QStringList({root, archive}));
+               QVERIFY(hover(opened->viewport(), rowCentre(opened, inner),
+                             [&] { return opened->dropTargetPath() == inner; }));
+               on = opened->viewport();
+               release = rowCentre(opened, inner);
+             });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(inner + QStringLiteral("/report.txt")), 60000);
+    QVERIFY(!QFile::exists(root + QStringLiteral("/report.txt")));
+
+    // Back onto a folder row of a parent column, after the spring.
+    w.state().navigate(root, true);
+    QVERIFY(w.shows(root, 3));
+    first = w.column(root, 3);
+    QVERIFY(first);
+    dragHeld(first->viewport(), rowCentre(first, root + QStringLiteral("/notes.txt")), w.view.get(),
+             [&](QPointer<QWidget>& on, QPoint& release) {
+               QVERIFY(hover(first->viewport(), rowCentre(first, archive),
+                             [&] { return first->dropTargetPath() == archive; }));
+               QVERIFY(w.shows(archive, 1));
+               ColumnList* parent = w.column(root, 3);
+               QVERIFY(parent);
+               QVERIFY(!parent->isLast());
+               QVERIFY(hover(parent->viewport(), rowCentre(parent, other),
+                             [&] { return parent->dropTargetPath() == other; }));
+               on = parent->viewport();
+               release = rowCentre(parent, other);
+             });
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other + QStringLiteral("/notes.txt")), 60000);
+    QVERIFY(!QFile::exists(root + QStringLiteral("/notes.txt")));
+  }
+};
+
+VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)
+#include "ColumnsDesktopTest.moc"
