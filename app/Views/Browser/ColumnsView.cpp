@@ -171,8 +171,9 @@ void ColumnsView::rebuild() {
     ListModel<Entry>* own = last ? nullptr : new ListModel<Entry>(browserColumns());
     m_columns << new ColumnList(*this, m_state, chain[i], own);
   }
-  // Lay the row out again: column, divider, …, preview, end.
-  while (m_layout->count() > 0) m_layout->takeAt(0);
+  // Lay the row out again: column, divider, …, preview, end. The preview column stays in the
+  // row when it stays the same.
+  while (QLayoutItem* item = m_layout->takeAt(0)) delete item;
   for (const auto& c : std::as_const(m_columns)) {
     m_layout->addWidget(c);
     c->show();
@@ -180,10 +181,13 @@ void ColumnsView::rebuild() {
     m_dividers << divider;
     m_layout->addWidget(divider);
   }
+  if (m_preview) m_layout->addWidget(m_preview);
   m_layout->addStretch(1);
   m_listings->show(chain.mid(0, chain.size() - 1), m_state.refreshKey());
   refreshParents();
   updatePreview();
+  // A reload or a new listing keeps the preview column in view.
+  if (m_preview) scrollToEnd();
 }
 
 void ColumnsView::refreshParents() {

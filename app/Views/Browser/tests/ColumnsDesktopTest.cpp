@@ -169,6 +169,67 @@ class ColumnsDesktopTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(other + QStringLiteral("/notes.txt")), 60000);
     QVERIFY(!QFile::exists(root + QStringLiteral("/notes.txt")));
   }
+
+  // The preview column of one file, after each way of getting there: a file clicked in a parent
+  // column, Reload, and a new listing of the folder (a file added by a transfer): it is in the row,
+  // shown whole and scrolled into view in a window too narrow for every column.
+  void previewStaysInTheRow() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    const QString one = root + QStringLiteral("/one");
+    const QString two = one + QStringLiteral("/two");
+    writeFile(root + QStringLiteral("/top.txt"));
+    writeFile(one + QStringLiteral("/photo.txt"));
+    writeFile(two + QStringLiteral("/deep.txt"));
+    TestState t;
+    Window w(*t.state, root, ViewMode::Columns);
+    w.view->resize(760, 600);
+    QVERIFY(w.shows(root, 2));
+    w.state().navigate(two, true, true);
+    QVERIFY(w.shows(two, 1));
+    ColumnList* parent = w.column(one, 2);
+    QVERIFY(parent);
+    ColumnsView* columns = w.columns();
+    const auto previewShown = [&](const QString& name) {
+      return QTest::qWaitFor(
+          [&] {
+            QWidget* preview = columns->previewColumn();
+            if (!preview || !preview->isVisible()) return false;
+            bool named = false;
+            for (QLabel* label : preview->findChildren<QLabel*>())
+              named = named || label->text() == name;
+            const QRect shown(preview->mapTo(columns->viewport(), QPoint()), preview->size());
+            return named && columns->widget()->layout()->indexOf(preview) >= 0 &&
+                   columns->viewport()->rect().contains(shown);
+          },
+          30000);
+    };
+
+    // A file clicked in a parent column.
+    QTest::mouseClick(parent->viewport(), Qt::LeftButton, {},
+                      rowCentre(parent, one + QStringLiteral("/photo.txt")));
+    QVERIFY(w.shows(one, 2));
+    QVERIFY(previewShown(QStringLiteral("photo.txt")));
+
+    // Reload (Ctrl+R, the toolbar's Reload).
+    QSignalSpy loads(&w.state(), &BrowserState::loaded);
+    QAction* reload = nullptr;
+    for (QAction* a : w.view->toolbar()->actions())
+      if (a->text() == QLatin1String("Reload")) reload = a;
+    QVERIFY(reload);
+    reload->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(loads.size() == 1, 30000);
+    QVERIFY(w.shows(one, 2));
+    QVERIFY(previewShown(QStringLiteral("photo.txt")));
+
+    // A transfer ends in the folder: it lists again, one file more.
+    QTemporaryDir other;
+    writeFile(other.filePath(QStringLiteral("added.txt")));
+    w.state().upload({QUrl::fromLocalFile(other.filePath(QStringLiteral("added.txt")))});
+    QVERIFY(w.shows(one, 3));
+    QVERIFY(previewShown(QStringLiteral("photo.txt")));
+  }
 };
 
 VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)

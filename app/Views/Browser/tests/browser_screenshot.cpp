@@ -11,8 +11,12 @@
 // dragged with the mouse over the folder row "Designs" (highlighted), taken during the drag,
 // which is then cancelled. BROWSER_DEEP_DIR, a folder deep in this computer's tree, gives
 // browser-deep-path.png: the path bar of a narrow window, its crumbs cut with "…".
+// BROWSER_MODES_DIR, a folder of pictures, gives the view modes' pictures (see
+// scripts/screenshots.d/browser.sh), among them columns-preview-after-reload.png (the preview
+// column after Reload) and columns-spring-drop.png (a drag held over a folder row of the columns
+// until it sprang open, then over a row of the new column, lit up).
+#include <QAction>
 #include <QApplication>
-#include <QToolButton>
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -20,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
@@ -27,11 +32,12 @@
 #include "Browser/GoToFolder.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
+#include "Views/Browser/ColumnList.h"
+#include "Views/Browser/ColumnsView.h"
 #include "Views/Browser/FileTableView.h"
 #include "Browser/Thumbnails.h"
 #include "Views/Browser/GoToFolderView.h"
 #include "Views/Browser/IconGridView.h"
-#include "Views/Browser/PathBar.h"
 #include "Views/Shell/Areas.h"
 
 using namespace vfsapp;
@@ -140,6 +146,50 @@ bool dragPicture(Scene& scene, const QString& file) {
   return saved;
 }
 
+// In the columns at `dir`: "notes.txt" dragged onto the folder row "Holidays", held there until
+// the folder springs open as a new column, then over that column's row "2026"; the picture is
+// taken while the row is lit, and Esc then cancels the drag.
+bool columnsSpringPicture(Scene& scene, const QString& dir, const QString& file) {
+  auto* columns = qobject_cast<ColumnsView*>(scene.view->contentView());
+  ColumnList* list = columns ? columns->column(dir) : nullptr;
+  if (!list) return false;
+  auto centre = [](ColumnList* column, const QString& path) {
+    const auto row = column->rows().rowOf(path);
+    return row ? column->visualRect(column->model()->index(*row, 0)).center() : QPoint();
+  };
+  const QString holidays = dir + QStringLiteral("/Holidays");
+  const QPoint from = centre(list, dir + QStringLiteral("/notes.txt"));
+  const QPoint to = centre(list, holidays);
+  if (from.isNull() || to.isNull()) return false;
+  QWidget* rows = list->viewport();
+  bool saved = false;
+  QTimer::singleShot(200, scene.view, [&] {
+    mouse(QEvent::MouseMove, rows, to + QPoint(3, 3), Qt::LeftButton);
+    mouse(QEvent::MouseMove, rows, to, Qt::LeftButton);
+    ColumnList* opened = nullptr;
+    if (waitFor([&] {
+          opened = columns->column(holidays);
+          return opened && opened->isVisible() && opened->model()->rowCount() == 2;
+        })) {
+      settle(300);
+      QWidget* inner = opened->viewport();
+      const QPoint over = centre(opened, holidays + QStringLiteral("/2026"));
+      mouse(QEvent::MouseMove, inner, over + QPoint(3, 3), Qt::LeftButton);
+      mouse(QEvent::MouseMove, inner, over, Qt::LeftButton);
+      if (waitFor([&] { return opened->dropTargetPath().has_value(); }, 20000)) {
+        settle(300);
+        saved = save(scene.window.grab(), file);
+      }
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(scene.view, &escape);
+  });
+  mouse(QEvent::MouseButtonPress, rows, from, Qt::LeftButton);
+  mouse(QEvent::MouseMove, rows, from + QPoint(0, 20), Qt::LeftButton);
+  mouse(QEvent::MouseMove, rows, from + QPoint(0, 40), Qt::LeftButton);
+  return saved;
+}
+
 // The view modes over a folder of pictures, a PDF and folders: the icon grid with its pictures,
 // a drag over a folder cell, the gallery on a picture, and three columns deep with a preview.
 bool modePictures(Scene& scene, const QString& dir, const QDir& out) {
@@ -206,6 +256,20 @@ bool modePictures(Scene& scene, const QString& dir, const QDir& out) {
   s.setSelection({holidays + QStringLiteral("/2026/beach.png")});
   quiet();
   ok &= save(scene.window.grab(), out.filePath(QStringLiteral("columns-3-deep.png")));
+
+  // Reload (Ctrl+R): the preview column stays in the row, whole and in view.
+  for (QAction* a : scene.view->toolbar()->actions())
+    if (a->text() == QLatin1String("Reload")) a->trigger();
+  ok &= scene.loaded();
+  quiet();
+  ok &= save(scene.window.grab(), out.filePath(QStringLiteral("columns-preview-after-reload.png")));
+
+  // "notes.txt" dragged from the one column of Pictures and held over "Holidays": it springs open
+  // as a new column, and the drag goes on over its row "2026", lit up.
+  s.navigate(dir, true);
+  ok &= scene.loaded();
+  quiet();
+  ok &= columnsSpringPicture(scene, dir, out.filePath(QStringLiteral("columns-spring-drop.png")));
   s.arrangement().setViewMode(ViewMode::List);
   return ok;
 }
@@ -309,40 +373,6 @@ int main(int argc, char** argv) {
                 dir);
     ok &= scene.loaded();
     ok &= modePictures(scene, dir, out);
-  }
-  // A window 1,280 pixels wide on a folder five deep of a connection: every crumb whole.
-  if (const QString where = qEnvironmentVariable("BROWSER_WIDE"); !where.isEmpty()) {
-    const qsizetype colon = where.indexOf(QLatin1Char(':'), 7);  // "rclone:<name>:<path>"
-    const QString id = where.left(colon), path = where.mid(colon + 1);
-    Scene scene(state, connection(id, id.mid(7), QStringLiteral("alias")), path);
-    scene.window.resize(1280, 600);
-    ok &= scene.loaded() && !scene.view->state().error();
-    settle(300);
-    const PathBar* bar = scene.view->findChild<PathBar*>();
-    ok &= bar && bar->crumbButtons().size() == 5;
-    if (bar)
-      for (QToolButton* b : QList<QToolButton*>{bar->rootButton()} + bar->crumbButtons())
-        if (static_cast<CrumbButton*>(b)->shownText() != b->text()) {
-          std::fprintf(stderr, "pathbar-wide: the crumb %s is cut\n", qPrintable(b->text()));
-          ok = false;
-        }
-    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("pathbar-wide.png")));
-  }
-
-  // The icons of a folder with a TIFF and a WebP picture beside a JPEG, each with its thumbnail.
-  if (const QString dir = qEnvironmentVariable("BROWSER_FORMATS_DIR"); !dir.isEmpty()) {
-    Scene scene(state,
-                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
-                           QStringLiteral("local")),
-                dir);
-    ok &= scene.loaded();
-    BrowserState& s = scene.view->state();
-    s.arrangement().setViewMode(ViewMode::Icons);
-    settle(600);
-    ok &= waitFor(
-        [&] { return s.app().thumbnails().running() == 0 && s.app().thumbnails().waiting() == 0; });
-    settle(600);
-    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("icons-tiff-webp.png")));
   }
   return ok ? 0 : 1;
 }
