@@ -115,6 +115,7 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection,
   updateBanner();
   updateContent();
   m_areas.attachTo(*this);
+  m_built = true;
 }
 
 BrowserView::~BrowserView() = default;
@@ -152,6 +153,14 @@ void BrowserView::showEvent(QShowEvent* event) {
 // ---- content, banner and status ---------------------------------------------------------------
 
 void BrowserView::updateContent() {
+  QWidget* const before = m_content->currentWidget();
+  showContent();
+  // A presentation that comes into view takes the keyboard (not at the browser's start).
+  QWidget* const shown = m_content->currentWidget();
+  if (m_built && shown != before && shown != m_picker) shown->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserView::showContent() {
   // The bucket picker while the keys can't list buckets; else the presentation of the view mode.
   if (m_state->folder().bucketsDenied()) {
     m_content->setCurrentWidget(m_picker);
@@ -214,8 +223,9 @@ void BrowserView::updateStatus() {}
 
 void BrowserView::dragEnterEvent(QDragEnterEvent* event) {
   // Files from other programs, whatever text comes with them; never browser items.
-  if (!dropFiles(*event).isEmpty() && acceptFilesAsCopy(*event)) {
+  if (!dropFiles(*event).isEmpty()) {
     m_state->setDropTargeted(true);
+    event->acceptProposedAction();
     return;
   }
   event->ignore();
@@ -229,8 +239,10 @@ void BrowserView::dragLeaveEvent(QDragLeaveEvent* event) {
 void BrowserView::dropEvent(QDropEvent* event) {
   m_state->setDropTargeted(false);
   const QList<QUrl> files = dropFiles(*event);
-  if (files.isEmpty() || !acceptFilesAsCopy(*event)) return event->ignore();
+  if (files.isEmpty()) return event->ignore();
   uploadDropped(files, m_state->path());
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 void BrowserView::resizeEvent(QResizeEvent* event) {

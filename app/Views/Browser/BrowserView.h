@@ -97,6 +97,8 @@ class BrowserView : public QWidget {
 
  private:
   void updateContent();
+  // Shows the bucket picker or the presentation of the view mode.
+  void showContent();
   // The icon grid, the gallery or the columns, wired to the browser's signals.
   QWidget* makeMode(ViewMode mode);
   void updateBanner();
@@ -121,6 +123,7 @@ class BrowserView : public QWidget {
   BrowserToolbar* m_toolbar = nullptr;
   QWidget* m_dropHighlight = nullptr;
   bool m_started = false;
+  bool m_built = false;                        // the constructor has finished
   QHash<QString, QPointer<QWidget>> m_sheets;  // the open sheet of each modal field
 };
 

@@ -178,7 +178,10 @@ void ColumnList::mousePressEvent(QMouseEvent* event) {
       m_state.setSelection({});
     return;
   }
-  if (entry) activate(*entry);  // may rebuild the columns: nothing of this one is used after
+  if (!entry) return;
+  ColumnsView& columns = m_columns;
+  activate(*entry);  // may rebuild the columns: nothing of this one is used after
+  columns.focusLastColumn();
 }
 
 void ColumnList::mouseMoveEvent(QMouseEvent* event) {

@@ -145,8 +145,15 @@ void ColumnsView::pathChanged() {
   scrollToEnd();
 }
 
+void ColumnsView::focusLastColumn() {
+  if (!m_columns.isEmpty() && m_columns.last()) m_columns.last()->setFocus(Qt::OtherFocusReason);
+}
+
 void ColumnsView::rebuild() {
   const QStringList chain = ModeLayout::columnChain(m_state.columnRoot(), m_state.path());
+  // The keyboard stays in the columns: a new last column takes it from the one it replaces.
+  QWidget* focus = window()->focusWidget();
+  const bool focused = focus && (focus == this || isAncestorOf(focus));
   // Columns whose folder or role changed go; the others stay as they are.
   QList<QPointer<ColumnList>> kept;
   for (qsizetype i = 0; i < m_columns.size(); ++i) {
@@ -183,6 +190,10 @@ void ColumnsView::rebuild() {
   }
   if (m_preview) m_layout->addWidget(m_preview);
   m_layout->addStretch(1);
+  if (!m_columns.isEmpty()) {
+    setFocusProxy(m_columns.last());  // the view's keyboard is its last column's
+    if (focused) focusLastColumn();
+  }
   m_listings->show(chain.mid(0, chain.size() - 1), m_state.refreshKey());
   refreshParents();
   updatePreview();

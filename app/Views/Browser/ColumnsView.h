@@ -38,6 +38,8 @@ class ColumnsView : public QScrollArea {
   // The preview column while it shows; none otherwise.
   QWidget* previewColumn() const;
   ColumnListings& listings() const { return *m_listings; }
+  // Gives the keyboard to the last column.
+  void focusLastColumn();
 
  Q_SIGNALS:
   void contextMenuRequested(const QList<Entry>& entries, const QPoint& globalPos);

@@ -230,6 +230,77 @@ class ColumnsDesktopTest : public QObject {
     QVERIFY(w.shows(one, 3));
     QVERIFY(previewShown(QStringLiteral("photo.txt")));
   }
+
+  // The keyboard follows the content: the presentation the View picker shows takes it, and so does
+  // the new last column when a folder opens in the columns (by a click or by an arrow key); one
+  // arrow key then moves the selection.
+  void keyboardFollowsTheContent() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    const QString files = root + QStringLiteral("/files");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+      writeFile(files + QLatin1Char('/') + QLatin1String(name));
+    const QString inside = root + QStringLiteral("/inside");
+    const QString deeper = inside + QStringLiteral("/deeper");
+    writeFile(inside + QStringLiteral("/x.txt"));
+    writeFile(deeper + QStringLiteral("/y.txt"));
+    TestState t;
+    Window w(*t.state, files, ViewMode::List);
+    QVERIFY(w.shows(files, 3));
+    auto* toolbar = qobject_cast<BrowserToolbar*>(w.view->toolbar());
+    QVERIFY(toolbar);
+    const auto modeAction = [&](const QString& text) -> QAction* {
+      for (ViewMode mode : {ViewMode::Icons, ViewMode::List, ViewMode::Columns, ViewMode::Gallery})
+        if (QAction* a = toolbar->viewModeAction(int(mode)); a && a->text() == text) return a;
+      return nullptr;
+    };
+    // The focus is in the content, and the key moves the selection.
+    const auto keysReachContent = [&](int key) {
+      QWidget* focus = w.view->window()->focusWidget();
+      QWidget* content = w.view->contentView();
+      if (!focus || (focus != content && !content->isAncestorOf(focus))) return false;
+      const QSet<QString> before = w.state().selection();
+      QTest::keyClick(focus, Qt::Key(key));
+      return QTest::qWaitFor([&] { return w.state().selection() != before; }, 10000);
+    };
+    const struct {
+      const char* mode;
+      int key;
+    } switches[] = {{"Icons", Qt::Key_Right},
+                    {"Gallery", Qt::Key_Right},
+                    {"Columns", Qt::Key_Down},
+                    {"List", Qt::Key_Down}};
+    for (const auto& s : switches) {
+      // a.txt selected and current, as a click leaves it.
+      const int row = *w.state().files().rowOf(files + QStringLiteral("/a.txt"));
+      w.state().selectionModel().setCurrentIndex(
+          w.state().files().index(row, 0),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      QCOMPARE(w.state().selection(), QSet<QString>{files + QStringLiteral("/a.txt")});
+      QAction* action = modeAction(QLatin1String(s.mode));
+      QVERIFY2(action, s.mode);
+      action->trigger();
+      QVERIFY2(keysReachContent(s.key), s.mode);
+    }
+
+    // A folder opened in the columns by a click: its column takes the keyboard; Down there
+    // selects its first row, a folder, which opens and takes the keyboard in turn.
+    w.state().navigate(root, true);
+    QVERIFY(w.shows(root, 2));
+    modeAction(QStringLiteral("Columns"))->trigger();
+    ColumnList* first = w.column(root, 2);
+    QVERIFY(first);
+    QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, rowCentre(first, inside));
+    QVERIFY(w.shows(inside, 2));
+    QVERIFY(w.column(inside, 2));
+    QTRY_COMPARE(w.view->window()->focusWidget(), w.columns()->column(inside));
+    QVERIFY(keysReachContent(Qt::Key_Down));
+    QVERIFY(w.shows(deeper, 1));
+    QVERIFY(w.column(deeper, 1));
+    QTRY_COMPARE(w.view->window()->focusWidget(), w.columns()->column(deeper));
+    QVERIFY(keysReachContent(Qt::Key_Down));
+  }
 };
 
 VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)
