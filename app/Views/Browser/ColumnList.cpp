@@ -216,8 +216,14 @@ void ColumnList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ColumnList::keyPressEvent(QKeyEvent* event) {
+  // Home and End move the keyboard's place too: the next arrow key goes on from there.
   const BrowserKeys::Hooks hooks{[this] { Q_EMIT m_columns.previewKeyPressed(); },
-                                 [this](int row) { scrollTo(m_state.files().index(row, 0)); }};
+                                 [this](int row) {
+                                   const QModelIndex at = m_state.files().index(row, 0);
+                                   selectionModel()->setCurrentIndex(at,
+                                                                     QItemSelectionModel::NoUpdate);
+                                   scrollTo(at);
+                                 }};
   if (BrowserKeys::handle(m_state, *event, hooks)) return;
   QListView::keyPressEvent(event);
 }

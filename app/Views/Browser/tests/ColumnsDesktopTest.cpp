@@ -301,6 +301,49 @@ class ColumnsDesktopTest : public QObject {
     QTRY_COMPARE(w.view->window()->focusWidget(), w.columns()->column(deeper));
     QVERIFY(keysReachContent(Qt::Key_Down));
   }
+
+  // Home and End move the keyboard's place too: the next arrow key goes on from the first or the
+  // last item, in the icon grid and in the last column.
+  void homeAndEndMoveTheKeyboard_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("jump");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("expected");  // the row selected; negative counts from the end
+    QTest::newRow("icons, End then Left")
+        << int(ViewMode::Icons) << int(Qt::Key_End) << int(Qt::Key_Left) << -2;
+    QTest::newRow("icons, Home then Right")
+        << int(ViewMode::Icons) << int(Qt::Key_Home) << int(Qt::Key_Right) << 1;
+    QTest::newRow("columns, End then Up")
+        << int(ViewMode::Columns) << int(Qt::Key_End) << int(Qt::Key_Up) << -2;
+    QTest::newRow("columns, Home then Down")
+        << int(ViewMode::Columns) << int(Qt::Key_Home) << int(Qt::Key_Down) << 1;
+  }
+  void homeAndEndMoveTheKeyboard() {
+    QFETCH(int, mode);
+    QFETCH(int, jump);
+    QFETCH(int, step);
+    QFETCH(int, expected);
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    for (int i = 0; i < 12; ++i)
+      writeFile(root + QStringLiteral("/picture-%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    TestState t;
+    Window w(*t.state, root, ViewMode(mode));
+    QVERIFY(w.shows(root, 12));
+    QAbstractItemView* view = mode == int(ViewMode::Columns)
+                                  ? static_cast<QAbstractItemView*>(w.column(root, 12))
+                                  : qobject_cast<QAbstractItemView*>(w.view->contentView());
+    QVERIFY(view);
+    // The keyboard is on the sixth item, as a click leaves it.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(5, 0)).center());
+    QCOMPARE(w.state().selection(), QSet<QString>{w.state().entries().at(5).path});
+    QTest::keyClick(view, Qt::Key(jump));
+    QTest::keyClick(view, Qt::Key(step));
+    const int row = expected < 0 ? 12 + expected : expected;
+    QCOMPARE(w.state().selection(), QSet<QString>{w.state().entries().at(row).path});
+  }
 };
 
 VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)
