@@ -216,6 +216,24 @@ void ColumnList::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ColumnList::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool open = ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                     mods == Qt::NoModifier) ||
+                    (event->key() == Qt::Key_Down && mods == Qt::ControlModifier) ||
+                    event->matches(QKeySequence::Open);
+  if (open && isLast()) {
+    // The first selected row: a folder opens as the next column, the parent columns staying; a
+    // file opens.
+    for (const Entry& e : rows().records())
+      if (m_state.selection().contains(e.path)) {
+        if (e.isDir)
+          m_state.navigate(e.path, true, true);
+        else
+          m_state.open(e);
+        break;
+      }
+    return;
+  }
   // Home and End move the keyboard's place too: the next arrow key goes on from there.
   const BrowserKeys::Hooks hooks{[this] { Q_EMIT m_columns.previewKeyPressed(); },
                                  [this](int row) {

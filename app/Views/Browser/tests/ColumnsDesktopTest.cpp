@@ -344,6 +344,31 @@ class ColumnsDesktopTest : public QObject {
     const int row = expected < 0 ? 12 + expected : expected;
     QCOMPARE(w.state().selection(), QSet<QString>{w.state().entries().at(row).path});
   }
+
+  // Return on a folder of a several-item selection in the last column opens it as the next
+  // column: the columns to its left stay.
+  void returnKeepsTheParentColumns() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    writeFile(root + QStringLiteral("/A/inner.txt"));
+    writeFile(root + QStringLiteral("/B/other.txt"));
+    writeFile(root + QStringLiteral("/c.txt"));
+    TestState t;
+    Window w(*t.state, root, ViewMode::Columns);
+    QVERIFY(w.shows(root, 3));
+    ColumnList* last = w.column(root, 3);
+    QVERIFY(last);
+    // The file, then Shift onto the first folder: three items.
+    QTest::mouseClick(last->viewport(), Qt::LeftButton, {},
+                      rowCentre(last, root + QStringLiteral("/c.txt")));
+    QTest::mouseClick(last->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      rowCentre(last, root + QStringLiteral("/A")));
+    QCOMPARE(w.state().selection().size(), 3);
+    QTest::keyClick(last, Qt::Key_Return);
+    QVERIFY(w.shows(root + QStringLiteral("/A"), 1));
+    QCOMPARE(w.columns()->folders(), QStringList({root, root + QStringLiteral("/A")}));
+  }
 };
 
 VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)
