@@ -164,21 +164,35 @@ void BrowserView::showContent() {
   // The bucket picker while the keys can't list buckets; else the presentation of the view mode.
   if (m_state->folder().bucketsDenied()) {
     m_content->setCurrentWidget(m_picker);
+    dropMode();
     return;
   }
   const ViewMode mode = m_state->viewMode();
   if (mode == ViewMode::List) {
     m_content->setCurrentWidget(m_table);
+    dropMode();
     return;
   }
   if (!m_mode || m_modeShown != int(mode)) {
-    // A presentation starts fresh: no click anchor, no cached columns.
-    delete m_mode;
+    dropMode();
     m_mode = makeMode(mode);
     m_modeShown = int(mode);
     m_content->addWidget(m_mode);
   }
   m_content->setCurrentWidget(m_mode);
+}
+
+void BrowserView::dropMode() {
+  // A presentation left goes with its click anchor and its column listings: it starts fresh
+  // when it comes back. Later, for it may be handling the event that changed the content.
+  if (!m_mode) return;
+  m_content->removeWidget(m_mode);
+  m_state->disconnect(m_mode);
+  m_state->files().disconnect(m_mode);
+  m_mode->hide();
+  m_mode->deleteLater();
+  m_mode = nullptr;
+  m_modeShown = -1;
 }
 
 QWidget* BrowserView::makeMode(ViewMode mode) {

@@ -99,6 +99,8 @@ class BrowserView : public QWidget {
   void updateContent();
   // Shows the bucket picker or the presentation of the view mode.
   void showContent();
+  // Removes the icon grid, gallery or columns presentation.
+  void dropMode();
   // The icon grid, the gallery or the columns, wired to the browser's signals.
   QWidget* makeMode(ViewMode mode);
   void updateBanner();

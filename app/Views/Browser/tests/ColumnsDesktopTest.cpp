@@ -369,6 +369,50 @@ class ColumnsDesktopTest : public QObject {
     QVERIFY(w.shows(root + QStringLiteral("/A"), 1));
     QCOMPARE(w.columns()->folders(), QStringList({root, root + QStringLiteral("/A")}));
   }
+
+  // A presentation left for the list starts fresh when it comes back: the icon grid without its
+  // click anchor (a Shift-click selects one item), the columns without their listings (a parent
+  // column shows its folder as it is now).
+  void presentationsStartFreshAfterTheList() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+      writeFile(root + QLatin1Char('/') + QLatin1String(name));
+    writeFile(root + QStringLiteral("/sub/inner.txt"));
+    TestState t;
+    Window w(*t.state, root, ViewMode::Icons);
+    QVERIFY(w.shows(root, 5));
+    const auto path = [&](const char* name) {
+      return root + QLatin1Char('/') + QLatin1String(name);
+    };
+    const auto cell = [&](const char* name) {
+      auto* view = qobject_cast<QAbstractItemView*>(w.view->contentView());
+      return view->visualRect(view->model()->index(*w.state().files().rowOf(path(name)), 0))
+          .center();
+    };
+    auto* grid = qobject_cast<QAbstractItemView*>(w.view->contentView());
+    QVERIFY(grid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell("b.txt"));
+    QCOMPARE(w.state().selection(), QSet<QString>{path("b.txt")});
+    w.state().arrangement().setViewMode(ViewMode::List);
+    w.state().arrangement().setViewMode(ViewMode::Icons);
+    grid = qobject_cast<QAbstractItemView*>(w.view->contentView());
+    QVERIFY(grid);
+    QTRY_VERIFY(grid->isVisible() && grid->viewport()->rect().contains(cell("d.txt")));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, cell("d.txt"));
+    QCOMPARE(w.state().selection(), QSet<QString>{path("d.txt")});
+
+    // The columns: the folder shown and its parent; the parent changes while the list shows.
+    w.state().arrangement().setViewMode(ViewMode::Columns);
+    w.state().navigate(path("sub"), true, true);
+    QVERIFY(w.shows(path("sub"), 1));
+    QVERIFY(w.column(root, 5));
+    w.state().arrangement().setViewMode(ViewMode::List);
+    writeFile(path("e.txt"));
+    w.state().arrangement().setViewMode(ViewMode::Columns);
+    QVERIFY(w.column(root, 6));
+  }
 };
 
 VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)
