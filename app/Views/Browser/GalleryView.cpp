@@ -194,6 +194,8 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
     m_name = plainText(Style::headlineLabel(QString(), shown));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setObjectName(QStringLiteral("galleryName"));
+    // Cut to the width there is: the name never widens the gallery.
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     box->addWidget(m_name);
     m_details = plainText(Style::captionLabel(QString(), shown));
     Style::setTone(m_details, Style::Tone::Secondary);
@@ -219,6 +221,9 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
     connect(&state, signal, this, &GalleryView::refresh);
   connect(m_strip, &GalleryStrip::contextMenuRequested, this, &GalleryView::contextMenuRequested);
   connect(m_strip, &GalleryStrip::keyPressed, this, [this](QKeyEvent* e) { keyPressEvent(e); });
+  connect(m_strip->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    if (m_centreOnLayout) centreSelection();
+  });
   connect(&state, &BrowserState::selectionChanged, this, [this] {
     refresh();
     centreSelection();
@@ -270,20 +275,32 @@ void GalleryView::refresh() {
   m_empty->refresh();
   m_top->setCurrentIndex(entry ? 1 : m_empty->isHidden() ? 0 : 2);
   if (entry) {
-    m_name->setText(QFontMetrics(m_name->font())
-                        .elidedText(visibleName(entry->name), Qt::ElideMiddle,
-                                    std::max(80, width() - 2 * Style::kMargin)));
+    m_fullName = visibleName(entry->name);
+    fitName();
     m_name->setToolTip(plainToolTip(entry->name));
     m_details->setText(ModeLayout::galleryDetails(*entry));
   }
   m_picture->update();
 }
 
+void GalleryView::fitName() {
+  m_name->setText(
+      QFontMetrics(m_name->font())
+          .elidedText(m_fullName, Qt::ElideMiddle, std::max(80, width() - 2 * Style::kMargin)));
+}
+
 void GalleryView::centreSelection() {
-  if (m_state.selection().isEmpty()) return;
-  const QString path = *m_state.selection().begin();
-  if (const auto row = m_state.files().rowOf(path))
-    m_strip->scrollTo(m_state.files().index(*row, 0), QAbstractItemView::PositionAtCenter);
+  const auto entry = current();
+  if (!entry) return;
+  const auto row = m_state.files().rowOf(entry->path);
+  if (!row) return;
+  const QModelIndex at = m_state.files().index(*row, 0);
+  m_strip->scrollTo(at, QAbstractItemView::PositionAtCenter);
+  // Once the strip is laid out at its width and shows the entry, it scrolls only as the
+  // selection changes.
+  if (m_strip->viewport()->width() > 0 &&
+      m_strip->viewport()->rect().intersects(m_strip->visualRect(at)))
+    m_centreOnLayout = false;
 }
 
 void GalleryView::keyPressEvent(QKeyEvent* event) {
@@ -300,7 +317,15 @@ void GalleryView::keyPressEvent(QKeyEvent* event) {
 void GalleryView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   keepCurrent();
+  // The strip is laid out at its width after this: it scrolls to the entry then too.
+  m_centreOnLayout = true;
   centreSelection();
+  QTimer::singleShot(0, this, &GalleryView::centreSelection);
+}
+
+void GalleryView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!m_fullName.isEmpty()) fitName();
 }
 
 }  // namespace vfsapp

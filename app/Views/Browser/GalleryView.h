@@ -78,10 +78,13 @@ class GalleryView : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void keepCurrent();
   void refresh();
+  // Cuts the name under the picture for the gallery's width now.
+  void fitName();
   void centreSelection();
 
   BrowserState& m_state;
@@ -93,6 +96,8 @@ class GalleryView : public QWidget {
   QLabel* m_name;
   QLabel* m_details;
   GalleryStrip* m_strip;
+  QString m_fullName;             // the name of the entry shown, uncut
+  bool m_centreOnLayout = false;  // shown: the strip scrolls to the entry once laid out
 };
 
 }  // namespace vfsapp

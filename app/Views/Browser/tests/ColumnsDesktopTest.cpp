@@ -413,6 +413,57 @@ class ColumnsDesktopTest : public QObject {
     w.state().arrangement().setViewMode(ViewMode::Columns);
     QVERIFY(w.column(root, 6));
   }
+
+  // The gallery cuts the name under the picture for its width now (wider window, more of the
+  // name; narrower, less, the gallery not held wide by it), and on entry its strip shows the
+  // entry it shows.
+  void galleryFitsNameAndShowsItsEntry() {
+    RealEngine engine;
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    const QString longName =
+        QStringLiteral("a picture of the long summer by the sea ").repeated(3) +
+        QStringLiteral(".txt");
+    writeFile(root + QLatin1Char('/') + longName);
+    for (int i = 0; i < 40; ++i)
+      writeFile(root + QStringLiteral("/item-%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    TestState t;
+    Window w(*t.state, root, ViewMode::List);
+    w.view->resize(700, 600);
+    QVERIFY(w.shows(root, 41));
+    w.state().setSelection({root + QLatin1Char('/') + longName});
+    w.state().arrangement().setViewMode(ViewMode::Gallery);
+    auto* gallery = qobject_cast<GalleryView*>(w.view->contentView());
+    QVERIFY(gallery);
+    auto* name = gallery->findChild<QLabel*>(QStringLiteral("galleryName"));
+    QVERIFY(name);
+    const auto fits = [&] {
+      return QTest::qWaitFor(
+          [&] { return name->fontMetrics().horizontalAdvance(name->text()) <= name->width(); },
+          10000);
+    };
+    QTRY_VERIFY(name->text().contains(QChar(0x2026)));
+    QVERIFY(fits());
+    const int cut = name->text().size();
+    w.view->resize(1200, 600);
+    QTRY_VERIFY_WITH_TIMEOUT(name->text().size() > cut, 10000);
+    QVERIFY(fits());
+    w.view->resize(700, 600);
+    QTRY_COMPARE_WITH_TIMEOUT(name->text().size(), cut, 10000);
+    QVERIFY(fits());
+
+    // Entering the gallery with a picture far down the folder: the strip shows it.
+    w.state().arrangement().setViewMode(ViewMode::List);
+    const QString far = root + QStringLiteral("/item-37.txt");
+    w.state().setSelection({far});
+    w.state().arrangement().setViewMode(ViewMode::Gallery);
+    gallery = qobject_cast<GalleryView*>(w.view->contentView());
+    QVERIFY(gallery);
+    GalleryStrip* strip = gallery->strip();
+    const QModelIndex at = strip->model()->index(*w.state().files().rowOf(far), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        strip->isVisible() && strip->viewport()->rect().contains(strip->visualRect(at)), 10000);
+  }
 };
 
 VIRTUAL_DISPLAY_MAIN(ColumnsDesktopTest, 1280, 800)
