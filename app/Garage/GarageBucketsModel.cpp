@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -18,9 +20,9 @@ ListModel<GBucketSummary>::Column bucketColumn() {
           }};
 }
 
-// A floating-point text read whole, in the C locale: an optional sign, digits with a point,
-// an exponent; hexadecimal floating point, "inf" and "nan" read too (and are refused later).
-std::optional<double> readDouble(const QString& text) {
+// A hexadecimal floating-point text read whole ("0x1.8p0"), or the words for infinity and
+// not-a-number (refused later); an optional sign. Decimal texts are read exactly elsewhere.
+std::optional<double> readHexOrWord(const QString& text) {
   QByteArray bytes = text.toUtf8();
   bool negative = false;
   qsizetype at = 0;
@@ -35,6 +37,8 @@ std::optional<double> readDouble(const QString& text) {
   if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
     first += 2;
     format = std::chars_format::hex;
+  } else if (!std::isalpha(static_cast<unsigned char>(*first))) {
+    return std::nullopt;
   }
   double value = 0;
   const auto [end, ec] = std::from_chars(first, last, value, format);
@@ -44,7 +48,91 @@ std::optional<double> readDouble(const QString& text) {
   return negative ? -value : value;
 }
 
+// A decimal text ("8.2", "-1.5", ".5", "2e3") read whole; nothing for another text.
+struct Decimal {
+  bool negative = false;
+  QByteArray digits;    // every digit of the mantissa, without leading zeros
+  qint64 exponent = 0;  // the value is digits × 10^exponent
+};
+std::optional<Decimal> readDecimal(const QString& text) {
+  Decimal d;
+  qsizetype at = 0;
+  const qsizetype n = text.size();
+  if (at < n && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+    d.negative = text[at++] == QLatin1Char('-');
+  bool anyDigit = false;
+  bool point = false;
+  for (; at < n; ++at) {
+    const QChar c = text[at];
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+      anyDigit = true;
+      if (!(d.digits.isEmpty() && c == QLatin1Char('0'))) d.digits.append(char(c.unicode()));
+      if (point) --d.exponent;
+    } else if (c == QLatin1Char('.') && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) return std::nullopt;
+  if (at < n && (text[at] == QLatin1Char('e') || text[at] == QLatin1Char('E'))) {
+    ++at;
+    bool minus = false;
+    if (at < n && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+      minus = text[at++] == QLatin1Char('-');
+    qint64 e = 0;
+    bool expDigit = false;
+    for (; at < n && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9'); ++at) {
+      expDigit = true;
+      e = std::min<qint64>(e * 10 + (text[at].unicode() - '0'), 1000000);  // far past any limit
+    }
+    if (!expDigit) return std::nullopt;
+    d.exponent += minus ? -e : e;
+  }
+  if (at != n) return std::nullopt;
+  return d;
+}
+
 }  // namespace
+
+GarageBucketsModel::SizeRead GarageBucketsModel::readSizeGB(const QString& typed) {
+  SizeRead out;
+  const QString size = trimmedName(typed);
+  if (size.isEmpty()) return out;
+  const QString tooLarge = QStringLiteral("Max size (GB) is too large for a limit.");
+  if (const std::optional<Decimal> d = readDecimal(size)) {
+    // Bytes = digits × 10^(exponent + 9), rounded toward zero, in integers: 8.2 GB is exactly
+    // 8,200,000,000 bytes.
+    const qint64 scale = d->exponent + 9;
+    qsizetype keep = d->digits.size();
+    if (scale < 0) keep = std::max<qsizetype>(0, keep + qsizetype(std::max<qint64>(scale, -keep)));
+    unsigned __int128 value = 0;
+    const unsigned __int128 limit =
+        d->negative ? (unsigned __int128)(1) << 63 : ((unsigned __int128)(1) << 63) - 1;
+    for (qsizetype i = 0; i < keep; ++i) {
+      value = value * 10 + unsigned(d->digits[i] - '0');
+      if (value > limit) return {std::nullopt, tooLarge};
+    }
+    for (qint64 i = 0; i < scale && value != 0; ++i) {
+      value *= 10;
+      if (value > limit) return {std::nullopt, tooLarge};
+    }
+    out.bytes = d->negative ? qint64(-(__int128)value) : qint64(value);
+    return out;
+  }
+  const std::optional<double> gb = readHexOrWord(size);
+  if (!gb) {
+    out.error =
+        QStringLiteral("Max size (GB) must be a number such as 1.5, or empty for no limit.");
+    return out;
+  }
+  const double bytes = std::trunc(*gb * 1e9);
+  if (!std::isfinite(bytes) || bytes >= 9223372036854775808.0 || bytes < -9223372036854775808.0)
+    out.error = tooLarge;
+  else
+    out.bytes = qint64(bytes);
+  return out;
+}
 
 GarageBucketsModel::GarageBucketsModel(GarageAPI admin, QObject* parent)
     : GarageListDetail(std::move(admin), bucketColumn(), QStringLiteral("ListBuckets"),
@@ -140,15 +228,10 @@ GarageBucketsModel::Quotas GarageBucketsModel::readQuotas() const {
   if (!size.isEmpty()) {
     if (m_readMaxSize && size == trimmedName(m_readSizeText)) {
       q.maxSize = m_readMaxSize;  // unchanged: the limit exactly as read, not its rounded text
-    } else if (const std::optional<double> gb = readDouble(size); !gb) {
-      q.error =
-          QStringLiteral("Max size (GB) must be a number such as 1.5, or empty for no limit.");
     } else {
-      const double bytes = std::trunc(*gb * 1e9);
-      if (!std::isfinite(bytes) || bytes >= 9223372036854775808.0 || bytes < -9223372036854775808.0)
-        q.error = QStringLiteral("Max size (GB) is too large for a limit.");
-      else
-        q.maxSize = qint64(bytes);
+      const SizeRead read = readSizeGB(size);
+      q.maxSize = read.bytes;
+      q.error = read.error;
     }
   }
   const QString objects = trimmedName(m_maxObjects);
@@ -176,8 +259,40 @@ void GarageBucketsModel::saveQuotas() {
     fail(q.error);  // nothing goes out: an unreadable field never removes a limit
     return;
   }
-  change(QStringLiteral("UpdateBucket"), idQuery(m_info->id),
-         Body::quotas(q.maxSize, q.maxObjects));
+  updateUnchanged(QStringLiteral("quotas"), &sameQuotas, Body::quotas(q.maxSize, q.maxObjects));
+}
+
+bool GarageBucketsModel::sameQuotas(const GBucketInfo& a, const GBucketInfo& b) {
+  return a.quotas == b.quotas;
+}
+
+bool GarageBucketsModel::sameWebsite(const GBucketInfo& a, const GBucketInfo& b) {
+  return a.websiteAccess == b.websiteAccess && a.websiteConfig == b.websiteConfig;
+}
+
+void GarageBucketsModel::updateUnchanged(const QString& words,
+                                         bool (*same)(const GBucketInfo&, const GBucketInfo&),
+                                         Json body) {
+  const GBucketInfo loaded = *m_info;
+  QPointer<GarageBucketsModel> self(this);
+  m_admin.request<GBucketInfo>(
+      QStringLiteral("GetBucketInfo"), idQuery(loaded.id), std::nullopt, nullptr,
+      [self, loaded, words, same, body = std::move(body)](Reply<GBucketInfo> now) {
+        if (!self || now.cancelled()) return;
+        if (!now.ok()) {
+          self->fail(
+              QStringLiteral("Couldn't read the bucket's %1; nothing was written.").arg(words));
+          return;
+        }
+        if (!same(loaded, now.value())) {
+          self->fail(
+              QStringLiteral("The bucket's %1 changed since you opened it. Reload to see the "
+                             "new settings.")
+                  .arg(words));
+          return;
+        }
+        self->change(QStringLiteral("UpdateBucket"), idQuery(loaded.id), body);
+      });
 }
 
 void GarageBucketsModel::setWebsite(bool enabled) {
@@ -188,8 +303,8 @@ void GarageBucketsModel::setWebsite(bool enabled) {
     index = m_index.isEmpty() ? QStringLiteral("index.html") : m_index;
     if (!m_errorDoc.isEmpty()) errorDoc = m_errorDoc;
   }
-  change(QStringLiteral("UpdateBucket"), idQuery(m_info->id),
-         Body::website(enabled, index, errorDoc));
+  updateUnchanged(QStringLiteral("website settings"), &sameWebsite,
+                  Body::website(enabled, index, errorDoc));
 }
 
 void GarageBucketsModel::cleanup() {

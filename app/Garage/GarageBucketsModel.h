@@ -59,9 +59,12 @@ class GarageBucketsModel : public GarageListDetail<GBucketSummary, GBucketInfo> 
   // One permission check box switched: only that flag is sent.
   void togglePerm(const QString& keyId, int flag, bool on);
   // UpdateBucket with both quota fields; a field that doesn't read is a local error and nothing
-  // goes out.
+  // goes out. Like setWebsite, it first reads the bucket again: when Garage's quotas are no
+  // longer the ones loaded (another tool changed them), nothing is written and the error says
+  // "The bucket's quotas changed since you opened it. Reload to see the new settings."
   void saveQuotas();
-  // UpdateBucket with website access on (with the document fields) or off.
+  // UpdateBucket with website access on (with the document fields) or off; refused the same way
+  // when the bucket's website settings changed since they were loaded.
   void setWebsite(bool enabled);
   // CleanupIncompleteUploads of uploads older than a day.
   void cleanup();
@@ -73,6 +76,15 @@ class GarageBucketsModel : public GarageListDetail<GBucketSummary, GBucketInfo> 
     QString error;  // empty: both fields read
   };
   Quotas readQuotas() const;
+  // The size field as bytes: a decimal text ("8.2", "1e3", "-1.5") read exactly from its digits,
+  // times 10^9 and rounded toward zero (8.2 is 8,200,000,000 bytes); a hexadecimal floating-point
+  // text read as a number. Empty: no limit, no error. A text that doesn't read, or a size that
+  // doesn't fit a signed 64-bit count: the error text.
+  struct SizeRead {
+    std::optional<qint64> bytes;
+    QString error;
+  };
+  static SizeRead readSizeGB(const QString& text);
 
   // ---- texts and rules of the form ----
   // "%g" of maxSize ÷ 10^9, in the C locale; empty for no limit.
@@ -87,6 +99,12 @@ class GarageBucketsModel : public GarageListDetail<GBucketSummary, GBucketInfo> 
  private:
   void loadMore(std::function<void(bool ok)> done) override;
   void infoLoaded() override;
+  // GetBucketInfo of the shown bucket, then UpdateBucket with `body` only when the part `same`
+  // compares is still as loaded; `words` names the part in the refusal.
+  void updateUnchanged(const QString& words, bool (*same)(const GBucketInfo&, const GBucketInfo&),
+                       Json body);
+  static bool sameQuotas(const GBucketInfo& a, const GBucketInfo& b);
+  static bool sameWebsite(const GBucketInfo& a, const GBucketInfo& b);
 
   QList<GKeySummary> m_keys;
   QString m_maxSizeGB;

@@ -44,6 +44,12 @@ class GarageListDetailModel : public QObject {
   // Changes the selection and loads the item's information (nothing for the same selection).
   void setSelection(const std::optional<QString>& id);
   const std::optional<QString>& error() const { return m_error; }
+  // Counts the successful loads of the selected item's information: each one replaced the
+  // detail's fields, so a view rebuilds its form for each, even when the data didn't change.
+  int infoGeneration() const { return m_infoGeneration; }
+  // The list's rows are being replaced by a load: a selection change a view sees now is the
+  // rows moving under it, not the user's choice.
+  bool applying() const { return m_applying; }
 
  Q_SIGNALS:
   void changed();
@@ -77,6 +83,8 @@ class GarageListDetailModel : public QObject {
   std::optional<QString> m_selection;
   std::optional<QString> m_error;
   CallHandle m_infoCall;
+  int m_infoGeneration = 0;
+  bool m_applying = false;
 };
 
 template <class Summary, class Info>
@@ -115,7 +123,9 @@ class GarageListDetail : public GarageListDetailModel {
                                         done(false);
                                         return;
                                       }
+                                      m_applying = true;
                                       m_list->setRecords(m_sorted(listed.value()));
+                                      m_applying = false;
                                       loadMore(done);
                                     });
   }
@@ -137,6 +147,7 @@ class GarageListDetail : public GarageListDetailModel {
                                            fail(reply.error().description());
                                          } else {
                                            m_info = reply.value();
+                                           ++m_infoGeneration;
                                            infoLoaded();
                                            Q_EMIT changed();
                                          }

@@ -3,6 +3,7 @@
 // reloads, the form that sends nothing while a newly selected bucket loads, replies for a bucket
 // or key no longer selected dropped, and replies after the pane went touching nothing.
 #include <QSignalSpy>
+#include <limits>
 #include <QTest>
 
 #include "Client/Engine.h"
@@ -136,14 +137,18 @@ class GarageModelsTest : public QObject {
                  (QList<Json>{params("ListBuckets", kNoQuery), params("ListKeys", kNoQuery),
                               params("GetBucketInfo", {{"id", "b-archive"}})})));
     int n = 3;
-    // Each action, then the information read again.
+    // Each action, then the information read again; an update of quotas or website reads the
+    // bucket before it too (it writes only what is still as loaded).
     auto sent = [&](const std::function<void()>& action, const Json& expected) {
       action();
-      if (!callsReach(fake, n + 2)) return false;
+      const bool reads = expected["endpoint"] == "UpdateBucket";
+      const int at = reads ? n + 1 : n;
+      if (!callsReach(fake, at + 2)) return false;
       const QList<Json> all = calls(fake);
-      const bool same = all[n] == expected && all[n + 1]["endpoint"] == "GetBucketInfo";
-      if (!same) qWarning("%s", all[n].dump().c_str());
-      n += 2;
+      const bool same = all[at] == expected && all[at + 1]["endpoint"] == "GetBucketInfo" &&
+                        (!reads || all[n] == params("GetBucketInfo", {{"id", "b-archive"}}));
+      if (!same) qWarning("%s", all[at].dump().c_str());
+      n = at + 2;
       return same;
     };
     // The size as read goes back exactly, not as its six-digit text.
@@ -203,6 +208,101 @@ class GarageModelsTest : public QObject {
     QVERIFY(sent([&] { model.saveQuotas(); },
                  params("UpdateBucket", {{"id", "b-archive"}},
                         {{"quotas", {{"maxSize", 2000000000}, {"maxObjects", 100}}}})));
+  }
+
+  // A typed size is read exactly from its decimal digits, times 10^9, rounded toward zero: every
+  // two-decimal value 0.01–9.99 lands on its byte count (binary floating point missed 27 of them
+  // by one byte), and the edges of a signed 64-bit count hold.
+  void sizesReadExactly() {
+    for (int cents = 1; cents <= 999; ++cents) {
+      const QString typed =
+          QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+      const GarageBucketsModel::SizeRead read = GarageBucketsModel::readSizeGB(typed);
+      QVERIFY2(read.error.isEmpty(), qPrintable(typed));
+      QVERIFY2(read.bytes == qint64(cents) * 10000000, qPrintable(typed));
+    }
+    const QList<std::pair<QString, std::optional<qint64>>> cases{
+        {QStringLiteral("8.2"), 8200000000},
+        {QStringLiteral(" 1.5 "), 1500000000},
+        {QStringLiteral("+2"), 2000000000},
+        {QStringLiteral("-1.5"), -1500000000},
+        {QStringLiteral(".5"), 500000000},
+        {QStringLiteral("5."), 5000000000},
+        {QStringLiteral("007.25"), 7250000000},
+        {QStringLiteral("1e3"), 1000000000000},
+        {QStringLiteral("2.5E-3"), 2500000},
+        {QStringLiteral("1.9e-9"), 1},          // 1.9 bytes, toward zero
+        {QStringLiteral("0.0000000019"), 1},    // the same without an exponent
+        {QStringLiteral("-0.0000000019"), -1},  // toward zero from below too
+        {QStringLiteral("0.0000000009"), 0},
+        {QStringLiteral("1e-400"), 0},
+        {QStringLiteral("0e999999"), 0},
+        {QStringLiteral("1234567.890123456789"), 1234567890123456},
+        {QStringLiteral("9223372036.854775807"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("-9223372036.854775808"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("0x1.8p0"), 1500000000},  // hexadecimal floating point still reads
+    };
+    for (const auto& [typed, bytes] : cases) {
+      const GarageBucketsModel::SizeRead read = GarageBucketsModel::readSizeGB(typed);
+      QVERIFY2(read.error.isEmpty(), qPrintable(typed + QStringLiteral(": ") + read.error));
+      QVERIFY2(read.bytes == bytes, qPrintable(typed + QStringLiteral(" read as ") +
+                                               QString::number(read.bytes.value_or(-42))));
+    }
+    const QStringList refused{QStringLiteral("9223372036.854775808"),
+                              QStringLiteral("-9223372036.854775809"),
+                              QStringLiteral("1e300"),
+                              QStringLiteral("1e999999999999"),
+                              QStringLiteral("inf"),
+                              QStringLiteral("nan"),
+                              QStringLiteral("1,5"),
+                              QStringLiteral("abc"),
+                              QStringLiteral("."),
+                              QStringLiteral("1e"),
+                              QStringLiteral("1.2.3"),
+                              QStringLiteral("--1")};
+    for (const QString& typed : refused) {
+      const GarageBucketsModel::SizeRead read = GarageBucketsModel::readSizeGB(typed);
+      QVERIFY2(!read.error.isEmpty() && !read.bytes, qPrintable(typed));
+    }
+    QVERIFY(GarageBucketsModel::readSizeGB(QStringLiteral("  ")).error.isEmpty());
+    QVERIFY(!GarageBucketsModel::readSizeGB(QStringLiteral("  ")).bytes);
+  }
+
+  // Quotas or website changed by another tool since the bucket was loaded: the save reads the
+  // bucket again, says so and writes nothing; a failed read writes nothing either.
+  void changedSinceLoadedIsRefused() {
+    FakeEngine fake(
+        {{"methods",
+          {{"garage.call",
+            {answer(bucketList()), answer(keyList()), answer(bucketInfo("b-archive", 1000000000)),
+             answer(bucketInfo("b-archive", 2000000000)), failure("connection reset"),
+             answer(bucketInfo("b-archive", 1000000000))}}}}});
+    Engine engine;
+    GarageBucketsModel model(GarageAPI(engine, QStringLiteral("g1")));
+    model.load();
+    QVERIFY(QTest::qWaitFor([&] { return model.formEnabled(); }, kWait));
+    model.setMaxSizeGB(QStringLiteral("5"));
+    model.saveQuotas();
+    QVERIFY(QTest::qWaitFor([&] { return model.error().has_value(); }, kWait));
+    QCOMPARE(*model.error(), QStringLiteral("The bucket's quotas changed since you opened it. "
+                                            "Reload to see the new settings."));
+    model.setWebsite(true);
+    QVERIFY(QTest::qWaitFor([&] { return calls(fake).size() >= 5; }, kWait));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return model.error() ==
+                 QStringLiteral(
+                     "Couldn't read the bucket's website settings; nothing was written.");
+        },
+        kWait));
+    // Unchanged now: the write goes out, then the bucket is loaded again.
+    model.saveQuotas();
+    QVERIFY(callsReach(fake, 8));
+    const QList<Json> all = calls(fake);
+    for (int i = 3; i < 6; ++i) QCOMPARE(all[i]["endpoint"], Json("GetBucketInfo"));
+    QVERIFY(same(all[6], params("UpdateBucket", {{"id", "b-archive"}},
+                                {{"quotas", {{"maxSize", 5000000000}, {"maxObjects", nullptr}}}})));
+    QCOMPARE(all[7]["endpoint"], Json("GetBucketInfo"));
   }
 
   // A newly selected bucket's form sends nothing until its information came; the answer of a

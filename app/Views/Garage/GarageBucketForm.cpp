@@ -48,7 +48,7 @@ QWidget* GarageBucketsPane::buildForm(const GBucketSummary& shown, const GBucket
   QVBoxLayout* about = nullptr;
   rows->addWidget(GarageParts::section(QString(), body, &about));
   const QString name = shown.displayName();
-  about->addWidget(GarageParts::valueRow(QStringLiteral("Name"), name, body));
+  about->addWidget(GarageParts::valueRow(QStringLiteral("Name"), visibleName(name), body));
   if (info.globalAliases.isEmpty()) {
     QWidget* none = GarageParts::valueRow(
         QStringLiteral("Global name"),
@@ -71,11 +71,15 @@ QWidget* GarageBucketsPane::buildForm(const GBucketSummary& shown, const GBucket
     row->addWidget(clean);
     about->addLayout(row);
   }
-  QWidget* id = GarageParts::valueRow(QStringLiteral("ID"), info.id, body);
-  const QList<QLabel*> labels = id->findChildren<QLabel*>();
-  if (!labels.isEmpty())
-    labels.last()->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  about->addWidget(id);
+  // The id: fixed-pitch caption, one line, cut in the middle when the form is narrow.
+  auto* idRow = new QHBoxLayout;
+  idRow->addWidget(new QLabel(QStringLiteral("ID"), body));
+  auto* id = new Style::ValueLabel(info.id, body);
+  id->setFont(Style::mono(Style::caption(id->font())));
+  id->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  id->setAccessibleName(QStringLiteral("ID"));
+  idRow->addWidget(id, 1);
+  about->addLayout(idRow);
 
   rows->addWidget(namesSection(info, body));
   rows->addWidget(keysSection(info, body));
@@ -105,13 +109,14 @@ QWidget* GarageBucketsPane::namesSection(const GBucketInfo& info, QWidget* paren
   const bool removable = m_model->canRemoveName();
   for (const QString& alias : info.globalAliases) {
     auto* row = new QHBoxLayout;
-    auto* text = plainLabel(alias, box);
+    auto* text = plainLabel(visibleName(alias), box);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setObjectName(QStringLiteral("name:") + alias);
     row->addWidget(text);
     row->addStretch(1);
     QAbstractButton* minus = GarageParts::symbolButton(
-        QStringLiteral("minus.circle"), QStringLiteral("Remove the name %1").arg(alias), box);
+        QStringLiteral("minus.circle"),
+        QStringLiteral("Remove the name %1").arg(visibleName(alias)), box);
     minus->setObjectName(QStringLiteral("removeName:") + alias);
     minus->setEnabled(removable);
     connect(minus, &QAbstractButton::clicked, this, [this, alias] { confirmRemoveName(alias); });
@@ -130,16 +135,16 @@ QWidget* GarageBucketsPane::keysSection(const GBucketInfo& info, QWidget* parent
   QGroupBox* box = GarageParts::section(QStringLiteral("Keys with access"), parent, &column);
   for (const GBucketKey& key : info.keys) {
     auto* row = new QHBoxLayout;
-    row->addWidget(plainLabel(key.shownName(), box));
+    row->addWidget(plainLabel(visibleName(key.shownName()), box));
     const QString local = GarageBucketsModel::localNamesText(key);
-    if (!local.isEmpty()) row->addWidget(plainText(Style::captionLabel(local, box)));
+    if (!local.isEmpty()) row->addWidget(plainText(Style::captionLabel(visibleName(local), box)));
     row->addStretch(1);
     const QString id = key.accessKeyId;
     GarageParts::accessControls(
         row, QStringLiteral("key:") + id, key.permissions,
         [this, id](int flag, bool on) { m_model->togglePerm(id, flag, on); },
         QStringLiteral("removeKey:") + id,
-        QStringLiteral("Remove %1's access").arg(key.shownName()),
+        QStringLiteral("Remove %1's access").arg(visibleName(key.shownName())),
         [this, key] { confirmRemoveAccess(key); }, box);
     column->addLayout(row);
   }
@@ -152,7 +157,7 @@ QWidget* GarageBucketsPane::keysSection(const GBucketInfo& info, QWidget* parent
     auto* menu = new QMenu(give);
     for (const garage::GKeySummary& key : others) {
       const QString id = key.id;
-      menu->addAction(menuText(key.shownName()), this, [this, id] {
+      menu->addAction(menuText(visibleName(key.shownName())), this, [this, id] {
         m_model->setPerms(id, garage::GPerms{true, true, false}, true);
       });
     }

@@ -41,8 +41,8 @@ GarageBucketsPane::GarageBucketsPane(GarageBucketsModel* model, QWidget* parent)
 }
 
 void GarageBucketsPane::rebuildDetail() {
-  Built now{m_model->info(), m_model->error(), m_model->shown(), m_model->formEnabled(),
-            m_model->keys()};
+  Built now{m_model->infoGeneration(), m_model->info(),        m_model->error(),
+            m_model->shown(),          m_model->formEnabled(), m_model->keys()};
   if (m_built && *m_built == now) return;
   m_built = now;
   showDetail(now.shown ? buildForm(*now.shown, *now.info) : nullptr);
@@ -59,7 +59,7 @@ void GarageBucketsPane::promptName() {
 }
 
 void GarageBucketsPane::confirmRemoveName(const QString& name) {
-  confirm(QStringLiteral("Remove the name %1?").arg(name),
+  confirm(QStringLiteral("Remove the name %1?").arg(visibleName(name)),
           QStringLiteral(
               "Apps using this name stop finding the bucket. Its files and other names stay."),
           QStringLiteral("Remove Name"), [this, name] { m_model->alias(name, false); });
@@ -67,7 +67,7 @@ void GarageBucketsPane::confirmRemoveName(const QString& name) {
 
 void GarageBucketsPane::confirmRemoveAccess(const garage::GBucketKey& key) {
   const QString id = key.accessKeyId;
-  confirm(QStringLiteral("Remove %1's access?").arg(key.shownName()),
+  confirm(QStringLiteral("Remove %1's access?").arg(visibleName(key.shownName())),
           QStringLiteral("Apps using this key can no longer reach the bucket. Its files stay."),
           QStringLiteral("Remove Access"), [this, id] {
             m_model->setPerms(id, garage::GPerms{true, true, true}, false);
@@ -76,13 +76,16 @@ void GarageBucketsPane::confirmRemoveAccess(const garage::GBucketKey& key) {
 
 void GarageBucketsPane::askDelete(const QString& name, const QString& id) {
   auto* alert = new QDialog(this);
-  alert->setWindowTitle(QStringLiteral("Delete %1?").arg(name));
+  // The name as shown: its direction overrides visible. What must be typed is the name itself.
+  const QString shown = visibleName(name);
+  alert->setWindowTitle(QStringLiteral("Delete %1?").arg(shown));
   alert->setAttribute(Qt::WA_DeleteOnClose);
   auto* column = new QVBoxLayout(alert);
   column->setContentsMargins(Style::kSheetMargin, Style::kSheetMargin, Style::kSheetMargin,
                              Style::kSheetMargin);
-  column->addWidget(plainText(Style::headlineLabel(QStringLiteral("Delete %1?").arg(name), alert)));
-  column->addWidget(plainLabel(QStringLiteral("Type %1 to delete it.").arg(name), alert));
+  column->addWidget(
+      plainText(Style::headlineLabel(QStringLiteral("Delete %1?").arg(shown), alert)));
+  column->addWidget(plainLabel(QStringLiteral("Type %1 to delete it.").arg(shown), alert));
   auto* field = new QLineEdit(alert);
   field->setPlaceholderText(QStringLiteral("Type the bucket's name"));
   field->setObjectName(QStringLiteral("confirmName"));

@@ -41,8 +41,11 @@ class GarageBucketsPane : public GarageListPane {
   void askDelete(const QString& name, const QString& id);
 
   garage::GarageBucketsModel* m_model;
-  // What the detail was built from: rebuilt only when this changes, so typing survives reloads.
+  // What the detail was built from: rebuilt when this changes, so typing survives a list reload
+  // or a failure, but every load of the bucket's information shows the fields it loaded (what
+  // Save sends is always what the fields show).
   struct Built {
+    int generation = 0;
     std::optional<garage::GBucketInfo> info;
     std::optional<QString> error;
     std::optional<garage::GBucketSummary> shown;

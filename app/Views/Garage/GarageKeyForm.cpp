@@ -109,7 +109,7 @@ QWidget* GarageKeysPane::bucketsSection(const GKeyInfo& info, QWidget* parent) {
   for (const GKeyBucket& bucket : info.buckets) {
     auto* row = new QHBoxLayout;
     row->setSpacing(Style::kSpacingLoose);
-    auto* name = plainLabel(bucket.name(), box);
+    auto* name = plainLabel(visibleName(bucket.name()), box);
     name->setObjectName(QStringLiteral("bucket:") + bucket.id);
     row->addWidget(name);
     row->addStretch(1);
@@ -118,7 +118,7 @@ QWidget* GarageKeysPane::bucketsSection(const GKeyInfo& info, QWidget* parent) {
         row, QStringLiteral("bucket:") + id, bucket.permissions,
         [this, id](int flag, bool on) { m_model->togglePerm(id, flag, on); },
         QStringLiteral("removeBucket:") + id,
-        QStringLiteral("Remove this key's access to %1").arg(bucket.name()),
+        QStringLiteral("Remove this key's access to %1").arg(visibleName(bucket.name())),
         [this, bucket] { confirmRemoveBucket(bucket); }, box);
     column->addLayout(row);
   }
@@ -135,7 +135,7 @@ void GarageKeysPane::showAddBucket() {
   auto* sheet = new QDialog(this);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setFixedWidth(440);
-  const QString title = QStringLiteral("Give %1 access to a bucket").arg(info.name);
+  const QString title = QStringLiteral("Give %1 access to a bucket").arg(visibleName(info.name));
   sheet->setWindowTitle(title);
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(Style::kSheetMargin, Style::kSheetMargin, Style::kSheetMargin,
@@ -147,7 +147,8 @@ void GarageKeysPane::showAddBucket() {
   picker->setObjectName(QStringLiteral("bucket"));
   picker->addItem(QStringLiteral("Choose…"), QString());
   const QList<garage::GBucketSummary> choices = m_model->addChoices();
-  for (const garage::GBucketSummary& b : choices) picker->addItem(b.displayName(), b.id);
+  for (const garage::GBucketSummary& b : choices)
+    picker->addItem(visibleName(b.displayName()), b.id);
   form->addRow(QStringLiteral("Bucket"), picker);
   auto* access = new QHBoxLayout;
   access->setSpacing(14);

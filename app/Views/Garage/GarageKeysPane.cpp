@@ -58,7 +58,8 @@ void GarageKeysPane::refresh() {
 }
 
 void GarageKeysPane::rebuildDetail() {
-  Built now{m_model->info(), m_model->error(), m_model->secret(), m_model->formEnabled()};
+  Built now{m_model->infoGeneration(), m_model->info(), m_model->error(), m_model->secret(),
+            m_model->formEnabled()};
   if (m_built && *m_built == now) return;
   m_built = now;
   showDetail(now.info ? buildForm(*now.info) : nullptr);
@@ -118,7 +119,7 @@ void GarageKeysPane::promptRename(const garage::GKeySummary& key) {
 }
 
 void GarageKeysPane::confirmDelete(const QString& id, const QString& name) {
-  confirm(QStringLiteral("Delete key %1?").arg(name),
+  confirm(QStringLiteral("Delete key %1?").arg(visibleName(name)),
           QStringLiteral("Apps using it lose access at once. This can't be undone."),
           QStringLiteral("Delete Key"), [this, id] { m_model->remove(id); });
 }
@@ -126,7 +127,8 @@ void GarageKeysPane::confirmDelete(const QString& id, const QString& name) {
 void GarageKeysPane::confirmRemoveBucket(const garage::GKeyBucket& bucket) {
   const QString keyName = m_model->info() ? m_model->info()->name : QString();
   const QString id = bucket.id;
-  confirm(QStringLiteral("Remove %1's access to %2?").arg(keyName, bucket.name()),
+  confirm(QStringLiteral("Remove %1's access to %2?")
+              .arg(visibleName(keyName), visibleName(bucket.name())),
           QStringLiteral("Apps using this key can no longer reach the bucket. Its files stay."),
           QStringLiteral("Remove Access"), [this, id] {
             m_model->setPerms(id, garage::GPerms{true, true, true}, false);
@@ -136,15 +138,15 @@ void GarageKeysPane::confirmRemoveBucket(const garage::GKeyBucket& bucket) {
 void GarageKeysPane::showCreated() {
   const garage::GKeyInfo key = *m_model->created();
   auto* sheet = new QDialog(this);
-  sheet->setWindowTitle(QStringLiteral("Key %1 created").arg(key.name));
+  sheet->setWindowTitle(QStringLiteral("Key %1 created").arg(visibleName(key.name)));
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->setFixedWidth(520);
   auto* column = new QVBoxLayout(sheet);
   column->setContentsMargins(Style::kSheetMargin, Style::kSheetMargin, Style::kSheetMargin,
                              Style::kSheetMargin);
   column->setSpacing(Style::kSpacingLoose);
-  column->addWidget(
-      plainText(Style::headlineLabel(QStringLiteral("Key %1 created").arg(key.name), sheet)));
+  column->addWidget(plainText(
+      Style::headlineLabel(QStringLiteral("Key %1 created").arg(visibleName(key.name)), sheet)));
   column->addWidget(Style::secondaryLabel(
       QStringLiteral("Copy the secret now: you can reveal it again here, but apps should store it "
                      "themselves."),

@@ -46,7 +46,9 @@ class GarageKeysPane : public GarageListPane {
   void showAddBucket();
 
   garage::GarageKeysModel* m_model;
+  // Rebuilt for every load of the key's information (the name field shows the loaded name).
   struct Built {
+    int generation = 0;
     std::optional<garage::GKeyInfo> info;
     std::optional<QString> error;
     std::optional<QString> secret;

@@ -1,5 +1,6 @@
 #include "Views/Garage/GarageListPane.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -63,7 +64,9 @@ GarageListPane::GarageListPane(garage::GarageListDetailModel* model, Words words
   split->setSizes({260, 640});
 
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (m_syncing) return;
+    // A load replacing the rows moves the list's current row to a neighbour of a removed one;
+    // only the user's choice selects (after a deletion the model selects the first item).
+    if (m_syncing || m_base->applying()) return;
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
     m_base->setSelection(m_base->idAt(selected.first().row()));
@@ -95,7 +98,7 @@ void GarageListPane::syncSelection() {
   if (const std::optional<int> row = m_base->selectedRow())
     m_list->setCurrentIndex(m_list->model()->index(*row, 0));
   else
-    m_list->clearSelection();
+    m_list->selectionModel()->clear();  // no current row either, so none moves onto a neighbour
   m_syncing = false;
 }
 
@@ -124,6 +127,25 @@ void GarageListPane::showDetail(QWidget* form) {
   if (auto* area = qobject_cast<QScrollArea*>(next)) area->verticalScrollBar()->setValue(scrolled);
   if (m_shown) m_shown->deleteLater();
   m_shown = next;
+  // A new error text is scrolled into view: it is the form's last section, often below the fold
+  // of the button that caused it.
+  const std::optional<QString> error = form ? m_base->error() : std::nullopt;
+  if (error && error != m_shownError) {
+    QPointer<QScrollArea> area = qobject_cast<QScrollArea*>(next);
+    QPointer<QWidget> label = next->findChild<QWidget*>(QStringLiteral("error"));
+    if (area && label)
+      QMetaObject::invokeMethod(
+          area,
+          [area, label] {
+            if (!area || !label) return;
+            // The new page's layout and the scroll range first, then the scroll.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (QLayout* layout = area->widget()->layout()) layout->activate();
+            area->ensureWidgetVisible(label);
+          },
+          Qt::QueuedConnection);
+  }
+  m_shownError = error;
 }
 
 GarageListPane::FormPage GarageListPane::startForm(bool enabled) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "Garage/GarageListDetailModel.h"
 #include "Views/Widgets/TextPrompt.h"
@@ -96,7 +97,8 @@ class GarageListPane : public QWidget {
   QAbstractButton* m_new;
   QLabel* m_count;
   QStackedWidget* m_detail;
-  QPointer<QWidget> m_shown;  // the form or the placeholder
+  QPointer<QWidget> m_shown;            // the form or the placeholder
+  std::optional<QString> m_shownError;  // the error text the shown form has
   bool m_loaded = false;
   bool m_syncing = false;
   QPointer<TextPrompt> m_prompt;

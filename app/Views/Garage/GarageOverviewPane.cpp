@@ -3,8 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Views/Garage/GarageParts.h"
 #include "Views/Widgets/ErrorText.h"
@@ -47,16 +51,35 @@ GarageOverviewPane::GarageOverviewPane(garage::GarageAPI admin, QWidget* parent)
     : QWidget(parent), m_model(new GarageOverviewModel(std::move(admin), this)) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  outer->addWidget(scroll);
-  auto* holder = new QWidget(scroll);
+  m_scroll = new QScrollArea(this);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  outer->addWidget(m_scroll);
+  auto* holder = new QWidget(m_scroll);
   m_column = new QVBoxLayout(holder);
   m_column->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
   m_column->addStretch(1);
-  scroll->setWidget(holder);
+  m_scroll->setWidget(holder);
   connect(m_model, &GarageOverviewModel::changed, this, &GarageOverviewPane::rebuild);
+  // Scrolled near the end of the cards: the next batch.
+  connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (value >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
+      showMoreNodes();
+  });
+}
+
+int GarageOverviewPane::shownNodes() const { return m_shownNodes; }
+
+void GarageOverviewPane::showMoreNodes() {
+  const auto& status = m_model->status();
+  if (!status || !m_nodes || m_shownNodes >= status->nodes.size()) return;
+  const qsizetype end = std::min<qsizetype>(status->nodes.size(), m_shownNodes + kNodeBatch);
+  for (qsizetype i = m_shownNodes; i < end; ++i)
+    m_nodes->addWidget(nodeCard(status->nodes[i], m_content));
+  m_shownNodes = int(end);
+  const qsizetype rest = status->nodes.size() - m_shownNodes;
+  m_more->setVisible(rest > 0);
+  m_more->setText(QStringLiteral("Show More Nodes (%1 more)").arg(rest));
 }
 
 void GarageOverviewPane::showEvent(QShowEvent* event) {
@@ -74,10 +97,25 @@ void GarageOverviewPane::rebuild() {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(18);
   if (m_model->health()) rows->addWidget(healthRow(*m_model->health(), m_content));
+  m_nodes = nullptr;
+  m_shownNodes = 0;
   if (const auto& status = m_model->status()) {
     rows->addWidget(
         Style::headlineLabel(GarageOverviewModel::nodesHeading(status->layoutVersion), m_content));
-    for (const garage::GNode& node : status->nodes) rows->addWidget(nodeCard(node, m_content));
+    // A large cluster's cards are built a batch at a time, as they scroll into view: ten
+    // thousand cards at once would hold the window for seconds.
+    m_nodes = new QVBoxLayout;
+    m_nodes->setSpacing(rows->spacing());
+    rows->addLayout(m_nodes);
+    m_more = new QPushButton(m_content);
+    m_more->setObjectName(QStringLiteral("moreNodes"));
+    m_more->setFlat(true);
+    connect(m_more, &QPushButton::clicked, this, &GarageOverviewPane::showMoreNodes);
+    auto* moreRow = new QHBoxLayout;
+    moreRow->addWidget(m_more);
+    moreRow->addStretch(1);
+    rows->addLayout(moreRow);
+    showMoreNodes();
   }
   if (m_model->error()) {
     QLabel* error = ErrorText::label(m_content);

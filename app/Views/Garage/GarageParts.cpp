@@ -47,10 +47,7 @@ QWidget* credential(const QString& label, const QString& value, bool secret, QWi
   column->setSpacing(2);
   column->addWidget(Style::captionLabel(label, box));
   auto* row = new QHBoxLayout;
-  auto* text = plainLabel(value, box);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  text->setFont(mono);
-  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* text = new Style::ValueLabel(value, box);
   text->setAccessibleName(label);
   text->setObjectName(label);
   row->addWidget(text, 1);
@@ -127,6 +124,13 @@ QVariant GlyphRows::data(const QModelIndex& index, int role) const {
   if (role == Qt::DecorationRole && index.column() == 0) return m_icon;
   if (role == Qt::ForegroundRole && m_dimmed && m_dimmed(index.row()))
     return Style::text(QPalette(), Style::Tone::Secondary);
+  // Names come from the cluster: their direction overrides and line breaks show, never apply.
+  if (role == Qt::DisplayRole)
+    return visibleName(QIdentityProxyModel::data(index, role).toString());
+  if (role == Qt::ToolTipRole) {
+    const QString tip = QIdentityProxyModel::data(index, role).toString();
+    return tip.isEmpty() ? QVariant() : QVariant(plainToolTip(visibleName(tip)));
+  }
   return QIdentityProxyModel::data(index, role);
 }
 

@@ -4,11 +4,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QString>
 
 class QFrame;
-class QLabel;
+class QResizeEvent;
 class QWidget;
 
 namespace vfsapp::Style {
@@ -51,13 +52,38 @@ void setTone(QWidget* widget, Tone tone);
 QFont title(const QFont& base);
 QFont headline(const QFont& base);
 QFont caption(const QFont& base);
+// The system's fixed-pitch font at `base`'s size: key ids, secrets, object ids.
+QFont mono(const QFont& base);
 
 // Labels in those styles. A secondary label is body text at the secondary tone; a caption is
-// smaller. Both wrap.
+// smaller. Both wrap. A caption keeps a short phrase (up to about 40 characters a line) on one
+// line: a layout never squeezes it into breaking mid-phrase ("us- / east-1"); a longer one wraps.
 QLabel* titleLabel(const QString& text, QWidget* parent);
 QLabel* headlineLabel(const QString& text, QWidget* parent);
 QLabel* secondaryLabel(const QString& text, QWidget* parent);
 QLabel* captionLabel(const QString& text, QWidget* parent);
+
+// A value shown on one line in the fixed-pitch font (a key id, a secret, a bucket's id), as plain
+// text and selectable, shortened in the middle ("GK31c2…7f2a") when the room is too narrow, so
+// both ends stay readable. value() is the whole value.
+class ValueLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  ValueLabel(const QString& value, QWidget* parent);
+  const QString& value() const { return m_value; }
+  void setValue(const QString& value);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void fit();
+  QString m_value;
+};
 
 // A thin line between parts of a sheet (horizontal) or items of a row (vertical, 14 px high).
 QFrame* divider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);

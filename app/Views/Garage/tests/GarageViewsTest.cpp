@@ -12,7 +12,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -25,6 +28,8 @@
 #include "Views/Garage/GarageOverviewPane.h"
 #include "Views/Shell/Areas.h"
 #include "Views/Widgets/CopyButton.h"
+#include "Views/Widgets/PlainText.h"
+#include "Views/Widgets/Style.h"
 #include "testsupport/TestPeer.h"
 #include "testsupport/TestSupport.h"
 
@@ -87,6 +92,40 @@ bool glyphInSelectionText(QListView* list) {
 
 int seen(TestPeer& garage, const char* endpoint) {
   return garage.command({{"do", "count"}, {"endpoint", endpoint}}).get<int>();
+}
+
+// One request to the fake's admin API with curl, as another tool would send it; its answer.
+Json curlAdmin(TestPeer& garage, const QString& pathAndQuery, const Json& body = nullptr) {
+  QStringList args{QStringLiteral("-s"), QStringLiteral("-H"),
+                   QStringLiteral("Authorization: Bearer ") + garage.value("token")};
+  if (!body.is_null())
+    args << QStringLiteral("-H") << QStringLiteral("Content-Type: application/json")
+         << QStringLiteral("--data") << QString::fromStdString(body.dump());
+  args << garage.value("endpoint") + QStringLiteral("/v2/") + pathAndQuery;
+  QProcess curl;
+  curl.start(QStringLiteral("curl"), args);
+  if (!curl.waitForFinished(kWait)) return nullptr;
+  return Json::parse(curl.readAllStandardOutput().toStdString(), nullptr, false);
+}
+
+// The bucket's size quota as Garage holds it (null for none).
+Json storedMaxSize(TestPeer& garage, const QString& id) {
+  return curlAdmin(garage, QStringLiteral("GetBucketInfo?id=") + id)["quotas"]["maxSize"];
+}
+
+// Selects the whole field and types `text`, as a user replaces a value.
+void retype(QLineEdit* field, const QString& text) {
+  QVERIFY(field);
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(field, text);
+}
+
+// The widget lies wholly inside its scroll area's viewport.
+bool inView(QScrollArea* area, QWidget* widget) {
+  if (!area || !widget) return false;
+  const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+  return area->viewport()->rect().contains(shown);
 }
 
 }  // namespace
@@ -251,15 +290,15 @@ class GarageViewsTest : public QObject {
     answer(pane->prompt(), QStringLiteral("deploy"));
     QVERIFY(QTest::qWaitFor([&] { return pane->createdSheet(); }, kWait));
     QDialog* created = pane->createdSheet();
-    auto* secret = named<QLabel>(created, QStringLiteral("Secret access key"));
-    QVERIFY(secret && !secret->text().isEmpty());
+    auto* secret = named<Style::ValueLabel>(created, QStringLiteral("Secret access key"));
+    QVERIFY(secret && !secret->value().isEmpty());
     auto* copy = named<CopyButton>(created, QString());
     QList<CopyButton*> copies = created->findChildren<CopyButton*>();
     QCOMPARE(copies.size(), 2);
     QVERIFY(!copies[0]->secret() && copies[1]->secret());
     Q_UNUSED(copy);
     QTest::mouseClick(copies[1], Qt::LeftButton);
-    QCOMPARE(QApplication::clipboard()->text(), secret->text());
+    QCOMPARE(QApplication::clipboard()->text(), secret->value());
     QTest::mouseClick(created->findChild<QPushButton*>(), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !pane->createdSheet(); }, kWait));
     QVERIFY(!pane->model().created());
@@ -277,8 +316,9 @@ class GarageViewsTest : public QObject {
     QTest::mouseClick(pane->newButton(), Qt::LeftButton);
     answer(pane->prompt(), QStringLiteral("ci"));
     QVERIFY(QTest::qWaitFor([&] { return pane->createdSheet(); }, kWait));
-    auto* fetched = named<QLabel>(pane->createdSheet(), QStringLiteral("Secret access key"));
-    QVERIFY(fetched && !fetched->text().isEmpty());
+    auto* fetched =
+        named<Style::ValueLabel>(pane->createdSheet(), QStringLiteral("Secret access key"));
+    QVERIFY(fetched && !fetched->value().isEmpty());
     QTest::keyClick(pane->createdSheet(), Qt::Key_Return);
     QVERIFY(QTest::qWaitFor([&] { return !pane->createdSheet(); }, kWait));
     m_garage->command({{"do", "createKeyWithoutSecret"}, {"on", false}});
@@ -326,6 +366,211 @@ class GarageViewsTest : public QObject {
         [&] { return named(pane->form(), QStringLiteral("Secret access key")); }, kWait));
     QTest::keyClick(&sheet, Qt::Key_Escape);
     QVERIFY(!sheet.isVisible());
+  }
+
+  // What Save sends is what the fields show: after a reload of unchanged data (Save Website
+  // Settings) the size field shows the loaded quota again, not what was typed before; what is
+  // typed next is what Garage then holds (read back with curl).
+  void saveSendsWhatTheFieldsShow() {
+    const QString id = QString::fromStdString(
+        m_garage->command({{"do", "addBucket"}, {"alias", "quota-site"}}).get<std::string>());
+    curlAdmin(*m_garage, QStringLiteral("UpdateBucket?id=") + id,
+              {{"quotas", {{"maxSize", 1234567890123}, {"maxObjects", nullptr}}},
+               {"websiteAccess", {{"enabled", true}, {"indexDocument", "home.html"}}}});
+    QCOMPARE(storedMaxSize(*m_garage, id), Json(1234567890123));
+    GarageAdminView sheet(*m_engine, m_connection);
+    sheet.show();
+    auto* pane = qobject_cast<GarageBucketsPane*>(sheet.pane());
+    QVERIFY(QTest::qWaitFor([&] { return pane->form(); }, kWait));
+    clickRow(pane->list(), QStringLiteral("quota-site"));
+    auto field = [&](const char* name) { return named<QLineEdit>(pane->form(), name); };
+    QVERIFY(QTest::qWaitFor(
+        [&] { return field("maxSize") && field("maxSize")->text() == QLatin1String("1234.57"); },
+        kWait));
+    QCOMPARE(field("index")->text(), QStringLiteral("home.html"));
+
+    retype(field("maxSize"), QStringLiteral("5"));
+    const int updates = seen(*m_garage, "UpdateBucket");
+    QTest::mouseClick(named<QPushButton>(pane->form(), QStringLiteral("saveWebsite")),
+                      Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return seen(*m_garage, "UpdateBucket") == updates + 1; }, kWait));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] { return field("maxSize") && field("maxSize")->text() == "1234.57"; }, kWait),
+             qPrintable(field("maxSize")->text()));
+    QCOMPARE(field("index")->text(), QStringLiteral("home.html"));
+    QCOMPARE(storedMaxSize(*m_garage, id), Json(1234567890123));
+
+    retype(field("maxSize"), QStringLiteral("8.2"));
+    QTest::mouseClick(named<QPushButton>(pane->form(), QStringLiteral("saveQuotas")),
+                      Qt::LeftButton);
+    QVERIFY(
+        QTest::qWaitFor([&] { return storedMaxSize(*m_garage, id) == Json(8200000000); }, kWait));
+    QVERIFY(
+        QTest::qWaitFor([&] { return field("maxSize")->text() == QLatin1String("8.2"); }, kWait));
+
+    // Another tool changes the quota while the form shows the old one: Save writes nothing and
+    // says why, in view.
+    curlAdmin(*m_garage, QStringLiteral("UpdateBucket?id=") + id,
+              {{"quotas", {{"maxSize", 3000000000}, {"maxObjects", nullptr}}}});
+    retype(field("maxSize"), QStringLiteral("9"));
+    QTest::mouseClick(named<QPushButton>(pane->form(), QStringLiteral("saveQuotas")),
+                      Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return named<QLabel>(pane->form(), "error"); }, kWait));
+    QCOMPARE(named<QLabel>(pane->form(), "error")->text(),
+             QStringLiteral("The bucket's quotas changed since you opened it. Reload to see the "
+                            "new settings."));
+    QCOMPARE(storedMaxSize(*m_garage, id), Json(3000000000));
+  }
+
+  // A refused quota's error appears in view, though the form's last section is below the fold
+  // of Save Quotas.
+  void refusalScrolledIntoView() {
+    GarageAdminView sheet(*m_engine, m_connection);
+    sheet.show();
+    auto* pane = qobject_cast<GarageBucketsPane*>(sheet.pane());
+    QVERIFY(QTest::qWaitFor([&] { return pane->form(); }, kWait));
+    clickRow(pane->list(), QStringLiteral("quota-site"));  // website on: a long form
+    QVERIFY(QTest::qWaitFor([&] { return named(pane->form(), "name:quota-site"); }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return pane->model().formEnabled(); }, kWait));
+    auto* area = qobject_cast<QScrollArea*>(pane->form());
+    QVERIFY(area);
+    auto* save = named<QPushButton>(pane->form(), QStringLiteral("saveQuotas"));
+    area->ensureWidgetVisible(save);
+    retype(named<QLineEdit>(pane->form(), QStringLiteral("maxSize")), QStringLiteral("1,5"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return named<QLabel>(pane->form(), "error"); }, kWait));
+    area = qobject_cast<QScrollArea*>(pane->form());
+    auto* error = named<QLabel>(pane->form(), "error");
+    QVERIFY(error->text().startsWith(QStringLiteral("Max size (GB)")));
+    QVERIFY(QTest::qWaitFor([&] { return inView(area, error); }, kWait));
+  }
+
+  // After a bucket or a key is deleted, the first of the list is selected (not the neighbour of
+  // the deleted row); the delete confirmations show a direction override in a name visibly, as
+  // the lists do.
+  void deletionSelectsTheFirst() {
+    const QString evil = QStringLiteral("gpj\u202Eexe.txt");
+    m_garage->command({{"do", "addBucket"}, {"alias", "zz-one"}});
+    m_garage->command({{"do", "addBucket"}, {"alias", "zz-two"}});
+    m_garage->command({{"do", "addKey"}, {"name", "zz-a"}, {"id", "GK0zza"}});
+    m_garage->command({{"do", "addKey"}, {"name", "zz-b"}, {"id", "GK0zzb"}});
+    m_garage->command({{"do", "addKey"}, {"name", evil.toStdString()}, {"id", "GK0evil"}});
+    GarageAdminView sheet(*m_engine, m_connection);
+    sheet.show();
+    auto* pane = qobject_cast<GarageBucketsPane*>(sheet.pane());
+    QVERIFY(QTest::qWaitFor([&] { return pane->form(); }, kWait));
+    const QString first = rows(pane->list()).first();
+    clickRow(pane->list(), QStringLiteral("zz-one"));
+    QVERIFY(QTest::qWaitFor([&] { return named(pane->form(), "name:zz-one"); }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return pane->model().formEnabled(); }, kWait));
+    QTest::mouseClick(named<QPushButton>(pane->form(), QStringLiteral("delete")), Qt::LeftButton);
+    QVERIFY(pane->deleteAlert());
+    QTest::keyClicks(named<QLineEdit>(pane->deleteAlert(), "confirmName"),
+                     QStringLiteral("zz-one"));
+    QPushButton* remove = nullptr;
+    for (QPushButton* b : pane->deleteAlert()->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("Delete")) remove = b;
+    QVERIFY(remove && remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !rows(pane->list()).contains("zz-one"); }, kWait));
+    QVERIFY(QTest::qWaitFor([&] { return named(pane->form(), "name:" + first); }, kWait));
+    QCOMPARE(pane->list()->currentIndex().row(), 0);
+    QCOMPARE(pane->list()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(pane->model().selectedRow(), std::optional<int>(0));
+
+    QTest::mouseClick(sheet.tabButton(QStringLiteral("keys")), Qt::LeftButton);
+    auto* keys = qobject_cast<GarageKeysPane*>(sheet.pane());
+    QVERIFY(QTest::qWaitFor([&] { return keys->form(); }, kWait));
+    QVERIFY(rows(keys->list()).contains(visibleName(evil)));  // the override shows, not applies
+    QVERIFY(!rows(keys->list()).contains(evil));
+    const QString firstKey = rows(keys->list()).first();
+    clickRow(keys->list(), visibleName(evil));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return keys->model().formEnabled() && keys->model().info()->name == evil; }, kWait));
+    QTest::mouseClick(named<QPushButton>(keys->form(), QStringLiteral("delete")), Qt::LeftButton);
+    QVERIFY(keys->confirmation());
+    QCOMPARE(keys->confirmation()->text(), QStringLiteral("Delete key %1?").arg(visibleName(evil)));
+    QVERIFY(keys->confirmation()->text().contains(QStringLiteral("<U+202E>")));
+    QTest::keyClick(keys->confirmation(), Qt::Key_Escape);  // Cancel: nothing deleted
+    QVERIFY(QTest::qWaitFor([&] { return !keys->confirmation(); }, kWait));
+    QVERIFY(rows(keys->list()).contains(visibleName(evil)));
+
+    clickRow(keys->list(), QStringLiteral("zz-a"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return keys->model().formEnabled() && keys->model().info()->name == "zz-a"; },
+        kWait));
+    QTest::mouseClick(named<QPushButton>(keys->form(), QStringLiteral("delete")), Qt::LeftButton);
+    QVERIFY(keys->confirmation());
+    QPushButton* deleteKey = nullptr;
+    for (QAbstractButton* b : keys->confirmation()->buttons())
+      if (b->text() == QLatin1String("Delete Key")) deleteKey = qobject_cast<QPushButton*>(b);
+    QVERIFY(deleteKey);
+    QTest::mouseClick(deleteKey, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !rows(keys->list()).contains("zz-a"); }, kWait));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return keys->model().formEnabled() && keys->model().selectedRow() == 0; }, kWait));
+    QCOMPARE(rows(keys->list()).first(), firstKey);
+    QCOMPARE(keys->list()->currentIndex().row(), 0);
+  }
+
+  // The new key prompt: Escape cancels and sends nothing; Return creates.
+  void newKeyReturnAndEscape() {
+    GarageAdminView sheet(*m_engine, m_connection);
+    sheet.show();
+    QTest::mouseClick(sheet.tabButton(QStringLiteral("keys")), Qt::LeftButton);
+    auto* pane = qobject_cast<GarageKeysPane*>(sheet.pane());
+    QVERIFY(QTest::qWaitFor([&] { return pane->form(); }, kWait));
+    const int creates = seen(*m_garage, "CreateKey");
+    QTest::mouseClick(pane->newButton(), Qt::LeftButton);
+    QVERIFY(pane->prompt());
+    QTest::keyClicks(pane->prompt()->field(), QStringLiteral("escaped"));
+    QTest::keyClick(pane->prompt()->field(), Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([&] { return !pane->prompt(); }, kWait));
+    QCOMPARE(seen(*m_garage, "CreateKey"), creates);
+    QTest::mouseClick(pane->newButton(), Qt::LeftButton);
+    answer(pane->prompt(), QStringLiteral("returned"));  // typed, then Return
+    QVERIFY(QTest::qWaitFor([&] { return pane->createdSheet(); }, kWait));
+    QCOMPARE(seen(*m_garage, "CreateKey"), creates + 1);
+    QTest::keyClick(pane->createdSheet(), Qt::Key_Return);  // Done
+    QVERIFY(QTest::qWaitFor([&] { return !pane->createdSheet(); }, kWait));
+  }
+
+  // A cluster of ten thousand nodes: the overview builds its cards a batch at a time (the rest
+  // as the list scrolls or on "Show More Nodes"), never all at once.
+  void overviewOfManyNodesIsBuiltLazily() {
+    Json nodes = Json::array();
+    for (int i = 0; i < 10000; ++i)
+      nodes.push_back({{"id", QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0')).toStdString()},
+                       {"garageVersion", "v2.0.0"},
+                       {"addr", "10.0.0.1:3901"},
+                       {"hostname", "node-" + std::to_string(i)},
+                       {"isUp", true},
+                       {"draining", false}});
+    m_garage->command({{"do", "answer"},
+                       {"endpoint", "GetClusterStatus"},
+                       {"status", 200},
+                       {"contentType", "application/json"},
+                       {"body", Json{{"layoutVersion", 3}, {"nodes", nodes}}.dump()}});
+    GarageAdminView sheet(*m_engine, m_connection);
+    sheet.show();
+    QTest::mouseClick(sheet.tabButton(QStringLiteral("overview")), Qt::LeftButton);
+    auto* pane = qobject_cast<GarageOverviewPane*>(sheet.pane());
+    QVERIFY(pane);
+    QVERIFY(QTest::qWaitFor([&] { return pane->shownNodes() > 0; }, kWait));
+    m_garage->command({{"do", "answer"}, {"endpoint", "GetClusterStatus"}});  // Garage's own again
+    QCOMPARE(pane->model().status()->nodes.size(), 10000);
+    QCOMPARE(pane->shownNodes(), GarageOverviewPane::kNodeBatch);
+    auto* more = named<QPushButton>(pane, QStringLiteral("moreNodes"));
+    QVERIFY(more && more->isVisible());
+    QCOMPARE(more->text(), QStringLiteral("Show More Nodes (9900 more)"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    QCOMPARE(pane->shownNodes(), 2 * GarageOverviewPane::kNodeBatch);
+    auto* area = pane->findChild<QScrollArea*>();
+    QVERIFY(QTest::qWaitFor([&] { return area->verticalScrollBar()->maximum() > 0; }, kWait));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCOMPARE(pane->shownNodes(), 3 * GarageOverviewPane::kNodeBatch);
+    QVERIFY(named(pane, QStringLiteral("node:%1").arg(299, 32, 16, QLatin1Char('0'))));
+    QVERIFY(!named(pane, QStringLiteral("node:%1").arg(300, 32, 16, QLatin1Char('0'))));
   }
 
   void overviewOfAVersion20Cluster() {

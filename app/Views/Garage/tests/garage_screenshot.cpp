@@ -2,6 +2,7 @@
 // and the engine's fake Garage admin API (the testpeer program), through a saved connection:
 //   garage-overview.png     the overview: a cluster of three nodes, one draining (canned status)
 //   garage-buckets.png      a bucket with keys, quotas and website access
+//   garage-bucket-after-reload.png  the same form after an unchanged reload: the loaded quota
 //   garage-keys.png         a key with access to two buckets
 //   garage-key-created.png  the created-key sheet with the new key's (fake) secret
 #include <QAbstractButton>
@@ -184,6 +185,38 @@ int main(int argc, char** argv) {
   }
   QTest::qWait(200);
   if (!save(sheet.grab(), out.filePath(QStringLiteral("garage-buckets.png")))) return 1;
+
+  // "5" typed into the size quota, then Save Website Settings with nothing changed: after the
+  // reload the form shows the quota Garage holds (25 GB) again, which Save Quotas would send.
+  {
+    auto* size = buckets->form()->findChild<QLineEdit*>(QStringLiteral("maxSize"));
+    auto* saveSite = buckets->form()->findChild<QAbstractButton*>(QStringLiteral("saveWebsite"));
+    if (!size || !saveSite) return fail("no quota field or website button"), 1;
+    size->setFocus();
+    QTest::keyClick(size, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(size, QStringLiteral("5"));
+    const int before =
+        garagePeer.command({{"do", "count"}, {"endpoint", "GetBucketInfo"}}).get<int>();
+    QTest::mouseClick(saveSite, Qt::LeftButton);
+    if (!QTest::qWaitFor(
+            [&] {
+              auto* shown = buckets->form()->findChild<QLineEdit*>(QStringLiteral("maxSize"));
+              return garagePeer.command({{"do", "count"}, {"endpoint", "GetBucketInfo"}})
+                             .get<int>() >= before + 2 &&
+                     shown && shown->text() == QLatin1String("25");
+            },
+            kWait))
+      return fail("the form didn't show the loaded quota after the reload"), 1;
+    QTest::qWait(400);
+    if (auto* area = qobject_cast<QScrollArea*>(buckets->form())) {
+      for (QGroupBox* box : area->findChildren<QGroupBox*>())
+        if (box->title() == QLatin1String("Quotas"))
+          area->verticalScrollBar()->setValue(box->mapTo(area->widget(), QPoint(0, 0)).y() - 8);
+    }
+    QTest::qWait(200);
+    if (!save(sheet.grab(), out.filePath(QStringLiteral("garage-bucket-after-reload.png"))))
+      return 1;
+  }
 
   sheet.setTab(QStringLiteral("keys"));
   auto* keys = qobject_cast<GarageKeysPane*>(sheet.pane());

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QtTest>
@@ -51,6 +53,49 @@ class StyleKitTest : public QObject {
     QVERIFY(title->font().weight() > body.weight());
     QCOMPARE(Style::divider(&parent)->frameShape(), QFrame::HLine);
     QCOMPARE(Style::divider(&parent, Qt::Vertical)->frameShape(), QFrame::VLine);
+  }
+
+  // A short caption keeps its phrase on one line however a layout squeezes its row ("us- /
+  // east-1" was a region broken at its hyphen); a long note still wraps. A value (a key id, a
+  // secret) is one fixed-pitch line, cut in the middle when the room is narrow, whole in value().
+  void captionsAndValues() {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    const QString phrase = QStringLiteral("Cloudflare R2 \u00b7 keys are R2 API tokens");
+    QLabel* caption = Style::captionLabel(phrase, &row);
+    QLabel* region = Style::captionLabel(QStringLiteral("us-east-1"), &row);
+    layout->addWidget(caption);
+    layout->addWidget(region);
+    layout->addStretch(1);
+    row.resize(60, 200);
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    for (QLabel* label : {caption, region}) {
+      const QFontMetrics metrics(label->font());
+      QVERIFY2(label->width() >= metrics.horizontalAdvance(label->text()),
+               qPrintable(label->text()));
+      QCOMPARE(label->heightForWidth(label->width()), label->heightForWidth(4000));
+    }
+    QString words;
+    for (int i = 0; i < 40; ++i) words += QStringLiteral("word ");
+    QLabel* note = Style::captionLabel(words, &row);
+    QVERIFY(note->minimumSizeHint().width() <
+            QFontMetrics(note->font()).horizontalAdvance(note->text()) / 2);
+
+    const QString id = QStringLiteral("GK31c2d4e5f6a7b8c9d0e1f2a3b4c5d6e7f2a9");
+    Style::ValueLabel value(id, nullptr);
+    value.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&value));
+    value.resize(QFontMetrics(value.font()).horizontalAdvance(id) / 2, 30);
+    QCOMPARE(value.value(), id);
+    QVERIFY2(value.text().contains(QChar(0x2026)), qPrintable(value.text()));
+    QVERIFY(value.text().startsWith(QStringLiteral("GK31")));
+    QVERIFY(value.text().endsWith(QStringLiteral("f2a9")));
+    QCOMPARE(value.textFormat(), Qt::PlainText);
+    QVERIFY(value.textInteractionFlags() & Qt::TextSelectableByMouse);
+    QCOMPARE(value.font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    value.resize(QFontMetrics(value.font()).horizontalAdvance(id) + 20, 30);
+    QCOMPARE(value.text(), id);
   }
 
   // No view sets an alpha by hand or keeps its own copy of a kit helper (a small wrapper that
