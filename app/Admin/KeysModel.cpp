@@ -88,6 +88,7 @@ void KeysModel::load() {
       Q_EMIT changed();
       return;
     }
+    m_applying = true;
     if (reply.ok()) {
       m_table->setRecords(reply.value());
       m_error.reset();
@@ -95,6 +96,8 @@ void KeysModel::load() {
       m_table->setRecords({});
       m_error = reply.error().description();
     }
+    m_applying = false;
+    if (m_selection && !m_table->rowOf(*m_selection)) m_selection.reset();
     Q_EMIT changed();
   });
   Q_EMIT changed();
@@ -149,6 +152,16 @@ void KeysModel::remove(const AccessKey& key) {
     else
       self->fail(reply.error().description());
   });
+}
+
+QString KeysModel::deactivateOwnTitle() {
+  return QStringLiteral("Deactivate the key this connection uses?");
+}
+
+QString KeysModel::deactivateOwnMessage() {
+  return QStringLiteral(
+      "VantrelFS signs in with this key. Once it's inactive, this connection stops working until "
+      "the key is activated again.");
 }
 
 void KeysModel::fail(const QString& text) {

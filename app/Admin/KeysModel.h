@@ -61,14 +61,23 @@ class KeysModel : public QObject {
   // "No access keys" / "No R2 tokens" shows: not loading, no rows, no failure.
   bool showsEmpty() const { return !loading() && keys().isEmpty() && !m_error; }
 
+  // The selection is never changed by a load: rows replaced by one leave it empty when the
+  // selected key is gone (never a neighbour, which could be the connection's own key).
   const std::optional<QString>& selection() const { return m_selection; }
   void setSelection(const std::optional<QString>& id);
+  // A load is replacing the rows: a selection change a view sees now isn't the user's.
+  bool applying() const { return m_applying; }
   std::optional<AccessKey> selected() const;
 
   // The params naming `key`: its own user, else the pane's; its owner, else "".
   api::keys::KeyRef params(const AccessKey& key, std::optional<bool> active = std::nullopt) const;
   // Sends "keys.setActive"; on success reloads, on failure keeps the rows and shows why.
   void setActive(const AccessKey& key, bool active);
+  // Deactivating the key this connection signs in with asks first.
+  bool asksBeforeToggle(const AccessKey& key) const { return isCurrent(key) && isActive(key); }
+  // The confirmation's texts.
+  static QString deactivateOwnTitle();
+  static QString deactivateOwnMessage();
   // Sends "keys.delete"; on success reloads.
   void remove(const AccessKey& key);
 
@@ -106,6 +115,7 @@ class KeysModel : public QObject {
   std::optional<QString> m_error;
   std::optional<QString> m_selection;
   bool m_started = false;
+  bool m_applying = false;
 };
 
 }  // namespace vfsapp

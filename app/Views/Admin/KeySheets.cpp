@@ -87,6 +87,9 @@ NewKeySheet::NewKeySheet(Engine& engine, const QString& connection, bool isR2, c
   row->addStretch(1);
   m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
   m_create = new QPushButton(QStringLiteral("Create"), this);
+  // Return presses Create wherever the focus is (Cancel would take it while focused, and in the
+  // IAM sheet it has the first focus); Escape cancels.
+  m_cancel->setAutoDefault(false);
   m_create->setDefault(true);
   row->addWidget(m_cancel);
   row->addWidget(m_create);
@@ -120,7 +123,7 @@ void NewKeySheet::rebuildBuckets() {
   }
   for (int i = 0; i < m_shownBuckets.size(); ++i) {
     const QString name = m_shownBuckets[i];
-    auto* box = new QCheckBox(menuText(name), m_bucketRows->parentWidget());
+    auto* box = new QCheckBox(menuText(visibleName(name)), m_bucketRows->parentWidget());
     box->setChecked(m_model->chosen().contains(name));
     connect(box, &QCheckBox::toggled, m_model,
             [this, name](bool on) { m_model->setChosen(name, on); });
@@ -143,7 +146,7 @@ void NewKeySheet::refresh() {
 }
 
 CreatedKeySheet::CreatedKeySheet(const NewKey& key, bool isR2, QWidget* parent) : QDialog(parent) {
-  const QString title = isR2 ? QStringLiteral("Token %1 created").arg(key.name)
+  const QString title = isR2 ? QStringLiteral("Token %1 created").arg(visibleName(key.name))
                              : QStringLiteral("Access key created");
   setWindowTitle(title);
   setFixedWidth(540);
@@ -186,21 +189,17 @@ CreatedKeySheet::CreatedKeySheet(const NewKey& key, bool isR2, QWidget* parent) 
 }
 
 // A label over the value (one line, monospaced, shortened in the middle, selectable) and its
-// copy button. The value is read from the label when the button is pressed.
+// copy button. The whole value is read from the label when the button is pressed.
 void CreatedKeySheet::credential(QVBoxLayout* column, const QString& label, const QString& value,
                                  bool secret) {
   auto* part = new QVBoxLayout;
   part->setSpacing(2);
   part->addWidget(Style::captionLabel(label, this));
   auto* row = new QHBoxLayout;
-  auto* text = new QLineEdit(value, this);
-  text->setReadOnly(true);
-  text->setFrame(false);
+  auto* text = new Style::ValueLabel(value, this);
   text->setAccessibleName(label);
-  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  text->setCursorPosition(0);
   row->addWidget(text, 1);
-  auto* copy = new CopyButton([text] { return text->text(); }, secret, this);
+  auto* copy = new CopyButton([text] { return text->value(); }, secret, this);
   copy->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   copy->setAccessibleName(QStringLiteral("Copy ") + label);
   row->addWidget(copy);

@@ -1,5 +1,6 @@
 #include "Views/Admin/KeysPane.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "Views/Admin/AdminParts.h"
 #include "Views/Admin/KeySheets.h"
@@ -34,6 +37,8 @@ class KeyLooks : public QIdentityProxyModel {
  public:
   KeyLooks(bool tokens, QWidget* owner)
       : QIdentityProxyModel(owner),
+        m_tokens(tokens),
+        m_mono(Style::mono(owner->font())),
         m_symbol(tokens ? QStringLiteral("key.horizontal") : QStringLiteral("key")),
         m_primary(Style::text(owner->palette(), Style::Tone::Primary)),
         m_secondary(Style::text(owner->palette(), Style::Tone::Secondary)) {}
@@ -44,23 +49,46 @@ class KeyLooks : public QIdentityProxyModel {
       return Glyphs::rowIcon(m_symbol, active ? m_primary : m_secondary);
     if (role == Qt::ForegroundRole && index.column() > 0)
       return index.column() == 1 && active ? m_primary : m_secondary;
+    // A token's name is the service's text: its direction overrides show, never apply.
+    // An access key id is read character by character: the fixed-pitch font.
+    if (role == Qt::FontRole && index.column() == 0 && !m_tokens) return m_mono;
+    if (role == Qt::DisplayRole && index.column() == 0) {
+      const auto* rows = static_cast<const ListModel<AccessKey>*>(sourceModel());
+      const AccessKey& key = rows->at(index.row());
+      return m_tokens ? visibleName(key.name) + QLatin1Char('\n') + visibleName(key.id)
+                      : visibleName(key.id);
+    }
     return QIdentityProxyModel::data(index, role);
   }
 
  private:
+  bool m_tokens;
+  QFont m_mono;
   QString m_symbol;
   QColor m_primary;
   QColor m_secondary;
 };
 
-// The first column: the text as usual, then the row's badge on a tinted capsule.
+// The first column: the text as usual (a token: its name above its id in the caption font,
+// fixed-pitch, secondary tone), then the row's badge on a tinted capsule.
 class BadgeDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  BadgeDelegate(bool tokens, QObject* parent) : QStyledItemDelegate(parent), m_tokens(tokens) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (m_tokens)
+      size.setHeight(std::max(size.height(), QFontMetrics(option.font).height() +
+                                                 QFontMetrics(idFont(option.font)).height() + 8));
+    return size;
+  }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    if (m_tokens)
+      paintToken(painter, option, index);
+    else
+      QStyledItemDelegate::paint(painter, option, index);
     const QString badge = index.data(KeysModel::BadgeRole).toString();
     if (badge.isEmpty()) return;
     QFont font = Style::caption(option.font);
@@ -68,7 +96,7 @@ class BadgeDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem text = option;
     initStyleOption(&text, index);
     const int textWidth =
-        QFontMetrics(option.font).horizontalAdvance(text.text.section(QLatin1Char('\n'), 0, 0));
+        QFontMetrics(text.font).horizontalAdvance(text.text.section(QLatin1Char('\n'), 0, 0));
     const int left = option.rect.left() + option.decorationSize.width() + 12 + textWidth + 8;
     const QRect box(left, option.rect.center().y() - (metrics.height() + 2) / 2,
                     metrics.horizontalAdvance(badge) + 10, metrics.height() + 2);
@@ -85,6 +113,43 @@ class BadgeDelegate : public QStyledItemDelegate {
     painter->drawText(box, Qt::AlignCenter, badge);
     painter->restore();
   }
+
+ private:
+  static QFont idFont(const QFont& base) { return Style::mono(Style::caption(base)); }
+
+  void paintToken(QPainter* painter, const QStyleOptionViewItem& option,
+                  const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QString name = item.text.section(QLatin1Char('\n'), 0, 0);
+    const QString id = item.text.section(QLatin1Char('\n'), 1);
+    item.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    const int left = option.rect.left() + option.decorationSize.width() + 12;
+    const int width = option.rect.right() - left - 4;
+    const QFontMetrics nameMetrics(option.font);
+    const QFont small = idFont(option.font);
+    const QFontMetrics idMetrics(small);
+    const int top = option.rect.center().y() - (nameMetrics.height() + idMetrics.height()) / 2;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(text);
+    painter->drawText(QRect(left, top, width, nameMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      nameMetrics.elidedText(name, Qt::ElideRight, width));
+    painter->setFont(small);
+    painter->setPen(Style::toned(text, Style::Tone::Secondary));
+    painter->drawText(QRect(left, top + nameMetrics.height(), width, idMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      idMetrics.elidedText(id, Qt::ElideMiddle, width));
+    painter->restore();
+  }
+
+  bool m_tokens;
 };
 
 }  // namespace
@@ -133,7 +198,7 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
   looks->setSourceModel(m_model->table());
   m_table = new QTableView(this);
   m_table->setModel(looks);
-  m_table->setItemDelegateForColumn(0, new BadgeDelegate(m_table));
+  m_table->setItemDelegateForColumn(0, new BadgeDelegate(tokens, m_table));
   AdminParts::setUpTable(m_table, [this](int row) { return menuFor(row); });
   m_table->setWordWrap(false);
   m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -168,7 +233,9 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
   connect(m_model, &KeysModel::changed, this, &KeysPane::refresh);
   connect(m_model->table(), &QAbstractItemModel::rowsInserted, this, &KeysPane::refresh);
   connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (m_syncing) return;
+    // A load removing the selected row moves the table's current row onto a neighbour: that is
+    // not the user's choice (the model leaves the selection empty then).
+    if (m_syncing || m_model->applying()) return;
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     m_model->setSelection(
         rows.isEmpty() ? std::nullopt : std::optional<QString>(m_model->keys()[rows[0].row()].id));
@@ -178,7 +245,7 @@ KeysPane::KeysPane(Engine& engine, const ConnectionItem& connection, const Stora
     if (const auto key = m_model->selected()) confirmDelete(*key);
   });
   connect(m_toggle, &QPushButton::clicked, this, [this] {
-    if (const auto key = m_model->selected()) m_model->setActive(*key, !KeysModel::isActive(*key));
+    if (const auto key = m_model->selected()) toggle(*key);
   });
   connect(m_reload, &QAbstractButton::clicked, m_model, &KeysModel::load);
   refresh();
@@ -209,7 +276,7 @@ void KeysPane::refresh() {
   if (row)
     m_table->selectRow(*row);
   else
-    m_table->clearSelection();
+    m_table->selectionModel()->clear();  // no current row either, so none moves onto a neighbour
   m_syncing = false;
 
   m_overlay->setState(m_model->loading(), m_model->showsEmpty());
@@ -231,13 +298,38 @@ QMenu* KeysPane::menuFor(int row) {
   auto* menu = new QMenu(this);
   menu->addAction(m_model->copyLabel(), this, [key] { copyText(key.id, false); });
   if (m_model->mode() == KeysModel::Mode::Iam)
-    menu->addAction(KeysModel::toggleLabel(key), this,
-                    [this, key] { m_model->setActive(key, !KeysModel::isActive(key)); });
+    menu->addAction(KeysModel::toggleLabel(key), this, [this, key] { toggle(key); });
   menu->addSeparator();
   QAction* remove =
       menu->addAction(m_model->deleteLabel(), this, [this, key] { confirmDelete(key); });
   remove->setIcon(Glyphs::icon(QStringLiteral("trash"), ErrorText::color()));
   return menu;
+}
+
+void KeysPane::toggle(const AccessKey& key) {
+  if (!m_model->asksBeforeToggle(key)) {
+    m_model->setActive(key, !KeysModel::isActive(key));
+    return;
+  }
+  // One unconfirmed click would lock the user out of this connection: ask, Cancel the default.
+  auto* box = new QMessageBox(this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setIcon(QMessageBox::Warning);
+  box->setWindowTitle(KeysModel::deactivateOwnTitle());
+  box->setText(KeysModel::deactivateOwnTitle());
+  box->setInformativeText(KeysModel::deactivateOwnMessage());
+  plainText(box);
+  QPushButton* deactivate =
+      box->addButton(QStringLiteral("Deactivate"), QMessageBox::DestructiveRole);
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setEscapeButton(QMessageBox::Cancel);
+  connect(box, &QMessageBox::buttonClicked, this, [this, deactivate, key](QAbstractButton* b) {
+    if (b == deactivate) m_model->setActive(key, false);
+  });
+  box->open();
+  Q_EMIT sheetShown(box);
 }
 
 void KeysPane::confirmDelete(const AccessKey& key) {

@@ -33,6 +33,8 @@ class KeysPane : public AdminTablePane {
  private:
   void refresh();
   void confirmDelete(const AccessKey& key);
+  // Activates or deactivates `key`; deactivating the connection's own key asks first.
+  void toggle(const AccessKey& key);
   void showNewSheet();
   void showCreated(const NewKey& key);
 

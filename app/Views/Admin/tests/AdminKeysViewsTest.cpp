@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include "Views/Admin/KeysPane.h"
 #include "Views/Admin/R2PublicAccessTab.h"
 #include "Views/Admin/StorageAdminView.h"
+#include "Views/Widgets/Style.h"
 #include "Views/Widgets/TextPrompt.h"
 #include "testsupport/TestPeer.h"
 #include "testsupport/TestSupport.h"
@@ -64,8 +66,8 @@ T* waitForSheet(QWidget* pane, QList<QPointer<QWidget>>& shown) {
   return found;
 }
 
-QLineEdit* credentialField(QWidget* sheet, const QString& label) {
-  for (QLineEdit* e : sheet->findChildren<QLineEdit*>())
+Style::ValueLabel* credentialField(QWidget* sheet, const QString& label) {
+  for (Style::ValueLabel* e : sheet->findChildren<Style::ValueLabel*>())
     if (e->accessibleName() == label) return e;
   return nullptr;
 }
@@ -167,11 +169,11 @@ class AdminKeysViewsTest : public QObject {
     QTest::mouseClick(newSheet->createButton(), Qt::LeftButton);
     auto* created = waitForSheet<CreatedKeySheet>(pane, shown);
     QVERIFY(created);
-    QLineEdit* id = credentialField(created, QStringLiteral("Access key ID"));
-    QLineEdit* secret = credentialField(created, QStringLiteral("Secret access key"));
+    Style::ValueLabel* id = credentialField(created, QStringLiteral("Access key ID"));
+    Style::ValueLabel* secret = credentialField(created, QStringLiteral("Secret access key"));
     QVERIFY(id && secret);
-    QVERIFY(!id->text().isEmpty());
-    QVERIFY(secret->text().size() >= 20);
+    QVERIFY(!id->value().isEmpty());
+    QVERIFY(secret->value().size() >= 20);
     QVERIFY(
         !credentialField(created, QStringLiteral("API token (for Cloudflare's API and Wrangler)")));
     for (QToolButton* b : created->findChildren<QToolButton*>())
@@ -179,9 +181,9 @@ class AdminKeysViewsTest : public QObject {
         QTest::mouseClick(b, Qt::LeftButton);
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QVERIFY(copied);
-    QCOMPARE(copied->text(), secret->text());
+    QCOMPARE(copied->text(), secret->value());
     QCOMPARE(copied->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
-    const QString newId = id->text();
+    const QString newId = id->value();
     QTest::mouseClick(created->doneButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!created->isVisible(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m.keys().size(), 2, kWait);
@@ -256,6 +258,119 @@ class AdminKeysViewsTest : public QObject {
     QTest::mouseClick(button(confirm, QStringLiteral("Revoke Token")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m.loading() && m.keys().isEmpty(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(pane->showsEmptyMessage(), kWait);
+  }
+
+  // The new access key sheet: Escape cancels and Return creates, even from Cancel (which has the
+  // first focus). Deleting the second of two keys leaves nothing selected (not the neighbour, the
+  // connection's own key); Deactivate on the own key asks first, and Cancel, the default, changes
+  // nothing (moto agrees).
+  void keySelectionAndOwnKey() {
+    TestState t;
+    StorageAdminView sheet(t.state->engine(),
+                           rcloneItem(QStringLiteral("rclone:aws"), QStringLiteral("aws")), {});
+    KeysPane* pane = openKeys(sheet);
+    QVERIFY(pane);
+    QList<QPointer<QWidget>> shown;
+    connect(pane, &KeysPane::sheetShown, this, [&](QWidget* w) { shown << w; });
+    KeysModel& m = pane->model();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.loading() && m.keys().size() == 1, kWait);
+    // A key id is read character by character: the fixed-pitch font.
+    QCOMPARE(pane->table()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().family(),
+             QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    auto* newSheet = waitForSheet<NewKeySheet>(pane, shown);
+    QVERIFY(newSheet);
+    QTest::keyClick(newSheet->cancelButton(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!newSheet->isVisible(), kWait);
+    shown.clear();
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    newSheet = waitForSheet<NewKeySheet>(pane, shown);
+    QVERIFY(newSheet);
+    newSheet->cancelButton()->setFocus();
+    QTest::keyClick(newSheet->cancelButton(), Qt::Key_Return);
+    auto* created = waitForSheet<CreatedKeySheet>(pane, shown);
+    QVERIFY(created);
+    QTest::keyClick(created, Qt::Key_Return);  // Done
+    QTRY_VERIFY_WITH_TIMEOUT(!created->isVisible(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.loading() && m.keys().size() == 2, kWait);
+
+    // Delete the other key through the bar: afterwards nothing is selected.
+    QString other;
+    for (const AccessKey& k : m.keys())
+      if (k.id != m_ownKey) other = k.id;
+    const QRect cell =
+        pane->table()->visualRect(pane->table()->model()->index(*m.table()->rowOf(other), 1));
+    QTest::mouseClick(pane->table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_COMPARE_WITH_TIMEOUT(m.selection(), std::optional<QString>(other), kWait);
+    shown.clear();
+    QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
+    auto* confirm = waitForSheet<QMessageBox>(pane, shown);
+    QVERIFY(confirm);
+    QTest::mouseClick(button(confirm, QStringLiteral("Delete Key")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.loading() && m.keys().size() == 1, kWait);
+    QVERIFY(!m.selection());
+    QVERIFY(pane->table()->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(!pane->toggleButton()->isVisible());
+    QVERIFY(!pane->removeButton()->isEnabled());
+
+    // Deactivate the own key: the confirmation, Cancel the default.
+    const QRect own = pane->table()->visualRect(pane->table()->model()->index(0, 1));
+    QTest::mouseClick(pane->table()->viewport(), Qt::LeftButton, {}, own.center());
+    QTRY_COMPARE_WITH_TIMEOUT(pane->toggleButton()->text(), QStringLiteral("Deactivate"), kWait);
+    shown.clear();
+    QTest::mouseClick(pane->toggleButton(), Qt::LeftButton);
+    auto* ask = waitForSheet<QMessageBox>(pane, shown);
+    QVERIFY(ask);
+    QCOMPARE(ask->text(), QStringLiteral("Deactivate the key this connection uses?"));
+    QCOMPARE(ask->informativeText(),
+             QStringLiteral("VantrelFS signs in with this key. Once it's inactive, this connection "
+                            "stops working until the key is activated again."));
+    QVERIFY(button(ask, QStringLiteral("Deactivate")));
+    QCOMPARE(ask->defaultButton()->text(), QStringLiteral("Cancel"));
+    QTest::keyClick(ask, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!ask->isVisible(), kWait);
+    const QByteArray status =
+        m_moto->boto3("iam = boto3.client('iam', endpoint_url='" + m_moto->endpoint().toUtf8() +
+                      "', region_name='us-east-1')\n"
+                      "print(iam.list_access_keys(UserName='me')['AccessKeyMetadata'][0]"
+                      "['Status'])");
+    QCOMPARE(status.trimmed(), QByteArray("Active"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m.loading(), kWait);
+    QCOMPARE(m.keys()[0].status, QStringLiteral("active"));
+  }
+
+  // The new R2 API token sheet: Escape cancels, Return in the name field creates.
+  void r2TokenReturnAndEscape() {
+    TestState t;
+    const QString id = saveR2(t);
+    QVERIFY(!id.isEmpty());
+    StorageAdminView sheet(t.state->engine(), rcloneItem(id, QStringLiteral("R2 Site")), {});
+    KeysPane* pane = openKeys(sheet);
+    QVERIFY(pane);
+    QList<QPointer<QWidget>> shown;
+    connect(pane, &KeysPane::sheetShown, this, [&](QWidget* w) { shown << w; });
+    KeysModel& m = pane->model();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.loading(), kWait);
+    const qsizetype before = m.keys().size();
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    auto* newSheet = waitForSheet<NewKeySheet>(pane, shown);
+    QVERIFY(newSheet);
+    QTest::keyClicks(newSheet->nameField(), QStringLiteral("escaped"));
+    QTest::keyClick(newSheet->nameField(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!newSheet->isVisible(), kWait);
+    shown.clear();
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    newSheet = waitForSheet<NewKeySheet>(pane, shown);
+    QVERIFY(newSheet);
+    QTest::keyClicks(newSheet->nameField(), QStringLiteral("returned"));
+    QTest::keyClick(newSheet->nameField(), Qt::Key_Return);
+    auto* created = waitForSheet<CreatedKeySheet>(pane, shown);
+    QVERIFY(created);
+    QCOMPARE(created->windowTitle(), QStringLiteral("Token returned created"));
+    QTest::mouseClick(created->doneButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!m.loading() && m.keys().size() == before + 1, kWait);
+    for (const AccessKey& k : m.keys()) QVERIFY(k.name != QLatin1String("escaped"));
   }
 
   // The bucket's public access: a refused r2.dev change leaves the switch and shows why; a blank

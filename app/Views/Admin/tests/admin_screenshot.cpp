@@ -6,11 +6,16 @@
 //   bucket-policy.png     the Policy tab with the public-read template, formatted
 //   keys-iam.png          the Access Keys tab of an AWS connection (IAM on moto): the
 //                         connection's own key and an inactive one
+//   keys-after-delete.png the same tab after the inactive key was deleted: nothing selected
+//   keys-deactivate-own.png  the confirmation Deactivate on the connection's own key shows
 //   key-created.png       the sheet of a just created R2 API token (made-up values)
 //   r2-public.png         an R2 bucket's Public Access tab against the fake Cloudflare API:
 //                         r2.dev on, one active and one pending custom domain
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -156,6 +161,46 @@ int main(int argc, char** argv) {
         sheet.keysPane()->model().table()->rowOf(QString::fromUtf8(key[0]));
     if (row) sheet.keysPane()->table()->selectRow(*row);
     if (!save(&sheet, out + QStringLiteral("/keys-iam.png"))) return 1;
+
+    // The inactive key deleted from the bar: the pane after the reload, nothing selected.
+    KeysPane* pane = sheet.keysPane();
+    KeysModel& keys = pane->model();
+    QPointer<QWidget> shown;
+    QObject::connect(pane, &KeysPane::sheetShown, pane, [&](QWidget* w) { shown = w; });
+    QString old;
+    for (const AccessKey& k : keys.keys())
+      if (k.id != QString::fromUtf8(key[0])) old = k.id;
+    const QRect cell = pane->table()->visualRect(
+        pane->table()->model()->index(keys.table()->rowOf(old).value_or(0), 1));
+    QTest::mouseClick(pane->table()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(pane->removeButton(), Qt::LeftButton);
+    auto* confirm = qobject_cast<QMessageBox*>(shown.data());
+    if (!confirm) return fail("no delete confirmation"), 1;
+    for (QAbstractButton* b : confirm->buttons())
+      if (b->text() == QLatin1String("Delete Key")) QTest::mouseClick(b, Qt::LeftButton);
+    if (!wait([&] { return !keys.loading() && keys.keys().size() == 1; }))
+      return fail("the key wasn't deleted"), 1;
+    if (!save(&sheet, out + QStringLiteral("/keys-after-delete.png"))) return 1;
+
+    // Deactivate on the connection's own key asks first.
+    const QRect own = pane->table()->visualRect(pane->table()->model()->index(0, 1));
+    QTest::mouseClick(pane->table()->viewport(), Qt::LeftButton, {}, own.center());
+    shown = nullptr;
+    QTest::mouseClick(pane->toggleButton(), Qt::LeftButton);
+    auto* ask = qobject_cast<QMessageBox*>(shown.data());
+    if (!ask) return fail("no confirmation for the own key"), 1;
+    QTest::qWait(400);
+    QPixmap picture = sheet.grab();
+    const QPixmap box = ask->grab();
+    {
+      QPainter p(&picture);
+      p.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+      p.drawPixmap((picture.width() - box.width()) / 2, 90, box);
+    }
+    if (!picture.save(out + QStringLiteral("/keys-deactivate-own.png")))
+      return fail("a picture couldn't be written"), 1;
+    std::printf("saved %s\n", qPrintable(out + QStringLiteral("/keys-deactivate-own.png")));
+    ask->reject();
   }
 
   {
@@ -218,5 +263,21 @@ int main(int argc, char** argv) {
   QTest::mouseClick(policy->templateButton(), Qt::LeftButton);
   QTest::mouseClick(policy->formatButton(), Qt::LeftButton);
   if (!save(&settings, out + QStringLiteral("/bucket-policy.png"))) return 1;
+
+  // A lifecycle rule limited by a tag, marked with what the tab can't show, above a plain one.
+  if (moto.boto3("s3.create_bucket(Bucket='archive-tagged')\n"
+                 "s3.put_bucket_lifecycle_configuration(Bucket='archive-tagged', "
+                 "LifecycleConfiguration={'Rules': [{'ID': 'tagged-archive', 'Status': "
+                 "'Enabled', 'Filter': {'Tag': {'Key': 'archive', 'Value': 'true'}}, "
+                 "'Transitions': [{'Days': 365, 'StorageClass': 'GLACIER'}]}, {'ID': 'logs', "
+                 "'Status': 'Enabled', 'Filter': {'Prefix': 'logs/'}, 'Expiration': {'Days': "
+                 "30}}]})\nprint('ok')") != "ok")
+    return fail("the tagged rule couldn't be made"), 1;
+  BucketSettingsView tagged(client, remote(QStringLiteral("shelf")),
+                            QStringLiteral("archive-tagged"));
+  tagged.show();
+  if (!wait([&] { return tagged.tabs() != nullptr; })) return fail("the rules didn't load"), 1;
+  tagged.tabs()->setCurrentIndex(1);
+  if (!save(&tagged, out + QStringLiteral("/bucket-lifecycle-tagged.png"))) return 1;
   return 0;
 }
