@@ -11,6 +11,9 @@
 #   $OUT/icons-mixed.png            the icons of a folder: pictures, a PDF's first page, folders
 #   $OUT/icons-drop-highlight.png   a picture dragged over the folder cell "Holidays", lit up
 #   $OUT/gallery-image.png          the gallery on a picture, with its details and the strip
+#   $OUT/pathbar-wide.png           a window 1,280 pixels wide on a folder five deep of the
+#                                   connection "nas": every crumb whole
+#   $OUT/icons-tiff-webp.png        the icons of a TIFF and a WebP picture beside a JPEG
 #   $OUT/columns-3-deep.png         three columns (Pictures, Holidays, 2026) and a picture's preview
 #   $OUT/columns-preview-after-reload.png  the same after Reload (Ctrl+R): the preview column whole
 #   $OUT/columns-spring-drop.png    "notes.txt" held over the folder row "Holidays" until it sprang
@@ -65,6 +68,20 @@ PY
   printf '[archive]\ntype = s3\nprovider = Other\nendpoint = http://127.0.0.1:%s\naccess_key_id = %s\nsecret_access_key = %s\nregion = us-east-1\nforce_path_style = true\n\n' \
     "$PORT" "$KEY_ID" "$KEY_SECRET" >"$VANTRELFS_RCLONE_CONFIG"
 
+  # A second connection (an alias of a scratch folder) with a folder five deep.
+  NAS="$SCENE/nas"
+  WIDE="Pictures/Holidays 2026/Harbour Walk/Sailing Boats/Evening"
+  mkdir -p "$NAS/$WIDE"
+  printf 'log\n' >"$NAS/$WIDE/log.txt"
+  printf '[nas]\ntype = alias\nremote = %s\n\n' "$NAS" >>"$VANTRELFS_RCLONE_CONFIG"
+
+  # The same picture as a JPEG, a TIFF and a WebP.
+  FORMATS="$HOME/Formats"
+  mkdir -p "$FORMATS"
+  convert -size 480x320 gradient:'#e76f51'-'#264653' -fill '#f4a261' -draw 'circle 340,100 380,100' "$FORMATS/harbour.jpg"
+  convert "$FORMATS/harbour.jpg" -rotate 180 "$FORMATS/harbour.tif"
+  convert "$FORMATS/harbour.jpg" -flop "$FORMATS/harbour.webp"
+
   # Pictures for the view modes: photos drawn by ImageMagick, a one-page PDF, folders.
   PICS="$HOME/Pictures"
   mkdir -p "$PICS/Holidays/2026" "$PICS/Holidays/2025" "$PICS/Scans"
@@ -77,6 +94,6 @@ PY
   printf 'Shot list\n' >"$PICS/notes.txt"
 
   BROWSER_MODES_DIR="$PICS" BROWSER_LOCAL_DIR="$PROJECT" BROWSER_DEEP_DIR="$DEEP" BROWSER_EMPTY_DIR="$HOME/Projects/Empty" BROWSER_MISSING_DIR="$HOME/Projects/Moved away" \
-    BROWSER_DENIED="rclone:archive" BROWSER_BUCKETS="team-photos,invoices-2026" \
+    BROWSER_WIDE="rclone:nas:$WIDE" BROWSER_FORMATS_DIR="$FORMATS" BROWSER_DENIED="rclone:archive" BROWSER_BUCKETS="team-photos,invoices-2026" \
     env -u AWS_CA_BUNDLE "$SHOT" "$OUT"
 )

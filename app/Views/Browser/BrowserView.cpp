@@ -237,9 +237,8 @@ void BrowserView::updateStatus() {}
 
 void BrowserView::dragEnterEvent(QDragEnterEvent* event) {
   // Files from other programs, whatever text comes with them; never browser items.
-  if (!dropFiles(*event).isEmpty()) {
+  if (!dropFiles(*event).isEmpty() && acceptFilesAsCopy(*event)) {
     m_state->setDropTargeted(true);
-    event->acceptProposedAction();
     return;
   }
   event->ignore();
@@ -253,10 +252,8 @@ void BrowserView::dragLeaveEvent(QDragLeaveEvent* event) {
 void BrowserView::dropEvent(QDropEvent* event) {
   m_state->setDropTargeted(false);
   const QList<QUrl> files = dropFiles(*event);
-  if (files.isEmpty()) return event->ignore();
+  if (files.isEmpty() || !acceptFilesAsCopy(*event)) return event->ignore();
   uploadDropped(files, m_state->path());
-  event->setDropAction(Qt::CopyAction);
-  event->accept();
 }
 
 void BrowserView::resizeEvent(QResizeEvent* event) {

@@ -174,10 +174,8 @@ void deliverDrop(QDropEvent* event, BrowserState& state, const std::optional<QSt
     return;
   }
   const QList<QUrl> files = dropFiles(*event);
-  if (!files.isEmpty()) {
+  if (!files.isEmpty() && acceptFilesAsCopy(*event)) {
     upload(files, folder.value_or(state.path()));
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
     return;
   }
   event->ignore();
@@ -201,9 +199,11 @@ std::optional<QString> ItemDrops::targeted() const {
 }
 
 void ItemDrops::enter(QDragEnterEvent* event) {
-  const bool files = !dropFiles(*event).isEmpty();
+  // Files from another program are taken as the copy they become.
+  const bool files = !dropFiles(*event).isEmpty() && acceptFilesAsCopy(*event);
   m_state.setDropTargeted(files);
-  if (files || dropMoveText(*event))
+  if (files) return;
+  if (dropMoveText(*event))
     event->acceptProposedAction();
   else
     event->ignore();
@@ -219,8 +219,10 @@ void ItemDrops::move(QDragMoveEvent* event) {
     // Only a folder that would take the items lights up and springs open.
     m_spring->hover(accept ? entry : std::nullopt);
   } else {
-    accept = !dropFiles(*event).isEmpty();
+    accept = !dropFiles(*event).isEmpty() && acceptFilesAsCopy(*event);
     m_spring->hover(accept && folder ? entry : std::nullopt);
+    if (!accept) event->ignore();
+    return;
   }
   if (accept)
     event->acceptProposedAction();

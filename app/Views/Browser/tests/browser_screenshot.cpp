@@ -17,14 +17,15 @@
 // until it sprang open, then over a row of the new column, lit up).
 #include <QAction>
 #include <QApplication>
+#include <QToolButton>
 #include <QDir>
+#include <QToolBar>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "App/AppState.h"
@@ -38,6 +39,7 @@
 #include "Browser/Thumbnails.h"
 #include "Views/Browser/GoToFolderView.h"
 #include "Views/Browser/IconGridView.h"
+#include "Views/Browser/PathBar.h"
 #include "Views/Shell/Areas.h"
 
 using namespace vfsapp;
@@ -373,6 +375,40 @@ int main(int argc, char** argv) {
                 dir);
     ok &= scene.loaded();
     ok &= modePictures(scene, dir, out);
+  }
+  // A window 1,280 pixels wide on a folder five deep of a connection: every crumb whole.
+  if (const QString where = qEnvironmentVariable("BROWSER_WIDE"); !where.isEmpty()) {
+    const qsizetype colon = where.indexOf(QLatin1Char(':'), 7);  // "rclone:<name>:<path>"
+    const QString id = where.left(colon), path = where.mid(colon + 1);
+    Scene scene(state, connection(id, id.mid(7), QStringLiteral("alias")), path);
+    scene.window.resize(1280, 600);
+    ok &= scene.loaded() && !scene.view->state().error();
+    settle(300);
+    const PathBar* bar = scene.view->findChild<PathBar*>();
+    ok &= bar && bar->crumbButtons().size() == 5;
+    if (bar)
+      for (QToolButton* b : QList<QToolButton*>{bar->rootButton()} + bar->crumbButtons())
+        if (static_cast<CrumbButton*>(b)->shownText() != b->text()) {
+          std::fprintf(stderr, "pathbar-wide: the crumb %s is cut\n", qPrintable(b->text()));
+          ok = false;
+        }
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("pathbar-wide.png")));
+  }
+
+  // The icons of a folder with a TIFF and a WebP picture beside a JPEG, each with its thumbnail.
+  if (const QString dir = qEnvironmentVariable("BROWSER_FORMATS_DIR"); !dir.isEmpty()) {
+    Scene scene(state,
+                connection(QStringLiteral("local"), QStringLiteral("This Computer"),
+                           QStringLiteral("local")),
+                dir);
+    ok &= scene.loaded();
+    BrowserState& s = scene.view->state();
+    s.arrangement().setViewMode(ViewMode::Icons);
+    settle(600);
+    ok &= waitFor(
+        [&] { return s.app().thumbnails().running() == 0 && s.app().thumbnails().waiting() == 0; });
+    settle(600);
+    ok &= save(scene.window.grab(), out.filePath(QStringLiteral("icons-tiff-webp.png")));
   }
   return ok ? 0 : 1;
 }
