@@ -36,7 +36,37 @@ void BucketSettingsModel::load() {
       });
 }
 
-void BucketSettingsModel::apply(const BucketSettings& settings) {
+void BucketSettingsModel::reload() {
+  if (!canReload()) return;
+  m_reloading = true;
+  Q_EMIT changed();
+  m_load = api::admin::bucket(m_engine, Location{m_connection.id, m_bucket}, this,
+                              [this](Reply<BucketSettings> reply) {
+                                if (reply.cancelled()) return;
+                                m_reloading = false;
+                                m_saved.reset();
+                                if (reply.ok()) {
+                                  m_error.reset();
+                                  apply(reply.value());
+                                } else {
+                                  m_error = reply.error().description();
+                                  Q_EMIT changed();
+                                }
+                              });
+}
+
+void BucketSettingsModel::apply(const BucketSettings& read) {
+  BucketSettings settings = read;
+  // No service holds a policy over 20 KB: one that large isn't shown (nor formatted), and the
+  // part counts as unread, so nothing is saved over it.
+  if (settings.policy.size() * 3 > kMaxPolicyBytes &&
+      settings.policy.toUtf8().size() > kMaxPolicyBytes) {
+    settings.policy.clear();
+    if (!settings.errors) settings.errors = StringMap{};
+    settings.errors->insert(QStringLiteral("policy"),
+                            QStringLiteral("the policy is larger than 20 KB, which no S3 service "
+                                           "accepts"));
+  }
   m_settings = settings;
   m_cors = settings.cors;
   m_lifecycle = settings.lifecycle;
@@ -101,7 +131,7 @@ void BucketSettingsModel::revertCors() {
 
 void BucketSettingsModel::saveCors() {
   if (!canSaveCors()) return;
-  update({.cors = m_cors}, QStringLiteral("CORS saved."));
+  update({.cors = m_cors}, QStringLiteral("CORS saved."), Part::Cors);
 }
 
 // ---- Lifecycle ----
@@ -109,6 +139,12 @@ void BucketSettingsModel::saveCors() {
 void BucketSettingsModel::setLifecycleRule(qsizetype index, const LifecycleRule& rule) {
   if (index < 0 || index >= m_lifecycle.size()) return;
   LifecycleRule kept = rule;
+  if (RuleFields::isMarked(m_lifecycle[index])) {
+    // Only the name and Enabled of a rule using what the editor can't show change.
+    kept = m_lifecycle[index];
+    kept.id = rule.id;
+    kept.enabled = rule.enabled;
+  }
   kept.expirationDays = RuleFields::keptDays(kept.expirationDays);
   kept.noncurrentExpirationDays = RuleFields::keptDays(kept.noncurrentExpirationDays);
   kept.abortIncompleteDays = RuleFields::keptDays(kept.abortIncompleteDays);
@@ -121,7 +157,7 @@ void BucketSettingsModel::setLifecycleRule(qsizetype index, const LifecycleRule&
 }
 
 void BucketSettingsModel::addLifecycleRule() {
-  m_lifecycle.append(RuleFields::newLifecycleRule(m_lifecycle.size()));
+  m_lifecycle.append(RuleFields::newLifecycleRule(m_lifecycle));
   Q_EMIT buffersReplaced();
   Q_EMIT changed();
 }
@@ -146,7 +182,7 @@ void BucketSettingsModel::revertLifecycle() {
 
 void BucketSettingsModel::saveLifecycle() {
   if (!canSaveLifecycle()) return;
-  update({.lifecycle = m_lifecycle}, QStringLiteral("Lifecycle rules saved."));
+  update({.lifecycle = m_lifecycle}, QStringLiteral("Lifecycle rules saved."), Part::Lifecycle);
 }
 
 // ---- Policy ----
@@ -161,8 +197,12 @@ QString BucketSettingsModel::storedPolicy() const {
   return m_settings ? PolicyJson::pretty(m_settings->policy) : QString();
 }
 
-bool BucketSettingsModel::showsJsonWarning() const {
-  return !m_policy.isEmpty() && !PolicyJson::isValid(m_policy);
+std::optional<QString> BucketSettingsModel::policyProblem() const {
+  if (m_policy.isEmpty()) return std::nullopt;
+  // UTF-8 takes at most three bytes per UTF-16 unit: count only texts that may be over.
+  if (m_policy.size() * 3 > kMaxPolicyBytes && m_policy.toUtf8().size() > kMaxPolicyBytes)
+    return QStringLiteral("Larger than 20 KB, the most a bucket policy can hold");
+  return PolicyJson::problem(m_policy);
 }
 
 bool BucketSettingsModel::canFormat() const { return PolicyJson::isValid(m_policy); }
@@ -191,13 +231,14 @@ QString BucketSettingsModel::policySaveTitle() const {
 }
 
 bool BucketSettingsModel::canSavePolicy() const {
-  return policyEdited() && (m_policy.isEmpty() || PolicyJson::isValid(m_policy)) && !m_working;
+  return policyEdited() && !policyProblem() && !m_working && !partError(Part::Policy);
 }
 
 void BucketSettingsModel::savePolicy() {
   if (!canSavePolicy()) return;
   update({.policy = m_policy},
-         m_policy.isEmpty() ? QStringLiteral("Policy removed.") : QStringLiteral("Policy saved."));
+         m_policy.isEmpty() ? QStringLiteral("Policy removed.") : QStringLiteral("Policy saved."),
+         Part::Policy);
 }
 
 // ---- Versioning ----
@@ -208,23 +249,31 @@ QString BucketSettingsModel::versioningText() const {
 }
 
 bool BucketSettingsModel::canEnableVersioning() const {
-  return m_settings && m_settings->versioning != QLatin1String("Enabled") && !m_working;
+  return m_settings && m_settings->versioning != QLatin1String("Enabled") && !m_working &&
+         !partError(Part::Versioning);
 }
 
 bool BucketSettingsModel::canSuspendVersioning() const {
-  return m_settings && m_settings->versioning == QLatin1String("Enabled") && !m_working;
+  return m_settings && m_settings->versioning == QLatin1String("Enabled") && !m_working &&
+         !partError(Part::Versioning);
 }
 
 void BucketSettingsModel::setVersioning(bool enabled) {
   if (enabled ? !canEnableVersioning() : !canSuspendVersioning()) return;
   update({.versioning = enabled},
-         enabled ? QStringLiteral("Versioning enabled.") : QStringLiteral("Versioning suspended."));
+         enabled ? QStringLiteral("Versioning enabled.") : QStringLiteral("Versioning suspended."),
+         Part::Versioning);
 }
 
 // ---- the one write path ----
 
-void BucketSettingsModel::update(const Change& change, const QString& confirmation) {
+void BucketSettingsModel::update(const Change& change, const QString& confirmation, Part part) {
+  static const char* const keys[] = {"cors", "lifecycle", "policy", "versioning"};
   api::admin::BucketUpdate params;
+  // The part's stamp as loaded: the engine refuses the write when the part changed since.
+  const QString key = QLatin1String(keys[size_t(part)]);
+  if (m_settings && m_settings->stamps && m_settings->stamps->contains(key))
+    params.stamps = StringMap{{key, m_settings->stamps->value(key)}};
   params.connection = m_connection.id;
   params.path = m_bucket;
   params.cors = change.cors;

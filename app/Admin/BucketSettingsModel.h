@@ -3,9 +3,11 @@
 // line (the last failure in red, or the last save's confirmation).
 //
 // The load ("admin.info", then "bucket.get") is tied to the model. A save sends exactly one part
-// with "bucket.update", runs to its end even when the sheet closes (its answer is then dropped)
-// and, on success, replaces every buffer with the settings the engine read back, so unsaved
-// edits of the other tabs give way. A failed save keeps every buffer. Main thread only.
+// with "bucket.update" and that part's stamp as loaded (the engine writes nothing when the part
+// changed since), runs to its end even when the sheet closes (its answer is then dropped) and, on
+// success, replaces every buffer with the settings the engine read back, so unsaved edits of the
+// other tabs give way. A failed save keeps every buffer. A part whose load failed can't be saved
+// until a reload reads it. Main thread only.
 #pragma once
 
 #include <QList>
@@ -33,6 +35,9 @@ class BucketSettingsModel : public QObject {
                       QObject* parent = nullptr);
 
   void load();
+  // Reads the settings again; every buffer gives way to what is read.
+  void reload();
+  bool canReload() const { return m_settings && !m_working && !m_reloading; }
 
   Engine& engine() const { return m_engine; }
   const ConnectionItem& connection() const { return m_connection; }
@@ -41,7 +46,7 @@ class BucketSettingsModel : public QObject {
   const std::optional<StorageAdmin>& admin() const { return m_admin; }
   const std::optional<QString>& error() const { return m_error; }
   const std::optional<QString>& saved() const { return m_saved; }
-  bool working() const { return m_working; }
+  bool working() const { return m_working || m_reloading; }
   bool loading() const { return !m_settings && !m_error; }
 
   // The connection's name and, once loaded with one, the bucket's region, joined by " · ".
@@ -59,7 +64,7 @@ class BucketSettingsModel : public QObject {
   void removeCorsRule(qsizetype index);
   bool corsEdited() const;
   void revertCors();
-  bool canSaveCors() const { return corsEdited() && !m_working; }
+  bool canSaveCors() const { return corsEdited() && !m_working && !partError(Part::Cors); }
   void saveCors();
 
   // ---- Lifecycle ----
@@ -69,8 +74,13 @@ class BucketSettingsModel : public QObject {
   void removeLifecycleRule(qsizetype index);
   bool lifecycleEdited() const;
   void revertLifecycle();
-  bool canSaveLifecycle() const { return lifecycleEdited() && !m_working; }
+  bool canSaveLifecycle() const {
+    return lifecycleEdited() && !m_working && !partError(Part::Lifecycle);
+  }
   void saveLifecycle();
+
+  // A policy holds at most this many bytes (UTF-8), as S3 allows.
+  static constexpr qsizetype kMaxPolicyBytes = 20 * 1024;
 
   // ---- Policy ----
   const QString& policy() const { return m_policy; }
@@ -78,8 +88,10 @@ class BucketSettingsModel : public QObject {
   // The formatted stored policy: what the editor holds when nothing is edited.
   QString storedPolicy() const;
   bool policyEdited() const { return m_settings && m_policy != storedPolicy(); }
-  // "Not valid JSON" shows.
-  bool showsJsonWarning() const;
+  // The warning under the editor shows: "Not valid JSON", naming what is wrong where it can, or
+  // that the text is over the 20 KB a policy may hold.
+  bool showsJsonWarning() const { return policyProblem().has_value(); }
+  std::optional<QString> policyProblem() const;
   bool canFormat() const;
   void format();
   void usePublicReadTemplate();
@@ -109,7 +121,7 @@ class BucketSettingsModel : public QObject {
     std::optional<QString> policy;
     std::optional<bool> versioning;
   };
-  void update(const Change& change, const QString& confirmation);
+  void update(const Change& change, const QString& confirmation, Part part);
   void apply(const BucketSettings& settings);
 
   Engine& m_engine;
@@ -123,6 +135,7 @@ class BucketSettingsModel : public QObject {
   std::optional<QString> m_error;
   std::optional<QString> m_saved;
   bool m_working = false;
+  bool m_reloading = false;
   bool m_started = false;
   CallHandle m_load;
 };

@@ -1,5 +1,7 @@
 #include "Admin/RuleFields.h"
 
+#include <QSet>
+
 namespace vfsapp::RuleFields {
 
 namespace {
@@ -36,13 +38,11 @@ QStringList parseList(const QString& text) {
 }
 
 QString maxAgeText(const std::optional<qint32>& seconds, const QLocale& locale) {
-  return locale.toString(seconds.value_or(0));
+  return seconds ? locale.toString(*seconds) : QString();
 }
 
 std::optional<qint32> readMaxAge(const QString& text, const QLocale& locale) {
-  const std::optional<qint32> n = readInt(text, locale);
-  if (!n || *n == 0) return std::nullopt;
-  return n;
+  return readInt(text, locale);
 }
 
 QString daysText(const std::optional<qint32>& days, const QLocale& locale) {
@@ -73,12 +73,38 @@ CORSRule newCorsRule() {
   return r;
 }
 
-LifecycleRule newLifecycleRule(qsizetype count) {
+LifecycleRule newLifecycleRule(const QList<LifecycleRule>& rules) {
+  QSet<QString> taken;
+  for (const LifecycleRule& rule : rules) taken.insert(rule.id);
   LifecycleRule r;
-  r.id = QStringLiteral("rule-%1").arg(count + 1);
+  for (qsizetype n = rules.size() + 1; r.id.isEmpty(); ++n)
+    if (!taken.contains(QStringLiteral("rule-%1").arg(n))) r.id = QStringLiteral("rule-%1").arg(n);
   r.enabled = true;
   r.abortIncompleteDays = 7;
   return r;
 }
+
+bool isMarked(const LifecycleRule& rule) { return rule.notShown && !rule.notShown->isEmpty(); }
+
+QString markText(const LifecycleRule& rule) {
+  if (!isMarked(rule)) return QString();
+  const QStringList& words = *rule.notShown;
+  QString list;
+  for (qsizetype i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? QLatin1String(" and ") : QLatin1String(", ");
+    list += words[i];
+  }
+  return QStringLiteral("Also uses ") + list +
+         QStringLiteral(
+             ", which this editor can't show. Only its name and Enabled can change; "
+             "the rest stays as it is on the bucket.");
+}
+
+QString shownText(const QString& text) {
+  if (!isCut(text)) return text;
+  return text.left(kShownChars) + QChar(0x2026);
+}
+
+bool isCut(const QString& text) { return text.size() > kShownChars; }
 
 }  // namespace vfsapp::RuleFields

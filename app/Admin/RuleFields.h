@@ -20,10 +20,10 @@ QString joinList(const QStringList& list);
 // left out, order and duplicates kept.
 QStringList parseList(const QString& text);
 
-// The max-age field: shows the value, or 0 when there is none.
+// The max-age field: shows the value (0 too), or nothing when there is none.
 QString maxAgeText(const std::optional<qint32>& seconds, const QLocale& locale = QLocale());
-// Reads a whole number in the locale (grouping allowed); 0, and a text that doesn't read as a
-// 32-bit whole number, store no value.
+// Reads a whole number in the locale (grouping allowed); 0 is a value; blank, and a text that
+// doesn't read as a 32-bit whole number, store no value.
 std::optional<qint32> readMaxAge(const QString& text, const QLocale& locale = QLocale());
 
 // A day count: the number in the locale, or empty (the placeholder "never") when unset.
@@ -38,8 +38,21 @@ std::optional<QString> readStorageClass(const QString& text);
 
 // The rule "Add Rule" appends to the CORS list.
 CORSRule newCorsRule();
-// The rule "Add Rule" appends to a lifecycle list of `count` rules: "rule-<count + 1>",
-// enabled, every object, unfinished uploads aborted after 7 days.
-LifecycleRule newLifecycleRule(qsizetype count);
+// The rule "Add Rule" appends to a lifecycle list: "rule-<n>" with the first n from the list's
+// size + 1 that no rule of the list is named, enabled, every object, unfinished uploads aborted
+// after 7 days.
+LifecycleRule newLifecycleRule(const QList<LifecycleRule>& rules);
+
+// A rule read from the bucket that also uses what the editor can't show: the line that marks it
+// ("Also uses a tag filter and an expiration date. …"), or empty for a rule without such parts.
+QString markText(const LifecycleRule& rule);
+// Whether only the name and Enabled of the rule can change (it is marked).
+bool isMarked(const LifecycleRule& rule);
+
+// Texts longer than this are shown cut in the rule editors, and such a field can't be edited.
+constexpr qsizetype kShownChars = 2048;
+// The text a field shows: whole, or its first kShownChars characters and "…".
+QString shownText(const QString& text);
+bool isCut(const QString& text);
 
 }  // namespace vfsapp::RuleFields

@@ -39,6 +39,12 @@ struct LifecycleRule {
   std::optional<qint32> abortIncompleteDays;
   std::optional<qint32> transitionDays;
   std::optional<QString> transitionStorageClass;
+  // Which rule on the bucket this was read from; handed back untouched in a save. Absent for a
+  // new rule.
+  std::optional<QString> identity;
+  // What the rule also uses that these fields can't show ("a tag filter", …); only its name,
+  // Enabled and Remove are offered for such a rule.
+  std::optional<QStringList> notShown;
 
   static void members(auto& self, auto& v) {
     v("id", self.id);
@@ -49,6 +55,8 @@ struct LifecycleRule {
     v("abortIncompleteDays", self.abortIncompleteDays);
     v("transitionDays", self.transitionDays);
     v("transitionStorageClass", self.transitionStorageClass);
+    v("identity", self.identity);
+    v("notShown", self.notShown);
   }
   bool operator==(const LifecycleRule&) const = default;
 };
@@ -61,6 +69,7 @@ struct BucketSettings {
   QString policy;
   QString versioning;               // "Enabled", "Suspended" or empty
   std::optional<StringMap> errors;  // part name to why it couldn't be read
+  std::optional<StringMap> stamps;  // part name to a digest of it as read; sent back in a save
 
   static void members(auto& self, auto& v) {
     v("bucket", self.bucket);
@@ -70,6 +79,7 @@ struct BucketSettings {
     v("policy", self.policy);
     v("versioning", self.versioning);
     v("errors", self.errors);
+    v("stamps", self.stamps);
   }
 };
 

@@ -44,12 +44,35 @@ class AdminTablesTest : public QObject {
     QTest::newRow("blanks") << "   " << false;
     QTest::newRow("two values") << "{} {}" << false;
     QTest::newRow("unfinished") << "{\"a\": " << false;
+    QTest::newRow("raw tab in a string") << "{\"a\": \"x\ty\"}" << false;
+    QTest::newRow("raw line feed in a string") << "{\"a\": \"x\ny\"}" << false;
+    QTest::newRow("escaped tab") << "{\"a\": \"x\\ty\\u0009\"}" << true;
+    QTest::newRow("a key twice") << "{\"a\": 1, \"a\": 2}" << false;
+    QTest::newRow("a key twice, nested")
+        << "[{\"C\": {\"StringNotEquals\": {}, \"StringNotEquals\": {}}}]" << false;
+    QTest::newRow("one key in two objects") << "[{\"a\": 1}, {\"a\": 2}]" << true;
+    QTest::newRow("trailing comma") << "[1, 2,]" << false;
+    QTest::newRow("leading zero") << "[01]" << false;
+    QTest::newRow("no-break space between values") << QString("[1,\u00a02]") << false;
   }
   void jsonCheck() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(PolicyJson::isValid(text), valid);
     if (!valid) QCOMPARE(PolicyJson::pretty(text), text);  // unchanged
+  }
+
+  // What the warning says: the key written twice, the control character to escape.
+  void jsonProblems() {
+    QCOMPARE(PolicyJson::problem(QStringLiteral("{\"Condition\": {\"StringNotEquals\": 1, "
+                                                "\"StringNotEquals\": 2}}")),
+             std::optional<QString>(
+                 "Not valid JSON: the key \"StringNotEquals\" appears twice in one object"));
+    QCOMPARE(PolicyJson::problem(QStringLiteral("{\"a\": \"x\ty\"}")),
+             std::optional<QString>(
+                 "Not valid JSON: a control character (U+0009) inside a string must be escaped"));
+    QCOMPARE(PolicyJson::problem(QStringLiteral("42")), std::optional<QString>("Not valid JSON"));
+    QCOMPARE(PolicyJson::problem(QStringLiteral("{}")), std::optional<QString>());
   }
 
   void prettyForm_data() {
@@ -70,6 +93,26 @@ class AdminTablesTest : public QObject {
         << "{\n  \"a\" : \"é\",\n  \"b\" : {\n    \"c\" : 2,\n    \"d\" : [\n      {\n"
            "        \"f\" : 1\n      }\n    ]\n  }\n}";
   }
+  void prettyFormEscapesWhatAnEditorChanges_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pretty");
+    QTest::newRow("no-break space")
+        << QString("{\"a\":\"x\u00a0y\"}") << "{\n  \"a\" : \"x\\u00a0y\"\n}";
+    QTest::newRow("line and paragraph separators")
+        << QString("{\"a\":\"x\u2028y\u2029z\"}") << "{\n  \"a\" : \"x\\u2028y\\u2029z\"\n}";
+    QTest::newRow("ideographic space, zero-width space in a key")
+        << QString("{\"k\u200b\":\"\u3000\"}") << "{\n  \"k\\u200b\" : \"\\u3000\"\n}";
+    QTest::newRow("escaped form kept") << "{\"a\":\"x\\u00a0y\"}"
+                                       << "{\n  \"a\" : \"x\\u00a0y\"\n}";
+  }
+  void prettyFormEscapesWhatAnEditorChanges() {
+    QFETCH(QString, text);
+    QFETCH(QString, pretty);
+    QCOMPARE(PolicyJson::pretty(text), pretty);
+    QCOMPARE(PolicyJson::pretty(pretty), pretty);
+    for (const QChar c : pretty) QVERIFY(c.unicode() < 0x80);
+  }
+
   void prettyForm() {
     QFETCH(QString, text);
     QFETCH(QString, pretty);
@@ -145,19 +188,23 @@ class AdminTablesTest : public QObject {
 
   void maxAgeField_data() {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("seconds");  // 0: absent
-    QTest::newRow("grouped") << "3,600" << 3600;
-    QTest::newRow("zero is absent") << "0" << 0;
-    QTest::newRow("no range check") << "-5" << -5;
-    QTest::newRow("not a number") << "x" << 0;
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("grouped") << "3,600" << true << 3600;
+    QTest::newRow("zero is a value") << "0" << true << 0;
+    QTest::newRow("no range check") << "-5" << true << -5;
+    QTest::newRow("empty is absent") << "" << false << 0;
+    QTest::newRow("blank is absent") << " \t" << false << 0;
+    QTest::newRow("not a number") << "x" << false << 0;
   }
   void maxAgeField() {
     QFETCH(QString, text);
+    QFETCH(bool, present);
     QFETCH(int, seconds);
     const std::optional<qint32> read = RuleFields::readMaxAge(text, kUs);
-    QCOMPARE(read.has_value(), seconds != 0);
+    QCOMPARE(read.has_value(), present);
     QCOMPARE(read.value_or(0), seconds);
-    QCOMPARE(RuleFields::maxAgeText(read, kUs), kUs.toString(seconds));
+    QCOMPARE(RuleFields::maxAgeText(read, kUs), present ? kUs.toString(seconds) : QString());
   }
 
   void storageClassField() {
@@ -176,14 +223,43 @@ class AdminTablesTest : public QObject {
     QCOMPARE(c.exposeHeaders, std::optional<QStringList>(QStringList{"ETag"}));
     QCOMPARE(c.maxAgeSeconds, std::optional<qint32>(3600));
 
-    const LifecycleRule first = RuleFields::newLifecycleRule(0);
+    const LifecycleRule first = RuleFields::newLifecycleRule({});
     QCOMPARE(first.id, QStringLiteral("rule-1"));
     QVERIFY(first.enabled && first.prefix.isEmpty());
     QCOMPARE(first.abortIncompleteDays, std::optional<qint32>(7));
     QVERIFY(!first.expirationDays && !first.noncurrentExpirationDays && !first.transitionDays &&
             !first.transitionStorageClass);
-    // From the count alone: after removing rule-1 of two, the next is rule-2 again.
-    QCOMPARE(RuleFields::newLifecycleRule(1).id, QStringLiteral("rule-2"));
+    // A name no rule of the list has: after removing rule-1 of two, the next is rule-3.
+    LifecycleRule second = first;
+    second.id = QStringLiteral("rule-2");
+    QCOMPARE(RuleFields::newLifecycleRule({second}).id, QStringLiteral("rule-3"));
+    QCOMPARE(RuleFields::newLifecycleRule({first}).id, QStringLiteral("rule-2"));
+  }
+
+  // A rule read with parts the editor can't show is marked with their words.
+  void markedRules() {
+    LifecycleRule rule;
+    QVERIFY(!RuleFields::isMarked(rule) && RuleFields::markText(rule).isEmpty());
+    rule.notShown = QStringList{};
+    QVERIFY(!RuleFields::isMarked(rule));
+    rule.notShown = QStringList{"a tag filter"};
+    QVERIFY(RuleFields::isMarked(rule));
+    QCOMPARE(RuleFields::markText(rule),
+             QStringLiteral("Also uses a tag filter, which this editor can't show. Only its name "
+                            "and Enabled can change; the rest stays as it is on the bucket."));
+    rule.notShown = QStringList{"a tag filter", "an expiration date", "more than one transition"};
+    QVERIFY(RuleFields::markText(rule).startsWith(
+        "Also uses a tag filter, an expiration date and more than one transition, "));
+  }
+
+  // Long texts show cut.
+  void shownTexts() {
+    const QString whole(RuleFields::kShownChars, u'x');
+    QCOMPARE(RuleFields::shownText(whole), whole);
+    QVERIFY(!RuleFields::isCut(whole));
+    const QString longer = whole + u'y';
+    QVERIFY(RuleFields::isCut(longer));
+    QCOMPARE(RuleFields::shownText(longer), whole + QChar(0x2026));
   }
 
   // Folders only, in the file manager's name order (case ignored, digits by value), stably.

@@ -45,7 +45,8 @@ struct DeleteParams {
 };
 
 // One part of a bucket's settings to write: exactly one of the four is present; the others are
-// left out of the request.
+// left out of the request. `stamps` holds that part's stamp as it was read: the engine writes
+// nothing when the part changed since.
 struct BucketUpdate {
   QString connection;
   QString path;
@@ -53,6 +54,7 @@ struct BucketUpdate {
   std::optional<QList<LifecycleRule>> lifecycle;
   std::optional<QString> policy;
   std::optional<bool> versioning;
+  std::optional<StringMap> stamps;
   static void members(auto& self, auto& v) {
     v("connection", self.connection);
     v("path", self.path);
@@ -60,6 +62,7 @@ struct BucketUpdate {
     v("lifecycle", self.lifecycle);
     v("policy", self.policy);
     v("versioning", self.versioning);
+    v("stamps", self.stamps);
   }
   bool operator==(const BucketUpdate&) const = default;
 };

@@ -72,12 +72,16 @@ BucketSettingsView::BucketSettingsView(Engine& engine, const ConnectionItem& con
 
   auto* footer = new QHBoxLayout;
   footer->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
+  m_reload = new QPushButton(QStringLiteral("Reload"), this);
+  m_reload->setAutoDefault(false);
+  footer->addWidget(m_reload);
   footer->addStretch(1);
   m_done = new QPushButton(QStringLiteral("Done"), this);
   m_done->setAutoDefault(false);
   footer->addWidget(m_done);
   column->addLayout(footer);
   connect(m_done, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_reload, &QPushButton::clicked, m_model, &BucketSettingsModel::reload);
 
   connect(m_model, &BucketSettingsModel::changed, this, &BucketSettingsView::refresh);
   refresh();
@@ -119,6 +123,7 @@ void BucketSettingsView::refresh() {
   m_error->setVisible(m_model->error().has_value());
   m_savedText->setText(m_model->saved().value_or(QString()));
   m_saved->setVisible(!m_model->error() && m_model->saved());
+  m_reload->setEnabled(m_model->canReload());
 }
 
 }  // namespace vfsapp

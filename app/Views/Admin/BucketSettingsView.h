@@ -1,7 +1,8 @@
 // The bucket settings sheet over a BucketSettingsModel, 720 × 600: the bucket's name and the
 // subtitle with a small spinner while a save is in flight, the tabs (CORS, Lifecycle, Policy,
 // Versioning, and Public Access on R2) once the settings are loaded, the message line (the
-// failure in red, or the last save's confirmation in green) and "Done" (Escape).
+// failure in red, or the last save's confirmation in green), "Reload" (reads the settings again,
+// giving up unsaved edits) and "Done" (Escape).
 #pragma once
 
 #include <QDialog>
@@ -28,6 +29,7 @@ class BucketSettingsView : public QDialog {
   QLabel* errorLabel() const { return m_error; }
   QLabel* savedLabel() const { return m_savedText; }
   QPushButton* doneButton() const { return m_done; }
+  QPushButton* reloadButton() const { return m_reload; }
   bool showsSpinner() const;
 
  protected:
@@ -47,6 +49,7 @@ class BucketSettingsView : public QDialog {
   QWidget* m_saved;
   QLabel* m_savedText;
   QPushButton* m_done;
+  QPushButton* m_reload;
 };
 
 }  // namespace vfsapp

@@ -52,9 +52,12 @@ QWidget* CorsTab::ruleEditor(qsizetype index) {
                        const Setter& set) {
     auto* row = new QHBoxLayout;
     row->addWidget(fieldLabel(label, box));
-    auto* field = new QLineEdit(RuleFields::joinList(get(rule)), box);
+    const QString text = RuleFields::joinList(get(rule));
+    auto* field = new QLineEdit(RuleFields::shownText(text), box);
     field->setPlaceholderText(placeholder);
     field->setAccessibleName(label);
+    // A text too long to show whole is shown cut and can't be edited: an edit would store the cut.
+    field->setReadOnly(RuleFields::isCut(text));
     row->addWidget(field, 1);
     column->addLayout(row);
     connect(field, &QLineEdit::textEdited, this, [this, index, set](const QString& text) {
@@ -63,7 +66,7 @@ QWidget* CorsTab::ruleEditor(qsizetype index) {
       m_model.setCorsRule(index, changed);
     });
     connect(field, &QLineEdit::editingFinished, this, [this, index, field, get] {
-      if (index < m_model.cors().size())
+      if (index < m_model.cors().size() && !field->isReadOnly())
         field->setText(RuleFields::joinList(get(m_model.cors()[index])));
     });
   };
@@ -87,7 +90,7 @@ QWidget* CorsTab::ruleEditor(qsizetype index) {
   auto* row = new QHBoxLayout;
   row->addWidget(fieldLabel(QStringLiteral("Max age (seconds)"), box));
   auto* maxAge = new QLineEdit(RuleFields::maxAgeText(rule.maxAgeSeconds), box);
-  maxAge->setPlaceholderText(QStringLiteral("3600"));
+  maxAge->setPlaceholderText(QStringLiteral("not set"));
   maxAge->setAccessibleName(QStringLiteral("Max age (seconds)"));
   maxAge->setFixedWidth(100);
   row->addWidget(maxAge);

@@ -13,9 +13,15 @@
 #include "Admin/RuleFields.h"
 #include "Views/Admin/AdminParts.h"
 #include "Views/Widgets/ErrorText.h"
+#include "Views/Widgets/Glyphs.h"
+#include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
+
+namespace {
+const QColor kOrange(0xe0, 0x7b, 0x00);
+}
 
 LifecycleTab::LifecycleTab(BucketSettingsModel& model, QWidget* parent)
     : RuleListTab(
@@ -43,8 +49,26 @@ QWidget* LifecycleTab::ruleEditor(qsizetype index) {
     m_model.setLifecycleRule(index, r);
   };
 
+  // A rule that also uses what these fields can't show: marked with its words, and only its
+  // name, Enabled and Remove are offered.
+  const bool marked = RuleFields::isMarked(rule);
+  if (marked) {
+    box->setObjectName(QStringLiteral("markedRule"));
+    auto* markRow = new QHBoxLayout;
+    auto* glyph = new QLabel(box);
+    glyph->setPixmap(
+        Glyphs::icon(QStringLiteral("exclamationmark.triangle"), kOrange).pixmap(16, 16));
+    markRow->addWidget(glyph, 0, Qt::AlignTop);
+    auto* words = plainText(new QLabel(RuleFields::markText(rule), box));
+    words->setWordWrap(true);
+    words->setAccessibleName(QStringLiteral("Rule note"));
+    markRow->addWidget(words, 1);
+    column->addLayout(markRow);
+  }
+
   auto* first = new QHBoxLayout;
-  auto* name = new QLineEdit(rule.id, box);
+  auto* name = new QLineEdit(RuleFields::shownText(rule.id), box);
+  name->setReadOnly(RuleFields::isCut(rule.id));
   name->setPlaceholderText(QStringLiteral("Rule name"));
   name->setAccessibleName(QStringLiteral("Rule name"));
   name->setMaximumWidth(220);
@@ -73,9 +97,12 @@ QWidget* LifecycleTab::ruleEditor(qsizetype index) {
   };
   auto* prefixRow = new QHBoxLayout;
   prefixRow->addWidget(label(QStringLiteral("Prefix")));
-  auto* prefix = new QLineEdit(rule.prefix, box);
-  prefix->setPlaceholderText(QStringLiteral("everything"));
+  auto* prefix = new QLineEdit(RuleFields::shownText(rule.prefix), box);
+  // A marked rule's filter may be more than its prefix: "everything" would say what it isn't.
+  prefix->setPlaceholderText(marked ? QString() : QStringLiteral("everything"));
   prefix->setAccessibleName(QStringLiteral("Prefix"));
+  prefix->setReadOnly(RuleFields::isCut(rule.prefix));
+  prefix->setEnabled(!marked);
   prefixRow->addWidget(prefix, 1);
   column->addLayout(prefixRow);
   connect(prefix, &QLineEdit::textEdited, this,
@@ -83,13 +110,14 @@ QWidget* LifecycleTab::ruleEditor(qsizetype index) {
 
   // One days row: the count in the locale, "never" while unset; a count below 1 is unset.
   using Member = std::optional<qint32> LifecycleRule::*;
-  auto days = [&](const QString& text, Member member) {
+  auto days = [&, marked](const QString& text, Member member) {
     auto* row = new QHBoxLayout;
     row->addWidget(label(text));
     auto* field = new QLineEdit(RuleFields::daysText(rule.*member), box);
     field->setPlaceholderText(QStringLiteral("never"));
     field->setAccessibleName(text);
     field->setFixedWidth(70);
+    field->setEnabled(!marked);
     row->addWidget(field);
     row->addWidget(Style::secondaryLabel(QStringLiteral("days"), box));
     connect(field, &QLineEdit::textEdited, this, [edit, member](const QString& t) {
@@ -107,7 +135,10 @@ QWidget* LifecycleTab::ruleEditor(qsizetype index) {
   days(QStringLiteral("Abort unfinished uploads after"), &LifecycleRule::abortIncompleteDays);
   QHBoxLayout* move =
       days(QStringLiteral("Move to storage class after"), &LifecycleRule::transitionDays);
-  auto* storageClass = new QLineEdit(rule.transitionStorageClass.value_or(QString()), box);
+  const QString storageText = rule.transitionStorageClass.value_or(QString());
+  auto* storageClass = new QLineEdit(RuleFields::shownText(storageText), box);
+  storageClass->setReadOnly(RuleFields::isCut(storageText));
+  storageClass->setEnabled(!marked);
   storageClass->setPlaceholderText(QStringLiteral("GLACIER_IR"));
   storageClass->setAccessibleName(QStringLiteral("Storage class"));
   storageClass->setFixedWidth(130);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "Admin/BucketSettingsModel.h"
@@ -39,11 +40,11 @@ PolicyTab::PolicyTab(BucketSettingsModel& model, QWidget* parent)
   auto* mark = new QLabel(m_warning);
   mark->setPixmap(Glyphs::icon(QStringLiteral("exclamationmark.triangle"), kOrange).pixmap(16, 16));
   warning->addWidget(mark);
-  auto* text = new QLabel(QStringLiteral("Not valid JSON"), m_warning);
-  QPalette orange = text->palette();
+  m_warningText = new QLabel(QStringLiteral("Not valid JSON"), m_warning);
+  QPalette orange = m_warningText->palette();
   orange.setColor(QPalette::WindowText, kOrange);
-  text->setPalette(orange);
-  warning->addWidget(text);
+  m_warningText->setPalette(orange);
+  warning->addWidget(m_warningText);
   row->addWidget(m_warning);
   m_template = new QPushButton(QStringLiteral("Public Read Template"), this);
   m_format = new QPushButton(QStringLiteral("Format"), this);
@@ -57,7 +58,7 @@ PolicyTab::PolicyTab(BucketSettingsModel& model, QWidget* parent)
   column->addLayout(row);
 
   connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-    if (!m_showing) m_model.setPolicy(m_editor->toPlainText());
+    if (!m_showing) m_model.setPolicy(editorText());
   });
   connect(m_template, &QPushButton::clicked, &m_model, &BucketSettingsModel::usePublicReadTemplate);
   connect(m_format, &QPushButton::clicked, &m_model, &BucketSettingsModel::format);
@@ -69,9 +70,18 @@ PolicyTab::PolicyTab(BucketSettingsModel& model, QWidget* parent)
   refresh();
 }
 
+// The editor's text character for character: the document keeps a no-break space and a line
+// separator as they are (toPlainText() would turn them into a space and a line feed); only the
+// breaks between its blocks become line feeds.
+QString PolicyTab::editorText() const {
+  QString text = m_editor->document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n');
+  return text;
+}
+
 // The buffer was replaced (loaded, saved, formatted, reverted): the editor shows it.
 void PolicyTab::showBuffer() {
-  if (m_editor->toPlainText() == m_model.policy()) return;
+  if (editorText() == m_model.policy()) return;
   m_showing = true;
   m_editor->setPlainText(m_model.policy());
   m_showing = false;
@@ -81,7 +91,9 @@ void PolicyTab::refresh() {
   const std::optional<QString> error = m_model.partError(BucketSettingsModel::Part::Policy);
   m_errorText->setText(error.value_or(QString()));
   m_errorLine->setVisible(error.has_value());
-  m_warning->setVisible(m_model.showsJsonWarning());
+  const std::optional<QString> problem = m_model.policyProblem();
+  m_warning->setVisible(problem.has_value());
+  m_warningText->setText(problem.value_or(QString()));
   m_format->setEnabled(m_model.canFormat());
   m_revert->setEnabled(m_model.policyEdited());
   m_save->setText(m_model.policySaveTitle());

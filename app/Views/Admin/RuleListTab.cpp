@@ -1,9 +1,11 @@
 #include "Views/Admin/RuleListTab.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Views/Admin/AdminParts.h"
@@ -52,18 +54,35 @@ void RuleListTab::start() {
 }
 
 void RuleListTab::rebuild() {
+  ++m_generation;
   while (QLayoutItem* item = m_rulesLayout->takeAt(0)) {
     if (QWidget* w = item->widget()) w->deleteLater();
     delete item;
   }
   const qsizetype count = m_spec.count();
-  if (count == 0) {
+  // A part that couldn't be read has no rules to tell of: its failure shows above.
+  if (count == 0 && !m_model.partError(m_spec.part)) {
     auto* note = Style::secondaryLabel(m_spec.noRules, m_rules);
     note->setContentsMargins(Style::kSpacing, Style::kSpacing, Style::kSpacing, Style::kSpacing);
     m_rulesLayout->addWidget(note);
   }
-  for (qsizetype i = 0; i < count; ++i) m_rulesLayout->addWidget(ruleEditor(i));
   m_rulesLayout->addStretch(1);
+  m_built = 0;
+  buildMore(kFirstEditors);
+}
+
+// Adds the next editors, at most `batch` of them; a long list is built a batch per turn of the
+// event loop, so the window answers while it grows.
+void RuleListTab::buildMore(qsizetype batch) {
+  const qsizetype count = m_spec.count();
+  const qsizetype end = std::min(count, m_built + batch);
+  for (; m_built < end; ++m_built)
+    m_rulesLayout->insertWidget(m_rulesLayout->count() - 1, ruleEditor(m_built));
+  if (m_built < count) {
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+      if (generation == m_generation) buildMore(kEditorsPerTurn);
+    });
+  }
 }
 
 void RuleListTab::refresh() {

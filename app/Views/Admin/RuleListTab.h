@@ -1,6 +1,6 @@
 // What the CORS and Lifecycle tabs of the bucket settings sheet share: the read-error line, a
 // scrolling column with one editor per rule of the sheet's buffer (or the note that there are
-// none), and "Add Rule", "Revert" and "Save …".
+// none; a long list is built a batch at a time), and "Add Rule", "Revert" and "Save …".
 #pragma once
 
 #include <QWidget>
@@ -21,6 +21,10 @@ class RuleListTab : public QWidget {
   QPushButton* addButton() const { return m_add; }
   QPushButton* revertButton() const { return m_revert; }
   QPushButton* saveButton() const { return m_save; }
+  // Editors built so far (a long list grows a batch per turn of the event loop).
+  qsizetype builtEditors() const { return m_built; }
+  static constexpr qsizetype kFirstEditors = 30;
+  static constexpr qsizetype kEditorsPerTurn = 10;
 
  protected:
   using Action = void (BucketSettingsModel::*)();
@@ -47,6 +51,7 @@ class RuleListTab : public QWidget {
 
  private:
   void rebuild();
+  void buildMore(qsizetype batch);
   void refresh();
 
   Rules m_spec;
@@ -57,6 +62,8 @@ class RuleListTab : public QWidget {
   QPushButton* m_add;
   QPushButton* m_revert;
   QPushButton* m_save;
+  qsizetype m_built = 0;
+  quint64 m_generation = 0;
 };
 
 }  // namespace vfsapp
