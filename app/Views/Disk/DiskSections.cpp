@@ -1,5 +1,7 @@
 // The scroll area of the disk tools sheet: volumes, sweep (category cards with their items) and
 // the home folder's largest items.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -234,7 +236,11 @@ QWidget* DiskView::categoryCard(const SweepResult& category, const QString& home
   auto* items = new QVBoxLayout;
   items->setSpacing(2);
   items->setContentsMargins(kIndent, 0, 0, 0);
-  for (const SweepItem& item : category.items) {
+  // A category can hold a hundred thousand items: the first kShownItems get rows, the rest are
+  // counted ("and 99,000 more"); the category's check box still ticks every one of them.
+  const qsizetype shown = std::min<qsizetype>(category.items.size(), SweepSelection::kShownItems);
+  for (qsizetype i = 0; i < shown; i++) {
+    const SweepItem& item = category.items[i];
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     if (!info) {
@@ -263,6 +269,11 @@ QWidget* DiskView::categoryCard(const SweepResult& category, const QString& home
       row->addWidget(reveal);
     }
     items->addLayout(row);
+  }
+  if (category.items.size() > shown) {
+    auto* more = secondary(SweepSelection::moreText(category.items.size() - shown), card);
+    more->setObjectName(QStringLiteral("more:") + category.id);
+    items->addWidget(more);
   }
   column->addLayout(items);
   return card;

@@ -287,6 +287,45 @@ class DiskViewTest : public QObject {
     QVERIFY(!sheet.done());
     QVERIFY(sheet.selection().isEmpty());
   }
+
+  // A category of 1,000 items: expanding it builds rows for the first 100 and counts the rest;
+  // its check box ticks all 1,000, shown or not, and the move takes them all.
+  void manyItemsShowTheFirstAndCountTheRest() {
+    Json items = Json::array();
+    for (int i = 0; i < 1000; i++)
+      items.push_back(
+          item(QStringLiteral("/home/u/.cache/i%1").arg(i, 4, 10, QLatin1Char('0')), 1000));
+    const Json sweep = {
+        {"os", "Linux"}, {"home", "/home/u"}, {"categories", {category("caches", "safe", items)}}};
+    FakeEngine fake({{"methods",
+                      {{"disk.volumes", {{{"result", Json::array()}}}},
+                       {"disk.sweep", {{{"result", sweep}}}},
+                       {"disk.trash", {{{"result", Json::object()}}}}}}});
+    TestState t;
+    DiskView sheet(*t.state, connection("rclone:box", "Build box", "sftp"));
+    sheet.show();
+    QTRY_VERIFY_WITH_TIMEOUT(sheet.scan().sweep() && !sheet.scan().scanning(), 60000);
+    click(named<QToolButton>(sheet, "expand:caches"));
+    int rows = 0;
+    for (QCheckBox* box : sheet.content()->findChildren<QCheckBox*>())
+      rows += box->objectName().startsWith(QStringLiteral("item:caches:"));
+    QCOMPARE(rows, 100);
+    QVERIFY(named<QCheckBox>(sheet, "item:caches:/home/u/.cache/i0099"));
+    QVERIFY(!named<QCheckBox>(sheet, "item:caches:/home/u/.cache/i0100"));
+    QCOMPARE(named<QLabel>(sheet, "more:caches")->text(), QStringLiteral("and 900 more"));
+    click(named<QCheckBox>(sheet, "category:caches"));
+    QCOMPARE(sheet.selection().count(), 1000);
+    QVERIFY(named<QCheckBox>(sheet, "category:caches")->isChecked());
+    QCOMPARE(sheet.moveButton()->text(), QStringLiteral("Move 1.0 MB to Trash"));
+    click(sheet.moveButton());
+    QTRY_VERIFY(sheet.confirmation());
+    QCOMPARE(sheet.confirmation()->text(),
+             QStringLiteral("Move 1000 items (1.0 MB) to the Trash?"));
+    for (QAbstractButton* button : sheet.confirmation()->buttons())
+      if (button->text() == QLatin1String("Move to Trash")) click(button);
+    QTRY_VERIFY_WITH_TIMEOUT(sheet.done().has_value(), 60000);
+    QCOMPARE(fake.requests(QStringLiteral("disk.trash")).first()["params"]["paths"].size(), 1000u);
+  }
 };
 
 QTEST_MAIN(DiskViewTest)
