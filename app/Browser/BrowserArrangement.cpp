@@ -70,6 +70,7 @@ struct BrowserArrangement::Result {
   QList<Entry> listed;
   EntrySortKeys keys;
   QList<Entry> rows;
+  QList<qsizetype> indices;  // the listing's index of each row (when made with the keys)
   QList<Entry> base;
   std::optional<ListModel<Entry>::RowDiff> diff;
 };
@@ -189,6 +190,7 @@ void BrowserArrangement::enterFolder(bool emptied) {
   m_folderView.reset();
   m_selection.clear();
   if (emptied) freeElsewhere(std::exchange(m_listed, {}), std::exchange(m_keys, {}));
+  if (emptied) m_shownIndices.clear();
   m_pendingListed.reset();
   m_pendingShown = {};
   rearrange();
@@ -233,12 +235,42 @@ QList<Entry> BrowserArrangement::firstRows(const QList<Entry>& listed, bool show
 QList<Entry> BrowserArrangement::arranged(const QList<Entry>& listed, const EntrySortKeys& keys,
                                           bool showHidden, const QString& filter, SortKey key,
                                           bool ascending) {
+  return rowsOf(listed, arrangedIndices(listed, keys, showHidden, filter, key, ascending));
+}
+
+QList<qsizetype> BrowserArrangement::arrangedIndices(const QList<Entry>& listed,
+                                                     const EntrySortKeys& keys, bool showHidden,
+                                                     const QString& filter, SortKey key,
+                                                     bool ascending) {
   // Hidden names and the filter pick indices; the order comes from keys made once per listing.
-  const QList<qsizetype> picked = pickedOf(listed, showHidden, filter);
+  return keys.displayOrder(pickedOf(listed, showHidden, filter), key, ascending);
+}
+
+QList<Entry> BrowserArrangement::rowsOf(const QList<Entry>& listed,
+                                        const QList<qsizetype>& indices) {
   QList<Entry> shown;
-  shown.reserve(picked.size());
-  for (qsizetype i : keys.displayOrder(picked, key, ascending)) shown.append(listed[i]);
+  shown.reserve(indices.size());
+  for (qsizetype i : indices) shown.append(listed[i]);
   return shown;
+}
+
+ListModel<Entry>::RowDiff BrowserArrangement::resortDiff(const QList<Entry>& base,
+                                                         const QList<qsizetype>& baseIndices,
+                                                         const QList<Entry>& rows,
+                                                         const QList<qsizetype>& indices,
+                                                         qsizetype listedCount) {
+  // Rows are told apart by their index in the one listing both orders are of: the row each
+  // index had, then where each new row was. No path is hashed or compared.
+  QList<qsizetype> rowOfIndex(listedCount, -1);
+  for (qsizetype row = 0; row < baseIndices.size(); ++row) {
+    const qsizetype index = baseIndices[row];
+    if (index < 0 || index >= listedCount || rowOfIndex[index] >= 0)
+      return ListModel<Entry>::diff(base, rows);  // not rows of this listing after all
+    rowOfIndex[index] = row;
+  }
+  QList<qsizetype> oldRowOf(indices.size());
+  for (qsizetype row = 0; row < indices.size(); ++row) oldRowOf[row] = rowOfIndex[indices[row]];
+  return ListModel<Entry>::diffFromRows(base, rows, std::move(oldRowOf), true);
 }
 
 void BrowserArrangement::rearrange() {
@@ -248,6 +280,10 @@ void BrowserArrangement::rearrange() {
   QList<Entry> listed = result.newListing ? *m_pendingListed : m_listed;
   EntrySortKeys keys;
   if (!result.newListing && m_keys.size() == m_listed.size()) keys = m_keys;
+  // A new order of the listing shown: its rows' listing indices give the row changes.
+  QList<qsizetype> baseIndices;
+  if (!result.newListing && m_shownIndices.size() == m_files->rowCount())
+    baseIndices = m_shownIndices;
   const Settings s = settings();
   // Nothing to sort: the rows go at once.
   if (listed.isEmpty()) {
@@ -278,6 +314,7 @@ void BrowserArrangement::rearrange() {
               // Only while this arrangement is the newest and nothing shows yet.
               if (generation != m_generation || m_files->rowCount() > 0) return;
               m_applyingRows = true;
+              m_shownIndices.clear();  // rows without their listing's indices
               m_files->setRecords(firstWatcher->future().takeResult());
               syncSelectionModel();
               m_applyingRows = false;
@@ -286,7 +323,8 @@ void BrowserArrangement::rearrange() {
   }
   QThreadPool::globalInstance()->start([promise, first, result = std::move(result),
                                         listed = std::move(listed), keys = std::move(keys), s,
-                                        base = m_files->records()]() mutable {
+                                        base = m_files->records(),
+                                        baseIndices = std::move(baseIndices)]() mutable {
     promise->start();
     if (first) {
       first->start();
@@ -297,7 +335,8 @@ void BrowserArrangement::rearrange() {
       first->finish();
     }
     if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
-    result.rows = arranged(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
+    result.indices = arrangedIndices(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
+    result.rows = rowsOf(listed, result.indices);
     const bool extends = first && result.rows.size() >= base.size() &&
                          std::equal(base.cbegin(), base.cend(), result.rows.cbegin(),
                                     [](const Entry& a, const Entry& b) { return a == b; });
@@ -307,6 +346,8 @@ void BrowserArrangement::rearrange() {
       result.diff->from = base.size();
       if (result.rows.size() > base.size())
         result.diff->inserted.append({base.size(), result.rows.size()});
+    } else if (!result.newListing && baseIndices.size() == base.size()) {
+      result.diff = resortDiff(base, baseIndices, result.rows, result.indices, listed.size());
     } else {
       result.diff = ListModel<Entry>::diff(base, result.rows);
     }
@@ -350,6 +391,7 @@ void BrowserArrangement::applyResult(Result result) {
     replaced = m_files->apply(std::move(*result.diff), std::move(result.rows));
   else
     replaced = m_files->setRecords(std::move(result.rows));
+  m_shownIndices = std::move(result.indices);
   freeElsewhere(std::move(replaced), std::move(result.base), std::move(oldListed),
                 std::move(oldKeys), std::move(result.listed), std::move(result.keys));
   syncSelectionModel();

@@ -119,6 +119,18 @@ class BrowserArrangement : public QObject {
   };
   struct Result;
   Settings settings() const;
+  // arranged() as the listing's indices, and the rows they name.
+  static QList<qsizetype> arrangedIndices(const QList<Entry>& listed, const EntrySortKeys& keys,
+                                          bool showHidden, const QString& filter, SortKey key,
+                                          bool ascending);
+  static QList<Entry> rowsOf(const QList<Entry>& listed, const QList<qsizetype>& indices);
+  // The row changes from rows `base` (listing indices `baseIndices`) to `rows` (`indices`),
+  // both of one listing of `listedCount` entries.
+  static ListModel<Entry>::RowDiff resortDiff(const QList<Entry>& base,
+                                              const QList<qsizetype>& baseIndices,
+                                              const QList<Entry>& rows,
+                                              const QList<qsizetype>& indices,
+                                              qsizetype listedCount);
   // Makes the rows again: of the listing waiting to be shown, else of the one shown.
   void rearrange();
   void applyResult(Result result);
@@ -130,6 +142,9 @@ class BrowserArrangement : public QObject {
   QSet<QString> m_selection;
   QList<Entry> m_listed;
   EntrySortKeys m_keys;  // of m_listed, made once per listing
+  // The index in m_listed of each row of files(), when the rows were made with the keys (empty
+  // while the first rows of a large folder show).
+  QList<qsizetype> m_shownIndices;
   // A listing whose rows are being made, and what runs when they are shown.
   std::optional<QList<Entry>> m_pendingListed;
   std::function<void()> m_pendingShown;

@@ -235,8 +235,10 @@ void Engine::sendHello(quint64 generation) {
 
 CallHandle Engine::send(const QString& method, const Json& params, QObject* context,
                         std::function<detail::Decoded(const Json*, const EngineError*)> decode,
-                        std::function<void(detail::Decoded)> deliver) {
+                        std::function<void(detail::Decoded)> deliver,
+                        std::function<detail::Decoded(const QByteArray&, qint64)> decodeLine) {
   auto waiter = std::make_shared<detail::Waiter>();
+  waiter->decodeLine = std::move(decodeLine);
   waiter->hasContext = context != nullptr && context != this;
   waiter->context = context;
   waiter->decode = std::move(decode);
@@ -328,11 +330,13 @@ void Engine::prepare(Incoming& incoming) {
   // listing) is made there too; the main thread only hands it over.
   auto prepared = std::make_shared<Prepared>();
   std::function<detail::Decoded(const Json*, const EngineError*)> decode;
+  std::function<detail::Decoded(const QByteArray&, qint64)> decodeLine;
   if (const auto id = peekId(incoming.pieces.head(kIdHead))) {
     if (const auto waiter = m_pending.value(*id)) {
       prepared->decodedFor = waiter;
       prepared->id = *id;
       decode = waiter->decode;
+      decodeLine = waiter->decodeLine;
     }
   }
   incoming.prepared = prepared;
@@ -344,13 +348,23 @@ void Engine::prepare(Incoming& incoming) {
   auto promise = std::make_shared<QPromise<void>>();
   watcher->setFuture(promise->future());
   QThreadPool::globalInstance()->start([promise, prepared, decode = std::move(decode),
+                                        decodeLine = std::move(decodeLine),
                                         pieces = std::exchange(incoming.pieces, {})]() mutable {
     promise->start();
-    QByteArray line = pieces.joined();
+    // Joined with room after the line for a reader that looks ahead (ListDecoder::kPadding).
+    QByteArray line;
+    line.reserve(pieces.size + ListDecoder::kPadding);
+    for (const QByteArray& piece : std::as_const(pieces.pieces))
+      line.append(piece.constData(), piece.size());
     pieces = {};
-    try {
-      prepared->json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
-    } catch (const std::exception&) {}
+    // A listing is read straight into its record; any other line, or a listing's line that
+    // isn't plainly one, is parsed into a document first.
+    if (decodeLine) prepared->decoded = decodeLine(line, prepared->id);
+    if (!prepared->decoded) {
+      try {
+        prepared->json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
+      } catch (const std::exception&) {}
+    }
     if (prepared->json && decode) {
       const Envelope e = envelopeOf(*prepared->json);
       if (e.valid && !e.event && !e.errorMessage && e.id == prepared->id) {

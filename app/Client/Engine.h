@@ -22,8 +22,10 @@
 #include "Client/Codec.h"
 #include "Client/EngineError.h"
 #include "Client/LineReader.h"
+#include "Client/ListDecoder.h"
 #include "Client/Reply.h"
 #include "Records/Hello.h"
+#include "Records/Listing.h"
 
 namespace vfsapp {
 
@@ -38,6 +40,9 @@ struct Waiter {
   bool hasContext = false;
   QPointer<QObject> context;
   std::function<Decoded(const Json* line, const EngineError* error)> decode;
+  // For a result read straight from a long line without a document tree (a listing): the
+  // reply, or none where the line must be parsed and handed to `decode`. Any thread.
+  std::function<Decoded(const QByteArray& line, qint64 id)> decodeLine;
   std::function<void(Decoded)> deliver;
   QMetaObject::Connection guard;  // cancels the call when the context is destroyed
   bool done = false;
@@ -71,6 +76,8 @@ class Engine : public QObject {
   template <class Result, class Params>
   CallHandle call(const QString& method, const Params& params, QObject* context,
                   std::function<void(Reply<Result>)> done);
+  template <class Result>
+  static std::function<detail::Decoded(const QByteArray&, qint64)> lineDecoder();
 
   const Status& status() const { return m_status; }
   const std::optional<Hello>& hello() const { return m_hello; }
@@ -121,7 +128,8 @@ class Engine : public QObject {
 
   CallHandle send(const QString& method, const Json& params, QObject* context,
                   std::function<detail::Decoded(const Json*, const EngineError*)> decode,
-                  std::function<void(detail::Decoded)> deliver);
+                  std::function<void(detail::Decoded)> deliver,
+                  std::function<detail::Decoded(const QByteArray&, qint64)> decodeLine = {});
   void finish(const std::shared_ptr<detail::Waiter>& waiter, std::shared_ptr<const Json> line,
               std::optional<EngineError> error, bool inLineTask = false);
   void readOutput();
@@ -198,7 +206,33 @@ CallHandle Engine::call(const QString& method, const Params& params, QObject* co
       },
       [done = std::move(done)](detail::Decoded reply) {
         done(std::move(*static_cast<Out*>(reply.get())));
-      });
+      },
+      lineDecoder<Result>());
+}
+
+// A listing's long reply line is read without a document tree; other results have no such
+// reader.
+template <class Result>
+std::function<detail::Decoded(const QByteArray&, qint64)> Engine::lineDecoder() {
+  constexpr bool optional = std::is_same_v<Result, std::optional<Listing>>;
+  if constexpr (std::is_same_v<Result, Listing> || optional) {
+    return [](const QByteArray& line, qint64 id) -> detail::Decoded {
+      Listing listing;
+      switch (ListDecoder::decodeReply(line, id, listing)) {
+        case ListDecoder::Outcome::Decoded:
+          return std::make_shared<Reply<Result>>(Reply<Result>::success(std::move(listing)));
+        case ListDecoder::Outcome::Null:
+          if constexpr (optional)
+            return std::make_shared<Reply<Result>>(Reply<Result>::success({}));
+          return nullptr;
+        case ListDecoder::Outcome::Other:
+          return nullptr;
+      }
+      return nullptr;
+    };
+  } else {
+    return {};
+  }
 }
 
 }  // namespace vfsapp

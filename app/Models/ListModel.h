@@ -82,6 +82,12 @@ class ListModel : public RecordModel {
     QList<std::pair<qsizetype, qsizetype>> changed;   // runs of rows whose value changed
   };
   static RowDiff diff(const QList<T>& current, const QList<T>& next);
+  // The same for a caller that knows where each row of `next` was: oldRowOf[new row] is its row
+  // in `current` (-1: a new record), each row of `current` named at most once. A re-sort knows
+  // that from the listing's indices and needs no identity looked up. `sameValues`: the staying
+  // records are the very ones shown (a new order of one listing), so no value is compared.
+  static RowDiff diffFromRows(const QList<T>& current, const QList<T>& next,
+                              QList<qsizetype> oldRowOf, bool sameValues);
   // Applies a diff made from records() as they are now, with the list it was made for, as one
   // batch of row signals. Returns the records it replaced (see setRecords()).
   QList<T> apply(RowDiff diff, QList<T> next);
@@ -197,12 +203,7 @@ class ListModel : public RecordModel {
 
 template <class T>
 typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const QList<T>& next) {
-  RowDiff p;
-  p.from = current.size();
-  if (current.isEmpty()) {
-    if (!next.isEmpty()) p.inserted.append({0, next.size()});  // a first listing: one insert
-    return p;
-  }
+  if (current.isEmpty()) return diffFromRows(current, next, {}, true);  // a first listing
   // oldRowOf[new row]: the row of `current` it comes from, or -1 for a new record.
   QList<qsizetype> oldRowOf(next.size(), -1);
   bool sameRows = current.size() == next.size();
@@ -215,6 +216,27 @@ typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const
     const QList<qsizetype> newRowOf = newRows(current, next);
     for (qsizetype i = 0; i < newRowOf.size(); ++i)
       if (newRowOf[i] >= 0) oldRowOf[newRowOf[i]] = i;
+  }
+  return diffFromRows(current, next, std::move(oldRowOf), false);
+}
+
+template <class T>
+typename ListModel<T>::RowDiff ListModel<T>::diffFromRows(const QList<T>& current,
+                                                          const QList<T>& next,
+                                                          QList<qsizetype> oldRowOf,
+                                                          bool sameValues) {
+  RowDiff p;
+  p.from = current.size();
+  if (current.isEmpty()) {
+    if (!next.isEmpty()) p.inserted.append({0, next.size()});  // a first listing: one insert
+    return p;
+  }
+  bool inOrder = current.size() == next.size();
+  for (qsizetype i = 0; inOrder && i < next.size(); ++i) inOrder = oldRowOf[i] == i;
+  if (!inOrder) {
+    QList<qsizetype> newRowOf(current.size(), -1);
+    for (qsizetype i = 0; i < oldRowOf.size(); ++i)
+      if (oldRowOf[i] >= 0) newRowOf[oldRowOf[i]] = i;
 
     // 1. Rows that went, in runs, from the end so that earlier rows keep their numbers.
     for (qsizetype last = newRowOf.size() - 1; last >= 0;) {
@@ -279,7 +301,7 @@ typename ListModel<T>::RowDiff ListModel<T>::diff(const QList<T>& current, const
 
   // 4. Changed values, in runs; more runs than kMaxChangeRuns are one range from the first
   // changed row to the last (views redraw that range once instead of hearing every row).
-  for (qsizetype row = 0; row < next.size();) {
+  for (qsizetype row = 0; !sameValues && row < next.size();) {
     if (oldRowOf[row] < 0 || current[oldRowOf[row]] == next[row]) {
       ++row;
       continue;

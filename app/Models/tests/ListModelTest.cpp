@@ -202,6 +202,36 @@ class ListModelTest : public QObject {
     delete model;
   }
 
+  // Row changes from known rows (a re-sort knows each row's listing index): the rows named move,
+  // even where identities can't tell them apart, and no value is compared.
+  void knownRowsMoveWithoutIdentities_data() {
+    QTest::addColumn<int>("count");
+    QTest::newRow("a few rows: single moves") << 6;
+    QTest::newRow("many rows: one layout change") << 300;
+  }
+  void knownRowsMoveWithoutIdentities() {
+    QFETCH(int, count);
+    ItemModel* model = makeModel(this);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<Item> list;
+    for (int i = 0; i < count; ++i) list.append({QStringLiteral("same"), QString::number(i)});
+    model->setRecords(list);
+    const QPersistentModelIndex first = model->index(0, 1), third = model->index(2, 1);
+    QList<Item> reversed = list;
+    std::reverse(reversed.begin(), reversed.end());
+    QList<qsizetype> oldRowOf(count);
+    for (int row = 0; row < count; ++row) oldRowOf[row] = count - 1 - row;
+    Signals seen(model);
+    model->apply(ItemModel::diffFromRows(list, reversed, oldRowOf, true), reversed);
+    QCOMPARE(text(model->records()), text(reversed));
+    QCOMPARE(first.row(), count - 1);
+    QCOMPARE(third.row(), count - 3);
+    QCOMPARE(first.data().toString(), QStringLiteral("0"));
+    QCOMPARE(seen.changed.count(), 0);
+    QCOMPARE(seen.reset.count(), 0);
+    delete model;
+  }
+
   // The transfer list's model follows the store row by row: a progress event is one
   // dataChanged of one row, a new transfer one insert at the front.
   void transferModelFollowsTheStoreRowByRow() {
