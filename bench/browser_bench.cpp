@@ -5,17 +5,23 @@
 // 2. For a local folder (default 100,000 files) and an sftp folder (default 20,000, a peer on
 //    127.0.0.1): `rclone lsjson` of the folder alone, then, in a BrowserView, the time from
 //    navigation to the first painted rows (best of the rounds, and the first one), and the
-//    ratio (aim: at most 0.5x).
+//    ratio (aim: at most 0.35x); the engine's share split into serve answering and the decode
+//    (the client's reader without a document, beside nlohmann's tree and SAX parse).
 // 3. The longest main-thread stall (bench/Heartbeat.h) while loading, while sorting (every
 //    column both ways) and while scrolling from top to bottom (aim: under 50 ms); the slowest
 //    re-sort of the whole folder until painted (aim: under 100 ms).
 // 4. Memory: the peak resident memory summed over this process, the engine and its rclone
 //    child while the local listing loads and is shown, and the sum after it is shown (aim: at
-//    most 160 MiB), with the application's share and the engine's (with its child) apart.
+//    most 150 MiB, peak 200 MiB), and per entry above the empty window, with the application's
+//    share and the engine's (with its child) apart.
+// 5. With --million DIR, the same for a folder of a million entries, one round (aims: stalls
+//    under 50 ms, first rows at most 0.35x lsjson, at most 1 KiB per entry above the empty
+//    window); --million-skipped REASON says why that row isn't there.
 // The machine's load average is printed beside the figures: compare runs made under the same.
 //
 // bench/browser_bench.sh makes the folders, starts the peer and runs this; by hand:
 //   browser_bench --local DIR [--sftp REMOTE:PATH --rclone-config FILE] [--rounds N]
+//                 [--million DIR | --million-skipped REASON]
 // (the sftp remote also serves an empty folder "empty" at its root).
 #include <malloc.h>
 #include <unistd.h>
@@ -36,6 +42,7 @@
 
 #include "App/AppState.h"
 #include "Heartbeat.h"
+#include "ListingDecode.h"
 #include "Browser/BrowserArrangement.h"
 #include "Browser/BrowserState.h"
 #include "Browser/DisplayOrder.h"
@@ -172,7 +179,7 @@ struct Figures {
   Figure paint, engine, rowsIn, loadStall, sortStall, scrollStall, resort;
   qsizetype rows = 0;
   qint64 peakKiB = 0, shownKiB = 0, appKiB = 0, engineKiB = 0, childKiB = 0, appEmptyKiB = 0,
-         appHeapKiB = 0;
+         appHeapKiB = 0, treeEmptyKiB = 0;
   QString memoryLoad;
 };
 
@@ -214,6 +221,7 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     waitUntil([&] { return !state.loading() && state.listing().has_value(); });
     QCoreApplication::processEvents();
     f.appEmptyKiB = rssKiB(getpid());
+    f.treeEmptyKiB = treeKiB(getpid());
     memory.reset();
     stall.reset();
     const int before = watch.rowPaints;
@@ -343,15 +351,23 @@ void line(const char* what, const Figure& f, const char* aim = "") {
   std::printf("  %-46s %8.1f ms  %s[load %s]\n", what, f.ms, aim, qPrintable(f.load));
 }
 
-void report(const char* label, const Figures& f, double lsjsonMs, const QString& lsjsonLoad,
-            qsizetype lsjsonCount, int rounds, bool memoryToo) {
+void report(const char* label, const Figures& f, const benchsupport::DecodeFigures& d,
+            double lsjsonMs, const QString& lsjsonLoad, qsizetype lsjsonCount, int rounds,
+            bool memoryToo) {
   std::printf("%s: %lld rows shown (rclone lsjson listed %lld); best of %d rounds\n", label,
               (long long)f.rows, (long long)lsjsonCount, rounds);
   line("rclone lsjson alone", Figure{lsjsonMs, lsjsonLoad});
   const QString ratio =
-      QStringLiteral("ratio %1x (aim: at most 0.5x) ").arg(f.paint.ms / lsjsonMs, 0, 'f', 2);
+      QStringLiteral("ratio %1x (aim: at most 0.35x) ").arg(f.paint.ms / lsjsonMs, 0, 'f', 2);
   line("navigation to first painted rows", f.paint, qPrintable(ratio));
   line("  the engine's share: its listing, decoded", f.engine);
+  line("    serve answering \"list\" alone (own engine)", Figure{d.serve.ms, d.serve.load});
+  line("    the decode: without a document (simdjson)", Figure{d.simdjson.ms, d.simdjson.load},
+       "(aim: at most 150 ms) ");
+  line("    the decode the old way: nlohmann tree", Figure{d.tree.ms, d.tree.load});
+  line("    nlohmann SAX, parse alone (keeps nothing)", Figure{d.sax.ms, d.sax.load});
+  std::printf("    (the reply: %.1f MiB, %lld entries%s)\n", double(d.bytes) / 1048576.0,
+              (long long)d.entries, d.ok ? "" : "; the reader without a document REFUSED it");
   line("  the application's share: the rest", Figure{f.paint.ms - f.engine.ms, f.paint.load});
   line("navigation to all rows in the model", f.rowsIn);
   line("navigation to first painted rows, first run", Figure{f.firstPaint, f.firstLoad},
@@ -365,8 +381,13 @@ void report(const char* label, const Figures& f, double lsjsonMs, const QString&
     auto mib = [&](const char* what, qint64 kib, const char* aim = "") {
       std::printf("  %-46s %8.1f MiB %s%s\n", what, double(kib) / 1024.0, aim, qPrintable(load));
     };
-    mib("memory, process tree, peak while loading", f.peakKiB);
-    mib("memory, process tree, listing shown", f.shownKiB, "(aim: at most 160 MiB) ");
+    mib("memory, process tree, peak while loading", f.peakKiB, "(aim: at most 200 MiB) ");
+    mib("memory, process tree, listing shown", f.shownKiB, "(aim: at most 150 MiB) ");
+    mib("  with the empty folder shown before", f.treeEmptyKiB);
+    std::printf(
+        "  %-46s %8.0f B   (aim: at most 1024 B) %s\n", "  above it, per entry shown",
+        double(f.shownKiB - f.treeEmptyKiB) * 1024.0 / double(std::max<qsizetype>(1, f.rows)),
+        qPrintable(load));
     mib("  the application's share", f.appKiB);
     mib("    with the empty folder shown before", f.appEmptyKiB);
     mib("    its heap in use (rest: code, stacks, free)", f.appHeapKiB);
@@ -388,7 +409,8 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BIN);
   QApplication application(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  QString local, sftp, config = qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG");
+  QString local, sftp, million, millionSkipped,
+      config = qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG");
   int rounds = 3;
   const QStringList args = application.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -396,6 +418,10 @@ int main(int argc, char** argv) {
       local = args[i + 1];
     else if (args[i] == QLatin1String("--sftp"))
       sftp = args[i + 1];
+    else if (args[i] == QLatin1String("--million"))
+      million = args[i + 1];
+    else if (args[i] == QLatin1String("--million-skipped"))
+      millionSkipped = args[i + 1];
     else if (args[i] == QLatin1String("--rclone-config"))
       config = args[i + 1];
     else if (args[i] == QLatin1String("--rounds"))
@@ -425,7 +451,17 @@ int main(int argc, char** argv) {
     here.backend = QStringLiteral("local");
     here.supported = true;
     const Figures f = browse(app, here, emptyDir.path(), local, lsCount, rounds, memory);
-    report("local folder", f, lsMs, lsLoad, lsCount, rounds, true);
+    const auto d = benchsupport::decodeFigures(here.id, local, rounds);
+    report("local folder", f, d, lsMs, lsLoad, lsCount, rounds, true);
+    // The million-entry folder: one round (its listing alone takes seconds).
+    if (!million.isEmpty()) {
+      const auto [mMs, mLoad, mCount] = lsjson(config, million, 1);
+      const Figures m = browse(app, here, emptyDir.path(), million, mCount, 1, memory);
+      const auto md = benchsupport::decodeFigures(here.id, million, 1);
+      report("local folder, a million entries", m, md, mMs, mLoad, mCount, 1, true);
+    } else if (!millionSkipped.isEmpty()) {
+      std::printf("local folder, a million entries: skipped (%s)\n", qPrintable(millionSkipped));
+    }
   }
   if (!sftp.isEmpty()) {
     const qsizetype colon = sftp.indexOf(QLatin1Char(':'));
@@ -439,7 +475,8 @@ int main(int argc, char** argv) {
     peer.supported = true;
     // The peer serves an empty folder "empty" beside the measured one.
     const Figures f = browse(app, peer, QStringLiteral("empty"), path, lsCount, rounds, memory);
-    report("sftp folder", f, lsMs, lsLoad, lsCount, rounds, false);
+    const auto d = benchsupport::decodeFigures(peer.id, path, rounds);
+    report("sftp folder", f, d, lsMs, lsLoad, lsCount, rounds, false);
   }
   return 0;
 }
