@@ -58,7 +58,9 @@ LiveThreads& liveThreads() {
 // Run by the application object's destructor: gives each document thread a moment to finish
 // what it is doing (closing a long document takes a while); a thread that is still busy after
 // that (a page that takes minutes) isn't waited for: the process ends at once, without the
-// teardown that would pull the library from under it.
+// teardown that would pull the library from under it. It ends with a failure status, so that a
+// program whose own status was already decided (a test run) never reports a pass it can't vouch
+// for; the window is gone by then, so a user sees nothing of it.
 void endDocumentThreads() {
   LiveThreads& live = liveThreads();
   QDeadlineTimer deadline(PdfPages::kQuitWaitMs);
@@ -71,8 +73,9 @@ void endDocumentThreads() {
       live.threads.remove(thread);
     }
     if (!thread->wait(deadline)) {
+      std::fputs("A PDF was still being drawn at exit; ending without waiting for it.\n", stderr);
       std::fflush(nullptr);
-      std::_Exit(EXIT_SUCCESS);
+      std::_Exit(EXIT_FAILURE);
     }
   }
 }

@@ -111,10 +111,6 @@ std::string headerProblem(const std::string& name, const std::string& value) {
   return "";
 }
 
-// The most one answer's body may hold: far above any page of a listing (1,000 keys or
-// versions), a bucket list, a policy or a rule set an S3 or IAM service sends.
-constexpr size_t kMaxAnswer = 16u << 20;
-
 struct HeaderSink {
   Pairs* headers;
   library::CappedSink bytes;
@@ -360,7 +356,7 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r,
     return transportFailure("s3: cannot create a handle");
   }
   Response resp;
-  library::CappedSink body{&resp.body, kMaxAnswer};
+  library::CappedSink body{&resp.body, r.maxAnswer};
   HeaderSink headerSink{&resp.headers, {nullptr, library::kMaxHeaders}};
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());

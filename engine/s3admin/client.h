@@ -52,6 +52,8 @@ struct Request {
   std::string region;       // signing region of this request only (empty: the client's)
   bool errorIn200 = false;  // the answer may be 200 with an <Error> body (copy, complete upload)
   std::string service;      // signing service name (empty: "s3"; IAM requests say "iam")
+  // The most the answer's body may hold; the default suits every answer but an object's bytes.
+  size_t maxAnswer = size_t{16} << 20;
 };
 
 struct Response {

@@ -327,7 +327,8 @@ TEST_F(FakeS3, ARefusedPartIsReportedWhileTheOthersAreRead) {
   BucketSettings s = Get(ctx, clientFor(fake.endpoint()), "guarded");
   EXPECT_EQ(dumpCompact(toJson(s)),
             R"({"bucket":"guarded","region":"us-east-1","cors":[],"lifecycle":[],"policy":"",)"
-            R"("versioning":"Suspended","errors":{"cors":"access denied for these credentials"}})");
+            R"("versioning":"Suspended","errors":{"cors":"access denied for these credentials"},)"
+            R"("stamps":{"lifecycle":"none","policy":"none"}})");
 }
 
 TEST_F(FakeS3, EachRequestCarriesItsDateHashAndTokenOnceAndSigned) {

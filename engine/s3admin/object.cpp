@@ -49,7 +49,9 @@ Outcome<std::string> putObject(const Context& ctx, const Client& c, const std::s
 
 Outcome<std::string> getObject(const Context& ctx, const Client& c, const std::string& bucket,
                                const std::string& key) {
-  auto resp = c.send(ctx, objectRequest("GET", bucket, key));
+  Request r = objectRequest("GET", bucket, key);
+  r.maxAnswer = size_t{1} << 30;  // the object's own bytes, held whole
+  auto resp = c.send(ctx, r);
   VFS_TRY(resp);
   return std::move(resp->body);
 }

@@ -299,10 +299,10 @@ class GarageModelsTest : public QObject {
     model.saveQuotas();
     QVERIFY(callsReach(fake, 8));
     const QList<Json> all = calls(fake);
-    for (int i = 3; i < 6; ++i) QCOMPARE(all[i]["endpoint"], Json("GetBucketInfo"));
+    for (int i = 3; i < 6; ++i) QVERIFY(all[i]["endpoint"] == Json("GetBucketInfo"));
     QVERIFY(same(all[6], params("UpdateBucket", {{"id", "b-archive"}},
                                 {{"quotas", {{"maxSize", 5000000000}, {"maxObjects", nullptr}}}})));
-    QCOMPARE(all[7]["endpoint"], Json("GetBucketInfo"));
+    QVERIFY(all[7]["endpoint"] == Json("GetBucketInfo"));
   }
 
   // A newly selected bucket's form sends nothing until its information came; the answer of a

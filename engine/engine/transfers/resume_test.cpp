@@ -186,6 +186,7 @@ class Resume : public ::testing::Test {
     s3admin::Request r;
     r.bucket = "bkt";
     r.key = key;
+    r.maxAnswer = size_t{1} << 30;  // the object's bytes, not an answer about it
     auto resp = moto3_->send(ctx_, r);
     if (!resp) return "get failed";
     std::ofstream(scratch_.path() + "/obj", std::ios::binary) << resp->body;

@@ -175,17 +175,18 @@ print('ok'))"),
   }
 
   void aChangeMadeElsewhereIsNotOverwritten() {
-    QCOMPARE(m_moto->boto3(R"(s3.create_bucket(Bucket='shared')
-s3.put_bucket_cors(Bucket='shared', CORSConfiguration={'CORSRules': [{'AllowedOrigins': ['*'], 'AllowedMethods': ['GET']}]})
-print('ok'))"),
+    QCOMPARE(m_moto->boto3("s3.create_bucket(Bucket='shared')\n"
+                           "s3.put_bucket_cors(Bucket='shared', CORSConfiguration={'CORSRules': "
+                           "[{'AllowedOrigins': ['*'], 'AllowedMethods': ['GET']}]})\n"
+                           "print('ok')"),
              QByteArray("ok"));
     TestState t;
     auto sheet = open(t, QStringLiteral("shared"));
     QVERIFY(sheet);
     auto* cors = qobject_cast<CorsTab*>(sheet->tabs()->widget(0));
-    QCOMPARE(m_moto->boto3(R"(s3.put_bucket_cors(Bucket='shared', CORSConfiguration={'CORSRules': [
-  {'AllowedOrigins': ['https://other.example'], 'AllowedMethods': ['PUT']}]})
-print('ok'))"),
+    QCOMPARE(m_moto->boto3("s3.put_bucket_cors(Bucket='shared', CORSConfiguration={'CORSRules': "
+                           "[{'AllowedOrigins': ['https://other.example'], "
+                           "'AllowedMethods': ['PUT']}]})\nprint('ok')"),
              QByteArray("ok"));
     QLineEdit* methods = field(cors, QStringLiteral("Allowed methods"));
     QVERIFY(methods);
@@ -199,7 +200,7 @@ print('ok'))"),
     const QByteArray readBack =
         "r = s3.get_bucket_cors(Bucket='shared')['CORSRules']\n"
         "print(json.dumps([[x['AllowedOrigins'], x['AllowedMethods']] for x in r]))";
-    QCOMPARE(m_moto->boto3(readBack), QByteArray(R"([[["https://other.example"], ["PUT"]]])"));
+    QCOMPARE(m_moto->boto3(readBack), QByteArray("[[[\"https://other.example\"], [\"PUT\"]]]"));
 
     // Reload shows the other tool's rule.
     QTest::mouseClick(sheet->reloadButton(), Qt::LeftButton);

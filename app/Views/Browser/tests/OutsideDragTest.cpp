@@ -54,11 +54,19 @@ int dragAsAnotherProgram(int argc, char** argv, const char* where) {
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 3;
 
+  // The first line lets go; the end of the input ends the program. It stays until then, as the
+  // files' owner, because the drop's receiver reads them after the drag has ended here.
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+  bool released = false;
   QObject::connect(&input, &QSocketNotifier::activated, &window, [&] {
     char line[64];
-    if (read(STDIN_FILENO, line, sizeof line) <= 0) input.setEnabled(false);
-    input.setEnabled(false);
+    if (read(STDIN_FILENO, line, sizeof line) <= 0) {
+      input.setEnabled(false);
+      app.quit();
+      return;
+    }
+    if (released) return;
+    released = true;
     const QPoint at = window.mapFromGlobal(target);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, at);
   });
@@ -79,6 +87,7 @@ int dragAsAnotherProgram(int argc, char** argv, const char* where) {
                       : action == Qt::CopyAction ? "copy"
                                                  : "ignore");
   std::fflush(stdout);
+  if (input.isEnabled()) app.exec();
   return 0;
 }
 
@@ -146,11 +155,13 @@ class OutsideDragTest : public QObject {
         },
         30000));
     other.write("drop\n");
-    QVERIFY(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 30000));
-    QCOMPARE(other.exitCode(), 0);
-    QCOMPARE(other.readAll().trimmed(), QByteArray("copy"));
+    QVERIFY(QTest::qWaitFor([&] { return other.canReadLine(); }, 30000));
+    QCOMPARE(other.readLine().trimmed(), QByteArray("copy"));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(shown.filePath(arrives)), 60000);
     QVERIFY(QFile::exists(original));
+    other.closeWriteChannel();
+    QVERIFY(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(other.exitCode(), 0);
   }
 };
 

@@ -377,7 +377,7 @@ class GarageViewsTest : public QObject {
     curlAdmin(*m_garage, QStringLiteral("UpdateBucket?id=") + id,
               {{"quotas", {{"maxSize", 1234567890123}, {"maxObjects", nullptr}}},
                {"websiteAccess", {{"enabled", true}, {"indexDocument", "home.html"}}}});
-    QCOMPARE(storedMaxSize(*m_garage, id), Json(1234567890123));
+    QVERIFY(storedMaxSize(*m_garage, id) == Json(1234567890123));
     GarageAdminView sheet(*m_engine, m_connection);
     sheet.show();
     auto* pane = qobject_cast<GarageBucketsPane*>(sheet.pane());
@@ -398,7 +398,7 @@ class GarageViewsTest : public QObject {
                  [&] { return field("maxSize") && field("maxSize")->text() == "1234.57"; }, kWait),
              qPrintable(field("maxSize")->text()));
     QCOMPARE(field("index")->text(), QStringLiteral("home.html"));
-    QCOMPARE(storedMaxSize(*m_garage, id), Json(1234567890123));
+    QVERIFY(storedMaxSize(*m_garage, id) == Json(1234567890123));
 
     retype(field("maxSize"), QStringLiteral("8.2"));
     QTest::mouseClick(named<QPushButton>(pane->form(), QStringLiteral("saveQuotas")),
@@ -419,7 +419,7 @@ class GarageViewsTest : public QObject {
     QCOMPARE(named<QLabel>(pane->form(), "error")->text(),
              QStringLiteral("The bucket's quotas changed since you opened it. Reload to see the "
                             "new settings."));
-    QCOMPARE(storedMaxSize(*m_garage, id), Json(3000000000));
+    QVERIFY(storedMaxSize(*m_garage, id) == Json(3000000000));
   }
 
   // A refused quota's error appears in view, though the form's last section is below the fold
