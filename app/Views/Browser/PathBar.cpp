@@ -84,10 +84,12 @@ class CrumbRow : public QWidget {
       else
         high = mid - 1;
     }
+    // (Measured before the others take their new widths, which othersAt reads.)
+    const int othersWidth = othersAt(low);
     for (int i = 0; i < last; ++i)
       if (isButton(m_items[i])) out[i] = qMax(least(m_items[i]), qMin(out[i], low));
     // Then the folder shown, down to its own least.
-    out[last] = qMax(least(m_items[last]), qMin(out[last], width() - othersAt(low)));
+    out[last] = qMax(least(m_items[last]), qMin(out[last], width() - othersWidth));
     return out;
   }
 

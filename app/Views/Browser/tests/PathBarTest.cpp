@@ -88,7 +88,8 @@ class PathBarTest : public QObject {
     const int target = whole - shortBy;
     const int wanted = view.width() + target - bar->width();
     view.resize(wanted, view.height());
-    QTRY_COMPARE(view.width(), qMax(wanted, view.minimumSizeHint().width()));
+    // A window narrower than its layout's minimum stays at that minimum.
+    QTRY_COMPARE(view.width(), qMax(wanted, view.minimumWidth()));
     QTRY_COMPARE(bar->width(), target + view.width() - wanted);
     QApplication::processEvents();
     const bool fits = bar->width() >= whole;
