@@ -560,8 +560,10 @@ class GarageViewsTest : public QObject {
     m_garage->command({{"do", "answer"}, {"endpoint", "GetClusterStatus"}});  // Garage's own again
     QCOMPARE(pane->model().status()->nodes.size(), 10000);
     QCOMPARE(pane->shownNodes(), GarageOverviewPane::kNodeBatch);
-    auto* more = named<QPushButton>(pane, QStringLiteral("moreNodes"));
-    QVERIFY(more && more->isVisible());
+    // The cards' new page shows with the next turn of the event loop.
+    QPushButton* more = nullptr;
+    QTRY_VERIFY((more = named<QPushButton>(pane, QStringLiteral("moreNodes"))) &&
+                more->isVisible());
     QCOMPARE(more->text(), QStringLiteral("Show More Nodes (9900 more)"));
     QTest::mouseClick(more, Qt::LeftButton);
     QCOMPARE(pane->shownNodes(), 2 * GarageOverviewPane::kNodeBatch);
