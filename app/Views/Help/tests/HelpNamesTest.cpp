@@ -1,9 +1,13 @@
 // The help pages name what the application shows: every name a page writes in bold is the text of
 // a menu item, a button, a toolbar command or a settings label of the running application (keys
 // such as Ctrl+N and a short list of other words aside), so a page can't promise a command that
-// isn't there.
+// isn't there. The same holds for the first cells of the tables that list fields, settings,
+// buttons and tabs; and a message a page quotes is one the application or its engine writes (or
+// one of the storage library's own texts that reach the user unchanged).
 #include <QAbstractButton>
 #include <QAction>
+#include <QDirIterator>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +44,42 @@ const QStringList kAllowed = {
     QStringLiteral("rclone.conf"), QStringLiteral("keyring"),
     // A transfer row's own buttons, which its delegate draws.
     QStringLiteral("Pause"), QStringLiteral("Resume"), QStringLiteral("Retry")};
+
+// Texts of the storage library that reach the user as they stand, which the help may quote.
+const QStringList kLibraryTexts = {QStringLiteral("knownhosts: key is unknown"),
+                                   QStringLiteral("knownhosts: key mismatch")};
+
+// The tables whose first column names what the application shows, by their first heading.
+// (The bucket settings sheet builds its tabs once the bucket has loaded, so tab tables aren't
+// among them.)
+const QStringList kNameTables = {QStringLiteral("Field"), QStringLiteral("Setting"),
+                                 QStringLiteral("Button")};
+
+// A page's text without fenced code blocks and code spans, which hold commands, never names.
+QString prose(const QString& markdown) {
+  static const QRegularExpression fence(QStringLiteral("(?ms)^```.*?^```"));
+  static const QRegularExpression code(QStringLiteral("`[^`]*`"));
+  return QString(markdown).remove(fence).remove(code);
+}
+
+// Every text of the application's and the engine's own sources (tests and help pages aside).
+QString sourceTexts() {
+  QString all;
+  for (const QString& root :
+       {QStringLiteral(APP_SOURCE_DIR), QStringLiteral(APP_SOURCE_DIR "/../engine")}) {
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (path.contains(QLatin1String("/tests/")) || path.endsWith(QLatin1String("_test.cpp")) ||
+          path.contains(QLatin1String("/testsupport/")) || path.contains(QLatin1String("/fuzz/")))
+        continue;
+      QFile f(path);
+      if (f.open(QIODevice::ReadOnly)) all += QString::fromUtf8(f.readAll());
+    }
+  }
+  return all;
+}
 
 // A name without the marks around a command's name: a trailing ellipsis, colon or required-field
 // star.
@@ -157,7 +197,7 @@ class HelpNamesTest : public QObject {
     ConnectionEditorView editor(app.state(), EditorTarget::newConnection());
     editor.show();
     addTexts(&editor, m_names);
-    for (const char* preset : {"s3", "sftp", "r2"}) {
+    for (const char* preset : {"s3", "sftp", "r2", "garage", "ftp", "smb", "webdav"}) {
       ConnectionEditorView form(app.state(), EditorTarget::newConnection());
       form.show();
       QTest::mouseClick(form.findChild<PresetCard*>(QStringLiteral("card:") + preset),
@@ -198,6 +238,55 @@ class HelpNamesTest : public QObject {
       }
     }
     QVERIFY(checked > 20);
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
+  }
+
+  void tableNamesAreTheApplicationsOwn() {
+    const HelpLibrary& library = HelpLibrary::bundled();
+    QStringList unknown;
+    int checked = 0;
+    for (const HelpPage& page : library.allPages()) {
+      const QStringList lines = prose(library.markdown(page.slug)).split(QLatin1Char('\n'));
+      bool names = false;
+      for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!line.startsWith(QLatin1Char('|'))) {
+          names = false;
+          continue;
+        }
+        const QString first = plain(line.section(QLatin1Char('|'), 1, 1).remove(QLatin1Char('*')));
+        if (i + 1 < lines.size() && lines[i + 1].trimmed().startsWith(QLatin1String("|--"))) {
+          names = kNameTables.contains(first);  // a heading row
+          ++i;
+          continue;
+        }
+        if (!names) continue;
+        ++checked;
+        if (isKey(first) || kAllowed.contains(first) || m_names.contains(first)) continue;
+        unknown << page.slug + QStringLiteral(": ") + first;
+      }
+    }
+    QVERIFY(checked > 20);
+    QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
+  }
+
+  void quotedMessagesAreTheApplicationsOwn() {
+    const HelpLibrary& library = HelpLibrary::bundled();
+    const QString sources = sourceTexts();
+    static const QRegularExpression quote(QStringLiteral("\"([^\"\n]+)\""));
+    QStringList unknown;
+    int checked = 0;
+    for (const HelpPage& page : library.allPages()) {
+      const QString text = prose(library.markdown(page.slug));
+      for (auto m = quote.globalMatch(text); m.hasNext();) {
+        const QString said = m.next().captured(1);
+        ++checked;
+        if (m_names.contains(plain(said)) || kLibraryTexts.contains(said) || sources.contains(said))
+          continue;
+        unknown << page.slug + QStringLiteral(": \"") + said + QLatin1Char('"');
+      }
+    }
+    QVERIFY(checked > 10);
     QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
   }
 };
