@@ -16,8 +16,8 @@
 
 #include "engine/browse/browse.h"
 #include "engine/connections/resolve.h"
-#include "library/http.h"
 #include "library/rclone.h"
+#include "library/served.h"
 #include "paths/paths.h"
 
 namespace vfs::engine {
@@ -61,103 +61,28 @@ void PrunePreviews() {
 
 namespace {
 
-// One copy's bytes as the library serves them, written to fd and stopped (the transfer aborted)
-// at the first byte past `most`: a server that declares 100 bytes and then streams without end
-// costs at most `most` bytes of disk.
-struct CappedSink {
-  CURL* h = nullptr;
-  int fd = -1;
-  int64_t most = 0;
-  int64_t written = 0;
-  bool over = false;
-  bool checked = false;
-  bool failedStatus = false;
-  int writeErrno = 0;
-  std::string errorBody;
-};
-
-size_t cappedWrite(char* data, size_t size, size_t n, void* p) {
-  auto* s = static_cast<CappedSink*>(p);
-  const size_t len = size * n;
-  if (!s->checked) {
-    s->checked = true;
-    long status = 0;
-    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
-    s->failedStatus = status != 200;
-  }
-  if (s->failedStatus) {
-    if (s->errorBody.size() < 4096) s->errorBody.append(data, std::min<size_t>(len, 4096));
-    return len;
-  }
-  if (s->written + static_cast<int64_t>(len) > s->most) {
-    s->over = true;
-    return 0;  // aborts the transfer
-  }
-  size_t done = 0;
-  while (done < len) {
-    ssize_t w = ::write(s->fd, data + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      s->writeErrno = w < 0 ? errno : ENOSPC;
-      return 0;
-    }
-    done += static_cast<size_t>(w);
-  }
-  s->written += static_cast<int64_t>(len);
-  return len;
-}
-
-// Copies fs/remote into the file `to` (created here), at most `most` bytes. Answers the bytes
+// Copies fs/remote into the file `to` (created here), at most `most` bytes (a server that declares
+// 100 bytes and then streams without end costs at most `most` bytes of disk). Answers the bytes
 // written; `over` is set when the source had more.
 Result<int64_t> copyCapped(const Context& ctx, const std::string& fsName, const std::string& remote,
                            const std::string& to, int64_t most, bool& over) {
-  auto ep = library::Rclone::shared().endpoint();
-  if (!ep) return ep.error();
-  const std::string url =
-      ep->url + "%5B" + percentEscape(fsName, false) + "%5D/" + percentEscape(remote, true);
   const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return err(to + ": " + std::strerror(errno));
-  CURL* h = library::takeHandle();
-  if (!h) {
-    ::close(fd);
-    return err("http: cannot create a handle");
-  }
-  CappedSink sink;
-  sink.h = h;
-  sink.fd = fd;
-  sink.most = most;
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-  curl_easy_setopt(h, CURLOPT_USERNAME, ep->user.c_str());
-  curl_easy_setopt(h, CURLOPT_PASSWORD, ep->pass.c_str());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, cappedWrite);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  library::Performed done = library::performAbortable(ctx, h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (!done.aborted && done.code == CURLE_OK)
-    library::giveHandle(h);
-  else
-    curl_easy_cleanup(h);
+  library::ServedRead read;
+  read.fs = fsName;
+  read.remote = remote;
+  read.fd = fd;
+  read.most = most;
+  read.onStatus = [](long status) { return status == 200 ? 0 : -1; };
+  auto done = library::readServed(ctx, read, "reading the file");
   const bool closed = ::close(fd) == 0;
-  over = sink.over;
-  if (done.aborted || ctx.cancelled()) return cancelledError();
-  if (sink.over) return sink.written;
-  if (sink.writeErrno) return err(to + ": " + std::strerror(sink.writeErrno));
-  if (done.code != CURLE_OK)
-    return err(std::string("reading the file: ") + curl_easy_strerror(done.code));
-  if (sink.failedStatus || status != 200) {
-    auto j = Json::parse(sink.errorBody, nullptr, false);
-    std::string msg = j.is_object() && j.contains("error") && j["error"].is_string()
-                          ? j["error"].get<std::string>()
-                          : "";
-    if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
-    return err(library::stripWrapper(msg));
-  }
-  if (!closed) return err(to + ": " + std::strerror(errno));
-  return sink.written;
+  const int closeErrno = errno;
+  if (!done) return done.error();
+  over = done->over;
+  if (done->over) return done->written;
+  if (done->writeErrno) return err(to + ": " + std::strerror(done->writeErrno));
+  if (!closed) return err(to + ": " + std::strerror(closeErrno));
+  return done->written;
 }
 
 int64_t treeBytes(const fs::path& dir) {

@@ -20,8 +20,8 @@
 #include "engine/transfers/resume_upload.h"
 #include "engine/transfers/stats.h"
 #include "library/asyncjob.h"
-#include "library/http.h"
 #include "library/rclone.h"
+#include "library/served.h"
 #include "paths/paths.h"
 #include "s3admin/multipart.h"
 #include "store/files.h"
@@ -111,98 +111,28 @@ Result<bool> destinationMatches(const CopyRun& run, const FileEnd& src, const Fi
   return jsonInt(*stats, "transfers") == 0 && jsonInt(*stats, "checks") >= 1;
 }
 
-// The ranged read of one file from the library child into an open partial file.
-struct Sink {
-  int fd = -1;
-  CURL* h = nullptr;
-  Flight* flight = nullptr;
-  int64_t offset = 0;
-  bool checked = false;
-  bool failedStatus = false;
-  int writeErrno = 0;
-  std::string errorBody;
-};
-
-size_t sinkWrite(char* data, size_t size, size_t n, void* p) {
-  auto* s = static_cast<Sink*>(p);
-  size_t len = size * n;
-  if (!s->checked) {
-    s->checked = true;
-    long status = 0;
-    curl_easy_getinfo(s->h, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 200 && s->offset > 0) {
+// The ranged read of one file from the library child into an open partial file: the rest of src
+// from `offset` on (a server that sends the whole file instead starts the partial file over).
+Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd, Flight* flight) {
+  library::ServedRead read;
+  read.fs = src.remote.fs;
+  read.remote = src.path;
+  read.fd = fd;
+  read.offset = offset;
+  read.onStatus = [&](long status) {
+    if (status == 200 && offset > 0) {
       // The whole file came back instead of the rest: start the partial file over.
-      if (::ftruncate(s->fd, 0) != 0) {
-        s->writeErrno = errno;
-        return 0;
-      }
-      s->flight->bytes.fetch_sub(s->offset);
-      s->offset = 0;
-    } else if (status != 200 && status != 206) {
-      s->failedStatus = true;
-    }
-  }
-  if (s->failedStatus) {
-    if (s->errorBody.size() < 4096) s->errorBody.append(data, len);
-    return len;
-  }
-  size_t done = 0;
-  while (done < len) {
-    ssize_t w = ::write(s->fd, data + done, len - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      s->writeErrno = w < 0 ? errno : ENOSPC;
+      if (::ftruncate(fd, 0) != 0) return errno;
+      flight->bytes.fetch_sub(offset);
       return 0;
     }
-    done += static_cast<size_t>(w);
-  }
-  s->flight->add(static_cast<int64_t>(len));
-  return len;
-}
-
-Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd, Flight* flight) {
-  auto ep = library::Rclone::shared().endpoint();
-  if (!ep) return ep.error();
-  std::string url = ep->url + "%5B" + percentEscape(src.remote.fs, false) + "%5D/" +
-                    percentEscape(src.path, true);
-  CURL* h = library::takeHandle();
-  if (!h) return err("http: cannot create a handle");
-  Sink sink;
-  sink.fd = fd;
-  sink.h = h;
-  sink.flight = flight;
-  sink.offset = offset;
-  std::string range = "bytes=" + std::to_string(offset) + "-";
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-  curl_easy_setopt(h, CURLOPT_USERNAME, ep->user.c_str());
-  curl_easy_setopt(h, CURLOPT_PASSWORD, ep->pass.c_str());
-  if (offset > 0) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str() + 6);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, sinkWrite);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
-  library::Performed done = library::performAbortable(ctx, h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  bool clean = !done.aborted && done.code == CURLE_OK;
-  if (clean) {
-    library::giveHandle(h);
-  } else {
-    curl_easy_cleanup(h);
-  }
-  if (done.aborted || ctx.cancelled()) return cancelledError();
-  if (sink.writeErrno)
-    return err(std::string("writing the partial file: ") + std::strerror(sink.writeErrno));
-  if (done.code != CURLE_OK)
-    return err(std::string("reading the source: ") + curl_easy_strerror(done.code));
-  if (sink.failedStatus || (status != 200 && status != 206)) {
-    auto j = Json::parse(sink.errorBody, nullptr, false);
-    std::string msg = j.is_object() ? jsonText(j, "error") : "";
-    if (msg.empty()) msg = "the storage library answered " + std::to_string(status);
-    return err(library::stripWrapper(msg));
-  }
+    return status == 200 || status == 206 ? 0 : -1;
+  };
+  read.onWritten = [flight](int64_t bytes) { flight->add(bytes); };
+  auto done = library::readServed(ctx, read, "reading the source");
+  if (!done) return done.error();
+  if (done->writeErrno)
+    return err(std::string("writing the partial file: ") + std::strerror(done->writeErrno));
   return Status::Ok();
 }
 
