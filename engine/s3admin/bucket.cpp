@@ -126,11 +126,10 @@ void appendRule(pugi::xml_node root, const LifecycleRule& r) {
   }
 }
 
-// The leaf elements of a rule as "path=value" texts, in one form for both ways a prefix can be
-// written (the rule's own older field, or a filter's "and" holding only a prefix) and without an
-// empty id, so that two rules meaning the same compare equal.
-std::multiset<std::string> leaves(pugi::xml_node rule) {
-  std::multiset<std::string> out;
+// The leaf elements below a node as "path=value" texts, in document order (a node without
+// elements below it gives "=value").
+std::vector<std::string> leafTexts(pugi::xml_node node) {
+  std::vector<std::string> out;
   std::function<void(pugi::xml_node, const std::string&)> walk = [&](pugi::xml_node n,
                                                                      const std::string& path) {
     bool parent = false;
@@ -139,12 +138,20 @@ std::multiset<std::string> leaves(pugi::xml_node rule) {
       parent = true;
       walk(c, path.empty() ? c.name() : path + "/" + c.name());
     }
-    if (!parent && !path.empty()) out.insert(path + "=" + trimLine(n.child_value()));
+    if (!parent) out.push_back(path + "=" + trimLine(n.child_value()));
   };
-  walk(rule, "");
+  walk(node, "");
+  return out;
+}
+
+// The leaf elements of a rule as "path=value" texts, in one form for both ways a prefix can be
+// written (the rule's own older field, or a filter's "and" holding only a prefix) and without an
+// empty id, so that two rules meaning the same compare equal.
+std::multiset<std::string> leaves(pugi::xml_node rule) {
   std::multiset<std::string> norm;
   bool prefix = false;
-  for (std::string l : out) {
+  for (std::string l : leafTexts(rule)) {
+    if (l.front() == '=') continue;  // the rule's own text, outside any element
     if (l == "ID=") continue;
     if (l.rfind("Prefix=", 0) == 0) l = "Filter/" + l;
     if (l.rfind("Filter/And/Prefix=", 0) == 0 && rule.child("Filter").child("And").first_child() ==
@@ -202,17 +209,7 @@ std::vector<std::string> unheld(pugi::xml_node rule) {
 // The leaf elements of a node as "path=value" lines, in document order.
 std::string canonical(pugi::xml_node node) {
   std::string out;
-  std::function<void(pugi::xml_node, const std::string&)> walk = [&](pugi::xml_node n,
-                                                                     const std::string& path) {
-    bool parent = false;
-    for (pugi::xml_node c : n.children()) {
-      if (c.type() != pugi::node_element) continue;
-      parent = true;
-      walk(c, path + "/" + c.name());
-    }
-    if (!parent) out += path + "=" + trimLine(n.child_value()) + "\n";
-  };
-  walk(node, "");
+  for (const std::string& l : leafTexts(node)) out += l + "\n";
   return out;
 }
 
