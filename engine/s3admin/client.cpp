@@ -1,5 +1,6 @@
 #include "s3admin/client.h"
 
+#include "base/env.h"
 #include "base/strings.h"
 #include "library/http.h"
 
@@ -216,15 +217,7 @@ Result<Config> configFromSection(const SectionGetter& get) {
   return c;
 }
 
-int s3TimeoutSeconds() {
-  const char* v = std::getenv("VANTRELFS_S3_TIMEOUT");
-  if (v && *v) {
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && n > 0 && n <= 3600) return static_cast<int>(n);
-  }
-  return 120;
-}
+int s3TimeoutSeconds() { return secondsFromEnv("VANTRELFS_S3_TIMEOUT", 120); }
 
 std::string awsEndpointHost(const std::string& region) {
   if (region.empty() || region == "us-east-1") return "s3.amazonaws.com";

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/env.h"
 #include "base/jsonread.h"
 #include "base/strings.h"
 #include "base/timefmt.h"
@@ -94,15 +95,7 @@ std::string cloudflareBase() {
   return base;
 }
 
-int cloudflareTimeoutSeconds() {
-  const char* v = std::getenv("VANTRELFS_CLOUDFLARE_TIMEOUT");
-  if (v && *v) {
-    char* end = nullptr;
-    long n = std::strtol(v, &end, 10);
-    if (end && *end == '\0' && n > 0 && n <= 3600) return static_cast<int>(n);
-  }
-  return 20;
-}
+int cloudflareTimeoutSeconds() { return secondsFromEnv("VANTRELFS_CLOUDFLARE_TIMEOUT", 20); }
 
 std::string cfEscape(const std::string& segment) { return s3admin::uriEncode(segment); }
 
