@@ -352,10 +352,7 @@ void Engine::prepare(Incoming& incoming) {
                                         pieces = std::exchange(incoming.pieces, {})]() mutable {
     promise->start();
     // Joined with room after the line for a reader that looks ahead (ListDecoder::kPadding).
-    QByteArray line;
-    line.reserve(pieces.size + ListDecoder::kPadding);
-    for (const QByteArray& piece : std::as_const(pieces.pieces))
-      line.append(piece.constData(), piece.size());
+    QByteArray line = pieces.joined(ListDecoder::kPadding);
     pieces = {};
     // A listing is read straight into its record; any other line, or a listing's line that
     // isn't plainly one, is parsed into a document first.

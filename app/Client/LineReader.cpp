@@ -4,10 +4,10 @@
 
 namespace vfsapp {
 
-QByteArray LineReader::Line::joined() const {
-  if (pieces.size() == 1) return pieces.first();
+QByteArray LineReader::Line::joined(qsizetype room) const {
+  if (pieces.size() == 1 && room == 0) return pieces.first();
   QByteArray out;
-  out.reserve(size);
+  out.reserve(size + room);
   for (const QByteArray& piece : pieces) out.append(piece);
   return out;
 }

@@ -24,8 +24,9 @@ class LineReader {
   struct Line {
     QList<QByteArray> pieces;
     qsizetype size = 0;
-    // The line as one array (the piece itself when there is one).
-    QByteArray joined() const;
+    // The line as one array (the piece itself when there is one), or, with room, an array whose
+    // capacity holds that many more bytes after the line (for a reader that looks ahead).
+    QByteArray joined(qsizetype room = 0) const;
     // Its first bytes, up to `count` (fewer when the line is shorter).
     QByteArray head(qsizetype count) const;
   };
