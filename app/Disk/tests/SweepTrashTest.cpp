@@ -31,6 +31,19 @@ int count(const QList<Json>& requests, const char* method) {
   return n;
 }
 
+// A home folder of its own, with its data folder, set as HOME and XDG_DATA_HOME while it lives.
+struct ScratchHome {
+  QTemporaryDir dir;
+  QString home = dir.filePath(QStringLiteral("home"));
+  QString data = home + QStringLiteral("/.local/share");
+  ScopedEnv env;
+  ScratchHome() {
+    QDir().mkpath(data);
+    env.set("HOME", home);
+    env.set("XDG_DATA_HOME", data);
+  }
+};
+
 }  // namespace
 
 class SweepTrashTest : public QObject {
@@ -40,13 +53,8 @@ class SweepTrashTest : public QObject {
   void initTestCase() { pinEnvironment(); }
 
   void localItemsGoToTheTrashOneByOne() {
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(QStringLiteral("home"));
-    const QString data = home + QStringLiteral("/.local/share");
-    QDir().mkpath(data);
-    ScopedEnv env;
-    env.set("HOME", home);
-    env.set("XDG_DATA_HOME", data);
+    ScratchHome scratch;
+    const QString &home = scratch.home, &data = scratch.data;
     const QString cache = home + QStringLiteral("/.cache");
     const QString first = cache + QStringLiteral("/first"),
                   second = cache + QStringLiteral("/second"),
@@ -120,13 +128,8 @@ class SweepTrashTest : public QObject {
   // replaced: the move skips it with its reason and what the link points at stays where it is;
   // the home folder's sizes, shown before, are measured again with the rescan.
   void localMovesSkipWhatIsNoLongerTheScannedFile() {
-    QTemporaryDir scratch;
-    const QString home = scratch.filePath(QStringLiteral("home"));
-    const QString data = home + QStringLiteral("/.local/share");
-    QDir().mkpath(data);
-    ScopedEnv env;
-    env.set("HOME", home);
-    env.set("XDG_DATA_HOME", data);
+    ScratchHome scratch;
+    const QString &home = scratch.home, &data = scratch.data;
     const QString cache = home + QStringLiteral("/.cache"), docs = home + "/Documents";
     write(cache + "/x", "cache x");
     write(cache + "/y", "cache y");
