@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "App/Clipboard.h"
+#include "Records/Clipboard.h"
 #include "Records/Listing.h"
 
 namespace vfsapp {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <variant>
 
-#include "App/Clipboard.h"
+#include "Records/Clipboard.h"
 #include "Records/Listing.h"
 
 class QDropEvent;

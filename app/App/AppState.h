@@ -21,10 +21,10 @@
 #include <memory>
 #include <optional>
 
-#include "App/BrowserRequest.h"
-#include "App/Clipboard.h"
-#include "App/ConnectionPrefill.h"
-#include "App/SidebarItem.h"
+#include "Records/BrowserRequest.h"
+#include "Records/Clipboard.h"
+#include "Records/ConnectionPrefill.h"
+#include "Records/SidebarItem.h"
 #include "Client/Engine.h"
 #include "Disk/DiskScan.h"
 #include "Platform/LoginAgentService.h"

@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/BrowserRequest.h"
+#include "Records/BrowserRequest.h"
 #include "Browser/BrowserTypes.h"
 #include "Client/CallHandle.h"
 #include "Records/ConnectionItem.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "App/Clipboard.h"
+#include "Records/Clipboard.h"
 
 namespace vfsapp {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "App/ConnectionPrefill.h"
+#include "Records/ConnectionPrefill.h"
 #include "Records/ConnectionItem.h"
 
 namespace vfsapp {

@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "App/SidebarItem.h"
+#include "Records/SidebarItem.h"
 #include "Looks/SiblingApps.h"
 #include "Records/ConnectionItem.h"
 #include "Stores/SidebarStore.h"

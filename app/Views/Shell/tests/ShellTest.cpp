@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "App/ConnectionPrefill.h"
+#include "Records/ConnectionPrefill.h"
 #include "Client/Empty.h"
 #include "Platform/Notifications.h"
 #include "Platform/Preferences.h"
