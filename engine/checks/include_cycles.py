@@ -6,8 +6,16 @@ unit B when a file of A includes B's header. Any cycle of dependencies (two unit
 each other, or a longer ring) is printed with the include lines that close it, and the exit status
 is 1. Includes are the quoted ones, named from the engine folder ("store/files.h").
 
-    include_cycles.py ENGINE_DIR    check the tree
-    include_cycles.py --self-test   check that a ring of three units is found and a chain isn't
+With --folders the units are folders instead ("engine/browse", "store"): folder A depends on
+folder B when a file of A includes a header of B, and any ring of folders fails, even one whose
+files never include each other in a ring. Tests, fuzz targets and benches (*_test, *_fuzz,
+*_bench) aren't part of their folder here: they may reach any folder. A ring named with --known
+(its folders joined by "+") is reported but passes, as long as it stays exactly that ring.
+
+    include_cycles.py ENGINE_DIR                          check the tree's units
+    include_cycles.py --folders ENGINE_DIR [--known A+B]  check the tree's folders
+    include_cycles.py --self-test   check that rings of units and of folders are found and chains
+                                    aren't
 """
 import os
 import re
@@ -95,6 +103,41 @@ def check(root, quiet=False):
     return not found
 
 
+def folder_graph(edges):
+    """folder -> {folder it depends on: [(file, line), ...]}, from the unit graph; tests, fuzz
+    targets and benches left out."""
+    out = {}
+    for a, deps in edges.items():
+        if a.endswith(("_test", "_fuzz", "_bench")):
+            continue
+        for b, where in deps.items():
+            fa, fb = os.path.dirname(a), os.path.dirname(b)
+            if fa != fb:
+                out.setdefault(fa, {}).setdefault(fb, []).append(where)
+    return out
+
+
+def check_folders(root, known=(), quiet=False):
+    edges, count = graph(root)
+    folders = folder_graph(edges)
+    found = cycles(folders)
+    allowed = {tuple(sorted(k)) for k in known}
+    failing = [c for c in found if tuple(c) not in allowed]
+    if not quiet:
+        for comp in found:
+            name = "known folder cycle" if tuple(comp) in allowed else "folder cycle"
+            print(f"{name} among: " + ", ".join(f or "." for f in comp))
+            members = set(comp)
+            for a in comp:
+                for b, where in sorted(folders.get(a, {}).items()):
+                    if b in members:
+                        for f, line in sorted(where):
+                            print(f"  {f}:{line} includes {b}/")
+        print(f"{len(failing)} folder cycles, {len(found) - len(failing)} known; {count} files, "
+              f"{len(set(folders) | {b for e in folders.values() for b in e})} folders with includes")
+    return not failing
+
+
 def self_test():
     def tree(files):
         d = tempfile.mkdtemp()
@@ -108,13 +151,28 @@ def self_test():
     chain = tree({"a/x.h": '#include "b/y.h"\n', "b/y.h": "", "b/y.cpp": '#include "b/y.h"\n#include "c/z.h"\n',
                   "c/z.h": "#include <a/x.h>\n"})
     ok = not check(ring, quiet=True) and check(chain, quiet=True) and cycles(graph(ring)[0]) == [["a/x", "b/y", "c/z"]]
+    # Folders a and b include each other through different files (no ring of units); a test of a
+    # reaching c, which reaches a, doesn't close a ring of folders.
+    loop = tree({"a/x.h": "", "a/x.cpp": '#include "b/y.h"\n', "a/w.h": "", "b/y.h": "",
+                 "b/z.cpp": '#include "a/w.h"\n', "c/v.h": '#include "a/x.h"\n',
+                 "a/x_test.cpp": '#include "c/v.h"\n'})
+    ok = ok and check(loop, quiet=True) and not check_folders(loop, quiet=True)
+    ok = ok and cycles(folder_graph(graph(loop)[0])) == [["a", "b"]]
+    ok = ok and check_folders(loop, known=[["b", "a"]], quiet=True)
+    ok = ok and check_folders(chain, quiet=True)
     print("self-test " + ("passed" if ok else "FAILED"))
     return ok
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--self-test"]:
+    args = sys.argv[1:]
+    if args == ["--self-test"]:
         sys.exit(0 if self_test() else 1)
-    if len(sys.argv) != 2:
+    if args[:1] == ["--folders"] and len(args) >= 2:
+        rest = args[2:]
+        if len(rest) % 2 or any(flag != "--known" for flag in rest[::2]):
+            sys.exit(__doc__)
+        sys.exit(0 if check_folders(args[1], [k.split("+") for k in rest[1::2]]) else 1)
+    if len(args) != 1:
         sys.exit(__doc__)
-    sys.exit(0 if check(sys.argv[1]) else 1)
+    sys.exit(0 if check(args[0]) else 1)
