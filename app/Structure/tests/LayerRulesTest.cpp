@@ -1,0 +1,234 @@
+// The application's layers, held by reading its sources: each rule names the files it holds for
+// (globs relative to app/, "**" crossing folders, "*" within one), a pattern no line of their code
+// (comments left out) may match, and the files allowed to anyway, each with the reason beside it.
+// Tests and the test support are never read. An exception that no longer breaks its rule is
+// reported too, so that the list only shrinks.
+//
+// A new rule is one more row in rules() below and one row in rulesTable_data() showing a line
+// it catches.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+struct LayerRule {
+  QString name;       // what the rule keeps apart, written beside each finding
+  QStringList files;  // the files it holds for
+  QRegularExpression forbidden;
+  QStringList exceptions;  // files it holds for that may break it anyway
+};
+
+// An engine call: a function of the typed API (api::<group>::<function>(…), types are
+// capitalised) or the engine client's own call and subscribe.
+const QString kEngineCall = QStringLiteral(
+    "\\bapi::[a-z0-9]+::[a-z]\\w*\\s*(?:<[^;()]*>)?\\s*\\(|(?:\\.|->)\\s*(?:call|subscribe)\\s*[<("
+    "]");
+
+QList<LayerRule> rules() {
+  return {
+      {QStringLiteral("views reach the engine only through models"),
+       {QStringLiteral("Views/**")},
+       QRegularExpression(kEngineCall),
+       // The jobs' preview and history sheets still ask the engine themselves.
+       {QStringLiteral("Views/Jobs/PlanSheet.cpp"), QStringLiteral("Views/Jobs/HistorySheet.cpp")}},
+  };
+}
+
+QRegularExpression globPattern(const QString& glob) {
+  QString re;
+  for (qsizetype i = 0; i < glob.size(); ++i) {
+    if (glob.mid(i, 2) == QStringLiteral("**")) {
+      re += QStringLiteral(".*");
+      ++i;
+    } else if (glob[i] == u'*') {
+      re += QStringLiteral("[^/]*");
+    } else {
+      re += QRegularExpression::escape(QString(glob[i]));
+    }
+  }
+  return QRegularExpression(QRegularExpression::anchoredPattern(re));
+}
+
+bool matchesAny(const QString& path, const QStringList& globs) {
+  for (const QString& glob : globs)
+    if (globPattern(glob).match(path).hasMatch()) return true;
+  return false;
+}
+
+// The text without its comments (string literals kept, an include's name is one); line breaks
+// stay where they were, so line numbers hold.
+QString withoutComments(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'"' || c == u'\'') {
+      const qsizetype start = i;
+      for (++i; i < text.size() && text[i] != c && text[i] != u'\n'; ++i)
+        if (text[i] == u'\\') ++i;
+      out += text.mid(start, i - start + 1);
+    } else if (text.mid(i, 2) == QStringLiteral("//")) {
+      while (i + 1 < text.size() && text[i + 1] != u'\n') ++i;
+    } else if (text.mid(i, 2) == QStringLiteral("/*")) {
+      const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+      const qsizetype stop = end < 0 ? text.size() : end + 2;
+      out += QString(text.mid(i, stop - i).count(u'\n'), u'\n');
+      i = stop - 1;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The lines of `text` (the file `path`) that break `rule`, as "path:line: rule".
+QStringList breaches(const LayerRule& rule, const QString& path, const QString& text) {
+  QStringList out;
+  if (!matchesAny(path, rule.files)) return out;
+  const QStringList lines = withoutComments(text).split(u'\n');
+  for (qsizetype n = 0; n < lines.size(); ++n)
+    if (rule.forbidden.match(lines[n]).hasMatch())
+      out << QStringLiteral("%1:%2: %3").arg(path).arg(n + 1).arg(rule.name);
+  return out;
+}
+
+struct Scan {
+  QStringList findings;  // breaches outside the exceptions
+  QStringList staleExceptions;
+};
+
+// Every source file of the application outside its tests and the test support, against every rule.
+Scan scanApplication(const QString& root, const QList<LayerRule>& table) {
+  Scan scan;
+  QList<QSet<QString>> excused(table.size());
+  QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString relative = QDir(root).relativeFilePath(it.next());
+    if (relative.startsWith(QStringLiteral("testsupport/")) ||
+        relative.startsWith(QStringLiteral("tests/")) ||
+        relative.contains(QStringLiteral("/tests/")))
+      continue;
+    QFile f(root + u'/' + relative);
+    if (!f.open(QIODevice::ReadOnly)) {
+      scan.findings << relative + QStringLiteral(": can't be read");
+      continue;
+    }
+    const QString text = QString::fromUtf8(f.readAll());
+    for (qsizetype r = 0; r < table.size(); ++r) {
+      const QStringList found = breaches(table[r], relative, text);
+      if (found.isEmpty()) continue;
+      if (matchesAny(relative, table[r].exceptions))
+        excused[r].insert(relative);
+      else
+        scan.findings += found;
+    }
+  }
+  for (qsizetype r = 0; r < table.size(); ++r)
+    for (const QString& exception : table[r].exceptions)
+      if (!exception.contains(u'*') && !excused[r].contains(exception))
+        scan.staleExceptions << exception + QStringLiteral(": no longer breaks \"") +
+                                    table[r].name + QStringLiteral("\"; drop the exception");
+  return scan;
+}
+
+}  // namespace
+
+class LayerRulesTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // The check itself: which lines of which files each rule catches.
+  void rulesTable_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("rule");  // the rule's name, empty when nothing is found
+    const QString views = rules().at(0).name;
+    QTest::newRow("view calls the api") << "Views/Jobs/X.cpp"
+                                        << "api::jobs::history(engine, {id}, this, done);" << views;
+    QTest::newRow("view calls a template api function")
+        << "Views/Garage/X.cpp"
+        << "api::garage::call<Json>(engine, p, this, done);" << views;
+    QTest::newRow("view calls the client")
+        << "Views/Browser/X.h"
+        << "m_engine->call<Listing>(method, p, this, d);" << views;
+    QTest::newRow("view subscribes") << "Views/Shell/X.cpp"
+                                     << "engine.subscribe<Transfer>(name, this, h);" << views;
+    QTest::newRow("view names an api type") << "Views/Jobs/X.cpp"
+                                            << "api::jobs::PlanParams params{id};" << QString();
+    QTest::newRow("view's comment") << "Views/Jobs/X.cpp"
+                                    << "x = 1;  // api::jobs::plan(e)" << QString();
+    QTest::newRow("view's block comment") << "Views/Jobs/X.cpp"
+                                          << "/* engine.call<X>( */ y = 2;" << QString();
+    QTest::newRow("model calls the api")
+        << "Jobs/PlanModel.cpp"
+        << "api::jobs::plan(engine, job, this, done);" << QString();
+  }
+  void rulesTable() {
+    QFETCH(QString, path);
+    QFETCH(QString, code);
+    QFETCH(QString, rule);
+    QStringList found;
+    for (const LayerRule& r : rules()) found += breaches(r, path, QStringLiteral("\n") + code);
+    if (rule.isEmpty()) {
+      QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+    } else {
+      QCOMPARE(found, QStringList{path + QStringLiteral(":2: ") + rule});
+    }
+  }
+
+  void globs_data() {
+    QTest::addColumn<QString>("glob");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("deep") << "Views/**"
+                          << "Views/Jobs/tests2/X.cpp" << true;
+    QTest::newRow("other folder") << "Views/**"
+                                  << "Jobs/X.cpp" << false;
+    QTest::newRow("one level") << "Views/Shell/*"
+                               << "Views/Shell/Root.cpp" << true;
+    QTest::newRow("not deeper") << "Views/Shell/*"
+                                << "Views/Shell/a/Root.cpp" << false;
+    QTest::newRow("one file") << "App/AppState.h"
+                              << "App/AppState.h" << true;
+    QTest::newRow("dot is a dot") << "App/AppState.h"
+                                  << "App/AppStateXh" << false;
+  }
+  void globs() {
+    QFETCH(QString, glob);
+    QFETCH(QString, path);
+    QFETCH(bool, matches);
+    QCOMPARE(matchesAny(path, {glob}), matches);
+  }
+
+  // An exception is one of the files the rule holds for, and still needs to be one.
+  void exceptionsAreLive() {
+    const LayerRule rule{QStringLiteral("r"),
+                         {QStringLiteral("Views/**")},
+                         QRegularExpression(QStringLiteral("forbidden\\(")),
+                         {QStringLiteral("Views/Gone.cpp")}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Views")));
+    QFile file(dir.filePath(QStringLiteral("Views/Gone.cpp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("int x = 0;\n");
+    file.close();
+    const Scan scan = scanApplication(dir.path(), {rule});
+    QVERIFY(scan.findings.isEmpty());
+    QCOMPARE(scan.staleExceptions.size(), 1);
+  }
+
+  void applicationKeepsItsLayers() {
+    const Scan scan = scanApplication(QStringLiteral(APP_SOURCE_DIR), rules());
+    QVERIFY2(scan.findings.isEmpty(), qPrintable(scan.findings.join(u'\n')));
+    QVERIFY2(scan.staleExceptions.isEmpty(), qPrintable(scan.staleExceptions.join(u'\n')));
+  }
+};
+
+QTEST_GUILESS_MAIN(LayerRulesTest)
+
+#include "LayerRulesTest.moc"
