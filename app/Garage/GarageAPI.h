@@ -1,17 +1,22 @@
 // The Garage administration panes' one road to a cluster: the engine client and the connection
-// whose Garage admin API the engine reaches. Every request() is one "garage.call" with the
-// endpoint, its query (always written, {} when empty) and, only for the calls that have one, a
-// JSON body; Garage's answer decodes into the record the caller names. A plain value: copies are
-// interchangeable and nothing in it changes.
+// whose Garage admin API the engine reaches. The models call the endpoints through the typed
+// functions of api::garage with engine() and connection(), or bind() one of them for a change;
+// request() sends any endpoint by name (tests and scripts). Garage's answer decodes into the
+// record the caller names. A plain value: copies are interchangeable and nothing in it changes.
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "Client/Api/Garage.h"
 #include "Garage/GarageRecords.h"
 
 namespace vfsapp::garage {
+
+// A change: one of api::garage's functions with its arguments, still to be given its context and
+// its continuation.
+using Change = std::function<CallHandle(QObject* context, api::Done<AnyDecodable> done)>;
 
 class GarageAPI {
  public:
@@ -32,6 +37,16 @@ class GarageAPI {
                      QObject* context, api::Done<Result> done) const {
     return api::garage::call<Result>(*m_engine, params(endpoint, std::move(query), std::move(body)),
                                      context, std::move(done));
+  }
+
+  // One of api::garage's functions bound to this connection and the endpoint's other arguments:
+  //   m_admin.bind(&api::garage::deleteBucket<AnyDecodable>, id)
+  template <class Fn, class... Args>
+  Change bind(Fn fn, Args... args) const {
+    return [engine = m_engine, connection = m_connection, fn, args...](
+               QObject* context, api::Done<AnyDecodable> done) {
+      return fn(*engine, connection, args..., context, std::move(done));
+    };
   }
 
  private:

@@ -135,22 +135,23 @@ GarageBucketsModel::SizeRead GarageBucketsModel::readSizeGB(const QString& typed
 }
 
 GarageBucketsModel::GarageBucketsModel(GarageAPI admin, QObject* parent)
-    : GarageListDetail(std::move(admin), bucketColumn(), QStringLiteral("ListBuckets"),
-                       QStringLiteral("GetBucketInfo"), &sortedBuckets, parent) {}
+    : GarageListDetail(std::move(admin), bucketColumn(),
+                       &api::garage::listBuckets<QList<GBucketSummary>>,
+                       &api::garage::getBucketInfo<GBucketInfo>, &sortedBuckets, parent) {}
 
 void GarageBucketsModel::loadMore(std::function<void(bool ok)> done) {
   Q_EMIT changed();
-  m_admin.request<QList<GKeySummary>>(QStringLiteral("ListKeys"), {}, std::nullopt, this,
-                                      [this, done](Reply<QList<GKeySummary>> keys) {
-                                        if (keys.cancelled()) return;
-                                        if (!keys.ok()) {
-                                          fail(keys.error().description());
-                                          done(false);
-                                          return;
-                                        }
-                                        m_keys = keys.value();
-                                        done(true);
-                                      });
+  api::garage::listKeys<QList<GKeySummary>>(m_admin.engine(), m_admin.connection(), this,
+                                            [this, done](Reply<QList<GKeySummary>> keys) {
+                                              if (keys.cancelled()) return;
+                                              if (!keys.ok()) {
+                                                fail(keys.error().description());
+                                                done(false);
+                                                return;
+                                              }
+                                              m_keys = keys.value();
+                                              done(true);
+                                            });
 }
 
 QString GarageBucketsModel::countText() const {
@@ -186,22 +187,23 @@ void GarageBucketsModel::create(const QString& typed) {
   const QString name = trimmedName(typed);
   if (name.isEmpty()) return;
   QPointer<GarageBucketsModel> self(this);
-  m_admin.request<GCreated>(QStringLiteral("CreateBucket"), {}, Body::createBucket(name), nullptr,
-                            [self](Reply<GCreated> reply) {
-                              if (!self || reply.cancelled()) return;
-                              if (!reply.ok())
-                                self->fail(reply.error().description());
-                              else
-                                self->reloadAndSelect(reply.value().id);
-                            });
+  api::garage::createBucket<GCreated>(m_admin.engine(), m_admin.connection(),
+                                      Body::createBucket(name), nullptr,
+                                      [self](Reply<GCreated> reply) {
+                                        if (!self || reply.cancelled()) return;
+                                        if (!reply.ok())
+                                          self->fail(reply.error().description());
+                                        else
+                                          self->reloadAndSelect(reply.value().id);
+                                      });
 }
 
 void GarageBucketsModel::alias(const QString& typed, bool add) {
   const QString name = add ? trimmedName(typed) : typed;
   if (!formEnabled() || name.isEmpty()) return;
   QPointer<GarageBucketsModel> self(this);
-  send(add ? QStringLiteral("AddBucketAlias") : QStringLiteral("RemoveBucketAlias"), {},
-       Body::alias(m_info->id, name), [self] {
+  send(m_admin.bind(&api::garage::bucketAlias<AnyDecodable>, add, Body::alias(m_info->id, name)),
+       [self] {
          self->load([self] {
            if (self) self->loadInfo();
          });
@@ -209,13 +211,13 @@ void GarageBucketsModel::alias(const QString& typed, bool add) {
 }
 
 void GarageBucketsModel::remove(const QString& bucketId) {
-  removeItem(QStringLiteral("DeleteBucket"), bucketId);
+  removeItem(m_admin.bind(&api::garage::deleteBucket<AnyDecodable>, bucketId));
 }
 
 void GarageBucketsModel::setPerms(const QString& keyId, const GPerms& flags, bool allow) {
   if (!formEnabled()) return;
-  change(allow ? QStringLiteral("AllowBucketKey") : QStringLiteral("DenyBucketKey"), {},
-         Body::perms(m_info->id, keyId, flags));
+  change(m_admin.bind(&api::garage::bucketKey<AnyDecodable>, allow,
+                      Body::perms(m_info->id, keyId, flags)));
 }
 
 void GarageBucketsModel::togglePerm(const QString& keyId, int flag, bool on) {
@@ -275,8 +277,8 @@ void GarageBucketsModel::updateUnchanged(const QString& words,
                                          Json body) {
   const GBucketInfo loaded = *m_info;
   QPointer<GarageBucketsModel> self(this);
-  m_admin.request<GBucketInfo>(
-      QStringLiteral("GetBucketInfo"), idQuery(loaded.id), std::nullopt, nullptr,
+  api::garage::getBucketInfo<GBucketInfo>(
+      m_admin.engine(), m_admin.connection(), loaded.id, nullptr,
       [self, loaded, words, same, body = std::move(body)](Reply<GBucketInfo> now) {
         if (!self || now.cancelled()) return;
         if (!now.ok()) {
@@ -291,7 +293,7 @@ void GarageBucketsModel::updateUnchanged(const QString& words,
                   .arg(words));
           return;
         }
-        self->change(QStringLiteral("UpdateBucket"), idQuery(loaded.id), body);
+        self->change(self->m_admin.bind(&api::garage::updateBucket<AnyDecodable>, loaded.id, body));
       });
 }
 
@@ -309,7 +311,8 @@ void GarageBucketsModel::setWebsite(bool enabled) {
 
 void GarageBucketsModel::cleanup() {
   if (!formEnabled()) return;
-  change(QStringLiteral("CleanupIncompleteUploads"), {}, Body::cleanup(m_info->id));
+  change(m_admin.bind(&api::garage::cleanupIncompleteUploads<AnyDecodable>,
+                      Body::cleanup(m_info->id)));
 }
 
 QString GarageBucketsModel::sizeText(std::optional<qint64> maxSize) {

@@ -16,11 +16,17 @@ ListModel<GKeySummary>::Column keyColumn() {
           }};
 }
 
+// A key's information without its secret.
+CallHandle keyInfo(Engine& engine, const QString& connection, const QString& id, QObject* context,
+                   api::Done<GKeyInfo> done) {
+  return api::garage::getKeyInfo<GKeyInfo>(engine, connection, id, false, context, std::move(done));
+}
+
 }  // namespace
 
 GarageKeysModel::GarageKeysModel(GarageAPI admin, QObject* parent)
-    : GarageListDetail(std::move(admin), keyColumn(), QStringLiteral("ListKeys"),
-                       QStringLiteral("GetKeyInfo"), &sortedKeys, parent) {}
+    : GarageListDetail(std::move(admin), keyColumn(), &api::garage::listKeys<QList<GKeySummary>>,
+                       &keyInfo, &sortedKeys, parent) {}
 
 QString GarageKeysModel::countText() const {
   return Fmt::counted(keys().size(), QStringLiteral("key"), QStringLiteral("keys"), QLocale::c());
@@ -55,35 +61,35 @@ void GarageKeysModel::create(const QString& typed) {
     Q_EMIT self->changed();
     self->reloadAndSelect(key.accessKeyId);
   };
-  m_admin.request<GKeyInfo>(QStringLiteral("CreateKey"), {}, Body::name(name), nullptr,
-                            [self, opened](Reply<GKeyInfo> reply) {
-                              if (!self || reply.cancelled()) return;
-                              if (!reply.ok()) {
-                                self->fail(reply.error().description());
-                                return;
-                              }
-                              if (reply.value().secretAccessKey) {
-                                opened(reply.value());
-                                return;
-                              }
-                              self->m_admin.request<GKeyInfo>(
-                                  QStringLiteral("GetKeyInfo"),
-                                  idQuery(reply.value().accessKeyId, true), std::nullopt, nullptr,
-                                  [self, opened](Reply<GKeyInfo> withSecret) {
-                                    if (!self || withSecret.cancelled()) return;
-                                    if (!withSecret.ok())
-                                      self->fail(withSecret.error().description());
-                                    else
-                                      opened(withSecret.value());
-                                  });
-                            });
+  api::garage::createKey<GKeyInfo>(m_admin.engine(), m_admin.connection(), Body::name(name),
+                                   nullptr, [self, opened](Reply<GKeyInfo> reply) {
+                                     if (!self || reply.cancelled()) return;
+                                     if (!reply.ok()) {
+                                       self->fail(reply.error().description());
+                                       return;
+                                     }
+                                     if (reply.value().secretAccessKey) {
+                                       opened(reply.value());
+                                       return;
+                                     }
+                                     api::garage::getKeyInfo<GKeyInfo>(
+                                         self->m_admin.engine(), self->m_admin.connection(),
+                                         reply.value().accessKeyId, true, nullptr,
+                                         [self, opened](Reply<GKeyInfo> withSecret) {
+                                           if (!self || withSecret.cancelled()) return;
+                                           if (!withSecret.ok())
+                                             self->fail(withSecret.error().description());
+                                           else
+                                             opened(withSecret.value());
+                                         });
+                                   });
 }
 
 void GarageKeysModel::renameKey(const QString& id, const QString& typed) {
   const QString name = trimmedName(typed);
   if (name.isEmpty()) return;
   QPointer<GarageKeysModel> self(this);
-  send(QStringLiteral("UpdateKey"), idQuery(id), Body::name(name), [self, id] {
+  send(m_admin.bind(&api::garage::updateKey<AnyDecodable>, id, Body::name(name)), [self, id] {
     self->load([self, id] {
       if (self && self->m_selection == id) self->loadInfo();
     });
@@ -93,55 +99,60 @@ void GarageKeysModel::renameKey(const QString& id, const QString& typed) {
 void GarageKeysModel::doRename() {
   if (!formEnabled()) return;
   QPointer<GarageKeysModel> self(this);
-  send(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId), Body::name(m_rename), [self] {
-    self->load([self] {
-      if (self) self->loadInfo();
-    });
-  });
+  send(m_admin.bind(&api::garage::updateKey<AnyDecodable>, m_info->accessKeyId,
+                    Body::name(m_rename)),
+       [self] {
+         self->load([self] {
+           if (self) self->loadInfo();
+         });
+       });
 }
 
-void GarageKeysModel::remove(const QString& id) { removeItem(QStringLiteral("DeleteKey"), id); }
+void GarageKeysModel::remove(const QString& id) {
+  removeItem(m_admin.bind(&api::garage::deleteKey<AnyDecodable>, id));
+}
 
 void GarageKeysModel::reveal() {
   if (!formEnabled()) return;
   const QString id = m_info->accessKeyId;
-  m_admin.request<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, this,
-                            [this, id](Reply<GKeyInfo> reply) {
-                              if (reply.cancelled()) return;
-                              if (m_selection != id) return;  // never another key's secret
-                              if (!reply.ok()) {
-                                fail(reply.error().description());
-                                return;
-                              }
-                              if (!reply.value().secretAccessKey) return;
-                              m_secret = reply.value().secretAccessKey;
-                              Q_EMIT changed();
-                            });
+  api::garage::getKeyInfo<GKeyInfo>(m_admin.engine(), m_admin.connection(), id, true, this,
+                                    [this, id](Reply<GKeyInfo> reply) {
+                                      if (reply.cancelled()) return;
+                                      if (m_selection != id) return;  // never another key's secret
+                                      if (!reply.ok()) {
+                                        fail(reply.error().description());
+                                        return;
+                                      }
+                                      if (!reply.value().secretAccessKey) return;
+                                      m_secret = reply.value().secretAccessKey;
+                                      Q_EMIT changed();
+                                    });
 }
 
 void GarageKeysModel::copySecret(const QString& id, std::function<void(const QString&)> copy) {
   QPointer<GarageKeysModel> self(this);
-  m_admin.request<GKeyInfo>(QStringLiteral("GetKeyInfo"), idQuery(id, true), std::nullopt, nullptr,
-                            [self, copy](Reply<GKeyInfo> reply) {
-                              if (reply.cancelled()) return;
-                              if (!reply.ok()) {
-                                if (self) self->fail(reply.error().description());
-                                return;
-                              }
-                              if (reply.value().secretAccessKey)
-                                copy(*reply.value().secretAccessKey);
-                            });
+  api::garage::getKeyInfo<GKeyInfo>(m_admin.engine(), m_admin.connection(), id, true, nullptr,
+                                    [self, copy](Reply<GKeyInfo> reply) {
+                                      if (reply.cancelled()) return;
+                                      if (!reply.ok()) {
+                                        if (self) self->fail(reply.error().description());
+                                        return;
+                                      }
+                                      if (reply.value().secretAccessKey)
+                                        copy(*reply.value().secretAccessKey);
+                                    });
 }
 
 void GarageKeysModel::setCreate(bool allow) {
   if (!formEnabled()) return;
-  change(QStringLiteral("UpdateKey"), idQuery(m_info->accessKeyId), Body::createBucketRight(allow));
+  change(m_admin.bind(&api::garage::updateKey<AnyDecodable>, m_info->accessKeyId,
+                      Body::createBucketRight(allow)));
 }
 
 void GarageKeysModel::setPerms(const QString& bucketId, const GPerms& flags, bool allow) {
   if (!formEnabled()) return;
-  change(allow ? QStringLiteral("AllowBucketKey") : QStringLiteral("DenyBucketKey"), {},
-         Body::perms(bucketId, m_info->accessKeyId, flags));
+  change(m_admin.bind(&api::garage::bucketKey<AnyDecodable>, allow,
+                      Body::perms(bucketId, m_info->accessKeyId, flags)));
 }
 
 void GarageKeysModel::togglePerm(const QString& bucketId, int flag, bool on) {
@@ -150,16 +161,16 @@ void GarageKeysModel::togglePerm(const QString& bucketId, int flag, bool on) {
 
 void GarageKeysModel::startAddBucket(std::function<void()> open) {
   if (!formEnabled()) return;
-  m_admin.request<QList<GBucketSummary>>(QStringLiteral("ListBuckets"), {}, std::nullopt, this,
-                                         [this, open](Reply<QList<GBucketSummary>> reply) {
-                                           if (reply.cancelled()) return;
-                                           if (!reply.ok()) {
-                                             fail(reply.error().description());
-                                             return;
-                                           }
-                                           m_allBuckets = sortedBuckets(reply.value());
-                                           if (open) open();
-                                         });
+  api::garage::listBuckets<QList<GBucketSummary>>(m_admin.engine(), m_admin.connection(), this,
+                                                  [this, open](Reply<QList<GBucketSummary>> reply) {
+                                                    if (reply.cancelled()) return;
+                                                    if (!reply.ok()) {
+                                                      fail(reply.error().description());
+                                                      return;
+                                                    }
+                                                    m_allBuckets = sortedBuckets(reply.value());
+                                                    if (open) open();
+                                                  });
 }
 
 QList<GBucketSummary> GarageKeysModel::addChoices() const {

@@ -32,29 +32,27 @@ void GarageListDetailModel::fail(const QString& text) {
   Q_EMIT changed();
 }
 
-void GarageListDetailModel::send(const QString& endpoint, StringMap query, std::optional<Json> body,
-                                 std::function<void()> then) {
+void GarageListDetailModel::send(Change request, std::function<void()> then) {
   QPointer<GarageListDetailModel> self(this);
-  m_admin.request<AnyDecodable>(endpoint, std::move(query), std::move(body), nullptr,
-                                [self, then](Reply<AnyDecodable> reply) {
-                                  if (!self || reply.cancelled()) return;
-                                  if (!reply.ok())
-                                    self->fail(reply.error().description());
-                                  else if (then)
-                                    then();
-                                });
+  request(nullptr, [self, then](Reply<AnyDecodable> reply) {
+    if (!self || reply.cancelled()) return;
+    if (!reply.ok())
+      self->fail(reply.error().description());
+    else if (then)
+      then();
+  });
 }
 
-void GarageListDetailModel::change(const QString& endpoint, StringMap query, Json body) {
+void GarageListDetailModel::change(Change request) {
   QPointer<GarageListDetailModel> self(this);
-  send(endpoint, std::move(query), std::move(body), [self] {
+  send(std::move(request), [self] {
     if (self) self->loadInfo();
   });
 }
 
-void GarageListDetailModel::removeItem(const QString& endpoint, const QString& id) {
+void GarageListDetailModel::removeItem(Change request) {
   QPointer<GarageListDetailModel> self(this);
-  send(endpoint, idQuery(id), std::nullopt, [self] {
+  send(std::move(request), [self] {
     if (!self) return;
     self->m_selection.reset();
     self->clearInfo();

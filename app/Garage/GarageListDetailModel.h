@@ -68,12 +68,11 @@ class GarageListDetailModel : public QObject {
 
   void fail(const QString& text);
   // Sends a change; on success `then` runs (the model still there), on failure the error shows.
-  void send(const QString& endpoint, StringMap query, std::optional<Json> body,
-            std::function<void()> then);
+  void send(Change request, std::function<void()> then);
   // Sends a change of the shown item and reloads its information on success.
-  void change(const QString& endpoint, StringMap query, Json body);
+  void change(Change request);
   // Sends a deletion; on success clears the selection and reloads (the first item is selected).
-  void removeItem(const QString& endpoint, const QString& id);
+  void removeItem(Change request);
   // Reloads the list, then selects `id`.
   void reloadAndSelect(const QString& id);
   // One permission of a check box (0 read, 1 write, 2 owner) as the flags of a change.
@@ -82,7 +81,7 @@ class GarageListDetailModel : public QObject {
   GarageAPI m_admin;
   std::optional<QString> m_selection;
   std::optional<QString> m_error;
-  CallHandle m_infoCall;
+  CallHandle m_infoRequest;
   int m_infoGeneration = 0;
   bool m_applying = false;
 };
@@ -90,6 +89,11 @@ class GarageListDetailModel : public QObject {
 template <class Summary, class Info>
 class GarageListDetail : public GarageListDetailModel {
  public:
+  // One of api::garage's list functions, and one that reads an item's information by its id.
+  using ListCall = CallHandle (*)(Engine&, const QString&, QObject*, api::Done<QList<Summary>>);
+  using InfoCall = CallHandle (*)(Engine&, const QString&, const QString&, QObject*,
+                                  api::Done<Info>);
+
   ListModel<Summary>* list() const { return m_list; }
   RecordModel* rows() const override { return m_list; }
   int count() const override { return int(m_list->records().size()); }
@@ -100,13 +104,12 @@ class GarageListDetail : public GarageListDetailModel {
   const std::optional<Info>& info() const { return m_info; }
 
  protected:
-  GarageListDetail(GarageAPI admin, typename ListModel<Summary>::Column column,
-                   QString listEndpoint, QString infoEndpoint,
-                   QList<Summary> (*sorted)(QList<Summary>), QObject* parent)
+  GarageListDetail(GarageAPI admin, typename ListModel<Summary>::Column column, ListCall listCall,
+                   InfoCall infoCall, QList<Summary> (*sorted)(QList<Summary>), QObject* parent)
       : GarageListDetailModel(std::move(admin), parent),
         m_list(new ListModel<Summary>({std::move(column)}, this)),
-        m_listEndpoint(std::move(listEndpoint)),
-        m_infoEndpoint(std::move(infoEndpoint)),
+        m_listCall(listCall),
+        m_infoCall(infoCall),
         m_sorted(sorted) {}
 
   // After the items are listed: what else the model lists (`done(false)` after a failure).
@@ -115,19 +118,19 @@ class GarageListDetail : public GarageListDetailModel {
   virtual void infoLoaded() {}
 
   void loadRows(std::function<void(bool ok)> done) override {
-    m_admin.request<QList<Summary>>(m_listEndpoint, {}, std::nullopt, this,
-                                    [this, done](Reply<QList<Summary>> listed) {
-                                      if (listed.cancelled()) return;
-                                      if (!listed.ok()) {
-                                        fail(listed.error().description());
-                                        done(false);
-                                        return;
-                                      }
-                                      m_applying = true;
-                                      m_list->setRecords(m_sorted(listed.value()));
-                                      m_applying = false;
-                                      loadMore(done);
-                                    });
+    m_listCall(m_admin.engine(), m_admin.connection(), this,
+               [this, done](Reply<QList<Summary>> listed) {
+                 if (listed.cancelled()) return;
+                 if (!listed.ok()) {
+                   fail(listed.error().description());
+                   done(false);
+                   return;
+                 }
+                 m_applying = true;
+                 m_list->setRecords(m_sorted(listed.value()));
+                 m_applying = false;
+                 loadMore(done);
+               });
   }
 
   void loadInfo(std::function<void()> then = {}) override {
@@ -138,21 +141,21 @@ class GarageListDetail : public GarageListDetailModel {
       return;
     }
     const QString id = *m_selection;
-    m_infoCall = m_admin.request<Info>(m_infoEndpoint, idQuery(id), std::nullopt, this,
-                                       [this, id, then](Reply<Info> reply) {
-                                         if (reply.cancelled()) return;
-                                         // Another item is selected now.
-                                         if (m_selection != id) return;
-                                         if (!reply.ok()) {
-                                           fail(reply.error().description());
-                                         } else {
-                                           m_info = reply.value();
-                                           ++m_infoGeneration;
-                                           infoLoaded();
-                                           Q_EMIT changed();
-                                         }
-                                         if (then) then();
-                                       });
+    m_infoRequest = m_infoCall(m_admin.engine(), m_admin.connection(), id, this,
+                               [this, id, then](Reply<Info> reply) {
+                                 if (reply.cancelled()) return;
+                                 // Another item is selected now.
+                                 if (m_selection != id) return;
+                                 if (!reply.ok()) {
+                                   fail(reply.error().description());
+                                 } else {
+                                   m_info = reply.value();
+                                   ++m_infoGeneration;
+                                   infoLoaded();
+                                   Q_EMIT changed();
+                                 }
+                                 if (then) then();
+                               });
   }
 
   void clearInfo() override { m_info.reset(); }
@@ -161,8 +164,8 @@ class GarageListDetail : public GarageListDetailModel {
   std::optional<Info> m_info;
 
  private:
-  QString m_listEndpoint;
-  QString m_infoEndpoint;
+  ListCall m_listCall;
+  InfoCall m_infoCall;
   QList<Summary> (*m_sorted)(QList<Summary>);
 };
 

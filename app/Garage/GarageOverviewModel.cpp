@@ -10,9 +10,8 @@ GarageOverviewModel::GarageOverviewModel(GarageAPI admin, QObject* parent)
 void GarageOverviewModel::load() {
   m_call.cancel();
   m_loading = true;
-  m_call = m_admin.request<std::optional<GHealth>>(
-      QStringLiteral("GetClusterHealth"), {}, std::nullopt, this,
-      [this](Reply<std::optional<GHealth>> health) {
+  m_call = api::garage::getClusterHealth<std::optional<GHealth>>(
+      m_admin.engine(), m_admin.connection(), this, [this](Reply<std::optional<GHealth>> health) {
         if (health.cancelled()) return;
         if (!health.ok()) {
           m_loading = false;
@@ -22,8 +21,8 @@ void GarageOverviewModel::load() {
         }
         m_health = health.value();
         Q_EMIT changed();
-        m_call = m_admin.request<std::optional<GStatus>>(
-            QStringLiteral("GetClusterStatus"), {}, std::nullopt, this,
+        m_call = api::garage::getClusterStatus<std::optional<GStatus>>(
+            m_admin.engine(), m_admin.connection(), this,
             [this](Reply<std::optional<GStatus>> status) {
               if (status.cancelled()) return;
               m_loading = false;
