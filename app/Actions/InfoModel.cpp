@@ -75,7 +75,7 @@ void InfoModel::setSelection(const std::optional<Entry>& entry,
 
 void InfoModel::restart() {
   m_load.cancel();
-  ++m_loads;
+  m_loads.next();
   m_selected = false;
   m_info.reset();
   m_meta.reset();
@@ -93,18 +93,18 @@ bool InfoModel::wantsObjectMeta() const {
 
 void InfoModel::load() {
   m_load.cancel();
-  ++m_loads;
+  m_loads.next();
   m_info.reset();
   m_meta.reset();
   m_edited.reset();
   m_error.reset();
   Q_EMIT changed();
-  const quint64 generation = m_loads;
+  const Latest::Ticket generation = m_loads.current();
   if (!m_entry) {
     if (!m_features || !m_features->about) return;
     m_load = api::browse::about(m_engine, {m_connection.id}, this,
                                 [this, generation](Reply<std::optional<Usage>> reply) {
-                                  if (generation != m_loads) return;
+                                  if (!m_loads.isCurrent(generation)) return;
                                   // A failure, a cancellation too, only empties the usage.
                                   m_usage = reply.ok() ? reply.value() : std::nullopt;
                                   Q_EMIT changed();
@@ -114,7 +114,7 @@ void InfoModel::load() {
   const Location at{m_connection.id, m_entry->path};
   m_load = api::browse::stat(
       m_engine, at, this, [this, generation, at](Reply<std::optional<Info>> reply) {
-        if (reply.cancelled() || generation != m_loads) return;
+        if (reply.cancelled() || !m_loads.isCurrent(generation)) return;
         if (!reply.ok()) {
           m_error = reply.error().description();
           return Q_EMIT changed();
@@ -124,7 +124,8 @@ void InfoModel::load() {
         if (!wantsObjectMeta()) return;
         m_load = api::browse::objectMeta(m_engine, at, this,
                                          [this, generation](Reply<std::optional<ObjectMeta>> meta) {
-                                           if (meta.cancelled() || generation != m_loads) return;
+                                           if (meta.cancelled() || !m_loads.isCurrent(generation))
+                                             return;
                                            if (meta.ok())
                                              m_meta = meta.value();
                                            else
@@ -262,7 +263,7 @@ void InfoModel::save() {
   if (!m_entry || !m_edited || m_saving) return;
   m_saving = true;
   Q_EMIT changed();
-  const quint64 generation = m_loads;
+  const Latest::Ticket generation = m_loads.current();
   const QString path = m_entry->path;
   // Not tied to the panel: a save the user started finishes even when the panel closes.
   QPointer<InfoModel> self(this);
@@ -270,8 +271,8 @@ void InfoModel::save() {
                              [self, generation, path](Reply<std::optional<ObjectMeta>> reply) {
                                if (!self) return;
                                self->m_saving = false;
-                               const bool current = generation == self->m_loads && self->m_entry &&
-                                                    self->m_entry->path == path;
+                               const bool current = self->m_loads.isCurrent(generation) &&
+                                                    self->m_entry && self->m_entry->path == path;
                                if (current) {
                                  if (reply.ok()) {
                                    self->m_meta = reply.value();

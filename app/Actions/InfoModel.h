@@ -11,6 +11,7 @@
 #include <QString>
 #include <optional>
 
+#include "Async/Latest.h"
 #include "Client/CallHandle.h"
 #include "Records/BucketSettings.h"
 #include "Records/ConnectionItem.h"
@@ -125,7 +126,7 @@ class InfoModel : public QObject {
   bool m_saving = false;
   std::optional<Usage> m_usage;
   CallHandle m_load;
-  quint64 m_loads = 0;  // counts loads: a save's answer belongs to the load it was made in
+  Latest m_loads;  // a save's answer belongs to the load it was made in
 };
 
 }  // namespace vfsapp

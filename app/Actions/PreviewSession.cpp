@@ -42,10 +42,10 @@ void PreviewSession::show(const QList<Entry>& entries) {
     return;
   }
   setFetching(true);
-  fetchNext(m_generation, files, 0, {});
+  fetchNext(m_generation.current(), files, 0, {});
 }
 
-void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index,
+void PreviewSession::fetchNext(Latest::Ticket generation, QList<Entry> files, int index,
                                QList<QUrl> urls) {
   if (index >= files.size()) {
     setItems(urls);
@@ -59,7 +59,7 @@ void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index
       [this, generation, files, index, urls,
        name = file.name](Reply<api::browse::Fetched> reply) mutable {
         // A cancelled fetch, or one a newer preview replaced, ends without touching anything.
-        if (reply.cancelled() || generation != m_generation) return;
+        if (reply.cancelled() || !m_generation.isCurrent(generation)) return;
         if (reply.ok())
           urls << QUrl::fromLocalFile(reply.value().path);
         else
@@ -75,7 +75,7 @@ void PreviewSession::fetchNext(quint64 generation, QList<Entry> files, int index
 }
 
 void PreviewSession::cancelFetch() {
-  ++m_generation;
+  m_generation.next();
   m_call.cancel();
   setFetching(false);
 }

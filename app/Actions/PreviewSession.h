@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "Async/Latest.h"
 #include "Client/CallHandle.h"
 #include "Records/Listing.h"
 
@@ -57,7 +58,7 @@ class PreviewSession : public QObject {
 
  private:
   void cancelFetch();
-  void fetchNext(quint64 generation, QList<Entry> files, int index, QList<QUrl> urls);
+  void fetchNext(Latest::Ticket generation, QList<Entry> files, int index, QList<QUrl> urls);
   void setCurrentValue(std::optional<QUrl> url);
   void setItems(QList<QUrl> items);
   void setFetching(bool on);
@@ -68,7 +69,7 @@ class PreviewSession : public QObject {
   QList<QUrl> m_items;
   bool m_fetching = false;
   CallHandle m_call;
-  quint64 m_generation = 0;  // moves with every new preview: a reply of an older one is dropped
+  Latest m_generation;  // moves with every new preview: a reply of an older one is dropped
 };
 
 }  // namespace vfsapp

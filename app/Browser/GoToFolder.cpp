@@ -13,7 +13,7 @@ GoToFolder::GoToFolder(AppState& state, QString connectionId, QObject* parent)
   m_pause.setInterval(kPauseMs);
   connect(&m_pause, &QTimer::timeout, this, [this] {
     const auto [parent, leaf] = split();
-    lookup(parent, leaf, m_generation);
+    lookup(parent, leaf, m_generation.current());
   });
 }
 
@@ -37,17 +37,17 @@ void GoToFolder::setText(const QString& text) {
   m_text = text;
   Q_EMIT textChanged();
   // A newer keystroke replaces the lookup in progress (its request is cancelled).
-  ++m_generation;
+  m_generation.next();
   m_request.cancel();
   m_pause.start();
 }
 
-void GoToFolder::lookup(const QString& parent, const QString& leaf, quint64 generation) {
+void GoToFolder::lookup(const QString& parent, const QString& leaf, Latest::Ticket generation) {
   if (m_listings.contains(parent)) return finish(m_listings.value(parent), parent, leaf);
   m_request = api::browse::listOrNull(
       m_app.engine(), Location{m_connection, parent}, this,
       [this, parent, leaf, generation](Reply<std::optional<Listing>> reply) {
-        if (reply.cancelled() || generation != m_generation) return;
+        if (reply.cancelled() || !m_generation.isCurrent(generation)) return;
         // A failed listing counts as a parent without folders for as long as the sheet is open.
         QList<Entry> entries;
         if (reply.ok() && reply.value()) entries = reply.value()->entries;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "Async/Latest.h"
 #include "Client/CallHandle.h"
 #include "Records/Listing.h"
 
@@ -57,7 +58,7 @@ class GoToFolder : public QObject {
   void highlightedChanged();
 
  private:
-  void lookup(const QString& parent, const QString& leaf, quint64 generation);
+  void lookup(const QString& parent, const QString& leaf, Latest::Ticket generation);
   void finish(const QList<Entry>& entries, const QString& parent, const QString& leaf);
 
   AppState& m_app;
@@ -68,7 +69,7 @@ class GoToFolder : public QObject {
   QHash<QString, QList<Entry>> m_listings;
   QTimer m_pause;
   CallHandle m_request;
-  quint64 m_generation = 0;
+  Latest m_generation;  // the newest text's lookup
 };
 
 }  // namespace vfsapp

@@ -18,31 +18,32 @@ bool DiskScan::isStale() const {
 
 void DiskScan::scan(Engine& engine) {
   m_scanCall.cancel();
-  const quint64 generation = ++m_scanGeneration;
+  const Latest::Ticket generation = m_scanGeneration.next();
   setScanning(true);
   setError(std::nullopt);
   QPointer<Engine> client(&engine);
-  m_scanCall = api::disk::volumes(engine, {m_connection}, this,
-                                  [this, generation, client](Reply<QList<Volume>> reply) {
-                                    // A cancelled or replaced scan changes nothing: cancelScan has
-                                    // settled the flag, and a newer scan owns it.
-                                    if (reply.cancelled() || generation != m_scanGeneration) return;
-                                    if (reply.ok())
-                                      setVolumes(reply.value());
-                                    else
-                                      setError(reply.error().description());
-                                    if (!client) {
-                                      setScanning(false);
-                                      return;
-                                    }
-                                    startSweep(*client, generation);
-                                  });
+  m_scanCall = api::disk::volumes(
+      engine, {m_connection}, this, [this, generation, client](Reply<QList<Volume>> reply) {
+        // A cancelled or replaced scan changes nothing: cancelScan has
+        // settled the flag, and a newer scan owns it.
+        if (reply.cancelled() || !m_scanGeneration.isCurrent(generation)) return;
+        if (reply.ok())
+          setVolumes(reply.value());
+        else
+          setError(reply.error().description());
+        if (!client) {
+          setScanning(false);
+          return;
+        }
+        startSweep(*client, generation);
+      });
 }
 
-void DiskScan::startSweep(Engine& engine, quint64 generation) {
+void DiskScan::startSweep(Engine& engine, Latest::Ticket generation) {
   m_scanCall = api::disk::sweep(engine, {m_connection}, this,
                                 [this, generation](Reply<std::optional<Sweep>> reply) {
-                                  if (reply.cancelled() || generation != m_scanGeneration) return;
+                                  if (reply.cancelled() || !m_scanGeneration.isCurrent(generation))
+                                    return;
                                   if (reply.ok()) {
                                     m_sweep = std::move(reply.value());
                                     Q_EMIT sweepChanged();
@@ -56,17 +57,18 @@ void DiskScan::startSweep(Engine& engine, quint64 generation) {
 
 void DiskScan::cancelScan() {
   m_scanCall.cancel();
-  ++m_scanGeneration;
+  m_scanGeneration.drop();
   setScanning(false);
 }
 
 void DiskScan::measureHome(Engine& engine) {
   m_homeCall.cancel();
-  const quint64 generation = ++m_homeGeneration;
+  const Latest::Ticket generation = m_homeGeneration.next();
   setMeasuringHome(true);
   m_homeCall = api::disk::home(engine, {m_connection}, this,
                                [this, generation](Reply<std::optional<QList<SweepItem>>> reply) {
-                                 if (reply.cancelled() || generation != m_homeGeneration) return;
+                                 if (reply.cancelled() || !m_homeGeneration.isCurrent(generation))
+                                   return;
                                  if (reply.ok())
                                    setHome(std::move(reply.value()));
                                  else
@@ -77,7 +79,7 @@ void DiskScan::measureHome(Engine& engine) {
 
 void DiskScan::cancelHome() {
   m_homeCall.cancel();
-  ++m_homeGeneration;
+  m_homeGeneration.drop();
   setMeasuringHome(false);
 }
 

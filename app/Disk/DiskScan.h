@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "Async/Latest.h"
 #include "Client/CallHandle.h"
 #include "Records/Disk.h"
 
@@ -63,7 +64,7 @@ class DiskScan : public QObject {
   void scannedAtChanged();
 
  private:
-  void startSweep(Engine& engine, quint64 generation);
+  void startSweep(Engine& engine, Latest::Ticket generation);
   void setVolumes(std::optional<QList<Volume>> volumes);
   void setHome(std::optional<QList<SweepItem>> home);
   void setScanning(bool on);
@@ -81,10 +82,10 @@ class DiskScan : public QObject {
   std::optional<QDateTime> m_scannedAt;
   CallHandle m_scanCall;
   CallHandle m_homeCall;
-  // Bumped by every start and cancel, so a reply that was already on its way when its task was
-  // replaced or cancelled changes nothing.
-  quint64 m_scanGeneration = 0;
-  quint64 m_homeGeneration = 0;
+  // Moved by every start and dropped by every cancel, so a reply that was already on its way when
+  // its task was replaced or cancelled changes nothing.
+  Latest m_scanGeneration;
+  Latest m_homeGeneration;
   std::function<QDateTime()> m_clock;
 };
 
