@@ -1,10 +1,8 @@
 #include "Browser/ColumnListings.h"
 
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
+#include "Async/OffThread.h"
 #include "Browser/BrowserArrangement.h"
 #include "Client/Api/Browse.h"
 
@@ -73,33 +71,27 @@ void ColumnListings::arrange(const QString& folder, const ColumnOrder& order, QL
                              QObject* context, std::function<void(Arranged)> done) {
   const Listing* listing = this->listing(folder);
   if (!listing) return;
-  const quint64 id = ++m_nextArrangement;
-  m_arranging.insert(folder, id);
-  auto promise = std::make_shared<QPromise<Arranged>>();
-  auto* watcher = new QFutureWatcher<Arranged>(this);
-  connect(
-      watcher, &QFutureWatcherBase::finished, this,
-      [this, watcher, folder, id, context = QPointer<QObject>(context), done = std::move(done)] {
-        watcher->deleteLater();
+  const Latest::Ticket ticket = m_arranging[folder].next();
+  offThread::run(
+      this,
+      [entries = listing->entries, order, base = std::move(base)]() mutable {
+        Arranged result;
+        result.rows =
+            BrowserArrangement::arranged(entries, EntrySortKeys(entries), order.showHidden,
+                                         order.filter, order.key, order.ascending);
+        result.diff = ListModel<Entry>::diff(base, result.rows);
+        result.base = std::move(base);
+        return result;
+      },
+      [this, folder, ticket, context = QPointer<QObject>(context),
+       done = std::move(done)](Arranged result) {
         ++m_finished;
-        if (watcher->future().resultCount() == 0) return;
         // A newer arrangement of the folder, or its drop, makes this one stale.
-        if (m_arranging.value(folder) != id || !context) return;
+        const auto newest = m_arranging.constFind(folder);
+        if (newest == m_arranging.cend() || !newest->isCurrent(ticket) || !context) return;
         m_arranging.remove(folder);
-        done(watcher->future().takeResult());
+        done(std::move(result));
       });
-  watcher->setFuture(promise->future());
-  QThreadPool::globalInstance()->start([promise, entries = listing->entries, order,
-                                        base = std::move(base)]() mutable {
-    promise->start();
-    Arranged result;
-    result.rows = BrowserArrangement::arranged(entries, EntrySortKeys(entries), order.showHidden,
-                                               order.filter, order.key, order.ascending);
-    result.diff = ListModel<Entry>::diff(base, result.rows);
-    result.base = std::move(base);
-    promise->addResult(std::move(result));
-    promise->finish();
-  });
 }
 
 void ColumnListings::dropArrangement(const QString& folder) { m_arranging.remove(folder); }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "Async/Latest.h"
 #include "Browser/BrowserTypes.h"
 #include "Client/CallHandle.h"
 #include "Models/ListModel.h"
@@ -87,8 +88,7 @@ class ColumnListings : public QObject {
   int m_sent = 0;
   QHash<QString, quint64> m_versions;
   quint64 m_nextVersion = 0;
-  QHash<QString, quint64> m_arranging;  // the newest arrangement of each folder
-  quint64 m_nextArrangement = 0;
+  QHash<QString, Latest> m_arranging;  // the newest arrangement of each folder
   int m_finished = 0;
 };
 
