@@ -4,6 +4,10 @@
 # library's own `rclone lsjson`. Prints wall time and peak memory, the memory summed over the whole
 # process tree (the engine and its library child), and the ratios against `rclone lsjson` beside
 # their aims. Each command runs ROUNDS times (3 by default); the best time and the lowest peak count.
+# Then it splits the sftp listing into its steps (bench/listsplit.py): the engine's own start, the
+# library child's start, the child's reply to "operations/list" alone (first and later), `serve`
+# answering "list" (first and later), and the engine's reader of the child's reply against simdjson
+# On Demand over the same text (bench/listreply_bench.cpp).
 # Usage: bench/list_bench.sh [build-folder] [local-files] [sftp-files] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,5 +80,26 @@ ratio() {  # label, reference, time aim, memory aim
 echo "ratios against rclone lsjson:"
 ratio local-ls local-rclone 0.5 1.0
 ratio local-serve local-rclone 0.5 1.0
-ratio sftp-ls sftp-rclone 1.1 1.2
-ratio sftp-serve sftp-rclone 1.1 1.2
+ratio sftp-ls sftp-rclone 1.0 1.2
+ratio sftp-serve sftp-rclone 1.0 1.2
+
+echo "where the sftp listing's time goes (best of $ROUNDS, milliseconds; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+declare -A STEP
+while read -r name ms; do STEP[$name]=$ms; done < <(python3 bench/listsplit.py "$BIN" \
+    "$WORK/rclone.conf" peer: rclone:peer "$ROUNDS" "$WORK/reply.json")
+printf '%-62s %6s\n' "the engine's own start (vantrelfs version)" "${STEP[engine-start]}"
+printf '%-62s %6s\n' "the library child's start until it serves" "${STEP[child-start]}"
+printf '%-62s %6s\n' "its reply to operations/list, first (connection made)" "${STEP[child-first]}"
+printf '%-62s %6s\n' "its reply to operations/list, later (connection kept)" "${STEP[child-later]}"
+printf '%-62s %6s\n' "serve \"list\", first (child started, connection made)" "${STEP[serve-first]}"
+printf '%-62s %6s\n' "serve \"list\", later" "${STEP[serve-later]}"
+printf '%-62s %6s\n' "the engine's share of a later list (serve less the child)" \
+    "$((STEP[serve-later] - STEP[child-later]))"
+printf '%-62s %6s\n' "rclone lsjson, whole" "$(awk -v s="${SECS[sftp-rclone]}" 'BEGIN { printf "%.0f", s * 1000 }')"
+READER="$PWD/$BUILD/bench/listreply_bench"
+if [ -x "$READER" ]; then
+    echo "the engine's reader of that reply ($(stat -c %s "$WORK/reply.json") bytes) against simdjson:"
+    "$READER" "$WORK/reply.json" "$((ROUNDS < 5 ? 5 : ROUNDS))" | sed 's/^/  /'
+else
+    echo "($READER not built: the readers are not compared)"
+fi
