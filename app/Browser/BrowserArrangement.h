@@ -30,6 +30,7 @@
 
 #include "Browser/BrowserTypes.h"
 #include "Browser/NameOrder.h"
+#include "Browser/FileListModel.h"
 #include "Models/ListModel.h"
 #include "Records/Listing.h"
 
@@ -62,7 +63,7 @@ class BrowserArrangement : public QObject {
   const QString& filter() const { return m_filter; }
 
   // ---- rows and selection ----
-  ListModel<Entry>& files() const { return *m_files; }
+  FileListModel& files() const { return *m_files; }
   QItemSelectionModel& selectionModel() const { return *m_selectionModel; }
   // The rows shown: the listed entries with hidden names dropped (unless shown), the filter
   // applied and the effective sort.
@@ -148,7 +149,7 @@ class BrowserArrangement : public QObject {
   // A listing whose rows are being made, and what runs when they are shown.
   std::optional<QList<Entry>> m_pendingListed;
   std::function<void()> m_pendingShown;
-  ListModel<Entry>* m_files;
+  FileListModel* m_files;
   QItemSelectionModel* m_selectionModel;
   bool m_applyingRows = false;  // rows or selection are being set by this object
   bool m_arranging = false;

@@ -76,7 +76,7 @@ class BrowserState : public QObject {
 
   // ---- forwarded from arrangement() ----
   // The arranged entries as rows; shared by every presentation and the inspector.
-  ListModel<Entry>& files() const { return m_arrangement->files(); }
+  FileListModel& files() const { return m_arrangement->files(); }
   QItemSelectionModel& selectionModel() const { return m_arrangement->selectionModel(); }
   const QList<Entry>& entries() const { return m_arrangement->entries(); }
   const QSet<QString>& selection() const { return m_arrangement->selection(); }
