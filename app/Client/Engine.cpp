@@ -5,11 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
 #include <atomic>
 
+#include "Async/OffThread.h"
 #include "Client/Empty.h"
 #include "Platform/PlatformWords.h"
 
@@ -340,43 +338,36 @@ void Engine::prepare(Incoming& incoming) {
     }
   }
   incoming.prepared = prepared;
-  auto* watcher = new QFutureWatcher<void>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    schedulePump();
-  });
-  auto promise = std::make_shared<QPromise<void>>();
-  watcher->setFuture(promise->future());
-  QThreadPool::globalInstance()->start([promise, prepared, decode = std::move(decode),
-                                        decodeLine = std::move(decodeLine),
-                                        pieces = std::exchange(incoming.pieces, {})]() mutable {
-    promise->start();
-    // Joined with room after the line for a reader that looks ahead (ListDecoder::kPadding).
-    QByteArray line = pieces.joined(ListDecoder::kPadding);
-    pieces = {};
-    // A listing is read straight into its record; any other line, or a listing's line that
-    // isn't plainly one, is parsed into a document first.
-    if (decodeLine) prepared->decoded = decodeLine(line, prepared->id);
-    if (!prepared->decoded) {
-      try {
-        prepared->json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
-      } catch (const std::exception&) {}
-    }
-    if (prepared->json && decode) {
-      const Envelope e = envelopeOf(*prepared->json);
-      if (e.valid && !e.event && !e.errorMessage && e.id == prepared->id) {
-        prepared->decoded = decode(prepared->json.get(), nullptr);
-        prepared->json.reset();  // a large document goes here, not on the main thread
-      }
-    }
-    // What the parse of a long line took goes back to the system, not to this thread's
-    // heap, where it would stay as resident memory of the application.
-    const bool large = line.size() >= kTrimAfter;
-    line = QByteArray();
-    if (large) malloc_trim(0);
-    prepared->ready = true;
-    promise->finish();
-  });
+  offThread::run(
+      this,
+      [prepared, decode = std::move(decode), decodeLine = std::move(decodeLine),
+       pieces = std::exchange(incoming.pieces, {})]() mutable {
+        // Joined with room after the line for a reader that looks ahead (ListDecoder::kPadding).
+        QByteArray line = pieces.joined(ListDecoder::kPadding);
+        pieces = {};
+        // A listing is read straight into its record; any other line, or a listing's line that
+        // isn't plainly one, is parsed into a document first.
+        if (decodeLine) prepared->decoded = decodeLine(line, prepared->id);
+        if (!prepared->decoded) {
+          try {
+            prepared->json = std::make_shared<Json>(Json::parse(line.begin(), line.end()));
+          } catch (const std::exception&) {}
+        }
+        if (prepared->json && decode) {
+          const Envelope e = envelopeOf(*prepared->json);
+          if (e.valid && !e.event && !e.errorMessage && e.id == prepared->id) {
+            prepared->decoded = decode(prepared->json.get(), nullptr);
+            prepared->json.reset();  // a large document goes here, not on the main thread
+          }
+        }
+        // What the parse of a long line took goes back to the system, not to this thread's
+        // heap, where it would stay as resident memory of the application.
+        const bool large = line.size() >= kTrimAfter;
+        line = QByteArray();
+        if (large) malloc_trim(0);
+        prepared->ready = true;
+      },
+      [this] { schedulePump(); });
 }
 
 void Engine::schedulePump() {
