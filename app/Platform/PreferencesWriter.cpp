@@ -1,17 +1,18 @@
 #include "Platform/PreferencesWriter.h"
 
+#include <utility>
+
+#include "Async/OffThread.h"
+
 namespace vfsapp {
 
-PreferencesWriter::PreferencesWriter(Opener open)
-    : m_open(std::move(open)), m_thread([this] { run(); }) {}
+PreferencesWriter::PreferencesWriter(Opener open) : m_open(std::move(open)) {
+  m_pool.setMaxThreadCount(1);
+}
 
 PreferencesWriter::~PreferencesWriter() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_wake.notify_all();
-  m_thread.join();  // the writer saves what is noted before it ends
+  // The save task under way saves everything noted before it ends.
+  m_pool.waitForDone();
 }
 
 void PreferencesWriter::set(const QString& key, QVariant value) {
@@ -24,8 +25,10 @@ void PreferencesWriter::note(const QString& key, QVariant value) {
   {
     std::lock_guard lock(m_mutex);
     m_pending.insert(key, Change{std::move(value), ++m_version});
+    // A save task under way takes this change in its next batch.
+    if (std::exchange(m_saving, true)) return;
   }
-  m_wake.notify_all();
+  offThread::detach([this] { save(); }, &m_pool);
 }
 
 std::optional<QVariant> PreferencesWriter::pending(const QString& key) const {
@@ -65,11 +68,13 @@ quint64 PreferencesWriter::saves() const {
   return m_saves;
 }
 
-void PreferencesWriter::run() {
+void PreferencesWriter::save() {
   std::unique_lock lock(m_mutex);
   for (;;) {
-    m_wake.wait(lock, [&] { return m_stop || m_written < m_version; });
-    if (m_written == m_version) return;  // stopping with nothing left to save
+    if (m_written == m_version) {
+      m_saving = false;  // nothing left: the next change starts a task of its own
+      return;
+    }
     // The batch: every change noted so far, newest value of each key.
     const QHash<QString, Change> batch = m_pending;
     const quint64 upTo = m_version;

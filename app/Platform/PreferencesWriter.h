@@ -1,15 +1,18 @@
 // Writes preferences off the calling thread. set() and remove() only note the change and return;
-// one thread of the writer's own applies the noted changes to the file, the newest value of each
-// key once, and saves the file once a batch. pending() gives a change that may not be in the file
-// yet, so that reads in this process see it at once; value() reads through it. flush() waits until
-// every change noted before it is in the file; the destructor flushes too, so nothing noted is
-// lost.
+// a save task on a one-thread pool of the writer's own applies the noted changes to the file, the
+// newest value of each key once, and saves the file once a batch; it is started by the first
+// change noted while none runs, and ends once nothing is left to save. pending() gives a change
+// that may not be in the file yet, so that reads in this process see it at once; value() reads
+// through it. flush() waits until every change noted before it is in the file; the destructor
+// flushes too, so nothing noted is lost.
 //
-// `open` makes the QSettings the writes go to; the writer calls it on its own thread (QSettings
-// objects over one file may live on several threads). Thread-safe.
+// `open` makes the QSettings the writes go to; the writer calls it on its pool's thread (QSettings
+// objects over one file may live on several threads). Thread-safe: it has no event loop to hand
+// anything back to and is used from any thread, to the very end of the process.
 #pragma once
 
 #include <QHash>
+#include <QThreadPool>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -18,7 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace vfsapp {
 
@@ -52,19 +54,18 @@ class PreferencesWriter {
     quint64 version = 0;
   };
   void note(const QString& key, QVariant value);
-  void run();
+  void save();
 
   Opener m_open;
   mutable std::mutex m_mutex;
-  std::condition_variable m_wake;  // to the writer: changes noted, or stop
   std::condition_variable m_idle;  // from the writer: a batch is in the file
   QHash<QString, Change> m_pending;
   mutable QHash<QString, QVariant> m_known;  // values read or saved; invalid: no value
   quint64 m_version = 0;                     // of the newest change noted
   quint64 m_written = 0;                     // every change up to this version is in the file
   quint64 m_saves = 0;
-  bool m_stop = false;
-  std::thread m_thread;
+  bool m_saving = false;  // a save task is queued or running
+  QThreadPool m_pool;     // last: waited for first as the writer goes
 };
 
 }  // namespace vfsapp
