@@ -65,6 +65,32 @@ TEST_F(PathStyle, TestOpensTheFirstBucketAndNamesTheFix) {
   EXPECT_TRUE(st.ok()) << st.error().message;
 }
 
+// A saved connection's test takes the steps its form's test takes, the first bucket included.
+TEST_F(PathStyle, ASavedConnectionIsTestedAsItsForm) {
+  for (bool pathStyle : {false, true}) {
+    SaveRequest save;
+    save.name = pathStyle ? "path style" : "virtual hosts";
+    save.preset = "s3";
+    save.values = values(pathStyle);
+    auto saved = SaveConnection(save);
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    TestRequest asSaved;
+    asSaved.connection = saved->id;
+    TestRequest form;
+    form.preset = "s3";
+    form.values = values(pathStyle);
+    Status st = TestConnection(Context::background(), asSaved);
+    Status fromForm = TestConnection(Context::background(), form);
+    EXPECT_EQ(st.ok(), pathStyle) << save.name;
+    EXPECT_EQ(fromForm.ok(), pathStyle) << save.name;
+    if (!pathStyle && !st.ok() && !fromForm.ok()) {
+      EXPECT_EQ(st.error().message, fromForm.error().message);
+      EXPECT_EQ(st.error().message.rfind("can't open the bucket \"src\": ", 0), 0u)
+          << st.error().message;
+    }
+  }
+}
+
 TEST_F(PathStyle, TheFormOffersItOnceAnEndpointIsSetAndASavedConnectionBrowses) {
   auto lib = libraryBackends(Context::background());
   ASSERT_TRUE(lib.ok());

@@ -304,10 +304,17 @@ Status knownHostsPresent(const std::string& backend,
 
 Status TestConnection(const Context& ctx, const TestRequest& req) {
   if (!req.connection.empty()) {
-    std::string path;
-    if (kindOf(req.connection) == IdKind::Saved)
-      if (auto c = store::GetConnection(req.connection)) path = c->root;
-    return Test(ctx, req.connection, path);
+    if (kindOf(req.connection) != IdKind::Saved) return Test(ctx, req.connection, "");
+    // A saved connection is tried as its unchanged form would be: the same values, the same
+    // steps (the first bucket opened too), the same words for a failure.
+    auto c = store::GetConnection(req.connection);
+    if (!c) return c.error();
+    TestRequest asSaved;
+    asSaved.id = c->id;
+    asSaved.preset = c->preset;
+    asSaved.backend = c->backend;
+    asSaved.root = c->root;
+    return TestConnection(ctx, asSaved);
   }
   auto lib = libraryBackends(ctx);
   if (!lib) return lib.error();
