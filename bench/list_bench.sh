@@ -3,7 +3,8 @@
 # ways each: `vantrelfs ls --json`, the "list" method of `vantrelfs serve`, and the storage
 # library's own `rclone lsjson`. Prints wall time and peak memory, the memory summed over the whole
 # process tree (the engine and its library child), and the ratios against `rclone lsjson` beside
-# their aims. Each command runs ROUNDS times (3 by default); the best time and the lowest peak count.
+# their aims. Each command runs ROUNDS times (3 by default), the commands of a folder in turns; the
+# best time and the lowest peak count.
 # Then it splits the sftp listing into its steps (bench/listsplit.py): the engine's own start, the
 # library child's start, the child's reply to "operations/list" alone (first and later), `serve`
 # answering "list" (first and later), and the engine's reader of the child's reply against simdjson
@@ -52,12 +53,20 @@ request() { printf '{"id":1,"method":"list","params":{"connection":"%s","path":"
 request local "$WORK/files" local.req
 request rclone:peer "" sftp.req
 RC=(env -u AWS_CA_BUNDLE rclone --config "$WORK/rclone.conf")
-measure local-ls "$LOCAL_COUNT" "$WORK/empty" "$BIN" ls --json "$WORK/files"
-measure local-serve "$LOCAL_COUNT" "$WORK/local.req" "$BIN" serve
-measure local-rclone "$LOCAL_COUNT" "$WORK/empty" "${RC[@]}" lsjson "$WORK/files"
-measure sftp-ls "$SFTP_COUNT" "$WORK/empty" "$BIN" ls --json rclone:peer:
-measure sftp-serve "$SFTP_COUNT" "$WORK/sftp.req" "$BIN" serve
-measure sftp-rclone "$SFTP_COUNT" "$WORK/empty" "${RC[@]}" lsjson peer:
+# The commands take turns round by round, so the ones compared ran under the same load.
+TURNS=$ROUNDS
+ROUNDS=1
+for _ in $(seq "$TURNS"); do
+    measure local-ls "$LOCAL_COUNT" "$WORK/empty" "$BIN" ls --json "$WORK/files"
+    measure local-serve "$LOCAL_COUNT" "$WORK/local.req" "$BIN" serve
+    measure local-rclone "$LOCAL_COUNT" "$WORK/empty" "${RC[@]}" lsjson "$WORK/files"
+done
+for _ in $(seq "$TURNS"); do
+    measure sftp-ls "$SFTP_COUNT" "$WORK/empty" "$BIN" ls --json rclone:peer:
+    measure sftp-serve "$SFTP_COUNT" "$WORK/sftp.req" "$BIN" serve
+    measure sftp-rclone "$SFTP_COUNT" "$WORK/empty" "${RC[@]}" lsjson peer:
+done
+ROUNDS=$TURNS
 
 printf 'best of %d; memory: peak resident set summed over the process tree; load average %s\n' \
     "$ROUNDS" "$(cut -d' ' -f1-3 /proc/loadavg)"
