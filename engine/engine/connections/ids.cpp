@@ -1,10 +1,23 @@
 #include "engine/connections/ids.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace vfs::engine {
 
 namespace {
-bool hasPrefix(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
+struct Kinds {
+  std::mutex mu;
+  std::vector<ConnectionKind> kinds;  // in list order
+};
+
+Kinds& kinds() {
+  static Kinds* k = new Kinds();  // never destroyed: resolutions may run while the process exits
+  return *k;
+}
+
+bool hasPrefix(const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; }
 Json stringMap(const std::map<std::string, std::string>& m) {
   Json j = Json::object();
   for (const auto& [k, v] : m) j[k] = v;  // std::map: keys already ascending
@@ -14,8 +27,7 @@ Json stringMap(const std::map<std::string, std::string>& m) {
 
 IdKind kindOf(const std::string& id) {
   if (id == kLocalId) return IdKind::Local;
-  if (hasPrefix(id, kDodezazavPrefix)) return IdKind::Dodezazav;
-  if (hasPrefix(id, kVantrelPrefix)) return IdKind::Vantrel;
+  if (connectionKindOf(id)) return IdKind::Provided;
   if (hasPrefix(id, kRclonePrefix)) return IdKind::Rclone;
   return IdKind::Saved;
 }
@@ -55,6 +67,30 @@ Json toJson(const ConnectionList& l) {
   j["rcloneVersion"] = l.rcloneVersion;
   j["rcloneEditing"] = l.rcloneEditing;
   return j;
+}
+
+bool addConnectionKind(ConnectionKind kind) {
+  auto& k = kinds();
+  std::lock_guard lock(k.mu);
+  auto at = std::upper_bound(
+      k.kinds.begin(), k.kinds.end(), kind.listOrder,
+      [](int order, const ConnectionKind& other) { return order < other.listOrder; });
+  k.kinds.insert(at, std::move(kind));
+  return true;
+}
+
+std::optional<ConnectionKind> connectionKindOf(const std::string& id) {
+  auto& k = kinds();
+  std::lock_guard lock(k.mu);
+  for (const auto& kind : k.kinds)
+    if (!kind.prefix.empty() && hasPrefix(id, kind.prefix)) return kind;
+  return std::nullopt;
+}
+
+std::vector<ConnectionKind> connectionKinds() {
+  auto& k = kinds();
+  std::lock_guard lock(k.mu);
+  return k.kinds;
 }
 
 }  // namespace vfs::engine

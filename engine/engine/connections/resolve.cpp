@@ -5,9 +5,6 @@
 
 #include "base/jsonread.h"
 #include "engine/connections/ids.h"
-#include "engine/providers/dodezazav.h"
-#include "engine/providers/garage.h"
-#include "engine/providers/vantrel.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
 #include "rcfg/storage.h"
@@ -114,10 +111,11 @@ Result<std::string> section(const Context& ctx, const std::string& id) {
   switch (kindOf(id)) {
     case IdKind::Local:
       return std::string(kLocalSection);
-    case IdKind::Dodezazav:
-      return dodezazavSection(ctx, id);
-    case IdKind::Vantrel:
-      return vantrelSection(ctx, id);
+    case IdKind::Provided: {
+      auto kind = connectionKindOf(id);
+      if (!kind || !kind->section) return err("no section for " + id);
+      return kind->section(ctx, id);
+    }
     case IdKind::Rclone: {
       std::string name = id.substr(std::string(kRclonePrefix).size());
       if (name.empty()) return err("empty rclone remote name");

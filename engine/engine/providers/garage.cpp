@@ -15,6 +15,7 @@
 #include "base/jsonread.h"
 #include "base/strings.h"
 #include "engine/browse/listhooks.h"
+#include "engine/connections/ids.h"
 #include "engine/providers/dodezazav.h"
 #include "engine/providers/siblingtool.h"
 #include "engine/providers/vantrel.h"
@@ -77,6 +78,26 @@ Error timedOut(const Error& e, const TimedContext& tc) {
   return e;
 }
 
+// The admin API of a Vantrel service: a Garage's, from its configuration file; nullptr for others.
+Result<std::unique_ptr<GarageCaller>> vantrelAdmin(const Context& ctx, const std::string& id) {
+  auto s = vantrelService(ctx, id);
+  if (!s) return s.error();
+  if (s->type != "garage") return std::unique_ptr<GarageCaller>();
+  auto toml = readGarageToml(s->name);
+  if (!toml) return toml.error().wrap("read Vantrel's Garage config");
+  std::string token = (*toml)["admin.admin_token"];
+  std::string tokenFile = (*toml)["admin.admin_token_file"];
+  if (token.empty() && !tokenFile.empty()) {
+    std::ifstream in(tokenFile);
+    if (!in)
+      return err("read Garage's admin token: open " + tokenFile + ": " + std::strerror(errno));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    token = trim(ss.str());
+  }
+  return garage::Dial((*toml)["admin.api_bind_addr"], token);
+}
+
 }  // namespace
 
 void forgetSiblingState() {
@@ -93,29 +114,14 @@ Result<std::unique_ptr<GarageCaller>> Dial(const std::string& addresses, const s
 
 Result<std::unique_ptr<GarageCaller>> garageAdmin(const Context& ctx, const std::string& id) {
   switch (kindOf(id)) {
-    case IdKind::Dodezazav:
-      return dodezazavAdmin(ctx, id);
+    case IdKind::Provided: {
+      auto kind = connectionKindOf(id);
+      if (!kind || !kind->garageAdmin) return std::unique_ptr<GarageCaller>();
+      return kind->garageAdmin(ctx, id);
+    }
     case IdKind::Local:
     case IdKind::Rclone:
       return std::unique_ptr<GarageCaller>();
-    case IdKind::Vantrel: {
-      auto s = vantrelService(ctx, id);
-      if (!s) return s.error();
-      if (s->type != "garage") return std::unique_ptr<GarageCaller>();
-      auto toml = readGarageToml(s->name);
-      if (!toml) return toml.error().wrap("read Vantrel's Garage config");
-      std::string token = (*toml)["admin.admin_token"];
-      std::string tokenFile = (*toml)["admin.admin_token_file"];
-      if (token.empty() && !tokenFile.empty()) {
-        std::ifstream in(tokenFile);
-        if (!in)
-          return err("read Garage's admin token: open " + tokenFile + ": " + std::strerror(errno));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        token = trim(ss.str());
-      }
-      return Dial((*toml)["admin.api_bind_addr"], token);
-    }
     case IdKind::Saved:
       break;
   }
@@ -329,6 +335,24 @@ namespace {
 
 // A root listing first gives the engine's Garage key its access to every bucket, new ones included.
 [[maybe_unused]] const bool kListingHooks = addRootListingHooks({refreshGarageAccess, nullptr});
+
+std::vector<ConnectionItem> vantrelItems(const Context& ctx) {
+  std::vector<ConnectionItem> items;
+  for (const auto& s : VantrelStorage(ctx)) items.push_back(s.item());
+  return items;
+}
+
+std::vector<ConnectionItem> dodezazavItems(const Context& ctx) {
+  std::vector<ConnectionItem> items;
+  for (const auto& g : DodezazAVGarages(ctx)) items.push_back(g.item());
+  return items;
+}
+
+// The sibling applications' connections: Vantrel's storage services, then DodezazAV's Garages.
+[[maybe_unused]] const bool kVantrelKind =
+    addConnectionKind({kVantrelPrefix, 10, vantrelSection, vantrelAdmin, vantrelItems});
+[[maybe_unused]] const bool kDodezazavKind =
+    addConnectionKind({kDodezazavPrefix, 20, dodezazavSection, dodezazavAdmin, dodezazavItems});
 
 }  // namespace
 

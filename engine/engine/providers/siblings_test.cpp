@@ -1,5 +1,7 @@
 // The sibling applications' services and instances: endpoints, listed connections, Garage files,
 // sections and the CA file, with stub tools.
+#include "engine/connections/registry.h"
+#include "engine/connections/resolve.h"
 #include "engine/providers/dodezazav.h"
 #include "engine/providers/garage.h"
 #include "engine/providers/vantrel.h"
@@ -210,6 +212,37 @@ TEST_F(SiblingSections, DodezazavSocketOnlyAndTheCAFile) {
   ASSERT_TRUE(tls.ok());
   EXPECT_TRUE(tls->usesDodezazAVCA());
   EXPECT_EQ(tls->s3Endpoint(), "https://localhost:3900");
+}
+
+// The sibling applications' kinds are registered by their prefixes: ids of theirs resolve through
+// them, and the connection list shows Vantrel's services, then DodezazAV's instances, after this
+// computer.
+TEST_F(SiblingSections, SiblingKindsResolveAndList) {
+  struct {
+    std::string id;
+    IdKind kind;
+  } kinds[] = {{"local", IdKind::Local},
+               {"vantrel:rf", IdKind::Provided},
+               {"dodezazav:sock", IdKind::Provided},
+               {"rclone:vantrel:rf", IdKind::Rclone},
+               {"3f9a0c1d2e4b", IdKind::Saved}};
+  for (const auto& k : kinds) EXPECT_EQ(kindOf(k.id), k.kind) << k.id;
+
+  auto rf = section(ctx, "vantrel:rf");
+  ASSERT_TRUE(rf.ok()) << rf.error().message;
+  EXPECT_EQ(*rf, "vantrel@rf");
+  auto sock = section(ctx, "dodezazav:sock");
+  ASSERT_FALSE(sock.ok());
+  EXPECT_EQ(sock.error().message, dodezazavSection(ctx, "dodezazav:sock").error().message);
+
+  auto list = Connections();
+  ASSERT_TRUE(list.ok()) << list.error().message;
+  std::vector<std::string> ids;
+  for (const auto& c : list->connections) ids.push_back(c.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"local", "vantrel:rf", "vantrel:nowhere", "vantrel:g2",
+                                           "dodezazav:sock", "dodezazav:tls"}));
+  EXPECT_EQ(list->connections[3].admin, "garage");
+  EXPECT_EQ(list->connections[1].detail, "Vantrel · running");
 }
 
 TEST_F(SiblingSections, MissingDodezazavTool) {

@@ -85,6 +85,19 @@ ToolListing<VantrelService>& serviceCache() {
 
 void forgetServices() { serviceCache().forget(); }
 
+ConnectionItem VantrelService::item() const {
+  ConnectionItem c;
+  c.id = std::string(kVantrelPrefix) + name;
+  c.name = displayName.empty() ? name : displayName;
+  c.source = "vantrel";
+  c.preset = type;
+  c.backend = "s3";
+  c.supported = state == "RUNNING";
+  c.detail = "Vantrel · " + toLower(state);
+  if (type == "garage") c.admin = "garage";
+  return c;
+}
+
 std::vector<VantrelService> VantrelStorage(const Context& ctx) { return serviceCache().get(ctx); }
 
 Result<VantrelService> vantrelService(const Context& ctx, const std::string& idOrName) {

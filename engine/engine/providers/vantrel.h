@@ -9,6 +9,7 @@
 
 #include "base/context.h"
 #include "base/result.h"
+#include "engine/connections/ids.h"
 
 namespace vfs::engine {
 
@@ -19,6 +20,9 @@ struct VantrelService {
   std::string socket;
   bool secure = false;
   std::string webURL, category;
+
+  // The service as the connection list shows it.
+  ConnectionItem item() const;
 };
 
 // Vantrel's support folder: VANTREL_HOME, else $XDG_DATA_HOME/Vantrel (~/.local/share/Vantrel).
