@@ -4,12 +4,13 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QPdfDocument>
-#include <QPointer>
 #include <QSet>
 #include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "Async/OffThread.h"
 
 namespace vfsapp {
 
@@ -28,18 +29,6 @@ QString loadError(QPdfDocument::Error error) {
     default:
       return QStringLiteral("The file can't be read as a PDF.");
   }
-}
-
-// Hands `work` back to the window's thread through the application object, which outlives
-// every view; `guard` is checked there, on its own thread.
-template <class F>
-void backToWindow(QPointer<PdfPages> guard, F work) {
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [guard, work = std::move(work)]() mutable {
-        if (guard) work(guard.data());
-      },
-      Qt::QueuedConnection);
 }
 
 // Every document thread still running, so that the application's end can wait for them: a
@@ -114,7 +103,7 @@ PdfPages::~PdfPages() { close(); }
 
 void PdfPages::open(const QString& path) {
   close();
-  const quint64 generation = ++m_generation;
+  const Latest::Ticket generation = m_generation.next();
   m_path = path;
   m_loading = true;
   m_pageCount = 0;
@@ -128,23 +117,21 @@ void PdfPages::open(const QString& path) {
   track(m_job->thread);
   m_job->thread->start();
   QObject* worker = m_job->worker;
-  QPointer<PdfPages> guard(this);
+  const offThread::Receiver back(this);
   QMetaObject::invokeMethod(
       worker,
-      [worker, path, generation, guard] {
+      [this, worker, path, generation, back] {
         auto* document = new QPdfDocument(worker);
         const QPdfDocument::Error error = document->load(path);
         const int pages = error == QPdfDocument::Error::None ? document->pageCount() : 0;
         const QString why = pages > 0 ? QString() : loadError(error);
-        backToWindow(guard, [generation, pages, why](PdfPages* self) {
-          self->finishLoad(generation, pages, why);
-        });
+        back.send([this, generation, pages, why] { finishLoad(generation, pages, why); });
       },
       Qt::QueuedConnection);
 }
 
 void PdfPages::close() {
-  ++m_generation;
+  m_generation.drop();
   m_loading = false;
   m_pageCount = 0;
   m_error.reset();
@@ -167,27 +154,27 @@ void PdfPages::close() {
 void PdfPages::render(int page, QSize size) {
   if (!m_job || m_loading || page < 0 || page >= m_pageCount || size.isEmpty()) return;
   const quint64 request = ++*m_job->latest;
-  const quint64 generation = m_generation;
+  const Latest::Ticket generation = m_generation.current();
   QObject* worker = m_job->worker;
-  QPointer<PdfPages> guard(this);
+  const offThread::Receiver back(this);
   QMetaObject::invokeMethod(
       worker,
-      [worker, latest = m_job->latest, request, generation, page, size, guard] {
+      [this, worker, latest = m_job->latest, request, generation, page, size, back] {
         if (*latest != request) return;  // a newer page was asked for
         auto* document = worker->findChild<QPdfDocument*>();
         if (!document) return;
         const QSize fitted =
             document->pagePointSize(page).scaled(size, Qt::KeepAspectRatio).toSize();
         QImage image = document->render(page, fitted.expandedTo(QSize(1, 1)));
-        backToWindow(guard, [generation, page, image = std::move(image)](PdfPages* self) {
-          self->finishRender(generation, page, image);
+        back.send([this, generation, page, image = std::move(image)] {
+          finishRender(generation, page, image);
         });
       },
       Qt::QueuedConnection);
 }
 
-void PdfPages::finishLoad(quint64 generation, int pageCount, const QString& error) {
-  if (generation != m_generation) return;
+void PdfPages::finishLoad(Latest::Ticket generation, int pageCount, const QString& error) {
+  if (!m_generation.isCurrent(generation)) return;
   m_loading = false;
   if (error.isEmpty())
     m_pageCount = pageCount;
@@ -196,8 +183,8 @@ void PdfPages::finishLoad(quint64 generation, int pageCount, const QString& erro
   Q_EMIT loaded();
 }
 
-void PdfPages::finishRender(quint64 generation, int page, const QImage& image) {
-  if (generation != m_generation) return;
+void PdfPages::finishRender(Latest::Ticket generation, int page, const QImage& image) {
+  if (!m_generation.isCurrent(generation)) return;
   Q_EMIT rendered(page, image);
 }
 

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+#include "Async/Latest.h"
+
 namespace vfsapp {
 
 class PdfPages : public QObject {
@@ -50,11 +52,11 @@ class PdfPages : public QObject {
 
  private:
   struct Job;
-  void finishLoad(quint64 generation, int pageCount, const QString& error);
-  void finishRender(quint64 generation, int page, const QImage& image);
+  void finishLoad(Latest::Ticket generation, int pageCount, const QString& error);
+  void finishRender(Latest::Ticket generation, int page, const QImage& image);
 
   std::shared_ptr<Job> m_job;
-  quint64 m_generation = 0;
+  Latest m_generation;  // the open document's; a result of one closed since is dropped
   QString m_path;
   bool m_loading = false;
   int m_pageCount = 0;

@@ -1,12 +1,10 @@
 #include "Actions/PreviewContent.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QPointer>
-#include <QThreadPool>
 
+#include "Async/OffThread.h"
 #include "Browser/ThumbnailWorker.h"
 
 namespace vfsapp {
@@ -82,18 +80,8 @@ PreviewContent PreviewContent::read(const QString& path, QSize bound) {
 
 void PreviewContent::readAsync(const QString& path, QSize bound, QObject* context,
                                std::function<void(PreviewContent)> done) {
-  QPointer<QObject> guard(context);
-  QThreadPool::globalInstance()->start([path, bound, guard, done = std::move(done)] {
-    PreviewContent content = read(path, bound);
-    // Handed back through the application object, which outlives every view; the context is
-    // checked there, on its own thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [guard, done, content = std::move(content)]() mutable {
-          if (guard) done(std::move(content));
-        },
-        Qt::QueuedConnection);
-  });
+  offThread::run(
+      context, [path, bound] { return read(path, bound); }, std::move(done));
 }
 
 }  // namespace vfsapp
