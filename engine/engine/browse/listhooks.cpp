@@ -9,6 +9,7 @@ namespace {
 struct Registry {
   std::mutex mu;
   std::vector<RootListingHooks> hooks;
+  BucketMaker makeBucket;
 };
 
 Registry& registry() {
@@ -29,6 +30,19 @@ std::vector<RootListingHooks> rootListingHooks() {
   auto& r = registry();
   std::lock_guard lock(r.mu);
   return r.hooks;
+}
+
+bool setBucketMaker(BucketMaker make) {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  r.makeBucket = std::move(make);
+  return true;
+}
+
+BucketMaker bucketMaker() {
+  auto& r = registry();
+  std::lock_guard lock(r.mu);
+  return r.makeBucket;
 }
 
 }  // namespace vfs::engine

@@ -1,5 +1,6 @@
-// What providers add to listings of a connection's root. The listing knows no provider: each
-// provider registers its hooks once, when the program starts, and the listing runs them all.
+// What providers add to listings of a connection's root, and how a bucket is made there. The
+// listing knows no provider: each provider registers its hooks once, when the program starts, and
+// the listing runs them all.
 #pragma once
 
 #include <functional>
@@ -29,5 +30,13 @@ struct RootListingHooks {
 bool addRootListingHooks(RootListingHooks hooks);
 // Every provider's hooks, in the order they were added.
 std::vector<RootListingHooks> rootListingHooks();
+
+// Makes a bucket at the root of a bucket-based S3 connection (the bucket name as given).
+using BucketMaker = std::function<Status(const Context& ctx, const std::string& connection,
+                                         const std::string& bucket)>;
+// Sets the one bucket maker; returns true, like addRootListingHooks.
+bool setBucketMaker(BucketMaker make);
+// The bucket maker; null when no provider set one.
+BucketMaker bucketMaker();
 
 }  // namespace vfs::engine

@@ -4,10 +4,6 @@
 
 #include "base/strings.h"
 #include "engine/connections/presets.h"
-#include "engine/providers/dodezazav.h"
-#include "engine/providers/garage.h"
-#include "engine/providers/r2.h"
-#include "engine/providers/vantrel.h"
 #include "rcfg/edit.h"
 #include "rcfg/library.h"
 #include "rcfg/obscure.h"
@@ -20,6 +16,12 @@ namespace vfs::engine {
 namespace {
 
 const char* kToken = "cloudflare_api_token";
+
+// The Cloudflare API token kept in the keyring for a connection ("" when none or unreadable).
+std::string tokenFor(const std::string& id) {
+  auto t = store::Secret(id, kToken);
+  return t ? *t : std::string();
+}
 
 std::set<std::string> secretKeysOf(const std::string& type, const std::string& preset) {
   auto lib = libraryBackends(Context::background());

@@ -1,7 +1,8 @@
 #include "engine/providers/buckets.h"
 
 #include "base/strings.h"
-#include "engine/providers/admin.h"
+#include "engine/browse/listhooks.h"
+#include "engine/connections/s3access.h"
 #include "engine/providers/cloudflare.h"
 #include "engine/providers/keys.h"
 #include "engine/providers/r2.h"
@@ -40,5 +41,15 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
   if (!viaApi) return err(s3.message + " (Cloudflare API: " + viaApi.error().message + ")");
   return Status::Ok();
 }
+
+namespace {
+
+// A bucket made at a connection's root, as a folder of the browser, takes the connection's region.
+[[maybe_unused]] const bool kBucketMaker = setBucketMaker(
+    [](const Context& ctx, const std::string& connection, const std::string& bucket) {
+      return CreateBucket(ctx, connection, bucket, "");
+    });
+
+}  // namespace
 
 }  // namespace vfs::engine

@@ -16,7 +16,7 @@
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "engine/browse/oddnames.h"
-#include "engine/providers/admin.h"
+#include "engine/connections/s3access.h"
 #include "engine/transfers/resume_upload.h"
 #include "engine/transfers/stats.h"
 #include "library/asyncjob.h"

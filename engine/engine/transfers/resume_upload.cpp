@@ -16,7 +16,7 @@
 #include <openssl/evp.h>
 
 #include "base/jsonread.h"
-#include "engine/providers/admin.h"
+#include "engine/connections/s3access.h"
 #include "engine/transfers/stats.h"
 #include "paths/paths.h"
 #include "s3admin/multipart.h"
