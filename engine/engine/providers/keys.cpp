@@ -5,12 +5,13 @@
 
 #include "base/strings.h"
 #include "engine/connections/resolve.h"
-#include "engine/providers/admin.h"
+#include "engine/connections/s3access.h"
 #include "engine/providers/cloudflare.h"
 #include "engine/providers/r2.h"
 #include "engine/providers/r2tokens.h"
 #include "rcfg/storage.h"
 #include "s3admin/errors.h"
+#include "s3admin/iam.h"
 
 namespace vfs::engine {
 
@@ -27,27 +28,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-// The IAM client of an AWS connection. Any other provider gets its note and nothing is sent:
-// its key id and signatures never go to AWS's IAM.
-Result<s3admin::IamClient> iamClient(const Context& ctx, const std::string& connection) {
-  auto info = AdminInfo(ctx, connection);
-  if (!info) return info.error();
-  if (info->keys == "r2")
-    return err("R2 API tokens can't be switched off and on: delete the token instead");
-  if (info->keys != "iam") return err(info->keysNote.empty() ? kConsoleNote : info->keysNote);
-  auto get = sectionGetter(ctx, connection);
-  if (!get) return get.error();
-  auto cfg = s3admin::configFromSection(*get);
-  if (!cfg) return cfg.error();
-  return s3admin::IamClient::open(std::move(*cfg));
-}
-
-// Connections whose keys the engine doesn't manage get their note.
-Status keysManaged(const StorageAdmin& info) {
-  if (info.keys == "iam" || info.keys == "r2") return Status::Ok();
-  return err(info.keysNote);
-}
-
 AccessKey fromIam(const s3admin::IamAccessKey& k) {
   AccessKey a;
   a.id = k.id;
@@ -58,14 +38,131 @@ AccessKey fromIam(const s3admin::IamAccessKey& k) {
   return a;
 }
 
-}  // namespace
+// Keys of an AWS connection: its IAM users' access keys. The client is opened for each call
+// from the connection's values as they are then.
+class IamKeys : public KeyAdmin {
+ public:
+  explicit IamKeys(std::string connection) : m_connection(std::move(connection)) {}
 
-Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection) {
+  Result<std::vector<AccessKey>> list(const Context& ctx, const std::string& user) override {
+    auto iam = open(ctx);
+    if (!iam) return iam.error();
+    auto keys = iam->listAccessKeys(ctx, trimLine(user));
+    if (!keys.ok()) return s3admin::readableError("IAM", keys.error());
+    std::vector<AccessKey> out;
+    for (const auto& k : *keys) {
+      AccessKey a = fromIam(k);
+      if (auto used = iam->accessKeyLastUsed(ctx, k.id); used.ok()) a.lastUsed = *used;
+      out.push_back(std::move(a));
+    }
+    return out;
+  }
+
+  Result<NewKey> create(const Context& ctx, const KeyRequest& r) override {
+    auto iam = open(ctx);
+    if (!iam) return iam.error();
+    auto made = iam->createAccessKey(ctx, trimLine(r.user));
+    if (!made.ok()) return s3admin::readableError("IAM", made.error());
+    NewKey k;
+    k.key = fromIam(made->key);
+    k.secret = std::move(made->secret);
+    return k;
+  }
+
+  Status remove(const Context& ctx, const KeyRef& r) override {
+    auto iam = open(ctx);
+    if (!iam) return iam.error();
+    auto d = iam->deleteAccessKey(ctx, r.id, trimLine(r.user));
+    if (!d.ok()) return s3admin::readableError("IAM", d.error());
+    return Status::Ok();
+  }
+
+  Status setActive(const Context& ctx, const KeyRef& r, bool active) override {
+    auto iam = open(ctx);
+    if (!iam) return iam.error();
+    auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trimLine(r.user));
+    if (!d.ok()) return s3admin::readableError("IAM", d.error());
+    return Status::Ok();
+  }
+
+  Result<std::vector<std::string>> users(const Context& ctx) override {
+    auto iam = open(ctx);
+    if (!iam) return iam.error();
+    std::string own;
+    if (auto u = iam->getUser(ctx); u.ok()) own = *u;
+    if (ctx.cancelled()) return cancelledError();
+    std::vector<std::string> names;
+    std::string marker;
+    bool more = true;
+    while (more && names.size() < 1000) {
+      auto page = iam->listUsers(ctx, marker);
+      if (!page.ok()) {
+        if (!own.empty() && !page.error().cancelled) return std::vector<std::string>{own};
+        return s3admin::readableError("IAM", page.error());
+      }
+      for (auto& n : page->names)
+        if (n != own) names.push_back(std::move(n));
+      more = page->truncated;
+      marker = page->marker;
+    }
+    std::sort(names.begin(), names.end());
+    if (!own.empty()) names.insert(names.begin(), own);
+    return names;
+  }
+
+ private:
+  // The connection's key id and signatures go to AWS's IAM only from here.
+  Result<s3admin::IamClient> open(const Context& ctx) const {
+    auto get = sectionGetter(ctx, m_connection);
+    if (!get) return get.error();
+    auto cfg = s3admin::configFromSection(*get);
+    if (!cfg) return cfg.error();
+    return s3admin::IamClient::open(std::move(*cfg));
+  }
+
+  std::string m_connection;
+};
+
+// Keys of an R2 connection with a Cloudflare API token: the account's and the user's R2 API
+// tokens.
+class R2TokenKeys : public KeyAdmin {
+ public:
+  explicit R2TokenKeys(std::string connection) : m_connection(std::move(connection)) {}
+
+  Result<std::vector<AccessKey>> list(const Context& ctx, const std::string&) override {
+    return r2Tokens(ctx, m_connection);
+  }
+  Result<NewKey> create(const Context& ctx, const KeyRequest& r) override {
+    return r2CreateToken(ctx, m_connection, r.name, r.access, r.buckets);
+  }
+  Status remove(const Context& ctx, const KeyRef& r) override {
+    return r2DeleteToken(ctx, m_connection, r.id, r.owner);
+  }
+  Status setActive(const Context&, const KeyRef&, bool) override {
+    return err("R2 API tokens can't be switched off and on: delete the token instead");
+  }
+  Result<std::vector<std::string>> users(const Context&) override {
+    return err("R2 API tokens can't be switched off and on: delete the token instead");
+  }
+
+ private:
+  std::string m_connection;
+};
+
+// A connection's admin information with its key management (null when the engine doesn't manage
+// its keys: the information's note says where they are managed).
+struct ConnectionAdmin {
+  StorageAdmin info;
+  std::unique_ptr<KeyAdmin> keys;
+};
+
+Result<ConnectionAdmin> adminOf(const Context& ctx, const std::string& connection) {
   auto name = section(ctx, connection);
   if (!name) return name.error();
   auto value = [&](const char* key) { return rcfg::GetValue(*name, key).value_or(""); };
   if (value("type") != "s3") return err("buckets and keys are for S3 connections");
-  StorageAdmin a;
+  ConnectionAdmin admin;
+  StorageAdmin& a = admin.info;
   a.provider = "s3";
   a.region = value("region");
   a.currentKey = value("access_key_id");
@@ -74,95 +171,67 @@ Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection
     a.provider = "aws";
     a.keys = "iam";
     if (a.region.empty()) a.region = "us-east-1";
+    admin.keys = std::make_unique<IamKeys>(connection);
   } else if (provider == "cloudflare") {
     a.provider = "r2";
-    if (!trimLine(tokenFor(connection)).empty())
+    if (!trimLine(tokenFor(connection)).empty()) {
       a.keys = "r2";
-    else
+      admin.keys = std::make_unique<R2TokenKeys>(connection);
+    } else {
       a.keysNote = kR2TokenNote;
+    }
   } else {
     a.keysNote = kConsoleNote;
   }
-  return a;
+  return admin;
+}
+
+// The connection's key management; a connection whose keys the engine doesn't manage fails with
+// its note.
+Result<std::unique_ptr<KeyAdmin>> keyAdmin(const Context& ctx, const std::string& connection) {
+  auto admin = adminOf(ctx, connection);
+  if (!admin) return admin.error();
+  if (!admin->keys) return err(admin->info.keysNote.empty() ? kConsoleNote : admin->info.keysNote);
+  return std::move(admin->keys);
+}
+
+}  // namespace
+
+Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection) {
+  auto admin = adminOf(ctx, connection);
+  if (!admin) return admin.error();
+  return std::move(admin->info);
 }
 
 Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string& connection) {
-  auto iam = iamClient(ctx, connection);
-  if (!iam) return iam.error();
-  std::string own;
-  if (auto u = iam->getUser(ctx); u.ok()) own = *u;
-  if (ctx.cancelled()) return cancelledError();
-  std::vector<std::string> names;
-  std::string marker;
-  bool more = true;
-  while (more && names.size() < 1000) {
-    auto page = iam->listUsers(ctx, marker);
-    if (!page.ok()) {
-      if (!own.empty() && !page.error().cancelled) return std::vector<std::string>{own};
-      return s3admin::readableError("IAM", page.error());
-    }
-    for (auto& n : page->names)
-      if (n != own) names.push_back(std::move(n));
-    more = page->truncated;
-    marker = page->marker;
-  }
-  std::sort(names.begin(), names.end());
-  if (!own.empty()) names.insert(names.begin(), own);
-  return names;
+  auto keys = keyAdmin(ctx, connection);
+  if (!keys) return keys.error();
+  return (*keys)->users(ctx);
 }
 
 Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection,
                                         const std::string& user) {
-  auto info = AdminInfo(ctx, connection);
-  if (!info) return info.error();
-  VFS_TRY(keysManaged(*info));
-  if (info->keys == "r2") return r2Tokens(ctx, connection);
-  auto iam = iamClient(ctx, connection);
-  if (!iam) return iam.error();
-  auto keys = iam->listAccessKeys(ctx, trimLine(user));
-  if (!keys.ok()) return s3admin::readableError("IAM", keys.error());
-  std::vector<AccessKey> out;
-  for (const auto& k : *keys) {
-    AccessKey a = fromIam(k);
-    if (auto used = iam->accessKeyLastUsed(ctx, k.id); used.ok()) a.lastUsed = *used;
-    out.push_back(std::move(a));
-  }
-  return out;
+  auto keys = keyAdmin(ctx, connection);
+  if (!keys) return keys.error();
+  return (*keys)->list(ctx, user);
 }
 
 Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
-  auto info = AdminInfo(ctx, r.connection);
-  if (!info) return info.error();
-  VFS_TRY(keysManaged(*info));
-  if (info->keys == "r2") return r2CreateToken(ctx, r.connection, r.name, r.access, r.buckets);
-  auto iam = iamClient(ctx, r.connection);
-  if (!iam) return iam.error();
-  auto made = iam->createAccessKey(ctx, trimLine(r.user));
-  if (!made.ok()) return s3admin::readableError("IAM", made.error());
-  NewKey k;
-  k.key = fromIam(made->key);
-  k.secret = std::move(made->secret);
-  return k;
+  auto keys = keyAdmin(ctx, r.connection);
+  if (!keys) return keys.error();
+  return (*keys)->create(ctx, r);
 }
 
 Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
-  auto iam = iamClient(ctx, r.connection);
-  if (!iam) return iam.error();
-  auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trimLine(r.user));
-  if (!d.ok()) return s3admin::readableError("IAM", d.error());
-  return Status::Ok();
+  auto keys = keyAdmin(ctx, r.connection);
+  if (!keys) return keys.error();
+  return (*keys)->setActive(ctx, r, active);
 }
 
 Status DeleteKey(const Context& ctx, const KeyRef& r) {
-  auto info = AdminInfo(ctx, r.connection);
-  if (!info) return info.error();
-  VFS_TRY(keysManaged(*info));
-  if (info->keys == "r2") return r2DeleteToken(ctx, r.connection, r.id, r.owner);
-  auto iam = iamClient(ctx, r.connection);
-  if (!iam) return iam.error();
-  auto d = iam->deleteAccessKey(ctx, r.id, trimLine(r.user));
-  if (!d.ok()) return s3admin::readableError("IAM", d.error());
-  return Status::Ok();
+  auto keys = keyAdmin(ctx, r.connection);
+  if (!keys) return keys.error();
+  return (*keys)->remove(ctx, r);
 }
 
 }  // namespace vfs::engine

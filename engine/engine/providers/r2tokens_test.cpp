@@ -155,6 +155,43 @@ TEST_F(R2Keys, AdminInfoTellsWhetherTokensAreManaged) {
   EXPECT_TRUE(api_.log().empty());
 }
 
+// Every key call goes to the connection's key management: R2 tokens can't be switched off or
+// their users listed, and a connection without a token answers every call with its note.
+TEST_F(R2Keys, EveryKeyCallGoesToTheConnectionsKeyManagement) {
+  const std::string noSwitch =
+      "R2 API tokens can't be switched off and on: delete the token instead";
+  const std::string note =
+      "Add a Cloudflare API token to this connection to manage R2 API tokens. It needs Account "
+      "API Tokens Read and Edit (or User API Tokens for tokens you own).";
+  auto failure = [&](const std::string& connection, const std::string& call) -> std::string {
+    KeyRef ref{connection, "k1", "", "account"};
+    if (call == "setActive") {
+      Status st = SetKeyActive(ctx_, ref, false);
+      return st.ok() ? "" : st.error().message;
+    }
+    if (call == "users") {
+      auto users = IAMUsers(ctx_, connection);
+      return users.ok() ? "" : users.error().message;
+    }
+    if (call == "create") {
+      auto made = CreateKey(ctx_, {connection, "t", "", "admin-read", {}});
+      return made.ok() ? "" : made.error().message;
+    }
+    Status st = DeleteKey(ctx_, ref);
+    return st.ok() ? "" : st.error().message;
+  };
+  struct Case {
+    std::string connection, call, message;
+  } cases[] = {
+      {"rclone:r2", "setActive", noSwitch}, {"rclone:r2", "users", noSwitch},
+      {"rclone:bare", "setActive", note},   {"rclone:bare", "users", note},
+      {"rclone:bare", "create", note},      {"rclone:bare", "delete", note},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(failure(c.connection, c.call), c.message) << c.connection << " " << c.call;
+  EXPECT_TRUE(api_.log().empty());
+}
+
 TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
   const std::string itemRead = "Workers R2 Storage Bucket Item Read";
   api_.addListedToken({{"id", "z1"},
