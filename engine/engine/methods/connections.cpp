@@ -1,5 +1,7 @@
 #include "engine/methods/connections.h"
 
+#include "engine/browse/browse.h"
+#include "engine/connections/ids.h"
 #include "engine/connections/match.h"
 #include "engine/connections/rcloneremotes.h"
 #include "engine/connections/registry.h"
@@ -49,8 +51,12 @@ void addConnectionMethods(rpc::MethodTable& t) {
       rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
         return okOr(DeleteConnection(p.id));
       });
+  // A connection the registry doesn't keep (this computer, a sibling's, an rclone.conf remote) is
+  // tried by listing its root as it is; a saved connection and a form go through the registry.
   t["connections.test"] =
       rpc::bind<TestRequest>([](const Context& ctx, const TestRequest& req) -> Result<Json> {
+        if (!req.connection.empty() && kindOf(req.connection) != IdKind::Saved)
+          return okOr(Test(ctx, req.connection, ""));
         return okOr(TestConnection(ctx, req));
       });
   t["connections.match"] =
