@@ -1,5 +1,6 @@
 #include "Jobs/HistoryModel.h"
 
+#include "Client/Api/Jobs.h"
 #include "Helpers/Formats.h"
 #include "Jobs/JobRoles.h"
 #include "Jobs/JobTexts.h"
@@ -45,5 +46,13 @@ QList<ListModel<Run>::Column> historyColumns() {
 }  // namespace
 
 HistoryModel::HistoryModel(QObject* parent) : ListModel<Run>(historyColumns(), parent) {}
+
+void HistoryModel::load(Engine& engine, const QString& jobId) {
+  api::jobs::history(engine, {jobId}, this, [this](Reply<std::optional<QList<Run>>> reply) {
+    if (reply.ok() && reply.value()) setRecords(*reply.value());
+    m_loaded = true;
+    Q_EMIT loaded();
+  });
+}
 
 }  // namespace vfsapp

@@ -1,5 +1,6 @@
 #include "Jobs/PlanModel.h"
 
+#include "Client/Api/Jobs.h"
 #include "Helpers/Formats.h"
 #include "Jobs/JobRoles.h"
 
@@ -82,6 +83,19 @@ void PlanModel::setPlan(const Plan& plan) {
   rows.reserve(plan.changes.size());
   for (qsizetype i = 0; i < plan.changes.size(); ++i) rows.append({int(i), plan.changes[i]});
   setRecords(std::move(rows));
+}
+
+void PlanModel::load(Engine& engine, const Job& job) {
+  api::jobs::plan(engine, job, this, [this](Reply<std::optional<Plan>> reply) {
+    if (reply.cancelled()) return;
+    if (!reply.ok()) {
+      m_error = reply.error().description();
+    } else {
+      m_plan = reply.value();
+      if (m_plan) setPlan(*m_plan);
+    }
+    Q_EMIT answered();
+  });
 }
 
 }  // namespace vfsapp

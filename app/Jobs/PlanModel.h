@@ -4,12 +4,15 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "Jobs/JobTexts.h"
 #include "Models/ListModel.h"
 #include "Records/Job.h"
 
 namespace vfsapp {
+
+class Engine;
 
 namespace PlanTexts {
 
@@ -50,6 +53,20 @@ class PlanModel : public ListModel<PlanRow> {
   enum Column { PathColumn, SizeColumn };
   explicit PlanModel(QObject* parent = nullptr);
   void setPlan(const Plan& plan);
+
+  // Asks the engine for the job's dry run. The request belongs to this model: it is cancelled
+  // when the model goes (a sheet closed while comparing) and a cancelled one changes nothing.
+  // answered() follows the plan's rows, or the failure's words; a null plan keeps waiting.
+  void load(Engine& engine, const Job& job);
+  const std::optional<Plan>& plan() const { return m_plan; }
+  const std::optional<QString>& error() const { return m_error; }
+
+ Q_SIGNALS:
+  void answered();
+
+ private:
+  std::optional<Plan> m_plan;
+  std::optional<QString> m_error;
 };
 
 }  // namespace vfsapp

@@ -32,8 +32,7 @@ QList<LayerRule> rules() {
       {QStringLiteral("views reach the engine only through models"),
        {QStringLiteral("Views/**")},
        QRegularExpression(kEngineCall),
-       // The jobs' preview and history sheets still ask the engine themselves.
-       {QStringLiteral("Views/Jobs/PlanSheet.cpp"), QStringLiteral("Views/Jobs/HistorySheet.cpp")}},
+       {}},
   };
 }
 

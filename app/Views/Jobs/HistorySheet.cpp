@@ -7,7 +7,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "Client/Api/Jobs.h"
 #include "Jobs/HistoryModel.h"
 #include "Views/Jobs/JobsTableParts.h"
 #include "Views/Widgets/PlainText.h"
@@ -59,11 +58,9 @@ HistorySheet::HistorySheet(Engine& engine, const Job& job, QWidget* parent)
   outer->addLayout(bottom);
   connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
-  // Tied to this sheet; any failure (a cancellation too) is an empty table.
-  api::jobs::history(engine, {job.id}, this, [this](Reply<std::optional<QList<Run>>> reply) {
-    if (reply.ok() && reply.value()) m_model->setRecords(*reply.value());
-    m_loaded = true;
-  });
+  m_model->load(engine, job.id);
 }
+
+bool HistorySheet::loaded() const { return m_model->isLoaded(); }
 
 }  // namespace vfsapp

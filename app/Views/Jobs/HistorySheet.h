@@ -1,5 +1,5 @@
-// A job's recorded runs, newest first ("jobs.history" when the sheet opens; a failure shows as an
-// empty table). Close with "Close" or Escape.
+// A job's recorded runs, newest first (its model asks for them when the sheet opens; a failure
+// shows as an empty table). Close with "Close" or Escape.
 #pragma once
 
 #include <QDialog>
@@ -24,13 +24,12 @@ class HistorySheet : public QDialog {
   QTableView* table() const { return m_table; }
   QPushButton* closeButton() const { return m_close; }
   // The answer (or its failure) has arrived.
-  bool loaded() const { return m_loaded; }
+  bool loaded() const;
 
  private:
   HistoryModel* m_model;
   QTableView* m_table;
   QPushButton* m_close;
-  bool m_loaded = false;
 };
 
 }  // namespace vfsapp

@@ -140,35 +140,33 @@ PlanSheet::PlanSheet(JobsService& jobs, const Job& job, QWidget* parent)
   outer->addLayout(bottom);
   connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_run, &QPushButton::clicked, this, [this] {
-    if (!m_plan) return;
+    if (!m_model->plan()) return;
     // The run belongs to AppState: it goes on after this sheet has closed.
     m_jobs.run(m_job);
     accept();
   });
 
   m_body->setCurrentIndex(ComparingPage);
-  // Tied to this sheet: closing it cancels the dry run ("request.cancel").
-  api::jobs::plan(m_jobs.engine(), m_job, this, [this](Reply<std::optional<Plan>> reply) {
-    if (reply.cancelled()) return;
-    if (!reply.ok()) {
-      m_error = reply.error().description();
-    } else {
-      m_plan = reply.value();  // null keeps "Comparing…"
-    }
-    showPlan();
-  });
+  // The model is this sheet's: closing the sheet cancels the dry run.
+  connect(m_model, &PlanModel::answered, this, &PlanSheet::showPlan);
+  m_model->load(m_jobs.engine(), m_job);
 }
 
+const std::optional<Plan>& PlanSheet::plan() const { return m_model->plan(); }
+
+const std::optional<QString>& PlanSheet::error() const { return m_model->error(); }
+
 void PlanSheet::showPlan() {
-  if (!m_plan) {
-    if (m_error) {
-      m_errorText->setText(*m_error);
+  const std::optional<Plan>& answer = m_model->plan();
+  if (!answer) {
+    if (const std::optional<QString>& error = m_model->error()) {
+      m_errorText->setText(*error);
       m_body->setCurrentIndex(FailedPage);
     }
     m_run->setEnabled(false);
     return;
   }
-  const Plan& plan = *m_plan;
+  const Plan& plan = *answer;
   for (const PlanTexts::Counter& counter : PlanTexts::counters(plan)) {
     auto* item = new QWidget(m_counters);
     auto* row = new QHBoxLayout(item);
@@ -187,7 +185,6 @@ void PlanSheet::showPlan() {
   send->setWordWrap(false);
   send->setObjectName(QStringLiteral("counter"));
   m_countersRow->addWidget(send);
-  m_model->setPlan(plan);
   m_pages->setCurrentIndex(plan.changes.isEmpty() ? 1 : 0);
   m_note->setText(PlanTexts::truncationNote(plan));
   m_note->setVisible(plan.truncated);
@@ -196,7 +193,7 @@ void PlanSheet::showPlan() {
   m_run->setFocus();
 }
 
-bool PlanSheet::showsUpToDate() const { return m_plan && m_pages->currentIndex() == 1; }
+bool PlanSheet::showsUpToDate() const { return m_model->plan() && m_pages->currentIndex() == 1; }
 
 QStringList PlanSheet::counterTexts() const {
   QStringList out;

@@ -1,4 +1,4 @@
-// The preview of a job: a dry run ("jobs.plan") asked for when the sheet opens, shown as the
+// The preview of a job: a dry run (asked for by its model) when the sheet opens, shown as the
 // counters, the bytes to send and the planned changes ("Comparing…" until the answer, the
 // failure in red when there is none). "Run Now" runs the saved job and closes the sheet; closing
 // while it compares cancels the dry run.
@@ -27,8 +27,8 @@ class PlanSheet : public QDialog {
  public:
   PlanSheet(JobsService& jobs, const Job& job, QWidget* parent = nullptr);
 
-  const std::optional<Plan>& plan() const { return m_plan; }
-  const std::optional<QString>& error() const { return m_error; }
+  const std::optional<Plan>& plan() const;
+  const std::optional<QString>& error() const;
   PlanModel* model() const { return m_model; }
   QTableView* list() const { return m_list; }
   QPushButton* runButton() const { return m_run; }
@@ -45,8 +45,6 @@ class PlanSheet : public QDialog {
 
   JobsService& m_jobs;
   Job m_job;
-  std::optional<Plan> m_plan;
-  std::optional<QString> m_error;
   PlanModel* m_model;
   QStackedWidget* m_body;
   QStackedWidget* m_pages;  // the list, or "Already up to date"
