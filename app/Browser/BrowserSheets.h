@@ -1,8 +1,8 @@
 // The modal requests of one browser: while a field is set, the browser's view presents its sheet
 // or dialog (new folder, rename, go to folder, delete confirmation, move confirmation) or hands
-// the request to the area that serves it (bucket settings, disk, Garage, storage administration,
-// share link); closing the sheet, any way, clears the field. Each setter changes nothing for an
-// equal value and otherwise emits changed(). Main thread only.
+// the request to the area that serves it (an area request: bucket settings, disk, Garage, storage
+// administration; the share link); closing the sheet, any way, clears the field. Each setter
+// changes nothing for an equal value and otherwise emits changed(). Main thread only.
 #pragma once
 
 #include <QList>
@@ -10,6 +10,7 @@
 #include <QString>
 #include <optional>
 
+#include "Browser/Area.h"
 #include "Browser/BrowserTypes.h"
 #include "Records/Listing.h"
 
@@ -26,11 +27,9 @@ class BrowserSheets : public QObject {
   const QString& renameTo() const { return m_renameTo; }
   const std::optional<QString>& goTo() const { return m_goTo; }
   const QList<Entry>& confirmDelete() const { return m_confirmDelete; }
-  const std::optional<QString>& bucketSettings() const { return m_bucketSettings; }
   const std::optional<Entry>& linkFor() const { return m_linkFor; }
-  bool showDisk() const { return m_showDisk; }
-  bool showGarage() const { return m_showGarage; }
-  bool showStorageAdmin() const { return m_showStorageAdmin; }
+  // A command asked of another area; the view hands it on and clears it.
+  const std::optional<AreaRequest>& areaRequest() const { return m_areaRequest; }
   const std::optional<PendingMove>& pendingMove() const { return m_pendingMove; }
 
   void setNewFolder(std::optional<QString> name) { set(m_newFolder, std::move(name)); }
@@ -38,13 +37,10 @@ class BrowserSheets : public QObject {
   void setRenameTo(const QString& text) { set(m_renameTo, text); }
   void setGoTo(std::optional<QString> text) { set(m_goTo, std::move(text)); }
   void setConfirmDelete(QList<Entry> entries) { set(m_confirmDelete, std::move(entries)); }
-  void setBucketSettings(std::optional<QString> bucket) {
-    set(m_bucketSettings, std::move(bucket));
-  }
   void setLinkFor(std::optional<Entry> entry) { set(m_linkFor, std::move(entry)); }
-  void setShowDisk(bool show) { set(m_showDisk, show); }
-  void setShowGarage(bool show) { set(m_showGarage, show); }
-  void setShowStorageAdmin(bool show) { set(m_showStorageAdmin, show); }
+  void setAreaRequest(std::optional<AreaRequest> request) {
+    set(m_areaRequest, std::move(request));
+  }
   void setPendingMove(std::optional<PendingMove> move) { set(m_pendingMove, std::move(move)); }
 
  Q_SIGNALS:
@@ -64,11 +60,8 @@ class BrowserSheets : public QObject {
   QString m_renameTo;
   std::optional<QString> m_goTo;
   QList<Entry> m_confirmDelete;
-  std::optional<QString> m_bucketSettings;
   std::optional<Entry> m_linkFor;
-  bool m_showDisk = false;
-  bool m_showGarage = false;
-  bool m_showStorageAdmin = false;
+  std::optional<AreaRequest> m_areaRequest;
   std::optional<PendingMove> m_pendingMove;
 };
 

@@ -2,7 +2,9 @@
 // folder and its rows. The file operations are in BrowserStateOperations.cpp.
 #include "Browser/BrowserState.h"
 
+#include "Admin/StorageAdminAreaRule.h"
 #include "App/AppState.h"
+#include "Garage/GarageAreaRule.h"
 #include "Helpers/Formats.h"
 
 namespace vfsapp {
@@ -19,8 +21,10 @@ BrowserState::BrowserState(AppState& state, ConnectionItem connection, QObject* 
   connect(f, &BrowserFolder::errorChanged, this, &BrowserState::errorChanged);
   connect(f, &BrowserFolder::loaded, this, &BrowserState::loaded);
   connect(f, &BrowserFolder::windowRequested, this, [this](BrowserRequest::Window window) {
-    if (window == BrowserRequest::Window::Garage) m_sheets->setShowGarage(true);
-    if (window == BrowserRequest::Window::Storage) m_sheets->setShowStorageAdmin(true);
+    m_sheets->setAreaRequest(
+        window == BrowserRequest::Window::Garage
+            ? AreaRequest{GarageAreaRule::kId, GarageAreaRule::kOpen, {}}
+            : AreaRequest{StorageAdminAreaRule::kId, StorageAdminAreaRule::kOpen, {}});
   });
   BrowserArrangement* a = m_arrangement;
   connect(a, &BrowserArrangement::selectionChanged, this, &BrowserState::selectionChanged);

@@ -167,7 +167,7 @@ class BrowserStateTest : public QObject {
     sheets.setRenaming(e);
     sheets.setConfirmDelete({e});
     sheets.setConfirmDelete({e});
-    sheets.setShowDisk(false);
+    sheets.setAreaRequest(std::nullopt);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(sheets.renaming(), std::optional<Entry>(e));
     QCOMPARE(sheets.confirmDelete(), QList<Entry>{e});
@@ -333,7 +333,8 @@ class BrowserStateTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     app.setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
-    QVERIFY(b.sheets().showGarage());
+    QCOMPARE(b.sheets().areaRequest(),
+             std::optional(AreaRequest{QStringLiteral("garage"), QStringLiteral("open"), {}}));
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
     QCOMPARE(b.folder().back(), QStringList({QString()}));
     QVERIFY(!app.browserRequest());
@@ -345,7 +346,8 @@ class BrowserStateTest : public QObject {
                                          BrowserRequest::Window::Storage});
     QCOMPARE(b.path(), QStringLiteral("docs"));
     QCOMPARE(b.folder().back(), QStringList({QString(), QStringLiteral("media/photos")}));
-    QVERIFY(b.sheets().showStorageAdmin());
+    QCOMPARE(b.sheets().areaRequest(),
+             std::optional(AreaRequest{QStringLiteral("storage"), QStringLiteral("open"), {}}));
   }
 
   // A large folder is arranged on a worker thread: it shows whole and in order once ready,

@@ -12,6 +12,7 @@
 #include "Actions/ItemTransfer.h"
 #include "Actions/PreviewSession.h"
 #include "Actions/ShareLink.h"
+#include "Admin/BucketSettingsAreaRule.h"
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Actions/InfoPanel.h"
@@ -115,7 +116,8 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
       continue;
     }
     // Another area's command shows only while that area is attached.
-    if (item.action == ItemAction::BucketSettings && !m_view.serves(BrowserCommand::BucketSettings))
+    if (item.action == ItemAction::BucketSettings &&
+        !m_view.areas().has(BucketSettingsAreaRule::kId))
       continue;
     QAction* a = m->addAction(menuText(item.title));  // a name's "&" shows as written
     a->setEnabled(item.enabled);
@@ -173,7 +175,9 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
       if (first) FileManager::showItem(first->path);
       return;
     case ItemAction::BucketSettings:
-      if (first) m_state.sheets().setBucketSettings(first->name);
+      if (first)
+        m_state.sheets().setAreaRequest(
+            AreaRequest{BucketSettingsAreaRule::kId, BucketSettingsAreaRule::kOpen, first->name});
       return;
     case ItemAction::QuickLook:
       return m_preview->show(entries);

@@ -8,10 +8,7 @@
 
 namespace vfsapp {
 
-AdminActions::AdminActions(BrowserView& view) : QObject(&view), m_view(view) {
-  connect(&view, &BrowserView::storageAdminRequested, this, &AdminActions::showStorageAdmin);
-  connect(&view, &BrowserView::bucketSettingsRequested, this, &AdminActions::showBucketSettings);
-}
+AdminActions::AdminActions(BrowserView& view) : QObject(&view), m_view(view) {}
 
 void AdminActions::showStorageAdmin() {
   if (m_admin) return;

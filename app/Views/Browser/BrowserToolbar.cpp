@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "Actions/ItemActionsAreaRule.h"
 #include "Browser/BrowserState.h"
 #include "Views/Widgets/Glyphs.h"
 
@@ -116,16 +117,18 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
                     QStringLiteral("Upload files here"));
   m_download = action(QStringLiteral("Download"), QStringLiteral("square.and.arrow.down"),
                       QStringLiteral("Download the selected items"));
-  m_bucketSettings =
-      action(QStringLiteral("Bucket Settings"), QStringLiteral("slider.horizontal.3"),
-             QStringLiteral("Bucket Settings: CORS, lifecycle, policy and versioning"));
-  m_garage = action(QStringLiteral("Garage"), QStringLiteral("server.rack"),
-                    QStringLiteral("Manage this Garage: buckets, keys and cluster"));
-  m_storageAdmin =
-      action(QStringLiteral("Buckets & Keys"), QStringLiteral("key.viewfinder"),
-             QStringLiteral("Buckets & Keys: create and delete buckets, and manage access keys"));
-  m_disk = action(QStringLiteral("Disk"), QStringLiteral("sparkles"),
-                  QStringLiteral("Disk usage and cleanup"));
+  for (const Area* area : areas.all())
+    for (const AreaCommand& command : area->commands()) {
+      if (!command.toolbar) continue;
+      QAction* a = action(command.title, command.glyph, command.help, command.key);
+      m_areaActions.append({area, command.id, a});
+      const AreaRequest request{area->id(), command.id, QString()};
+      connect(a, &QAction::triggered, &state, [&state, request] {
+        AreaRequest asked = request;
+        asked.argument = state.currentBucket().value_or(QString());
+        state.sheets().setAreaRequest(asked);
+      });
+    }
   m_info = action(QStringLiteral("Info"), QStringLiteral("info.circle"),
                   QStringLiteral("Show Info (Ctrl+I)"), QKeySequence(Qt::CTRL | Qt::Key_I));
   m_info->setCheckable(true);
@@ -135,12 +138,6 @@ BrowserToolbar::BrowserToolbar(BrowserState& state, const BrowserAreas& areas, Q
           [&state] { state.sheets().setNewFolder(QString()); });
   connect(m_upload, &QAction::triggered, this, &BrowserToolbar::uploadTriggered);
   connect(m_download, &QAction::triggered, this, &BrowserToolbar::downloadTriggered);
-  connect(m_bucketSettings, &QAction::triggered, &state,
-          [&state] { state.sheets().setBucketSettings(state.currentBucket()); });
-  connect(m_garage, &QAction::triggered, &state, [&state] { state.sheets().setShowGarage(true); });
-  connect(m_storageAdmin, &QAction::triggered, &state,
-          [&state] { state.sheets().setShowStorageAdmin(true); });
-  connect(m_disk, &QAction::triggered, &state, [&state] { state.sheets().setShowDisk(true); });
   connect(m_info, &QAction::triggered, &state,
           [&state] { state.setShowInspector(!state.showInspector()); });
 
@@ -178,6 +175,16 @@ QAction* BrowserToolbar::action(const QString& label, const QString& symbol, con
   return a;
 }
 
+ShownFolder shownFolder(const BrowserState& state) {
+  return ShownFolder{state.listing() && state.listing()->features.s3, state.currentBucket()};
+}
+
+QAction* BrowserToolbar::areaAction(const QString& area, const QString& command) const {
+  for (const AreaAction& a : m_areaActions)
+    if (a.area->id() == area && a.command == command) return a.action;
+  return nullptr;
+}
+
 QAction* BrowserToolbar::viewModeAction(int mode) const {
   for (QAction* a : m_modes->actions())
     if (a->data().toInt() == mode) return a;
@@ -210,21 +217,15 @@ void BrowserToolbar::refresh() {
   m_newFolder->setText(bucketRoot ? QStringLiteral("New Bucket") : QStringLiteral("New Folder"));
   m_newFolder->setToolTip(bucketRoot ? QStringLiteral("New Bucket (Alt+Ctrl+N)")
                                      : QStringLiteral("New Folder (Alt+Ctrl+N)"));
-  const bool items = m_areas.serves(BrowserCommand::ItemActions);
+  const bool items = m_areas.has(ItemActionsAreaRule::kId);
   m_upload->setVisible(items);
   m_download->setVisible(items);
   m_info->setVisible(items);
   m_upload->setEnabled(!bucketRoot);
   m_download->setEnabled(!s.selection().isEmpty() && !s.isLocal());
-  const bool s3 = s.listing() && s.listing()->features.s3;
-  const QString admin = s.connection().admin.value_or(QString());
-  m_bucketSettings->setVisible(m_areas.serves(BrowserCommand::BucketSettings) && s3 &&
-                               s.currentBucket().has_value());
-  m_garage->setVisible(m_areas.serves(BrowserCommand::Garage) && admin == QLatin1String("garage"));
-  m_storageAdmin->setVisible(m_areas.serves(BrowserCommand::StorageAdmin) &&
-                             admin != QLatin1String("garage") && s3);
-  m_disk->setVisible(m_areas.serves(BrowserCommand::Disk) &&
-                     (s.isLocal() || s.connection().backend == QLatin1String("sftp")));
+  const ShownFolder shown = shownFolder(s);
+  for (const AreaAction& a : m_areaActions)
+    a.action->setVisible(a.area->appliesTo(s.connection(), shown));
   if (m_filter->text() != arrangement.filter()) m_filter->setText(arrangement.filter());
   m_info->setChecked(s.showInspector());
   m_info->setToolTip(s.showInspector() ? QStringLiteral("Hide Info (Ctrl+I)")

@@ -1,8 +1,10 @@
 // The browser's toolbar: Back, Forward and Enclosing Folder; the view-mode picker; the sort
 // menu (Show Hidden Files, Sort By, Order); Reload, Go to Folder, New Folder (New Bucket at a
-// bucket list), Upload, Download, Bucket Settings, Garage, Buckets & Keys, Disk and Info; and
-// the filter field. Actions that belong to the browser's state change it; the others are
-// signals the browser forwards. An action whose command no attached area serves never shows.
+// bucket list), Upload, Download, the toolbar commands of the areas in their order (Bucket
+// Settings, Garage, Buckets & Keys, Disk), and Info; and the filter field. Actions that belong to
+// the browser's state change it; Upload and Download are signals the browser forwards, shown
+// while the item actions are attached; an area's command shows where its area applies to the
+// folder shown and asks for it by an area request.
 #pragma once
 
 #include <QAction>
@@ -33,10 +35,8 @@ class BrowserToolbar : public QToolBar {
   QAction* newFolder() const { return m_newFolder; }
   QAction* upload() const { return m_upload; }
   QAction* download() const { return m_download; }
-  QAction* bucketSettings() const { return m_bucketSettings; }
-  QAction* garage() const { return m_garage; }
-  QAction* storageAdmin() const { return m_storageAdmin; }
-  QAction* disk() const { return m_disk; }
+  // The button of an area's command; null when no area of the list has it.
+  QAction* areaAction(const QString& area, const QString& command) const;
   QAction* info() const { return m_info; }
   QAction* showHidden() const { return m_showHidden; }
   QAction* viewModeAction(int mode) const;
@@ -68,10 +68,12 @@ class BrowserToolbar : public QToolBar {
   QAction* m_newFolder;
   QAction* m_upload;
   QAction* m_download;
-  QAction* m_bucketSettings;
-  QAction* m_garage;
-  QAction* m_storageAdmin;
-  QAction* m_disk;
+  struct AreaAction {
+    const Area* area;
+    QString command;
+    QAction* action;
+  };
+  QList<AreaAction> m_areaActions;
   QAction* m_info;
   QLineEdit* m_filter;
 };

@@ -14,6 +14,7 @@
 
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
+#include "Actions/ItemActionsAreaRule.h"
 #include "Actions/ItemTransfer.h"
 #include "Views/Browser/BrowserPanels.h"
 #include "Views/Browser/BrowserToolbar.h"
@@ -83,13 +84,13 @@ BrowserView::BrowserView(AppState& state, const ConnectionItem& connection,
   connect(m_table, &FileTableView::contextMenuRequested, this, &BrowserView::contextMenuRequested);
   connect(m_table, &FileTableView::filesDropped, this, &BrowserView::uploadDropped);
   connect(m_table, &FileTableView::previewKeyPressed, this, [this] {
-    if (serves(BrowserCommand::ItemActions)) Q_EMIT previewRequested(m_state->selectedEntries());
+    if (m_areas.has(ItemActionsAreaRule::kId)) Q_EMIT previewRequested(m_state->selectedEntries());
   });
   connect(m_toolbar, &BrowserToolbar::uploadTriggered, this, [this] {
-    if (serves(BrowserCommand::ItemActions)) Q_EMIT uploadRequested();
+    if (m_areas.has(ItemActionsAreaRule::kId)) Q_EMIT uploadRequested();
   });
   connect(m_toolbar, &BrowserToolbar::downloadTriggered, this, [this] {
-    if (serves(BrowserCommand::ItemActions)) Q_EMIT downloadRequested(m_state->selectedEntries());
+    if (m_areas.has(ItemActionsAreaRule::kId)) Q_EMIT downloadRequested(m_state->selectedEntries());
   });
 
   connect(m_state, &BrowserState::errorChanged, this, [this] {
@@ -197,7 +198,7 @@ void BrowserView::dropMode() {
 
 QWidget* BrowserView::makeMode(ViewMode mode) {
   const auto preview = [this] {
-    if (serves(BrowserCommand::ItemActions)) Q_EMIT previewRequested(m_state->selectedEntries());
+    if (m_areas.has(ItemActionsAreaRule::kId)) Q_EMIT previewRequested(m_state->selectedEntries());
   };
   switch (mode) {
     case ViewMode::Icons: {
@@ -262,7 +263,7 @@ void BrowserView::resizeEvent(QResizeEvent* event) {
 }
 
 void BrowserView::uploadDropped(const QList<QUrl>& files, const QString& folder) {
-  if (serves(BrowserCommand::ItemActions))
+  if (m_areas.has(ItemActionsAreaRule::kId))
     Q_EMIT filesDropped(files, folder);
   else
     m_state->upload(files);

@@ -2,17 +2,17 @@
 // bucket picker while the keys can't list buckets), status line, toolbar and sheets. It only
 // draws and forwards: every rule lives in BrowserState (app/Browser), which state() exposes.
 //
-// The areas the application hands in (BrowserAreas) attach their controllers to the view at the
-// end of its construction and connect to these signals; a command that no area serves is not
-// shown (its toolbar button and menu item hide, its request is dropped):
+// The areas the application hands in (BrowserAreas, Browser/Area.h) attach their controllers to
+// the view at the end of its construction; the toolbar shows each area's commands where the area
+// applies, and an area request (BrowserSheets::areaRequest: a toolbar button, an item menu, the
+// sidebar) is handed to its area's run(), or dropped when no area of the list has it. The item
+// actions connect to these signals, which fire only while they are attached:
 //   - contextMenuRequested(entries, globalPos): a right click on rows (the selected entries,
 //     in the listing's order) or on the background (no entries);
 //   - filesDropped(urls, folder): local files dropped on the browser or on a folder row;
 //   - infoRequested(), shareRequested(entry), uploadRequested(), downloadRequested(entries):
 //     the toolbar's Info, item "Share Link", Upload and Download;
-//   - previewRequested(entries): the space key over the selection;
-//   - bucketSettingsRequested(bucket), garageRequested(), storageAdminRequested(),
-//     diskRequested(): the administration actions of other areas.
+//   - previewRequested(entries): the space key over the selection.
 // Item actions set fields of state() (renaming, confirmDelete, linkFor, …) and the browser
 // presents the matching sheet. contentView() is the presentation in use.
 #pragma once
@@ -70,8 +70,8 @@ class BrowserView : public QWidget {
   // content; the panel shows and hides itself.
   void setInspector(QWidget* panel);
 
-  // Whether an attached area carries out `command`.
-  bool serves(BrowserCommand command) const { return m_areas.serves(command); }
+  // The areas attached.
+  const BrowserAreas& areas() const { return m_areas; }
 
  Q_SIGNALS:
   void contextMenuRequested(const QList<Entry>& entries, const QPoint& globalPos);
@@ -81,10 +81,6 @@ class BrowserView : public QWidget {
   void uploadRequested();
   void downloadRequested(const QList<Entry>& entries);
   void previewRequested(const QList<Entry>& entries);
-  void bucketSettingsRequested(const QString& bucket);
-  void garageRequested();
-  void storageAdminRequested();
-  void diskRequested();
   // The title or subtitle changed.
   void titleChanged();
 

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Actions/ItemActionsAreaRule.h"
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Browser/BrowserView.h"
@@ -112,27 +113,15 @@ void BrowserView::updateSheets() {
                  return sheet;
                });
 
-  // Sheets of other areas: handed on to the area that serves them; a request no area serves
-  // is dropped (its buttons and menu items don't show).
-  if (s.sheets().bucketSettings()) {
-    const QString bucket = *s.sheets().bucketSettings();
-    s.sheets().setBucketSettings(std::nullopt);
-    if (serves(BrowserCommand::BucketSettings)) Q_EMIT bucketSettingsRequested(bucket);
-  }
-  if (s.sheets().showDisk()) {
-    s.sheets().setShowDisk(false);
-    if (serves(BrowserCommand::Disk)) Q_EMIT diskRequested();
-  }
-  if (s.sheets().showGarage()) {
-    s.sheets().setShowGarage(false);
-    if (serves(BrowserCommand::Garage)) Q_EMIT garageRequested();
-  }
-  if (s.sheets().showStorageAdmin()) {
-    s.sheets().setShowStorageAdmin(false);
-    if (serves(BrowserCommand::StorageAdmin)) Q_EMIT storageAdminRequested();
+  // Commands of other areas: handed on to the area that has them; a request no area of the list
+  // has is dropped (its buttons and menu items don't show).
+  if (const std::optional<AreaRequest> request = s.sheets().areaRequest()) {
+    s.sheets().setAreaRequest(std::nullopt);
+    if (m_areas.offers(*request))
+      m_areas.find(request->area)->run(request->command, *this, request->argument);
   }
   // The share-link sheet belongs to the item actions, which follow linkFor themselves.
-  if (s.sheets().linkFor() && !serves(BrowserCommand::ItemActions))
+  if (s.sheets().linkFor() && !m_areas.has(ItemActionsAreaRule::kId))
     s.sheets().setLinkFor(std::nullopt);
 }
 

@@ -6,9 +6,7 @@
 
 namespace vfsapp {
 
-DiskTools::DiskTools(BrowserView& view) : QObject(&view), m_view(view) {
-  connect(&view, &BrowserView::diskRequested, this, &DiskTools::open);
-}
+DiskTools::DiskTools(BrowserView& view) : QObject(&view), m_view(view) {}
 
 void DiskTools::open() {
   if (m_sheet) {

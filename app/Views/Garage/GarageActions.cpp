@@ -6,9 +6,7 @@
 
 namespace vfsapp {
 
-GarageActions::GarageActions(BrowserView& view) : QObject(&view), m_view(view) {
-  connect(&view, &BrowserView::garageRequested, this, &GarageActions::open);
-}
+GarageActions::GarageActions(BrowserView& view) : QObject(&view), m_view(view) {}
 
 void GarageActions::open() {
   if (m_sheet) {

@@ -1,22 +1,20 @@
 #include "Views/Shell/Areas.h"
 
-#include "Views/Actions/ItemActions.h"
-#include "Views/Admin/AdminActions.h"
-#include "Views/Admin/BucketSettingsView.h"
-#include "Views/Admin/StorageAdminView.h"
-#include "Views/Disk/DiskTools.h"
-#include "Views/Garage/GarageActions.h"
+#include "Views/Actions/ItemActionsArea.h"
+#include "Views/Admin/AdminAreas.h"
+#include "Views/Disk/DiskArea.h"
+#include "Views/Garage/GarageArea.h"
 
 namespace vfsapp {
 
-// One line per area: the commands it serves and how it attaches to a browser.
+// One line per area, in the order the toolbar and the sidebar show their commands.
 BrowserAreas applicationAreas() {
   BrowserAreas areas;
-  areas.add({{BrowserCommand::ItemActions}, [](BrowserView& view) { new ItemActions(view); }});
-  areas.add({{BrowserCommand::StorageAdmin, BrowserCommand::BucketSettings},
-             [](BrowserView& view) { new AdminActions(view); }});
-  areas.add({{BrowserCommand::Disk}, [](BrowserView& view) { new DiskTools(view); }});
-  areas.add({{BrowserCommand::Garage}, [](BrowserView& view) { new GarageActions(view); }});
+  areas.add<ItemActionsArea>();
+  areas.add<BucketSettingsArea>();
+  areas.add<GarageArea>();
+  areas.add<StorageAdminArea>();
+  areas.add<DiskArea>();
   return areas;
 }
 

@@ -8,7 +8,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Admin/StorageAdminAreaRule.h"
 #include "App/AppState.h"
+#include "Garage/GarageAreaRule.h"
 #include "Models/SidebarModel.h"
 #include "Stores/AccentStore.h"
 #include "Views/Sidebar/LookSheets.h"
@@ -117,8 +119,8 @@ MenuContext SidebarView::menuContext() const {
   ctx.vantrelInstalled = m_model->installed(SiblingApps::App::Vantrel);
   ctx.dodezazAVInstalled = m_model->installed(SiblingApps::App::DodezazAV);
   const BrowserAreas areas = applicationAreas();
-  ctx.storageAdmin = areas.serves(BrowserCommand::StorageAdmin);
-  ctx.garageAdmin = areas.serves(BrowserCommand::Garage);
+  ctx.storageAdmin = areas.has(StorageAdminAreaRule::kId);
+  ctx.garageAdmin = areas.has(GarageAreaRule::kId);
   return ctx;
 }
 

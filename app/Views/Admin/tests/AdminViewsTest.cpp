@@ -21,6 +21,7 @@
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Admin/AdminActions.h"
+#include "Views/Admin/AdminAreas.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/BucketsPane.h"
 #include "Views/Admin/CorsTab.h"
@@ -44,8 +45,8 @@ ConnectionItem remote(const QString& name, const QString& backend = QStringLiter
 
 BrowserAreas adminAreas() {
   BrowserAreas areas;
-  areas.add({{BrowserCommand::StorageAdmin, BrowserCommand::BucketSettings},
-             [](BrowserView& view) { new AdminActions(view); }});
+  areas.add<BucketSettingsArea>();
+  areas.add<StorageAdminArea>();
   return areas;
 }
 

@@ -19,7 +19,7 @@
 #include "Views/Browser/BrowserToolbar.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Browser/FileTableView.h"
-#include "Views/Actions/ItemActions.h"
+#include "Views/Actions/ItemActionsArea.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -27,32 +27,67 @@ using namespace vfsapp::test;
 
 namespace {
 
-// A stand-in area's controller: records the requests it is handed.
+// A stand-in for the administration areas: records the requests it is handed.
 class Recorder : public QObject {
   Q_OBJECT
 
  public:
-  explicit Recorder(BrowserView& view) : QObject(&view) {
-    connect(&view, &BrowserView::storageAdminRequested, this,
-            [this] { requests << QStringLiteral("storage"); });
-    connect(&view, &BrowserView::bucketSettingsRequested, this,
-            [this](const QString& bucket) { requests << QStringLiteral("bucket ") + bucket; });
-    connect(&view, &BrowserView::diskRequested, this,
-            [this] { requests << QStringLiteral("disk"); });
-  }
+  explicit Recorder(BrowserView& view) : QObject(&view) {}
   QStringList requests;
+};
+
+class RecordingArea : public Area {
+ public:
+  RecordingArea(QString id, QString title, std::function<QString(const QString&)> record)
+      : m_id(std::move(id)), m_title(std::move(title)), m_record(std::move(record)) {}
+  QString id() const override { return m_id; }
+  QList<AreaCommand> commands() const override {
+    AreaCommand open;
+    open.id = QStringLiteral("open");
+    open.title = m_title;
+    open.glyph = QStringLiteral("sparkles");
+    open.toolbar = true;
+    return {open};
+  }
+  bool appliesTo(const ConnectionItem&, const std::optional<ShownFolder>& folder) const override {
+    return m_id != QLatin1String("storage") || (folder && folder->s3);
+  }
+  void attach(BrowserView& view) const override {
+    if (!view.findChild<Recorder*>(QString(), Qt::FindDirectChildrenOnly)) new Recorder(view);
+  }
+  void run(const QString&, BrowserView& view, const QString& argument) const override {
+    view.findChild<Recorder*>(QString(), Qt::FindDirectChildrenOnly)->requests
+        << m_record(argument);
+  }
+
+ private:
+  QString m_id, m_title;
+  std::function<QString(const QString&)> m_record;
 };
 
 // The item actions alone, as the application attaches them.
 BrowserAreas itemActionsOnly() {
   BrowserAreas areas;
-  areas.add({{BrowserCommand::ItemActions}, [](BrowserView& view) { new ItemActions(view); }});
+  areas.add<ItemActionsArea>();
   return areas;
 }
 
-BrowserArea adminArea() {
-  return {{BrowserCommand::StorageAdmin, BrowserCommand::BucketSettings, BrowserCommand::Disk},
-          [](BrowserView& view) { new Recorder(view); }};
+void addAdminAreas(BrowserAreas& areas) {
+  areas.add(std::make_shared<RecordingArea>(
+      QStringLiteral("bucketSettings"), QStringLiteral("Bucket Settings"),
+      [](const QString& bucket) { return QStringLiteral("bucket ") + bucket; }));
+  areas.add(
+      std::make_shared<RecordingArea>(QStringLiteral("storage"), QStringLiteral("Buckets & Keys"),
+                                      [](const QString&) { return QStringLiteral("storage"); }));
+  areas.add(std::make_shared<RecordingArea>(QStringLiteral("disk"), QStringLiteral("Disk"),
+                                            [](const QString&) { return QStringLiteral("disk"); }));
+}
+
+// The toolbar's button titled `text`, if any.
+QAction* toolbarAction(QToolBar* toolbar, const QString& text) {
+  for (QAction* a : toolbar->actions())
+    if (a->text() == text) return a;
+  return nullptr;
 }
 
 ConnectionItem s3Connection() {
@@ -135,7 +170,7 @@ class BrowserAreasTest : public QObject {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", bucketList()}}})}}}});
     TestState t;
     BrowserAreas areas = itemActionsOnly();
-    areas.add(adminArea());
+    addAdminAreas(areas);
     BrowserView view(*t.state, s3Connection(), areas);
     view.resize(900, 600);
     view.show();
@@ -144,8 +179,9 @@ class BrowserAreasTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);
 
     auto* toolbar = qobject_cast<BrowserToolbar*>(view.toolbar());
-    QVERIFY(toolbar->storageAdmin()->isVisible());
-    clickAction(toolbar, toolbar->storageAdmin());
+    QAction* storageAdmin = toolbarAction(toolbar, QStringLiteral("Buckets & Keys"));
+    QVERIFY(storageAdmin->isVisible());
+    clickAction(toolbar, storageAdmin);
     QTRY_COMPARE(recorder->requests, QStringList{QStringLiteral("storage")});
 
     QMenu* menu = rowMenu(view, QStringLiteral("photos"));
@@ -172,21 +208,21 @@ class BrowserAreasTest : public QObject {
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);
       auto* toolbar = qobject_cast<BrowserToolbar*>(view.toolbar());
-      for (QAction* a :
-           {toolbar->upload(), toolbar->download(), toolbar->info(), toolbar->storageAdmin(),
-            toolbar->bucketSettings(), toolbar->garage(), toolbar->disk()})
-        QVERIFY2(!a->isVisible(), qPrintable(a->text()));
+      QList<QAction*> buttons = {toolbar->upload(), toolbar->download(), toolbar->info()};
+      for (const char* text : {"Buckets & Keys", "Bucket Settings", "Garage", "Disk"})
+        if (QAction* a = toolbarAction(toolbar, QString::fromLatin1(text))) buttons << a;
+      for (QAction* a : buttons) QVERIFY2(!a->isVisible(), qPrintable(a->text()));
       QVERIFY(toolbar->newFolder()->isVisible());
       QVERIFY(!rowMenu(view, QStringLiteral("photos")));
 
       BrowserState& s = view.state();
-      s.sheets().setShowStorageAdmin(true);
-      s.sheets().setShowDisk(true);
-      s.sheets().setShowGarage(true);
-      s.sheets().setBucketSettings(QStringLiteral("photos"));
+      for (const char* area : {"storage", "disk", "garage", "bucketSettings"}) {
+        s.sheets().setAreaRequest(AreaRequest{QString::fromLatin1(area), QStringLiteral("open"),
+                                              QStringLiteral("photos")});
+        QTRY_VERIFY(!s.sheets().areaRequest());
+      }
       s.setShowInspector(true);
-      QTRY_VERIFY(!s.sheets().showStorageAdmin() && !s.sheets().showDisk() &&
-                  !s.sheets().showGarage() && !s.sheets().bucketSettings() && !s.showInspector());
+      QTRY_VERIFY(!s.sheets().areaRequest() && !s.showInspector());
       QVERIFY(!placeholderShown());
     }
     {
@@ -197,7 +233,7 @@ class BrowserAreasTest : public QObject {
       auto* toolbar = qobject_cast<BrowserToolbar*>(view.toolbar());
       QVERIFY(toolbar->upload()->isVisible());
       QVERIFY(toolbar->info()->isVisible());
-      QVERIFY(!toolbar->storageAdmin()->isVisible());
+      QVERIFY(!toolbarAction(toolbar, QStringLiteral("Buckets & Keys")));
       QMenu* menu = rowMenu(view, QStringLiteral("photos"));
       QVERIFY(menu);
       QVERIFY(texts(menu).contains(QStringLiteral("Download\u2026")));

@@ -21,6 +21,7 @@
 
 #include "Client/Api/Connections.h"
 #include "Client/Engine.h"
+#include "Garage/GarageAreaRule.h"
 #include "Views/Browser/BrowserAreas.h"
 #include "Views/Garage/GarageAdminView.h"
 #include "Views/Garage/GarageBucketsPane.h"
@@ -173,7 +174,7 @@ class GarageViewsTest : public QObject {
   }
 
   void theAreaServesGarage() {
-    QVERIFY(applicationAreas().serves(BrowserCommand::Garage));
+    QVERIFY(applicationAreas().has(GarageAreaRule::kId));
     QCOMPARE(GarageAdminView::caption(QStringLiteral("vantrel")),
              QStringLiteral("Run by Vantrel on this computer"));
     QCOMPARE(GarageAdminView::caption(QStringLiteral("dodezazav")),
