@@ -2,10 +2,7 @@
 
 #include <malloc.h>
 
-#include <QFutureWatcher>
-#include <QPromise>
-#include <QThreadPool>
-
+#include "Async/OffThread.h"
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserPreferences.h"
 #include "Browser/FileListModel.h"
@@ -22,7 +19,7 @@ namespace {
 template <class... Values>
 void freeElsewhere(Values&&... values) {
   const bool large = (... || (values.size() >= 10000));
-  QThreadPool::globalInstance()->start([large, ... kept = std::move(values)]() mutable {
+  offThread::detach([large, ... kept = std::move(values)]() mutable {
     (..., (kept = {}));
     if (large) malloc_trim(0);
   });
@@ -65,7 +62,7 @@ bool displayedBefore(const QList<Entry>& listed, qsizetype a, qsizetype b, SortK
 // One arrangement's rows, made on the main thread or a worker: the listing they are of (with its
 // keys) and, when made on a worker, the row changes from the rows shown when it started.
 struct BrowserArrangement::Result {
-  quint64 generation = 0;
+  Latest::Ticket generation;
   bool newListing = false;
   QList<Entry> listed;
   EntrySortKeys keys;
@@ -275,7 +272,7 @@ ListModel<Entry>::RowDiff BrowserArrangement::resortDiff(const QList<Entry>& bas
 
 void BrowserArrangement::rearrange() {
   Result result;
-  result.generation = ++m_generation;
+  result.generation = m_generation.next();
   result.newListing = m_pendingListed.has_value();
   QList<Entry> listed = result.newListing ? *m_pendingListed : m_listed;
   EntrySortKeys keys;
@@ -292,76 +289,63 @@ void BrowserArrangement::rearrange() {
     return;
   }
   m_arranging = true;
-  auto promise = std::make_shared<QPromise<Result>>();
-  auto* watcher = new QFutureWatcher<Result>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-    watcher->deleteLater();
-    if (watcher->future().resultCount() == 0) return;
-    applyResult(watcher->future().takeResult());
-  });
-  watcher->setFuture(promise->future());
   // A large folder's first listing into empty rows: its first rows show before the whole sort
   // (building the sort keys of 100,000 names takes a while), and the rest follow as one insert.
-  std::shared_ptr<QPromise<QList<Entry>>> first;
-  if (result.newListing && m_files->rowCount() == 0 && listed.size() >= kFirstRowsFrom &&
-      keys.size() != listed.size()) {
-    first = std::make_shared<QPromise<QList<Entry>>>();
-    auto* firstWatcher = new QFutureWatcher<QList<Entry>>(this);
-    connect(firstWatcher, &QFutureWatcherBase::finished, this,
-            [this, firstWatcher, generation = result.generation] {
-              firstWatcher->deleteLater();
-              if (firstWatcher->future().resultCount() == 0) return;
-              // Only while this arrangement is the newest and nothing shows yet.
-              if (generation != m_generation || m_files->rowCount() > 0) return;
-              m_applyingRows = true;
-              m_shownIndices.clear();  // rows without their listing's indices
-              m_files->setRecords(firstWatcher->future().takeResult());
-              syncSelectionModel();
-              m_applyingRows = false;
-            });
-    firstWatcher->setFuture(first->future());
-  }
-  QThreadPool::globalInstance()->start([promise, first, result = std::move(result),
-                                        listed = std::move(listed), keys = std::move(keys), s,
-                                        base = m_files->records(),
-                                        baseIndices = std::move(baseIndices)]() mutable {
-    promise->start();
-    if (first) {
-      first->start();
-      QList<Entry> rows = firstRows(listed, s.showHidden, s.filter, s.key, s.ascending, kFirstRows);
-      // The rows the whole arrangement's changes start from, once these show.
-      base = rows;
-      first->addResult(std::move(rows));
-      first->finish();
-    }
-    if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
-    result.indices = arrangedIndices(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
-    result.rows = rowsOf(listed, result.indices);
-    const bool extends = first && result.rows.size() >= base.size() &&
-                         std::equal(base.cbegin(), base.cend(), result.rows.cbegin(),
-                                    [](const Entry& a, const Entry& b) { return a == b; });
-    if (extends) {
-      // The first rows are the head of the whole: the rest is one insert after them.
-      result.diff = ListModel<Entry>::RowDiff{};
-      result.diff->from = base.size();
-      if (result.rows.size() > base.size())
-        result.diff->inserted.append({base.size(), result.rows.size()});
-    } else if (!result.newListing && baseIndices.size() == base.size()) {
-      result.diff = resortDiff(base, baseIndices, result.rows, result.indices, listed.size());
-    } else {
-      result.diff = ListModel<Entry>::diff(base, result.rows);
-    }
-    result.base = std::move(base);
-    result.listed = std::move(listed);
-    result.keys = std::move(keys);
-    promise->addResult(std::move(result));
-    promise->finish();
-  });
+  const bool first = result.newListing && m_files->rowCount() == 0 &&
+                     listed.size() >= kFirstRowsFrom && keys.size() != listed.size();
+  const offThread::Receiver back(this);
+  offThread::run(
+      this,
+      [this, back, first, result = std::move(result), listed = std::move(listed),
+       keys = std::move(keys), s, base = m_files->records(),
+       baseIndices = std::move(baseIndices)]() mutable {
+        if (first) {
+          QList<Entry> rows =
+              firstRows(listed, s.showHidden, s.filter, s.key, s.ascending, kFirstRows);
+          // The rows the whole arrangement's changes start from, once these show.
+          base = rows;
+          back.send([this, generation = result.generation, rows = std::move(rows)] {
+            showFirstRows(generation, rows);
+          });
+        }
+        if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
+        result.indices = arrangedIndices(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
+        result.rows = rowsOf(listed, result.indices);
+        const bool extends = first && result.rows.size() >= base.size() &&
+                             std::equal(base.cbegin(), base.cend(), result.rows.cbegin(),
+                                        [](const Entry& a, const Entry& b) { return a == b; });
+        if (extends) {
+          // The first rows are the head of the whole: the rest is one insert after them.
+          result.diff = ListModel<Entry>::RowDiff{};
+          result.diff->from = base.size();
+          if (result.rows.size() > base.size())
+            result.diff->inserted.append({base.size(), result.rows.size()});
+        } else if (!result.newListing && baseIndices.size() == base.size()) {
+          result.diff = resortDiff(base, baseIndices, result.rows, result.indices, listed.size());
+        } else {
+          result.diff = ListModel<Entry>::diff(base, result.rows);
+        }
+        result.base = std::move(base);
+        result.listed = std::move(listed);
+        result.keys = std::move(keys);
+        return result;
+      },
+      [this](Result result) { applyResult(std::move(result)); });
+}
+
+void BrowserArrangement::showFirstRows(Latest::Ticket generation, const QList<Entry>& rows) {
+  // Only while this arrangement is the newest and nothing shows yet.
+  if (!m_generation.isCurrent(generation) || m_files->rowCount() > 0) return;
+  m_applyingRows = true;
+  m_shownIndices.clear();  // rows without their listing's indices
+  m_files->setRecords(rows);
+  syncSelectionModel();
+  m_applyingRows = false;
 }
 
 void BrowserArrangement::applyResult(Result result) {
   // A newer listing or arrangement was asked for meanwhile: this one is stale.
-  if (result.generation != m_generation) return;
+  if (!m_generation.isCurrent(result.generation)) return;
   m_arranging = false;
   bool narrowed = false;
   std::function<void()> shown;

@@ -28,6 +28,7 @@
 #include <functional>
 #include <optional>
 
+#include "Async/Latest.h"
 #include "Browser/BrowserTypes.h"
 #include "Browser/NameOrder.h"
 #include "Browser/FileListModel.h"
@@ -135,6 +136,8 @@ class BrowserArrangement : public QObject {
   // Makes the rows again: of the listing waiting to be shown, else of the one shown.
   void rearrange();
   void applyResult(Result result);
+  // The first rows of a large folder's first listing, made before the whole sort.
+  void showFirstRows(Latest::Ticket generation, const QList<Entry>& rows);
   void syncSelectionModel();
   void takeSelectionFrom(const QItemSelection& selected, const QItemSelection& deselected);
 
@@ -153,7 +156,7 @@ class BrowserArrangement : public QObject {
   QItemSelectionModel* m_selectionModel;
   bool m_applyingRows = false;  // rows or selection are being set by this object
   bool m_arranging = false;
-  quint64 m_generation = 0;  // the newest arrangement; an older result is dropped
+  Latest m_generation;  // the newest arrangement; an older result is dropped
 };
 
 }  // namespace vfsapp
