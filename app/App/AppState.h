@@ -1,14 +1,10 @@
 // The application's composition root: it makes the engine client, the per-domain stores
-// (connections, transfers, jobs, settings, sidebar) with the services that change them
-// (Stores/*Service.h: a view that needs only one of them includes just that), and keeps the
-// interface state that windows share (selection, browser request, prefill, clipboard, the shared
-// error, change counters). Main thread only; every member has its own change signal, sent only
-// when the value really changed (prefill: on every assignment). The lists live in the stores,
-// each with its own fine-grained signals; the services' failures land in the shared error.
-//
-// The transfers the browser starts (AppStateTransfers.cpp) and link handling (AppStateLinks.cpp)
-// are asynchronous: they return at once and report only through these members. Each takes an
-// optional `done`, run from the event loop when the whole operation has ended.
+// (connections, transfers, jobs, settings, sidebar, the session's shared interface state) with the
+// services that change them (Stores/*Service.h: a view that needs only one of them includes just
+// that). Main thread only. The lists live in the stores, each with its own fine-grained signals;
+// the services' failures land in the session's shared error.
+// It also makes the browser's transfer operations and the link router, which report only
+// through the session.
 #pragma once
 
 #include <QHash>
@@ -21,10 +17,6 @@
 #include <memory>
 #include <optional>
 
-#include "Records/BrowserRequest.h"
-#include "Records/Clipboard.h"
-#include "Records/ConnectionPrefill.h"
-#include "Records/SidebarItem.h"
 #include "Client/Engine.h"
 #include "Disk/DiskScan.h"
 #include "Platform/LoginAgentService.h"
@@ -39,6 +31,7 @@
 #include "Stores/ConnectionsStore.h"
 #include "Stores/JobsService.h"
 #include "Stores/JobsStore.h"
+#include "Stores/SessionStore.h"
 #include "Stores/SettingsService.h"
 #include "Stores/SettingsStore.h"
 #include "Stores/SidebarStore.h"
@@ -47,6 +40,8 @@
 
 namespace vfsapp {
 
+class BrowserTransfers;
+class LinkRouter;
 class Thumbnails;
 
 class AppState : public QObject {
@@ -74,6 +69,9 @@ class AppState : public QObject {
   JobsStore& jobs() const { return *m_jobs; }
   SettingsStore& settings() const { return *m_settings; }
   SidebarStore& sidebar() const { return *m_sidebar; }
+  // The interface state that windows share (selection, browser request, prefill, clipboard, the
+  // shared error, change counters, downloads waiting to be opened).
+  SessionStore& session() const { return *m_session; }
   // The small pictures of listed files that the browser's view modes show.
   Thumbnails& thumbnails() const { return *m_thumbnails; }
   // The operations beside each store.
@@ -84,23 +82,11 @@ class AppState : public QObject {
   SchedulerAgent& scheduler() const { return *m_scheduler; }
   // The application's in-process notifications ("VantrelFS.newConnection").
   Notifications& notifications() const { return *m_notifications; }
-  const std::optional<SidebarItem>& selection() const { return m_selection; }
-  const std::optional<BrowserRequest>& browserRequest() const { return m_browserRequest; }
-  const std::optional<ConnectionPrefill>& prefill() const { return m_prefill; }
-  const std::optional<Clipboard>& clipboard() const { return m_clipboard; }
-  const std::optional<QString>& error() const { return m_error; }
-  // Change counters: a browser lists its folder again when its location's counter (or that of
-  // its connection's root) moves. Keys have no leading or trailing "/".
-  const QHash<Location, qint64>& changed() const { return m_changed; }
-  qint64 changeCount(const Location& at) const { return m_changed.value(at, 0); }
-  // Downloads waiting to be opened: transfer id → the local file it will have written.
-  const QHash<QString, QUrl>& opening() const { return m_opening; }
 
-  void setSelection(std::optional<SidebarItem> selection);
-  void setBrowserRequest(std::optional<BrowserRequest> request);
-  void setPrefill(std::optional<ConnectionPrefill> prefill);
-  void setClipboard(std::optional<Clipboard> clipboard);
-  void setError(std::optional<QString> error);
+  // The transfers the browser starts (upload, download, open, paste, move).
+  BrowserTransfers& browserTransfers() const { return *m_browserTransfers; }
+  // Handles "vantrelfs://open?…" links.
+  LinkRouter& links() const { return *m_links; }
 
   // The disk scan of a connection, made on first request and kept for the whole run.
   DiskScan* diskScan(const QString& connectionId);
@@ -109,42 +95,11 @@ class AppState : public QObject {
   // Settings, connections, jobs, presets and transfers, one after the other.
   void refreshAll(Done done = {});
 
-  // ---- transfers the browser starts ----
-  void upload(const QList<QUrl>& files, const Location& to, Done done = {});
-  void download(const QStringList& paths, const QString& from, const QUrl& folder, Done done = {});
-  void open(const Entry& entry, const QString& connection, Done done = {});
-  void paste(const Location& into, Done done = {});
-  // Moves items to a folder of the same connection (a drop on a folder, a confirmed move):
-  // one "transfers.copy" of kind "move", listed once whichever of its event and reply comes
-  // first. `then` gets the transfer, or none after a failure (shown in the shared error).
-  void move(const QString& connection, const QStringList& paths, const QString& destination,
-            std::function<void(std::optional<Transfer>)> then = {});
-
-  // ---- links ----
-  // Handles a "vantrelfs://open?…" link given as its raw text (scheme and host are checked
-  // letter for letter, which a parsed QUrl can't tell).
-  void openLink(const QString& link, Done done = {});
-
  Q_SIGNALS:
-  void selectionChanged();
-  void browserRequestChanged();
-  void prefillChanged();
-  void clipboardChanged();
-  void errorChanged();
-  void changedChanged();
   // refreshAll has run all its steps.
   void refreshedAll();
 
  private:
-  // A transfer that stopped being active: the change counters move, a download waiting to be
-  // opened opens.
-  void finished(const Transfer& transfer);
-  // When the connection `from` is selected, selects `to` instead.
-  void moveSelection(const QString& from, const QString& to);
-  void startCopy(const QString& kind, const QString& source, const QStringList& paths,
-                 const Location& to, std::function<void(const Reply<Transfer>&)> then);
-  void select(const QString& connection, const std::optional<QString>& path);
-  void matchService(const QMap<QString, QString>& query, const QString& place, Done done);
   static void run(const Done& done);
 
   Engine* m_engine;
@@ -154,21 +109,16 @@ class AppState : public QObject {
   SettingsStore* m_settings;
   SchedulerAgent* m_scheduler;
   SidebarStore* m_sidebar;
+  SessionStore* m_session;
   Thumbnails* m_thumbnails;
   ConnectionsService* m_connectionsService;
   TransfersService* m_transfersService;
   JobsService* m_jobsService;
   SettingsService* m_settingsService;
   Notifications* m_notifications;
-  std::optional<SidebarItem> m_selection = SidebarItem::connection(QStringLiteral("local"));
-  std::optional<BrowserRequest> m_browserRequest;
-  std::optional<ConnectionPrefill> m_prefill;
+  BrowserTransfers* m_browserTransfers;
+  LinkRouter* m_links;
   QHash<QString, DiskScan*> m_diskScans;
-  std::optional<Clipboard> m_clipboard;
-  std::optional<QString> m_error;
-  QHash<Location, qint64> m_changed;
-  QHash<QString, QUrl> m_opening;
-  std::function<void(const QUrl&)> m_openFile;
 };
 
 }  // namespace vfsapp

@@ -17,10 +17,10 @@ namespace vfsapp {
 BrowserFolder::BrowserFolder(AppState& app, ConnectionItem connection,
                              BrowserArrangement& arrangement, QObject* parent)
     : QObject(parent), m_app(app), m_connection(std::move(connection)), m_arrangement(arrangement) {
-  connect(&m_app, &AppState::browserRequestChanged, this, [this] {
+  connect(&m_app.session(), &SessionStore::browserRequestChanged, this, [this] {
     if (m_started) takeRequest();
   });
-  connect(&m_app, &AppState::changedChanged, this, [this] {
+  connect(&m_app.session(), &SessionStore::changedChanged, this, [this] {
     const qint64 key = refreshKey();
     if (key == m_lastRefreshKey) return;
     m_lastRefreshKey = key;
@@ -49,8 +49,9 @@ QString BrowserFolder::startPath() const {
 }
 
 qint64 BrowserFolder::refreshKey() const {
-  const qint64 here = m_app.changeCount(Location{connectionId(), PathRules::trimSlashes(m_path)});
-  const qint64 root = m_app.changeCount(Location{connectionId(), QString()});
+  const qint64 here =
+      m_app.session().changeCount(Location{connectionId(), PathRules::trimSlashes(m_path)});
+  const qint64 root = m_app.session().changeCount(Location{connectionId(), QString()});
   return here + root;
 }
 
@@ -90,7 +91,7 @@ void BrowserFolder::start() {
     m_started = true;
     m_lastRefreshKey = refreshKey();
   }
-  const auto& request = m_app.browserRequest();
+  const auto& request = m_app.session().browserRequest();
   if (request && request->connection == connectionId() && request->path) {
     takeRequest();
     return;
@@ -101,9 +102,9 @@ void BrowserFolder::start() {
 }
 
 void BrowserFolder::takeRequest() {
-  const auto request = m_app.browserRequest();
+  const auto request = m_app.session().browserRequest();
   if (!request || request->connection != connectionId()) return;
-  m_app.setBrowserRequest(std::nullopt);
+  m_app.session().setBrowserRequest(std::nullopt);
   if (request->path) navigate(*request->path, true);
   if (request->window) Q_EMIT windowRequested(*request->window);
 }

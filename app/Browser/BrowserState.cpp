@@ -4,6 +4,7 @@
 
 #include "Admin/StorageAdminAreaRule.h"
 #include "App/AppState.h"
+#include "Browser/BrowserTransfers.h"
 #include "Garage/GarageAreaRule.h"
 #include "Helpers/Formats.h"
 
@@ -38,7 +39,7 @@ void BrowserState::open(const Entry& entry) {
     navigate(entry.path, true);
     return;
   }
-  app().open(entry, connectionId());
+  app().browserTransfers().open(entry, connectionId());
 }
 
 // ---- the window's fields -------------------------------------------------------------------

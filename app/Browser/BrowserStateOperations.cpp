@@ -1,5 +1,6 @@
 // The file operations of BrowserState: new folder, rename, delete, drops, moves and uploads.
 #include "App/AppState.h"
+#include "Browser/BrowserTransfers.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MovePayload.h"
 #include "Browser/PathRules.h"
@@ -138,8 +139,8 @@ bool BrowserState::handleDrop(const QStringList& texts, const QString& intoPath)
 
 void BrowserState::move(const QStringList& paths, const QString& destination,
                         std::function<void()> done) {
-  app().move(connectionId(), paths, destination,
-             [done](const std::optional<Transfer>&) { run(done); });
+  app().browserTransfers().move(connectionId(), paths, destination,
+                                [done](const std::optional<Transfer>&) { run(done); });
 }
 
 void BrowserState::upload(const QList<QUrl>& files) {
@@ -147,7 +148,7 @@ void BrowserState::upload(const QList<QUrl>& files) {
   for (const QUrl& url : files)
     if (url.isLocalFile()) local.append(url);
   if (local.isEmpty()) return;
-  app().upload(local, Location{connectionId(), path()});
+  app().browserTransfers().upload(local, Location{connectionId(), path()});
 }
 
 }  // namespace vfsapp

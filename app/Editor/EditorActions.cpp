@@ -15,7 +15,7 @@ namespace {
 // Selects the saved connection and ends the sheet, once the list holds it.
 void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id,
                 const std::function<void()>& closeSheet) {
-  state.setSelection(SidebarItem::connection(id));
+  state.session().setSelection(SidebarItem::connection(id));
   if (model) {
     model->forgetTypedSecrets();
     if (closeSheet) closeSheet();

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "App/AppState.h"
+#include "Browser/BrowserTransfers.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -31,8 +32,9 @@ class MoveTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     std::optional<std::optional<Transfer>> got;
-    s.move(QStringLiteral("rclone:disk"), {QStringLiteral("a/f.txt")}, QStringLiteral("b"),
-           [&](std::optional<Transfer> transfer) { got = transfer; });
+    s.browserTransfers().move(QStringLiteral("rclone:disk"), {QStringLiteral("a/f.txt")},
+                              QStringLiteral("b"),
+                              [&](std::optional<Transfer> transfer) { got = transfer; });
     QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 60000);
     QVERIFY(got->has_value());
     const QString id = (*got)->id;
@@ -41,22 +43,22 @@ class MoveTest : public QObject {
     for (const Transfer& tr : s.transfers().records()) listed += tr.id == id;
     QCOMPARE(listed, 1);
     QTRY_VERIFY_WITH_TIMEOUT(
-        s.changeCount({QStringLiteral("rclone:disk"), QStringLiteral("b")}) == 1, 60000);
-    QCOMPARE(s.changeCount({QStringLiteral("rclone:disk"), QString()}), 1);
+        s.session().changeCount({QStringLiteral("rclone:disk"), QStringLiteral("b")}) == 1, 60000);
+    QCOMPARE(s.session().changeCount({QStringLiteral("rclone:disk"), QString()}), 1);
     QVERIFY(QFile::exists(disk.filePath(QStringLiteral("b/f.txt"))));
     QVERIFY(!QFile::exists(disk.filePath(QStringLiteral("a/f.txt"))));
     listed = 0;
     for (const Transfer& tr : s.transfers().records()) listed += tr.id == id;
     QCOMPARE(listed, 1);
-    QVERIFY(!s.error());
+    QVERIFY(!s.session().error());
 
     // Nothing to move: the engine refuses, and says so in the shared error.
     got.reset();
-    s.move(QStringLiteral("rclone:disk"), {}, QStringLiteral("b"),
-           [&](std::optional<Transfer> transfer) { got = transfer; });
+    s.browserTransfers().move(QStringLiteral("rclone:disk"), {}, QStringLiteral("b"),
+                              [&](std::optional<Transfer> transfer) { got = transfer; });
     QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 60000);
     QVERIFY(!got->has_value());
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("nothing to move")));
+    QCOMPARE(s.session().error(), std::optional<QString>(QStringLiteral("nothing to move")));
   }
 };
 

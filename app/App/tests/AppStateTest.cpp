@@ -74,7 +74,7 @@ class AppStateTest : public QObject {
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QCOMPARE(s.connections().rcloneConf(), QStringLiteral("ok"));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
     QVERIFY(s.connections().records().isEmpty() && s.transfers().records().isEmpty() &&
             s.jobs().records().isEmpty() && !s.connections().presets());
@@ -91,9 +91,9 @@ class AppStateTest : public QObject {
     for (const char* method : {"connections.list", "jobs.list"})
       if (!realEngineAnswers(QString::fromLatin1(method))) missing << QString::fromLatin1(method);
     if (missing.isEmpty())
-      QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
+      QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
     else
-      QCOMPARE(s.error(),
+      QCOMPARE(s.session().error(),
                std::optional<QString>(missing.last() +
                                       QStringLiteral(" is not available yet in this build")));
     if (!missing.contains(QStringLiteral("connections.list"))) {
@@ -120,7 +120,7 @@ class AppStateTest : public QObject {
              (QStringList{QStringLiteral("hello"), QStringLiteral("settings.get"),
                           QStringLiteral("connections.list"), QStringLiteral("jobs.list"),
                           QStringLiteral("presets"), QStringLiteral("transfers.list")}));
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("read connections: boom")));
+    QCOMPARE(s.session().error(), std::optional<QString>(QStringLiteral("read connections: boom")));
     QCOMPARE(s.settings().value(), (Settings{true, true}));
     QVERIFY(s.connections().presets());
     QCOMPARE(s.transfers().records().size(), 1);
@@ -143,7 +143,7 @@ class AppStateTest : public QObject {
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QVERIFY(refreshed.wait(30000));
-    QVERIFY(!s.error());
+    QVERIFY(!s.session().error());
     QCOMPARE(s.connections().records().size(), 3);
     QCOMPARE(s.connections().connection(QStringLiteral("a1b2c3d4e5f6"))->name,
              QStringLiteral("Cloud"));
@@ -189,26 +189,27 @@ class AppStateTest : public QObject {
     AppState& s = *t.state;
     QSignalSpy refreshed(&s, &AppState::refreshedAll);
     QVERIFY(refreshed.wait(30000));
-    s.setError(std::nullopt);
+    s.session().setError(std::nullopt);
 
     emitStep(s, this);  // an unlisted transfer that is already done
     QCOMPARE(s.transfers().records().first().id, QStringLiteral("t-new"));
-    QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}), qint64(1));
-    QVERIFY(!s.error());
+    QCOMPARE(s.session().changeCount({QStringLiteral("disk"), QStringLiteral("in")}), qint64(1));
+    QVERIFY(!s.session().error());
 
     emitStep(s, this);  // a failed move without job and error text
-    QCOMPARE(s.error(),
+    QCOMPARE(s.session().error(),
              std::optional<QString>(QStringLiteral("Move of report.pdf failed: unknown error")));
-    QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("x/y")}), qint64(1));
-    QCOMPARE(s.changeCount({QStringLiteral("cloud"), QString()}), qint64(1));
+    QCOMPARE(s.session().changeCount({QStringLiteral("disk"), QStringLiteral("x/y")}), qint64(1));
+    QCOMPARE(s.session().changeCount({QStringLiteral("cloud"), QString()}), qint64(1));
 
     emitStep(s, this);  // a failed job run reports nothing here, but its destination moves
-    QCOMPARE(s.error(),
+    QCOMPARE(s.session().error(),
              std::optional<QString>(QStringLiteral("Move of report.pdf failed: unknown error")));
-    QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("backup")}), qint64(1));
+    QCOMPARE(s.session().changeCount({QStringLiteral("disk"), QStringLiteral("backup")}),
+             qint64(1));
 
     emitStep(s, this);  // "done" again: no longer active, nothing moves
-    QCOMPARE(s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}), qint64(1));
+    QCOMPARE(s.session().changeCount({QStringLiteral("disk"), QStringLiteral("in")}), qint64(1));
     QCOMPARE(s.transfers().records().size(), 3);
 
     emitStep(s, this);  // lines that don't decode, and unknown events

@@ -5,6 +5,7 @@
 
 #include "App/AppState.h"
 #include "App/DeepLink.h"
+#include "App/LinkRouter.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -36,13 +37,13 @@ Json listed() { return {{"result", kConnections}}; }
 Json matched(const Json& ids) { return {{"result", ids}}; }
 
 void openLink(AppState& s, const QString& link) {
-  QVERIFY(runToEnd([&](auto done) { s.openLink(link, done); }));
+  QVERIFY(runToEnd([&](auto done) { s.links().openLink(link, done); }));
 }
 
 void settle(AppState& s) {
   QSignalSpy refreshed(&s, &AppState::refreshedAll);
   QVERIFY(refreshed.wait(30000));
-  s.setError(std::nullopt);
+  s.session().setError(std::nullopt);
 }
 
 std::optional<QString> some(const char* text) { return QString::fromUtf8(text); }
@@ -109,10 +110,10 @@ class DeepLinkTest : public QObject {
     settle(s);
     const qsizetype lists = fake.requests(QStringLiteral("connections.list")).size();
     openLink(s, link);
-    QCOMPARE(s.error(), std::optional<QString>(message));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().error(), std::optional<QString>(message));
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
-    QVERIFY(!s.browserRequest() && !s.prefill());
+    QVERIFY(!s.session().browserRequest() && !s.session().prefill());
     // Only an instance that isn't listed is looked up again.
     QCOMPARE(fake.requests(QStringLiteral("connections.list")).size() - lists,
              qsizetype(link.contains(QLatin1String("garage-vantreldb")) &&
@@ -127,23 +128,24 @@ class DeepLinkTest : public QObject {
     AppState& s = *t.state;
     // Before the first listing, the link lists the connections itself.
     openLink(s, QStringLiteral("vantrelfs://open?connection=local&path=/Users/"));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
-    QCOMPARE(s.browserRequest(), std::optional<BrowserRequest>(BrowserRequest{
-                                     QStringLiteral("local"), some("Users"), std::nullopt}));
+    QCOMPARE(s.session().browserRequest(),
+             std::optional<BrowserRequest>(
+                 BrowserRequest{QStringLiteral("local"), some("Users"), std::nullopt}));
 
     openLink(
         s, QStringLiteral(
                "vantrelfs://open?connection=a1b2c3d4e5f6&kind=r2&bucket=/photos/&path=2024/raw/"));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("a1b2c3d4e5f6"))));
-    QCOMPARE(s.browserRequest()->path, some("photos/2024/raw"));
+    QCOMPARE(s.session().browserRequest()->path, some("photos/2024/raw"));
 
     openLink(s, QStringLiteral("vantrelfs://open?kind=garage-vantreldb&instance=inst1"));
-    QCOMPARE(s.browserRequest(),
+    QCOMPARE(s.session().browserRequest(),
              std::optional<BrowserRequest>(
                  BrowserRequest{QStringLiteral("dodezazav:inst1"), std::nullopt, std::nullopt}));
-    QVERIFY(!s.error());
+    QVERIFY(!s.session().error());
   }
 
   // A service link selects the first matching connection, or fills in a new one.
@@ -162,12 +164,13 @@ class DeepLinkTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    QSignalSpy prefills(&s, &AppState::prefillChanged);
+    QSignalSpy prefills(&s.session(), &SessionStore::prefillChanged);
 
     openLink(s, QStringLiteral(
                     "vantrelfs://open?kind=s3&endpoint=https://minio.lan:9000&bucket=b&path=p/"));
-    QCOMPARE(s.browserRequest(), std::optional<BrowserRequest>(BrowserRequest{
-                                     QStringLiteral("a1b2c3d4e5f6"), some("b/p"), std::nullopt}));
+    QCOMPARE(s.session().browserRequest(),
+             std::optional<BrowserRequest>(
+                 BrowserRequest{QStringLiteral("a1b2c3d4e5f6"), some("b/p"), std::nullopt}));
     QCOMPARE(QString::fromStdString(
                  fake.requests(QStringLiteral("connections.match")).first()["params"].dump()),
              QStringLiteral(
@@ -224,20 +227,20 @@ class DeepLinkTest : public QObject {
     QList<QUuid> ids;
     for (const Case& c : cases) {
       openLink(s, QString::fromLatin1(c.link));
-      QVERIFY2(s.prefill(), c.link);
-      QCOMPARE(s.prefill()->preset, QString::fromLatin1(c.preset));
-      QCOMPARE(s.prefill()->values, c.values);
-      QCOMPARE(s.prefill()->name, QString::fromLatin1(c.name));
-      QCOMPARE(s.prefill()->root, QString::fromLatin1(c.root));
-      ids << s.prefill()->id;
+      QVERIFY2(s.session().prefill(), c.link);
+      QCOMPARE(s.session().prefill()->preset, QString::fromLatin1(c.preset));
+      QCOMPARE(s.session().prefill()->values, c.values);
+      QCOMPARE(s.session().prefill()->name, QString::fromLatin1(c.name));
+      QCOMPARE(s.session().prefill()->root, QString::fromLatin1(c.root));
+      ids << s.session().prefill()->id;
     }
     QCOMPARE(QString::fromStdString(
                  fake.requests(QStringLiteral("connections.match"))[1]["params"]["kind"]),
              QStringLiteral("s3"));
-    QVERIFY(!s.error());  // the failed match isn't reported
+    QVERIFY(!s.session().error());  // the failed match isn't reported
     QCOMPARE(prefills.size(), cases.size());
     QCOMPARE(QSet<QUuid>(ids.begin(), ids.end()).size(), ids.size());  // a new id every time
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("a1b2c3d4e5f6"))));
   }
 };

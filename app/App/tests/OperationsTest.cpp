@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "App/AppState.h"
+#include "Browser/BrowserTransfers.h"
 #include "Client/Empty.h"
 #include "Records/Hello.h"
 #include "testsupport/TestSupport.h"
@@ -24,7 +25,7 @@ QString text(const Json& j) { return QString::fromStdString(j.dump()); }
 void settle(AppState& s) {
   QSignalSpy refreshed(&s, &AppState::refreshedAll);
   QVERIFY(refreshed.wait(30000));
-  s.setError(std::nullopt);
+  s.session().setError(std::nullopt);
 }
 
 Json okStep() { return {{"result", {{"ok", true}}}}; }
@@ -70,26 +71,26 @@ class OperationsTest : public QObject {
     AppState& s = *t.state;
     settle(s);
     QVERIFY(runToEnd([&](auto done) {
-      s.upload({}, {QStringLiteral("disk"), QStringLiteral("in")}, done);
+      s.browserTransfers().upload({}, {QStringLiteral("disk"), QStringLiteral("in")}, done);
     }));
     QVERIFY(fake.requests(QStringLiteral("transfers.copy")).isEmpty());
 
     QVERIFY(runToEnd([&](auto done) {
-      s.upload({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
-                QUrl::fromLocalFile(QStringLiteral("/tmp/c"))},
-               {QStringLiteral("disk"), QStringLiteral("/in/")}, done);
+      s.browserTransfers().upload({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")),
+                                   QUrl::fromLocalFile(QStringLiteral("/tmp/c"))},
+                                  {QStringLiteral("disk"), QStringLiteral("/in/")}, done);
     }));
     QCOMPARE(text(fake.requests(QStringLiteral("transfers.copy")).first()["params"]),
              QStringLiteral(R"({"kind":"copy","source":"local","paths":["/tmp/a b.txt","/tmp/c"],)"
                             R"("destination":{"connection":"disk","path":"/in/"}})"));
     QVERIFY(QTest::qWaitFor(
         [&] {
-          return s.changeCount({QStringLiteral("disk"), QStringLiteral("in")}) == 1;
+          return s.session().changeCount({QStringLiteral("disk"), QStringLiteral("in")}) == 1;
         },
         30000));
     QCOMPARE(s.transfers().records().size(), 1);
     QCOMPARE(s.transfers().records().first().state, QStringLiteral("done"));
-    QVERIFY(!s.error());
+    QVERIFY(!s.session().error());
   }
 
   // Download sends also an empty list, and the engine's refusal is the error text.
@@ -99,13 +100,14 @@ class OperationsTest : public QObject {
     AppState& s = *t.state;
     settle(s);
     QVERIFY(runToEnd([&](auto done) {
-      s.download({}, QStringLiteral("disk"), QUrl::fromLocalFile(QStringLiteral("/tmp")), done);
+      s.browserTransfers().download({}, QStringLiteral("disk"),
+                                    QUrl::fromLocalFile(QStringLiteral("/tmp")), done);
     }));
     QCOMPARE(
         text(fake.requests(QStringLiteral("transfers.copy")).first()["params"]),
         QStringLiteral(
             R"({"kind":"copy","source":"disk","paths":[],"destination":{"connection":"local","path":"/tmp"}})"));
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("nothing to copy")));
+    QCOMPARE(s.session().error(), std::optional<QString>(QStringLiteral("nothing to copy")));
     QVERIFY(s.transfers().records().isEmpty());
   }
 
@@ -136,16 +138,18 @@ class OperationsTest : public QObject {
     Entry local;
     local.name = QStringLiteral("notes.txt");
     local.path = QStringLiteral("/home/me/notes.txt");
-    QVERIFY(runToEnd([&](auto done) { s.open(local, QStringLiteral("local"), done); }));
+    QVERIFY(runToEnd(
+        [&](auto done) { s.browserTransfers().open(local, QStringLiteral("local"), done); }));
     QCOMPARE(t.opened, QList<QUrl>{QUrl::fromLocalFile(local.path)});
-    QVERIFY(s.transfers().records().isEmpty() && s.opening().isEmpty());
+    QVERIFY(s.transfers().records().isEmpty() && s.session().opening().isEmpty());
 
     Entry remote;
     remote.name = QStringLiteral("report.pdf");
     remote.path = QStringLiteral("docs/report.pdf");
-    QVERIFY(runToEnd([&](auto done) { s.open(remote, QStringLiteral("cloud"), done); }));
+    QVERIFY(runToEnd(
+        [&](auto done) { s.browserTransfers().open(remote, QStringLiteral("cloud"), done); }));
     QCOMPARE(s.transfers().records().size(), 1);
-    const QUrl file = s.opening().value(QStringLiteral("t1"));
+    const QUrl file = s.session().opening().value(QStringLiteral("t1"));
     const QString folder = QFileInfo(file.toLocalFile()).path();
     QVERIFY(QFileInfo(folder).isDir());
     QCOMPARE(QFileInfo(folder).path(), tmp.filePath(QStringLiteral("VantrelFS")));
@@ -166,22 +170,25 @@ class OperationsTest : public QObject {
     s.engine().call<std::optional<OK>>(QStringLiteral("emit"), Empty{}, this, emitted.sink());
     QVERIFY(emitted.wait());
     QCOMPARE(t.opened.last(), QUrl::fromLocalFile(folder + QStringLiteral("/report.pdf")));
-    QVERIFY(s.opening().isEmpty());
+    QVERIFY(s.session().opening().isEmpty());
 
-    QVERIFY(runToEnd([&](auto done) { s.open(remote, QStringLiteral("cloud"), done); }));
+    QVERIFY(runToEnd(
+        [&](auto done) { s.browserTransfers().open(remote, QStringLiteral("cloud"), done); }));
     Capture<std::optional<OK>> paused;
     s.engine().call<std::optional<OK>>(QStringLiteral("emit"), Empty{}, this, paused.sink());
     QVERIFY(paused.wait());
-    QCOMPARE(s.error(),
+    QCOMPARE(s.session().error(),
              std::optional<QString>(QStringLiteral("Couldn't download report.pdf: paused")));
     QCOMPARE(t.opened.size(), 2);
-    QVERIFY(s.opening().isEmpty());
+    QVERIFY(s.session().opening().isEmpty());
 
     // A name that isn't a plain file name is refused before anything is sent.
     remote.name = QStringLiteral("../../.bashrc");
-    QVERIFY(runToEnd([&](auto done) { s.open(remote, QStringLiteral("cloud"), done); }));
-    QCOMPARE(s.error(), std::optional<QString>(
-                            QStringLiteral("VantrelFS can't open \u201c../../.bashrc\u201d.")));
+    QVERIFY(runToEnd(
+        [&](auto done) { s.browserTransfers().open(remote, QStringLiteral("cloud"), done); }));
+    QCOMPARE(
+        s.session().error(),
+        std::optional<QString>(QStringLiteral("VantrelFS can't open \u201c../../.bashrc\u201d.")));
     QCOMPARE(fake.requests(QStringLiteral("transfers.copy")).size(), 2);
 
     // A "VantrelFS" in the temporary folder that isn't this user's own folder is never used.
@@ -189,7 +196,7 @@ class OperationsTest : public QObject {
     QVERIFY(QFile::link(tmp.filePath(QStringLiteral("elsewhere")),
                         tmp.filePath(QStringLiteral("VantrelFS"))));
     remote.name = QStringLiteral("report.pdf");
-    s.open(remote, QStringLiteral("cloud"));
+    s.browserTransfers().open(remote, QStringLiteral("cloud"));
     QVERIFY(QTest::qWaitFor(
         [&] { return fake.requests(QStringLiteral("transfers.copy")).size() == 3; }, 30000));
     const QString used = QString::fromStdString(
@@ -208,26 +215,26 @@ class OperationsTest : public QObject {
     AppState& s = *t.state;
     settle(s);
     QVERIFY(runToEnd([&](auto done) {
-      s.paste({QStringLiteral("disk"), QString()}, done);
+      s.browserTransfers().paste({QStringLiteral("disk"), QString()}, done);
     }));  // nothing to paste
     QVERIFY(fake.requests(QStringLiteral("transfers.copy")).isEmpty());
 
-    s.setClipboard(Clipboard{QStringLiteral("cloud"), {QStringLiteral("a")}, true});
+    s.session().setClipboard(Clipboard{QStringLiteral("cloud"), {QStringLiteral("a")}, true});
     QVERIFY(runToEnd([&](auto done) {
-      s.paste({QStringLiteral("disk"), QStringLiteral("x")}, done);
+      s.browserTransfers().paste({QStringLiteral("disk"), QStringLiteral("x")}, done);
     }));
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("can't move into itself")));
-    QVERIFY(!s.clipboard());
+    QCOMPARE(s.session().error(), std::optional<QString>(QStringLiteral("can't move into itself")));
+    QVERIFY(!s.session().clipboard());
     QCOMPARE(QString::fromStdString(
                  fake.requests(QStringLiteral("transfers.copy")).first()["params"]["kind"]),
              QStringLiteral("move"));
 
     const Clipboard copied{QStringLiteral("cloud"), {QStringLiteral("a")}, false};
-    s.setClipboard(copied);
+    s.session().setClipboard(copied);
     QVERIFY(runToEnd([&](auto done) {
-      s.paste({QStringLiteral("disk"), QStringLiteral("x")}, done);
+      s.browserTransfers().paste({QStringLiteral("disk"), QStringLiteral("x")}, done);
     }));
-    QCOMPARE(s.clipboard(), std::optional<Clipboard>(copied));
+    QCOMPARE(s.session().clipboard(), std::optional<Clipboard>(copied));
     QCOMPARE(QString::fromStdString(
                  fake.requests(QStringLiteral("transfers.copy")).last()["params"]["kind"]),
              QStringLiteral("copy"));
@@ -250,10 +257,10 @@ class OperationsTest : public QObject {
     QCOMPARE(s.transfers().records()[0].state, QStringLiteral("queued"));
     QCOMPARE(s.transfers().records()[1].state, QStringLiteral("running"));
     QCOMPARE(s.transfers().records()[2].state, QStringLiteral("paused"));
-    QVERIFY(!s.error());  // ignored
+    QVERIFY(!s.session().error());  // ignored
     QVERIFY(runToEnd([&](auto done) { s.transfersService().pauseAll(done); }));
     QVERIFY(runToEnd([&](auto done) { s.transfersService().resumeAll(done); }));
-    QVERIFY(!s.error());
+    QVERIFY(!s.session().error());
   }
 
   // Edits of connections and remotes: the selection falls back or follows, the list reloads.
@@ -270,13 +277,14 @@ class OperationsTest : public QObject {
     settle(s);
     ConnectionItem saved;
     saved.id = QStringLiteral("a1b2c3d4e5f6");
-    s.setSelection(SidebarItem::connection(saved.id));
+    s.session().setSelection(SidebarItem::connection(saved.id));
     QVERIFY(runToEnd([&](auto done) { s.connectionsService().remove(saved, done); }));  // refused
-    QCOMPARE(s.error(),
+    QCOMPARE(s.session().error(),
              std::optional<QString>(QStringLiteral("connection is used by job Nightly")));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved.id)));
+    QCOMPARE(s.session().selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(saved.id)));
     QVERIFY(runToEnd([&](auto done) { s.connectionsService().remove(saved, done); }));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("local"))));
     QCOMPARE(text(fake.requests(QStringLiteral("connections.delete")).last()["params"]),
              QStringLiteral(R"({"id":"a1b2c3d4e5f6"})"));
@@ -287,15 +295,16 @@ class OperationsTest : public QObject {
     for (const QString& same : {QStringLiteral(" \t "), QStringLiteral("  disk\t")})
       QVERIFY(runToEnd([&](auto done) { s.connectionsService().renameRemote(disk, same, done); }));
     QVERIFY(fake.requests(QStringLiteral("rclone.save")).isEmpty());
-    s.setSelection(SidebarItem::connection(disk.id));
+    s.session().setSelection(SidebarItem::connection(disk.id));
     QVERIFY(runToEnd([&](auto done) {
       s.connectionsService().renameRemote(disk, QStringLiteral("  backup disk\t"), done);
     }));
     QCOMPARE(
         text(fake.requests(QStringLiteral("rclone.save")).first()["params"]),
         QStringLiteral(R"({"name":"disk","newName":"backup disk","version":"v1","values":{}})"));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(
-                                SidebarItem::connection(QStringLiteral("rclone:backup disk"))));
+    QCOMPARE(
+        s.session().selection(),
+        std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:backup disk"))));
 
     QVERIFY(runToEnd([&](auto done) { s.connectionsService().deleteRemote(disk, true, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("rclone.delete")).first()["params"]),
@@ -304,7 +313,7 @@ class OperationsTest : public QObject {
     QVERIFY(runToEnd([&](auto done) { s.connectionsService().importRemote(disk, true, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("rclone.import")).first()["params"]),
              QStringLiteral(R"({"name":"disk","version":"v1","cascade":false,"remove":true})"));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("0123456789ab"))));
     QVERIFY(fake.requests().last().value("method", std::string()) == "connections.list");
   }
@@ -324,7 +333,8 @@ class OperationsTest : public QObject {
     QVERIFY(runToEnd([&](auto done) { s.jobsService().run(job, done); }));
     QCOMPARE(s.transfers().records().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.jobsService().run(job, done); }));
-    QCOMPARE(s.error(), std::optional<QString>(QStringLiteral("job Nightly is already running")));
+    QCOMPARE(s.session().error(),
+             std::optional<QString>(QStringLiteral("job Nightly is already running")));
     QCOMPARE(s.transfers().records().size(), 1);
     QVERIFY(runToEnd([&](auto done) { s.jobsService().remove(job, done); }));
     QCOMPARE(text(fake.requests(QStringLiteral("jobs.delete")).first()["params"]),
@@ -350,11 +360,11 @@ class OperationsTest : public QObject {
     QVERIFY(runToEnd([&](auto done) { s.settingsService().setRcloneEditing(true, done); }));
     QCOMPARE(s.settings().value(), (Settings{true, true}));
     if (realEngineAnswers(QStringLiteral("connections.list"))) {
-      QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
+      QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
       QVERIFY(s.connections().rcloneEditing());
     } else {
-      QCOMPARE(s.error(), std::optional<QString>(QStringLiteral(
-                              "connections.list is not available yet in this build")));
+      QCOMPARE(s.session().error(), std::optional<QString>(QStringLiteral(
+                                        "connections.list is not available yet in this build")));
     }
   }
 };

@@ -112,14 +112,14 @@ class BrowserFolderTest : public QObject {
     connect(&folder, &BrowserFolder::windowRequested, &folder,
             [&](BrowserRequest::Window w) { windows << w; });
     folder.start();
-    t.state->setBrowserRequest(
+    t.state->session().setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:y"), std::nullopt, BrowserRequest::Window::Garage});
     QCOMPARE(windows.size(), 0);
-    t.state->setBrowserRequest(
+    t.state->session().setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows.first(), BrowserRequest::Window::Garage);
-    QVERIFY(!t.state->browserRequest());
+    QVERIFY(!t.state->session().browserRequest());
   }
 };
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "App/AppState.h"
+#include "Browser/BrowserTransfers.h"
 #include "Browser/BrowserState.h"
 #include "Browser/FolderSettings.h"
 #include "Browser/GoToFolder.h"
@@ -302,14 +303,17 @@ class BrowserStateTest : public QObject {
     QVERIFY(b.entries().isEmpty());
     QSignalSpy loads(&b, &BrowserState::loaded);
     // Into another folder: no reload.
-    t.state->upload({QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
-                    Location{QStringLiteral("local"), elsewhere.path()});
+    t.state->browserTransfers().upload(
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
+        Location{QStringLiteral("local"), elsewhere.path()});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(elsewhere.filePath(QStringLiteral("a.txt"))), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        t.state->changeCount({QStringLiteral("local"), elsewhere.path().mid(1)}) > 0, 60000);
+        t.state->session().changeCount({QStringLiteral("local"), elsewhere.path().mid(1)}) > 0,
+        60000);
     // Into the folder shown: it lists again and shows the file.
-    t.state->upload({QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
-                    Location{QStringLiteral("local"), dir.filePath(QStringLiteral("shown"))});
+    t.state->browserTransfers().upload(
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
+        Location{QStringLiteral("local"), dir.filePath(QStringLiteral("shown"))});
     QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"a.txt"}), 60000);
     QCOMPARE(loads.size(), 1);
   }
@@ -324,26 +328,26 @@ class BrowserStateTest : public QObject {
     TestState t;
     AppState& app = *t.state;
     BrowserState b(app, connection(QStringLiteral("rclone:x")));
-    app.setBrowserRequest(
+    app.session().setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("/media/photos/"), std::nullopt});
     b.start();
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
-    QVERIFY(!app.browserRequest());
+    QVERIFY(!app.session().browserRequest());
     QCOMPARE(b.folder().back(), QStringList({QString()}));
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
-    app.setBrowserRequest(
+    app.session().setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
     QCOMPARE(b.sheets().areaRequest(),
              std::optional(AreaRequest{QStringLiteral("garage"), QStringLiteral("open"), {}}));
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
     QCOMPARE(b.folder().back(), QStringList({QString()}));
-    QVERIFY(!app.browserRequest());
+    QVERIFY(!app.session().browserRequest());
     const BrowserRequest other{QStringLiteral("rclone:y"), QStringLiteral("a"), std::nullopt};
-    app.setBrowserRequest(other);
-    QCOMPARE(app.browserRequest(), std::optional<BrowserRequest>(other));
+    app.session().setBrowserRequest(other);
+    QCOMPARE(app.session().browserRequest(), std::optional<BrowserRequest>(other));
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
-    app.setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("docs"),
-                                         BrowserRequest::Window::Storage});
+    app.session().setBrowserRequest(BrowserRequest{
+        QStringLiteral("rclone:x"), QStringLiteral("docs"), BrowserRequest::Window::Storage});
     QCOMPARE(b.path(), QStringLiteral("docs"));
     QCOMPARE(b.folder().back(), QStringList({QString(), QStringLiteral("media/photos")}));
     QCOMPARE(b.sheets().areaRequest(),

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include "App/AppState.h"
+#include "App/LinkRouter.h"
+#include "Browser/BrowserTransfers.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -80,13 +82,13 @@ class RealEngineTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
+    QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
     QVERIFY(s.connections().connection(QStringLiteral("local")));
     QVERIFY(s.connections().connection(QStringLiteral("rclone:disk")));
 
-    s.openLink(QStringLiteral("vantrelfs://open?connection=rclone:disk&path=/in/"));
-    QVERIFY(QTest::qWaitFor([&] { return s.browserRequest().has_value(); }, 30000));
-    QCOMPARE(s.browserRequest()->path, std::optional<QString>(QStringLiteral("in")));
+    s.links().openLink(QStringLiteral("vantrelfs://open?connection=rclone:disk&path=/in/"));
+    QVERIFY(QTest::qWaitFor([&] { return s.session().browserRequest().has_value(); }, 30000));
+    QCOMPARE(s.session().browserRequest()->path, std::optional<QString>(QStringLiteral("in")));
   }
 
   // Upload, download to open and paste, each to its end.
@@ -99,36 +101,40 @@ class RealEngineTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    s.setError(std::nullopt);
+    s.session().setError(std::nullopt);
 
     const QString source = local.filePath(QStringLiteral("up.txt"));
     QVERIFY(writeFile(source, "uploaded"));
     QVERIFY(runToEnd([&](auto done) {
-      s.upload({QUrl::fromLocalFile(source)}, {QStringLiteral("rclone:disk"), QStringLiteral("in")},
-               done);
+      s.browserTransfers().upload({QUrl::fromLocalFile(source)},
+                                  {QStringLiteral("rclone:disk"), QStringLiteral("in")}, done);
     }));
-    QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
+    QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
     const QString upload = s.transfers().records().first().id;
     QVERIFY(QTest::qWaitFor([&] { return ended(s, upload); }, 60000));
     QCOMPARE(s.transfers().records().first().state, QStringLiteral("done"));
-    QCOMPARE(s.changeCount({QStringLiteral("rclone:disk"), QStringLiteral("in")}), qint64(1));
+    QCOMPARE(s.session().changeCount({QStringLiteral("rclone:disk"), QStringLiteral("in")}),
+             qint64(1));
     QCOMPARE(readFile(real.diskFolder() + QStringLiteral("/in/up.txt")), QByteArray("uploaded"));
 
     Entry entry;
     entry.name = QStringLiteral("up.txt");
     entry.path = QStringLiteral("in/up.txt");
-    QVERIFY(runToEnd([&](auto done) { s.open(entry, QStringLiteral("rclone:disk"), done); }));
+    QVERIFY(runToEnd(
+        [&](auto done) { s.browserTransfers().open(entry, QStringLiteral("rclone:disk"), done); }));
     QVERIFY(QTest::qWaitFor([&] { return !t.opened.isEmpty(); }, 60000));
     QCOMPARE(readFile(t.opened.first().toLocalFile()), QByteArray("uploaded"));
 
-    s.setClipboard(Clipboard{QStringLiteral("rclone:disk"), {QStringLiteral("in/up.txt")}, false});
+    s.session().setClipboard(
+        Clipboard{QStringLiteral("rclone:disk"), {QStringLiteral("in/up.txt")}, false});
     QVERIFY(runToEnd([&](auto done) {
-      s.paste({QStringLiteral("local"), local.filePath(QStringLiteral("back"))}, done);
+      s.browserTransfers().paste({QStringLiteral("local"), local.filePath(QStringLiteral("back"))},
+                                 done);
     }));
     const QString paste = s.transfers().records().first().id;
     QVERIFY(QTest::qWaitFor([&] { return ended(s, paste); }, 60000));
     QCOMPARE(readFile(local.filePath(QStringLiteral("back/up.txt"))), QByteArray("uploaded"));
-    QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
+    QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
   }
 
   void jobRunsAsATransfer() {
@@ -170,17 +176,17 @@ class RealEngineTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     settle(s);
-    s.setError(std::nullopt);
+    s.session().setError(std::nullopt);
     QVERIFY(runToEnd([&](auto done) { s.settingsService().setRcloneEditing(true, done); }));
     QVERIFY(s.connections().rcloneEditing());
-    s.setSelection(SidebarItem::connection(QStringLiteral("rclone:disk")));
+    s.session().setSelection(SidebarItem::connection(QStringLiteral("rclone:disk")));
     QVERIFY(runToEnd([&](auto done) {
       s.connectionsService().renameRemote(
           *s.connections().connection(QStringLiteral("rclone:disk")), QStringLiteral(" disk2 "),
           done);
     }));
-    QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QCOMPARE(s.selection(),
+    QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
     QVERIFY(s.connections().connection(QStringLiteral("rclone:disk2")));
 
@@ -188,15 +194,15 @@ class RealEngineTest : public QObject {
       s.connectionsService().importRemote(
           *s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
     }));
-    QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
-    QCOMPARE(s.connections().connection(s.selection()->connectionId)->source,
+    QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
+    QCOMPARE(s.connections().connection(s.session().selection()->connectionId)->source,
              QStringLiteral("vantrelfs"));
 
     QVERIFY(runToEnd([&](auto done) {
       s.connectionsService().deleteRemote(
           *s.connections().connection(QStringLiteral("rclone:disk2")), false, done);
     }));
-    QVERIFY2(!s.error(), qPrintable(s.error().value_or(QString())));
+    QVERIFY2(!s.session().error(), qPrintable(s.session().error().value_or(QString())));
     QVERIFY(!s.connections().connection(QStringLiteral("rclone:disk2")));
   }
 };

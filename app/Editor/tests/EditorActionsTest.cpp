@@ -79,7 +79,8 @@ class EditorActionsTest : public QObject {
     QCOMPARE(saved->secrets.value_or(QStringList{}), QStringList{"pass"});
     QVERIFY(m.typedSecrets().isEmpty() && !m.hasValue(QStringLiteral("pass")));
     QCOMPARE(s.sidebar().groupOf().value(saved->id), QStringLiteral("Work"));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved->id)));
+    QCOMPARE(s.session().selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(saved->id)));
 
     // The group went while the sheet was open: saved and selected, outside any group.
     EditorModel late(EditorTarget::newInGroup(QStringLiteral("Gone")));
@@ -92,7 +93,8 @@ class EditorActionsTest : public QObject {
     const auto outside = named(s, QStringLiteral("Outside"));
     QVERIFY(outside);
     QVERIFY(!s.sidebar().groupOf().contains(outside->id));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(outside->id)));
+    QCOMPARE(s.session().selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(outside->id)));
   }
 
   void aRenamedRemoteTakesItsStartFolder() {
@@ -120,7 +122,7 @@ class EditorActionsTest : public QObject {
     QCOMPARE(Places::start(disk->id), std::nullopt);
     QCOMPARE(Places::start(QStringLiteral("rclone:disk2")),
              std::optional<QString>(QStringLiteral("inside")));
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk2"))));
 
     // rclone itself reads the renamed remote from the file.

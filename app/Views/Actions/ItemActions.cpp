@@ -14,6 +14,7 @@
 #include "Actions/ShareLink.h"
 #include "Admin/BucketSettingsAreaRule.h"
 #include "App/AppState.h"
+#include "Browser/BrowserTransfers.h"
 #include "Browser/BrowserState.h"
 #include "Views/Actions/InfoPanel.h"
 #include "Views/Actions/LinkSheet.h"
@@ -45,7 +46,8 @@ ItemActions::ItemActions(BrowserView& view)
   connect(&view, &BrowserView::filesDropped, this,
           [this](const QList<QUrl>& urls, const QString& folder) {
             const QList<QUrl> files = localFiles(urls);
-            if (!files.isEmpty()) m_app.upload(files, Location{m_state.connectionId(), folder});
+            if (!files.isEmpty())
+              m_app.browserTransfers().upload(files, Location{m_state.connectionId(), folder});
           });
   connect(&view, &BrowserView::infoRequested, this,
           [this] { m_state.setShowInspector(!m_state.showInspector()); });
@@ -106,7 +108,7 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
   ItemMenuContext context{
       m_state.connectionId(), entries, m_state.atBucketRoot(),
       m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt,
-      m_app.clipboard()};
+      m_app.session().clipboard()};
   auto* m = new QMenu(parent);
   m->setAccessibleName(entries.isEmpty() ? QStringLiteral("Folder Actions")
                                          : QStringLiteral("Item Actions"));
@@ -142,7 +144,7 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
     case ItemAction::Upload:
       return chooseUpload();
     case ItemAction::Paste:
-      return m_app.paste(Location{m_state.connectionId(), m_state.path()});
+      return m_app.browserTransfers().paste(Location{m_state.connectionId(), m_state.path()});
     case ItemAction::Open:
       if (first) m_state.open(*first);
       return;
@@ -153,10 +155,10 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
       // Nothing to copy leaves the clipboard as it was.
       if (std::optional<Clipboard> c =
               clipboardFor(m_state.connectionId(), entries, action == ItemAction::Cut))
-        m_app.setClipboard(c);
+        m_app.session().setClipboard(c);
       return;
     case ItemAction::PasteInto:
-      if (first) m_app.paste(Location{m_state.connectionId(), first->path});
+      if (first) m_app.browserTransfers().paste(Location{m_state.connectionId(), first->path});
       return;
     case ItemAction::Rename:
       if (!first) return;
@@ -191,7 +193,7 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
 void ItemActions::copy(bool move) {
   if (std::optional<Clipboard> c =
           clipboardFor(m_state.connectionId(), m_state.selectedEntries(), move))
-    m_app.setClipboard(c);
+    m_app.session().setClipboard(c);
 }
 
 void ItemActions::paste() {
@@ -199,18 +201,18 @@ void ItemActions::paste() {
   if (const QMimeData* data =
           QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr)
     urls = data->urls();
-  const PasteChoice choice = pasteChoice(m_app.clipboard(), urls);
+  const PasteChoice choice = pasteChoice(m_app.session().clipboard(), urls);
   if (std::holds_alternative<PasteClipboard>(choice))
-    m_app.paste(Location{m_state.connectionId(), m_state.path()});
+    m_app.browserTransfers().paste(Location{m_state.connectionId(), m_state.path()});
   else if (const auto* files = std::get_if<PasteFiles>(&choice))
-    m_app.upload(files->files, Location{m_state.connectionId(), m_state.path()});
+    m_app.browserTransfers().upload(files->files, Location{m_state.connectionId(), m_state.path()});
 }
 
 void ItemActions::chooseUpload() {
   const Location into{m_state.connectionId(), m_state.path()};
   const QList<QUrl> files =
       FilePickers::pickFiles(QStringLiteral("Upload to ") + m_state.connection().name, &m_view);
-  if (!files.isEmpty()) m_app.upload(files, into);
+  if (!files.isEmpty()) m_app.browserTransfers().upload(files, into);
 }
 
 void ItemActions::chooseDownload(const QList<Entry>& entries) {
@@ -220,7 +222,7 @@ void ItemActions::chooseDownload(const QList<Entry>& entries) {
   if (!folder) return;
   QStringList paths;
   for (const Entry& e : entries) paths << e.path;
-  m_app.download(paths, m_state.connectionId(), *folder);
+  m_app.browserTransfers().download(paths, m_state.connectionId(), *folder);
 }
 
 void ItemActions::followSelection() {

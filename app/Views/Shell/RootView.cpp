@@ -90,6 +90,7 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
   layout->addWidget(m_split);
 
   m_sidebar = new SidebarView(state, m_split);
+  m_sidebar->setAreas(m_areas);
   m_sidebar->setMinimumWidth(200);
   m_split->addWidget(m_sidebar);
 
@@ -103,7 +104,7 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
   m_engineBanner->setOnDismiss([this] { m_state.engine().start(); });
   m_errorBanner = new ErrorBanner(detailArea);
   m_errorBanner->setObjectName(QStringLiteral("sharedErrorBanner"));
-  m_errorBanner->setOnDismiss([this] { m_state.setError(std::nullopt); });
+  m_errorBanner->setOnDismiss([this] { m_state.session().setError(std::nullopt); });
   m_stack = new QStackedWidget(detailArea);
   m_stack->setObjectName(QStringLiteral("detail"));
   m_placeholder = makePlaceholder(m_stack);
@@ -122,12 +123,12 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
     if (auto* bar = m_browser ? m_browser->findChild<PathBar*>() : nullptr) bar->showHint(text);
   });
   connect(&m_state.engine(), &Engine::statusChanged, this, &RootView::showStatus);
-  connect(&m_state, &AppState::errorChanged, this, &RootView::showError);
+  connect(&m_state.session(), &SessionStore::errorChanged, this, &RootView::showError);
   connect(&m_state.connections(), &ConnectionsStore::connectionsChanged, this,
           &RootView::showDetail);
-  connect(&m_state, &AppState::selectionChanged, this, &RootView::showDetail);
+  connect(&m_state.session(), &SessionStore::selectionChanged, this, &RootView::showDetail);
   // A prefill present before this view existed isn't taken until it changes.
-  connect(&m_state, &AppState::prefillChanged, this, &RootView::takePrefill);
+  connect(&m_state.session(), &SessionStore::prefillChanged, this, &RootView::takePrefill);
   // Posted once for the whole application: one window opens the editor.
   connect(&m_state.notifications(), &Notifications::newConnection, this, [this] {
     if (front() == this) openEditor(EditorTarget::newConnection());
@@ -154,12 +155,12 @@ void RootView::showStatus() {
 }
 
 void RootView::showError() {
-  m_errorBanner->setVisible(m_state.error().has_value());
-  m_errorBanner->setMessage(m_state.error().value_or(QString()));
+  m_errorBanner->setVisible(m_state.session().error().has_value());
+  m_errorBanner->setMessage(m_state.session().error().value_or(QString()));
 }
 
 void RootView::showDetail() {
-  const auto& selection = m_state.selection();
+  const auto& selection = m_state.session().selection();
   QWidget* show = m_placeholder;
   std::optional<ConnectionItem> item;
   if (selection && selection->kind == SidebarItem::Kind::Connection)
@@ -208,10 +209,10 @@ void RootView::showTitle() {
 }
 
 void RootView::takePrefill() {
-  const auto& prefill = m_state.prefill();
+  const auto& prefill = m_state.session().prefill();
   if (!prefill) return;
   const ConnectionPrefill taken = *prefill;
-  m_state.setPrefill(std::nullopt);
+  m_state.session().setPrefill(std::nullopt);
   openEditor(EditorTarget::prefilled(taken));
 }
 

@@ -95,18 +95,18 @@ void TrayMenu::perform(const TrayAction& action) {
       break;
     case Kind::ShowTransfers:
       Q_EMIT openWindowRequested();
-      m_state.setSelection(SidebarItem::transfers());
+      m_state.session().setSelection(SidebarItem::transfers());
       break;
     case Kind::ShowJobs:
       Q_EMIT openWindowRequested();
-      m_state.setSelection(SidebarItem::jobs());
+      m_state.session().setSelection(SidebarItem::jobs());
       break;
     case Kind::OpenConnection: {
       Q_EMIT openWindowRequested();
-      m_state.setSelection(SidebarItem::connection(action.id));
+      m_state.session().setSelection(SidebarItem::connection(action.id));
       BrowserRequest request;
       request.connection = action.id;
-      m_state.setBrowserRequest(request);
+      m_state.session().setBrowserRequest(request);
       break;
     }
     case Kind::RunJob:

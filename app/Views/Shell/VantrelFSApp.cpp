@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "App/LinkRouter.h"
 #include "Platform/Preferences.h"
 #include "Platform/Updater.h"
 #include "Stores/AccentStore.h"
@@ -156,7 +157,8 @@ void VantrelFSApp::handleLink(const QString& link) {
   showMainWindow();
   if (link.isEmpty()) return;
   // The link's work starts from the event loop; openLink itself returns at once.
-  QTimer::singleShot(0, m_state.get(), [state = m_state.get(), link] { state->openLink(link); });
+  QTimer::singleShot(0, m_state.get(),
+                     [state = m_state.get(), link] { state->links().openLink(link); });
 }
 
 void VantrelFSApp::updateTrayIcon() {

@@ -14,7 +14,6 @@
 #include "Models/SidebarModel.h"
 #include "Stores/AccentStore.h"
 #include "Views/Sidebar/LookSheets.h"
-#include "Views/Shell/Areas.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
@@ -95,7 +94,7 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   });
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &SidebarView::takeSelection);
-  connect(&state, &AppState::selectionChanged, this, &SidebarView::showSelection);
+  connect(&state.session(), &SessionStore::selectionChanged, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsMoved, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::showSelection);
@@ -110,6 +109,8 @@ std::optional<ConnectionItem> SidebarView::connection(const QString& id) const {
   return m_state.connections().connection(id);
 }
 
+void SidebarView::setAreas(BrowserAreas areas) { m_areas = std::move(areas); }
+
 MenuContext SidebarView::menuContext() const {
   MenuContext ctx;
   ctx.store = &m_state.sidebar();
@@ -118,9 +119,7 @@ MenuContext SidebarView::menuContext() const {
   ctx.rcloneEditing = m_state.connections().rcloneEditing();
   ctx.vantrelInstalled = m_model->installed(SiblingApps::App::Vantrel);
   ctx.dodezazAVInstalled = m_model->installed(SiblingApps::App::DodezazAV);
-  const BrowserAreas areas = applicationAreas();
-  ctx.storageAdmin = areas.has(StorageAdminAreaRule::kId);
-  ctx.garageAdmin = areas.has(GarageAreaRule::kId);
+  ctx.areas = m_areas;
   return ctx;
 }
 
@@ -142,7 +141,7 @@ QList<MenuEntry> SidebarView::menuFor(int row) const {
 
 void SidebarView::showSelection() {
   m_showing = true;
-  const auto& selection = m_state.selection();
+  const auto& selection = m_state.session().selection();
   int found = -1;
   if (selection)
     for (int i = 0; i < m_model->rowCount(); ++i)
@@ -164,7 +163,8 @@ void SidebarView::takeSelection() {
   const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
   if (selected.isEmpty()) return;  // clicking a header selects nothing and keeps the detail
   const SidebarRow& row = m_model->at(selected.first().row());
-  if (row.selection && m_state.selection() != row.selection) m_state.setSelection(row.selection);
+  if (row.selection && m_state.session().selection() != row.selection)
+    m_state.session().setSelection(row.selection);
 }
 
 void SidebarView::activate(int row) {
@@ -182,7 +182,7 @@ void SidebarView::activate(int row) {
       m_state.sidebar().setExpanded(r.expansionKey, !r.expanded);
       break;
     default:
-      if (r.selection) m_state.setSelection(r.selection);
+      if (r.selection) m_state.session().setSelection(r.selection);
       break;
   }
 }
@@ -314,14 +314,15 @@ void SidebarView::perform(const MenuEntry& e) {
         present(box);
       }
       break;
-    case Act::ManageGarage:
-    case Act::BucketsAndKeys:
-      if (item) {
-        m_state.setSelection(SidebarItem::connection(item->id));
-        m_state.setBrowserRequest(BrowserRequest{item->id, std::nullopt,
-                                                 e.act == Act::ManageGarage
-                                                     ? BrowserRequest::Window::Garage
-                                                     : BrowserRequest::Window::Storage});
+    case Act::RunArea:
+      // The connection's browser opens and hands the command to its area; a request names the
+      // administration window the browser opens.
+      if (item && (e.arg == GarageAreaRule::kId || e.arg == StorageAdminAreaRule::kId)) {
+        m_state.session().setSelection(SidebarItem::connection(item->id));
+        m_state.session().setBrowserRequest(BrowserRequest{item->id, std::nullopt,
+                                                           e.arg == GarageAreaRule::kId
+                                                               ? BrowserRequest::Window::Garage
+                                                               : BrowserRequest::Window::Storage});
       }
       break;
     case Act::ChangeLook:

@@ -109,7 +109,7 @@ class ItemActionsTest : public QObject {
             t.state->transfers().records().first().state == QLatin1String("done"),
         60000);
     QCOMPARE(t.state->transfers().records().size(), 1);
-    t.state->setClipboard(std::nullopt);
+    t.state->session().setClipboard(std::nullopt);
 
     // Paste with nothing copied inside the application uploads the files on the system clipboard
     // into the folder shown; once items are copied inside the application, those are pasted
@@ -125,7 +125,7 @@ class ItemActionsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("one.txt")), 60000);
     view.state().setSelection({QStringLiteral("in/one.txt")});
     actions->copy(false);
-    QCOMPARE(t.state->clipboard(),
+    QCOMPARE(t.state->session().clipboard(),
              std::optional<Clipboard>(
                  Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("in/one.txt")}, false}));
     view.state().goBack();
@@ -134,10 +134,10 @@ class ItemActionsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath(QStringLiteral("one.txt"))), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(t.state->transfers().activeCount() == 0, 60000);
     QVERIFY(!QFile::exists(served.filePath(QStringLiteral("pasted.txt"))));
-    QVERIFY(t.state->clipboard());  // a copy stays for the next paste
+    QVERIFY(t.state->session().clipboard());  // a copy stays for the next paste
 
     // The menu of one file of this SFTP folder (no links here, no clipboard).
-    t.state->setClipboard(std::nullopt);
+    t.state->session().setClipboard(std::nullopt);
     Entry file;
     file.name = file.path = QStringLiteral("a.txt");
     file.size = 1;
@@ -151,7 +151,7 @@ class ItemActionsTest : public QObject {
                             "Properties | --- | Delete…"));
     // Copy from the menu fills the application's clipboard; the folder's menu offers the paste.
     menu->actions().at(3)->trigger();
-    QCOMPARE(t.state->clipboard(),
+    QCOMPARE(t.state->session().clipboard(),
              std::optional<Clipboard>(
                  Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("a.txt")}, false}));
     delete menu;

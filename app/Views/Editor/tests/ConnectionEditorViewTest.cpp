@@ -121,7 +121,8 @@ class ConnectionEditorViewTest : public QObject {
     QCOMPARE(saved->secrets.value_or(QStringList{}), QStringList{"pass"});
     QCOMPARE(saved->options->value("host"), QStringLiteral("127.0.0.1"));
     QVERIFY(!saved->options->contains("pass"));
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::connection(saved->id)));
+    QCOMPARE(s.session().selection(),
+             std::optional<SidebarItem>(SidebarItem::connection(saved->id)));
     QVERIFY(storedConnects(s, saved->id));
 
     // Edit without retyping the password: shown only as stored; test and save keep it.
@@ -182,7 +183,7 @@ class ConnectionEditorViewTest : public QObject {
     delete view;
     QTRY_VERIFY_WITH_TIMEOUT(named(s, QStringLiteral("Peer")).has_value(), 60000);
     const QString id = named(s, QStringLiteral("Peer"))->id;
-    QTRY_COMPARE_WITH_TIMEOUT(s.selection(),
+    QTRY_COMPARE_WITH_TIMEOUT(s.session().selection(),
                               std::optional<SidebarItem>(SidebarItem::connection(id)), 60000);
     QVERIFY(storedConnects(s, id));
   }

@@ -235,8 +235,8 @@ class SettingsWindowTest : public QObject {
     QVERIFY(!root.errorBanner()->isVisible());
     window.rclone()->fastList()->click();
     QTRY_VERIFY_WITH_TIMEOUT(root.errorBanner()->isVisible(), 30000);
-    QVERIFY(s.error().has_value() && !s.error()->isEmpty());
-    QCOMPARE(root.errorBanner()->message(), *s.error());
+    QVERIFY(s.session().error().has_value() && !s.session().error()->isEmpty());
+    QCOMPARE(root.errorBanner()->message(), *s.session().error());
   }
 
   void editingSwitchReloadsTheConnections() {

@@ -103,7 +103,7 @@ class ShellTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(window));
     for (const auto& item : {SidebarItem::jobs(), SidebarItem::transfers(),
                              SidebarItem::connection(QStringLiteral("local"))}) {
-      app.state().setSelection(item);
+      app.state().session().setSelection(item);
       QTRY_VERIFY(window->rootView()->detail()->isVisible());
       // The window's reachable commands: its menus' and those of the widgets on screen.
       QSet<QAction*> actions;
@@ -121,7 +121,7 @@ class ShellTest : public QObject {
         QVERIFY2(it.value().size() == 1, qPrintable(it.key() + QStringLiteral(": ") +
                                                     it.value().join(QStringLiteral(", "))));
     }
-    app.state().setSelection(SidebarItem::jobs());
+    app.state().session().setSelection(SidebarItem::jobs());
     QTRY_VERIFY(window->rootView()->detail()->isVisible());
     window->rootView()->detail()->setFocus();
     QTest::keyClick(window->rootView()->detail(), Qt::Key_N, Qt::ControlModifier);
@@ -315,11 +315,11 @@ class ShellTest : public QObject {
     VantrelFSApp app;
     RootView* root = app.openMainWindow()->rootView();
     QVERIFY(!root->errorBanner()->isVisible());
-    app.state().setError(QStringLiteral("The folder is gone."));
+    app.state().session().setError(QStringLiteral("The folder is gone."));
     QVERIFY(root->errorBanner()->isVisible());
     QCOMPARE(root->errorBanner()->message(), QStringLiteral("The folder is gone."));
     root->errorBanner()->closeButton()->click();
-    QVERIFY(!app.state().error());
+    QVERIFY(!app.state().session().error());
     QVERIFY(!root->errorBanner()->isVisible());
   }
 
@@ -332,7 +332,7 @@ class ShellTest : public QObject {
     VantrelFSApp app;
     RootView* root = app.openMainWindow()->rootView();
     QVERIFY(QTest::qWaitFor([&] { return root->engineBanner()->isVisible(); }, 30000));
-    app.state().setError(QStringLiteral("The folder is gone."));
+    app.state().session().setError(QStringLiteral("The folder is gone."));
     QVERIFY(root->errorBanner()->isVisible());
     QVERIFY(root->engineBanner()->geometry().bottom() <= root->errorBanner()->geometry().top());
     root->errorBanner()->closeButton()->click();
@@ -352,7 +352,7 @@ class ShellTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !refreshed.isEmpty(); }, 30000));
     QVERIFY(root->engineBanner()->isVisible());
     QVERIFY2(!root->errorBanner()->isVisible(), qPrintable(root->errorBanner()->message()));
-    QVERIFY(!app.state().error());
+    QVERIFY(!app.state().session().error());
   }
 
   // A prefill already there when the window's content first shows opens nothing; a later one
@@ -362,18 +362,18 @@ class ShellTest : public QObject {
     VantrelFSApp app;
     ConnectionPrefill early{
         QUuid::createUuid(), QStringLiteral("s3"), QStringLiteral("Early"), {}, {}};
-    app.state().setPrefill(early);
+    app.state().session().setPrefill(early);
     RootView* root = app.openMainWindow()->rootView();
     QVERIFY(engineReady(app));
     QVERIFY(!root->editing());
-    QVERIFY(app.state().prefill().has_value());
+    QVERIFY(app.state().session().prefill().has_value());
     ConnectionPrefill later = early;
     later.id = QUuid::createUuid();
     later.name = QStringLiteral("Later");
-    app.state().setPrefill(later);
+    app.state().session().setPrefill(later);
     QVERIFY(root->editing());
     QCOMPARE(root->editing()->prefill()->name, QStringLiteral("Later"));
-    QVERIFY(!app.state().prefill());
+    QVERIFY(!app.state().session().prefill());
   }
 
   void linkSelectsTheConnectionAndItsBrowserTakesTheRequest() {
@@ -386,9 +386,9 @@ class ShellTest : public QObject {
     QVERIFY(QTest::qWaitFor(
         [&] { return root->browser() && root->browser()->state().path() == QLatin1String("/tmp"); },
         30000));
-    QVERIFY(app.state().selection() &&
-            app.state().selection()->isConnection(QStringLiteral("local")));
-    QVERIFY(!app.state().browserRequest());  // taken by the browser of "local"
+    QVERIFY(app.state().session().selection() &&
+            app.state().session().selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(!app.state().session().browserRequest());  // taken by the browser of "local"
     QCOMPARE(root->detail(), root->browser());
     QListView* list = root->sidebar()->list();
     QVERIFY(QTest::qWaitFor([&] { return list->selectionModel()->hasSelection(); }, 30000));

@@ -56,7 +56,7 @@ class SidebarDragHintTest : public QObject {
     root.setGeometry(20, 20, 1000, 600);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
-    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    t.state->session().setSelection(SidebarItem::connection(QStringLiteral("local")));
     QVERIFY(QTest::qWaitFor(
         [&] {
           return root.browser() && root.browser()->state().listing() &&

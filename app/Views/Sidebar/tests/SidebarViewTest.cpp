@@ -159,7 +159,7 @@ class SidebarViewTest : public QObject {
                              60000);
     t.state->sidebar().createGroup(QStringLiteral("Work"));
     t.state->sidebar().move(shop, QStringLiteral("Work"));
-    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    t.state->session().setSelection(SidebarItem::connection(QStringLiteral("local")));
     SidebarList* list = view.list();
     list->setFocus();
     QTRY_COMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(),
@@ -168,7 +168,7 @@ class SidebarViewTest : public QObject {
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentIndex().data(RecordModel::IdentityRole).toString(),
              QStringLiteral("s:connections"));
-    QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(t.state->session().selection()->isConnection(QStringLiteral("local")));
     QVERIFY(list->selectionModel()->isSelected(
         view.model().index(view.rowOf(QStringLiteral("c:local")), 0)));
     // Down onto the group, Left collapses it and hides its connection, Right brings it back.
@@ -182,7 +182,7 @@ class SidebarViewTest : public QObject {
     QVERIFY(listed(view, "c:" + shop));
     // Down onto the connection selects it.
     QTest::keyClick(list, Qt::Key_Down);
-    QTRY_VERIFY(t.state->selection()->isConnection(shop));
+    QTRY_VERIFY(t.state->session().selection()->isConnection(shop));
   }
 
   void detailFollowsTheSelection() {
@@ -193,14 +193,14 @@ class SidebarViewTest : public QObject {
     root.resize(1000, 600);
     root.show();
     QTRY_VERIFY_WITH_TIMEOUT(t.state->connections().connection(shop).has_value(), 60000);
-    t.state->setSelection(std::nullopt);
+    t.state->session().setSelection(std::nullopt);
     QCOMPARE(root.detail(), root.placeholder());
-    t.state->setSelection(SidebarItem::connection(QStringLiteral("nobody")));
+    t.state->session().setSelection(SidebarItem::connection(QStringLiteral("nobody")));
     QCOMPARE(root.detail(), root.placeholder());
-    t.state->setSelection(SidebarItem::connection(shop));
+    t.state->session().setSelection(SidebarItem::connection(shop));
     QPointer<BrowserView> first = root.browser();
     QVERIFY(first && root.detail() == first);
-    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    t.state->session().setSelection(SidebarItem::connection(QStringLiteral("local")));
     QVERIFY(root.browser() && root.browser() != first);
     // A new listing with the same id keeps the browser: compared once the reply has arrived.
     QPointer<BrowserView> local = root.browser();
@@ -210,7 +210,7 @@ class SidebarViewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(refreshed, 60000);
     QVERIFY(!t.state->connections().records().isEmpty());
     QCOMPARE(root.browser(), local.data());
-    t.state->setSelection(SidebarItem::transfers());
+    t.state->session().setSelection(SidebarItem::transfers());
     QCOMPARE(root.detail()->metaObject()->className(), "vfsapp::TransfersView");
     // The sidebar's selection is the application's.
     QTRY_VERIFY(root.sidebar()->list()->selectionModel()->hasSelection());
@@ -238,7 +238,7 @@ class SidebarViewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop), 60000);
     t.state->sidebar().createGroup(QStringLiteral("R&D"));
     t.state->sidebar().createGroup(QStringLiteral("Work"));
-    t.state->setSelection(SidebarItem::connection(QStringLiteral("local")));
+    t.state->session().setSelection(SidebarItem::connection(QStringLiteral("local")));
     auto* list = view.list();
 
     onContextMenu(list, view.rowOf("c:" + shop), [&](QMenu* menu) {
@@ -253,7 +253,7 @@ class SidebarViewTest : public QObject {
       shownAction(move->menu(), QStringLiteral("R&D"))->trigger();
     });
     QCOMPARE(t.state->sidebar().groupOf().value(shop), QStringLiteral("R&D"));
-    QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(t.state->session().selection()->isConnection(QStringLiteral("local")));
 
     // Delete…: Return in the confirmation keeps the connection.
     QTRY_VERIFY(listed(view, "c:" + shop));
@@ -265,7 +265,7 @@ class SidebarViewTest : public QObject {
     QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
     QTest::keyClick(box, Qt::Key_Return);
     QTRY_VERIFY(!box || !box->isVisible());
-    QVERIFY(t.state->selection()->isConnection(QStringLiteral("local")));
+    QVERIFY(t.state->session().selection()->isConnection(QStringLiteral("local")));
     bool refreshed = false;
     t.state->connectionsService().refresh([&refreshed] { refreshed = true; });
     QTRY_VERIFY_WITH_TIMEOUT(refreshed, 60000);

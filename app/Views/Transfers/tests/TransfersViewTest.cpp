@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "Browser/BrowserTransfers.h"
 #include "Client/Empty.h"
 #include "Helpers/Formats.h"
 #include "Transfers/TransferRows.h"
@@ -139,8 +140,8 @@ class TransfersViewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
                              60000);
 
-    s.download({QStringLiteral("big.bin")}, QStringLiteral("rclone:peer"),
-               QUrl::fromLocalFile(into.path()));
+    s.browserTransfers().download({QStringLiteral("big.bin")}, QStringLiteral("rclone:peer"),
+                                  QUrl::fromLocalFile(into.path()));
     QTRY_COMPARE_WITH_TIMEOUT(rows->rowCount(), 1, 60000);
     QVERIFY(!view.showsEmptyState());
     // Running, with some bytes through: a bar, the byte counts and a Pause and a Cancel button.

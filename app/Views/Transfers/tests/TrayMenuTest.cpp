@@ -78,18 +78,18 @@ class TrayMenuTest : public QObject {
     QSignalSpy wanted(&menu, &TrayMenu::openWindowRequested);
     action(&menu, QStringLiteral("\u26A0\uFE0E t2.bin failed"))->trigger();
     QCOMPARE(wanted.size(), 1);
-    QCOMPARE(s.selection(), std::optional<SidebarItem>(SidebarItem::transfers()));
+    QCOMPARE(s.session().selection(), std::optional<SidebarItem>(SidebarItem::transfers()));
 
     QMenu* more = action(&menu, QStringLiteral("More"))->menu();
     QVERIFY(more);
     QVERIFY(!action(more, QStringLiteral("rclone.conf"))->isEnabled());
     action(more, QStringLiteral("disk"))->trigger();
     QCOMPARE(wanted.size(), 2);
-    QCOMPARE(s.selection(),
+    QCOMPARE(s.session().selection(),
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk"))));
-    QVERIFY(s.browserRequest());
-    QCOMPARE(s.browserRequest()->connection, QStringLiteral("rclone:disk"));
-    QVERIFY(!s.browserRequest()->path && !s.browserRequest()->window);
+    QVERIFY(s.session().browserRequest());
+    QCOMPARE(s.session().browserRequest()->connection, QStringLiteral("rclone:disk"));
+    QVERIFY(!s.session().browserRequest()->path && !s.session().browserRequest()->window);
 
     // Opened, the menu follows the stores: the transfer ends, the section says so.
     menu.popup(QPoint(10, 10));

@@ -1,10 +1,13 @@
-// Links of the scheme "vantrelfs" with the host "open": show a connection (at a path), or, for a
-// storage service described by kind and address, show the connection that already points at
-// it or open the connection editor filled in from the link.
-#include "App/AppState.h"
+#include "App/LinkRouter.h"
+
+#include <QUuid>
+
 #include "App/DeepLink.h"
 #include "Platform/AppIdentity.h"
 #include "Platform/PlatformWords.h"
+#include "Stores/ConnectionsService.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SessionStore.h"
 
 namespace vfsapp {
 
@@ -52,16 +55,24 @@ ConnectionPrefill prefillFor(const DeepLink& link, const QString& kind) {
 
 }  // namespace
 
-void AppState::select(const QString& connection, const std::optional<QString>& path) {
-  // The selection first, so that the requested connection's browser is on screen to take it.
-  setSelection(SidebarItem::connection(connection));
-  setBrowserRequest(BrowserRequest{connection, path, std::nullopt});
+LinkRouter::LinkRouter(ConnectionsStore& connections, ConnectionsService& service,
+                       SessionStore& session, QObject* parent)
+    : QObject(parent), m_connections(connections), m_service(service), m_session(session) {}
+
+void LinkRouter::run(const Done& done) {
+  if (done) done();
 }
 
-void AppState::openLink(const QString& text, Done done) {
+void LinkRouter::select(const QString& connection, const std::optional<QString>& path) {
+  // The selection first, so that the requested connection's browser is on screen to take it.
+  m_session.setSelection(SidebarItem::connection(connection));
+  m_session.setBrowserRequest(BrowserRequest{connection, path, std::nullopt});
+}
+
+void LinkRouter::openLink(const QString& text, Done done) {
   const std::optional<DeepLink> parsed = DeepLink::parse(text);
   if (!parsed) {
-    setError(QStringLiteral("VantrelFS can't open %1.").arg(text));
+    m_session.setError(QStringLiteral("VantrelFS can't open %1.").arg(text));
     return run(done);
   }
   const DeepLink link = *parsed;
@@ -74,8 +85,8 @@ void AppState::openLink(const QString& text, Done done) {
     const QString kind = link.value("kind");
 
     if (!connection.isEmpty()) {
-      if (!m_connections->connection(connection))
-        setError(QStringLiteral("VantrelFS has no connection %1.").arg(connection));
+      if (!m_connections.connection(connection))
+        m_session.setError(QStringLiteral("VantrelFS has no connection %1.").arg(connection));
       else
         select(connection, path);
       return run(done);
@@ -83,51 +94,52 @@ void AppState::openLink(const QString& text, Done done) {
     if (kind == QLatin1String("garage-vantreldb")) {
       const QString server = link.item("server").value_or(QStringLiteral("local"));
       if (!server.isEmpty() && server != QLatin1String("local")) {
-        setError(QStringLiteral("VantrelFS opens Vantrel DB's Garage %1 only, not on %2.")
-                     .arg(PlatformWords::word("on this Mac"), server));
+        m_session.setError(QStringLiteral("VantrelFS opens Vantrel DB's Garage %1 only, not on %2.")
+                               .arg(PlatformWords::word("on this Mac"), server));
         return run(done);
       }
       const QString instance = link.value("instance");
       const QString id = QStringLiteral("dodezazav:") + instance;
       auto show = [this, id, instance, path, done] {
-        if (!m_connections->connection(id))
-          setError(QStringLiteral("Vantrel DB %1 has no Garage instance %2.")
-                       .arg(PlatformWords::word("on this Mac"), instance));
+        if (!m_connections.connection(id))
+          m_session.setError(QStringLiteral("Vantrel DB %1 has no Garage instance %2.")
+                                 .arg(PlatformWords::word("on this Mac"), instance));
         else
           select(id, path);
         run(done);
       };
-      if (m_connections->connection(id)) return show();
-      return m_connectionsService->refresh(show);
+      if (m_connections.connection(id)) return show();
+      return m_service.refresh(show);
     }
     if (kind == QLatin1String("s3") || kind == QLatin1String("r2") ||
         kind == QLatin1String("garage"))
       return matchService(link.query, place, done);
     if (!kind.isEmpty())
-      setError(
+      m_session.setError(
           QStringLiteral("VantrelFS doesn't know how to open \u201c%1\u201d links.").arg(kind));
     else
-      setError(QStringLiteral("VantrelFS doesn't know how to open that link."));
+      m_session.setError(QStringLiteral("VantrelFS doesn't know how to open that link."));
     run(done);
   };
 
   // Before the first listing, list the connections first; a failure there is its own report.
-  if (m_connections->records().isEmpty()) return m_connectionsService->refresh(handle);
+  if (m_connections.records().isEmpty()) return m_service.refresh(handle);
   handle();
 }
 
-void AppState::matchService(const QMap<QString, QString>& query, const QString& place, Done done) {
+void LinkRouter::matchService(const QMap<QString, QString>& query, const QString& place,
+                              Done done) {
   DeepLink link{query};
   const QString kind = link.value("kind");
   const api::connections::MatchParams request{
       kind == QLatin1String("garage") ? QStringLiteral("s3") : kind, link.value("endpoint"),
       link.value("account")};
-  m_connectionsService->match(request, [this, link, kind, place, done](const QStringList& ids) {
+  m_service.match(request, [this, link, kind, place, done](const QStringList& ids) {
     // A failed match is no error: the link falls through to the prefilled editor.
     if (!ids.isEmpty())
       select(ids.first(), place.isEmpty() ? std::nullopt : std::optional<QString>(place));
     else
-      setPrefill(prefillFor(link, kind));
+      m_session.setPrefill(prefillFor(link, kind));
     run(done);
   });
 }
