@@ -18,7 +18,6 @@
 #include <QtTest>
 
 #include "Actions/ItemMenu.h"
-#include "Admin/StorageAdminAreaRule.h"
 #include "Help/HelpLibrary.h"
 #include "Sidebar/SidebarMenus.h"
 #include "Views/Admin/BucketSettingsView.h"
@@ -161,7 +160,7 @@ class HelpNamesTest : public QObject {
     store.createGroup(QStringLiteral("Clients"));
     MenuContext ctx;
     ctx.store = &store;
-    ctx.areas.add<StorageAdminAreaRule>();
+    ctx.storageAdmin = true;
     ctx.connections = app.state().connections().records();
     ctx.rcloneEditing = true;
     QList<MenuEntry> entries = SidebarMenus::sidebarMenu(ctx, QStringLiteral("Clients"));
