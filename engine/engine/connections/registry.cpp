@@ -11,15 +11,10 @@
 #include <thread>
 
 #include "base/strings.h"
-#include "engine/browse/browse.h"
 #include "engine/connections/onthefly.h"
 #include "engine/connections/rcloneremotes.h"
 #include "engine/connections/resolve.h"
 #include "engine/connections/urllogin.h"
-#include "engine/providers/dodezazav.h"
-#include "engine/providers/garage.h"
-#include "engine/providers/r2.h"
-#include "engine/providers/vantrel.h"
 #include "library/rclone.h"
 #include "paths/paths.h"
 #include "rcfg/edit.h"
@@ -31,10 +26,6 @@
 namespace vfs::engine {
 
 namespace {
-
-bool has(const std::vector<std::string>& list, const std::string& v) {
-  return std::find(list.begin(), list.end(), v) != list.end();
-}
 
 // Runs fn with a context that also ends after the given time; its cancellation then reads
 // "no answer within <n> seconds".
@@ -71,19 +62,6 @@ ConnectionItem localItem() {
   return c;
 }
 
-ConnectionItem serviceItem(const VantrelService& s) {
-  ConnectionItem c;
-  c.id = std::string(kVantrelPrefix) + s.name;
-  c.name = s.displayName.empty() ? s.name : s.displayName;
-  c.source = "vantrel";
-  c.preset = s.type;
-  c.backend = "s3";
-  c.supported = s.state == "RUNNING";
-  c.detail = "Vantrel · " + toLower(s.state);
-  if (s.type == "garage") c.admin = "garage";
-  return c;
-}
-
 ConnectionItem savedItem(const store::Connection& s) {
   ConnectionItem c;
   c.id = s.id;
@@ -100,45 +78,32 @@ ConnectionItem savedItem(const store::Connection& s) {
   return c;
 }
 
-// r2 keys: the S3 keys the user typed, or keys derived from a Cloudflare API token.
-Status r2Keys(const SaveRequest& req, std::map<std::string, std::string>& options,
-              std::map<std::string, std::string>& secrets) {
-  const std::string kToken = "cloudflare_api_token";
-  std::string token;
-  if (auto t = secrets.find(kToken); t != secrets.end()) token = t->second;
-  bool derived = false;
-  if (!req.id.empty()) {
-    if (auto stored = store::GetConnection(req.id)) {
-      auto flag = stored->options.find("keys_from_token");
-      derived = flag != stored->options.end() && flag->second == "true";
-      if (token.empty() && !has(req.clearSecrets, kToken)) {
-        auto kept = store::Secret(req.id, kToken);
-        token = kept ? *kept : std::string();
-      }
-      auto typed = options.find("access_key_id");
-      if (derived && typed != options.end() && !typed->second.empty()) {
-        auto storedKey = stored->options.find("access_key_id");
-        derived = storedKey != stored->options.end() && storedKey->second == typed->second;
-      }
-    }
-  }
-  bool tokenNow = secrets.count(kToken) && !secrets[kToken].empty();
-  if (derived && tokenNow) options.erase("access_key_id");
-  if (trim(options.count("access_key_id") ? options["access_key_id"] : "").empty()) {
-    if (token.empty()) return err("enter the S3 keys, or a Cloudflare API token to use instead");
-    std::map<std::string, std::string> values = options;
-    values.erase("access_key_id");
-    VFS_TRY(r2Credentials(Context::background(), values, token));
-    options["access_key_id"] = values["access_key_id"];
-    secrets["secret_access_key"] = values["secret_access_key"];
-    options["keys_from_token"] = "true";
-  } else if (!derived) {
-    options.erase("keys_from_token");
-  }
-  return Status::Ok();
+struct Hooks {
+  std::mutex mu;
+  std::vector<FormHooks> hooks;  // lowest order first
+};
+
+Hooks& formHooks() {
+  static Hooks* h = new Hooks();  // never destroyed: a save may run while the process exits
+  return *h;
+}
+
+std::vector<FormHooks> allFormHooks() {
+  auto& h = formHooks();
+  std::lock_guard lock(h.mu);
+  return h.hooks;
 }
 
 }  // namespace
+
+bool addFormHooks(FormHooks hooks) {
+  auto& h = formHooks();
+  std::lock_guard lock(h.mu);
+  auto at = std::upper_bound(h.hooks.begin(), h.hooks.end(), hooks.order,
+                             [](int order, const FormHooks& other) { return order < other.order; });
+  h.hooks.insert(at, std::move(hooks));
+  return true;
+}
 
 void decode(Decoder& d, SaveRequest& r) {
   d.get("id", r.id)
@@ -167,10 +132,9 @@ Result<ConnectionList> Connections() {
   list.rcloneEditing = store::LoadSettings().editRcloneConf;
 
   list.connections.push_back(localItem());
-  for (const auto& s : VantrelStorage(Context::background()))
-    list.connections.push_back(serviceItem(s));
-  for (const auto& g : DodezazAVGarages(Context::background()))
-    list.connections.push_back(g.item());
+  for (const auto& kind : connectionKinds())
+    if (kind.listing)
+      for (auto& c : kind.listing(Context::background())) list.connections.push_back(std::move(c));
   for (const auto& c : *saved) list.connections.push_back(savedItem(c));
   auto usedBy = rcfg::UsedBy();
   for (const auto& r : rcfg::RcloneRemotes())
@@ -230,16 +194,8 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
       if (auto v = store::Secret(req.id, "pass")) storedPass = *v;
     VFS_TRY(moveUrlPassword(options, secrets, storedPass));
   }
-  if (req.preset == "r2") VFS_TRY(r2Keys(req, options, secrets));
-  if (req.preset == "garage") {
-    std::string token;
-    if (auto t = secrets.find("garage_admin_token"); t != secrets.end()) token = t->second;
-    if (token.empty() && !req.id.empty()) {
-      auto kept = store::Secret(req.id, "garage_admin_token");
-      token = kept ? *kept : std::string();
-    }
-    VFS_TRY(garageKeysOnSave(token, options, secrets));
-  }
+  for (const auto& hooks : allFormHooks())
+    if (hooks.beforeSave) VFS_TRY(hooks.beforeSave(req, options, secrets));
 
   store::Connection c;
   c.id = req.id;
@@ -304,7 +260,6 @@ Status knownHostsPresent(const std::string& backend,
 
 Status TestConnection(const Context& ctx, const TestRequest& req) {
   if (!req.connection.empty()) {
-    if (kindOf(req.connection) != IdKind::Saved) return Test(ctx, req.connection, "");
     // A saved connection is tried as its unchanged form would be: the same values, the same
     // steps (the first bucket opened too), the same words for a failure.
     auto c = store::GetConnection(req.connection);
@@ -354,29 +309,9 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
   }
   for (const auto& key : req.clearSecrets) values.erase(key);
 
-  auto token = values.find("cloudflare_api_token");
-  if (token != values.end() && !token->second.empty()) {
-    auto flag = values.find("keys_from_token");
-    auto given = req.values.find("cloudflare_api_token");
-    if (flag != values.end() && flag->second == "true" && given != req.values.end() &&
-        !given->second.empty())
-      values.erase("access_key_id");
-    std::string t = token->second;
-    VFS_TRY(r2Credentials(ctx, values, t));
-  }
-  values.erase("cloudflare_api_token");
-  values.erase("keys_from_token");
-  std::string adminURL = values.count("garage_admin_url") ? values["garage_admin_url"] : "";
-  std::string adminToken = values.count("garage_admin_token") ? values["garage_admin_token"] : "";
-  values.erase("garage_admin_url");
-  values.erase("garage_admin_token");
-  if (!adminURL.empty()) {
-    auto caller = Dial(adminURL, adminToken);
-    if (!caller) return caller.error();
-    auto health = (*caller)->Call(ctx, "GetClusterHealth", {}, Json());
-    if (!health) return health.error().wrap("admin API");
-    if (trim(values.count("access_key_id") ? values["access_key_id"] : "").empty())
-      return Status::Ok();
+  for (const auto& hooks : allFormHooks()) {
+    if (!hooks.beforeTest) continue;
+    if (auto settled = hooks.beforeTest(ctx, req, values)) return *settled;
   }
   if (!fromRemote)
     for (const auto& [key, value] : fixed) values[key] = value;

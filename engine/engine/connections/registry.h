@@ -3,7 +3,9 @@
 // the gate through which saved connections are created, changed, deleted and tried out.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,10 +39,28 @@ struct TestRequest : SaveRequest {
 };
 void decode(Decoder& d, TestRequest& r);
 
+// What a provider does with a form's values before the form is saved or tried. Providers add their
+// hooks once, when the program starts; the registry runs them all, lowest order first.
+struct FormHooks {
+  int order = 0;
+  // Before a save: may derive values (keys from a token) into options and secrets, or refuse.
+  std::function<Status(const SaveRequest& req, std::map<std::string, std::string>& options,
+                       std::map<std::string, std::string>& secrets)>
+      beforeSave;
+  // Before a test: takes out the values that are the provider's rather than the library's, and
+  // may end the test with a result of its own (nothing: the test goes on).
+  std::function<std::optional<Status>(const Context& ctx, const TestRequest& req,
+                                      std::map<std::string, std::string>& values)>
+      beforeTest;
+};
+// Adds a provider's hooks; returns true, so that a provider can register from a static initialiser.
+bool addFormHooks(FormHooks hooks);
+
 Result<ConnectionList> Connections();
 Result<store::Connection> SaveConnection(const SaveRequest& req);
 Status DeleteConnection(const std::string& id);
-// Success means the connection (or the form) can be listed.
+// Success means the connection (or the form) can be listed. A connection given by id is a saved
+// one, tried as its unchanged form; the connections.test method lists any other itself.
 Status TestConnection(const Context& ctx, const TestRequest& req);
 
 }  // namespace vfs::engine

@@ -16,6 +16,7 @@
 #include "base/strings.h"
 #include "engine/browse/listhooks.h"
 #include "engine/connections/ids.h"
+#include "engine/connections/registry.h"
 #include "engine/providers/dodezazav.h"
 #include "engine/providers/siblingtool.h"
 #include "engine/providers/vantrel.h"
@@ -347,6 +348,36 @@ std::vector<ConnectionItem> dodezazavItems(const Context& ctx) {
   for (const auto& g : DodezazAVGarages(ctx)) items.push_back(g.item());
   return items;
 }
+
+// A Garage form with an admin token and no S3 keys is saved with the engine's own key.
+Status garageFormKeys(const SaveRequest& req, std::map<std::string, std::string>& options,
+                      std::map<std::string, std::string>& secrets) {
+  if (req.preset != "garage") return Status::Ok();
+  std::string token;
+  if (auto t = secrets.find("garage_admin_token"); t != secrets.end()) token = t->second;
+  if (token.empty() && !req.id.empty()) token = secretOr(req.id, "garage_admin_token");
+  return garageKeysOnSave(token, options, secrets);
+}
+
+// A form with a Garage admin address is tried on its admin API first; without S3 keys that is
+// the whole test. The admin values aren't the library's.
+std::optional<Status> garageTestValues(const Context& ctx, const TestRequest&,
+                                       std::map<std::string, std::string>& values) {
+  std::string adminURL = values.count("garage_admin_url") ? values["garage_admin_url"] : "";
+  std::string adminToken = values.count("garage_admin_token") ? values["garage_admin_token"] : "";
+  values.erase("garage_admin_url");
+  values.erase("garage_admin_token");
+  if (adminURL.empty()) return std::nullopt;
+  auto caller = Dial(adminURL, adminToken);
+  if (!caller) return Status(caller.error());
+  auto health = (*caller)->Call(ctx, "GetClusterHealth", {}, Json());
+  if (!health) return Status(health.error().wrap("admin API"));
+  if (trim(values.count("access_key_id") ? values["access_key_id"] : "").empty())
+    return Status::Ok();
+  return std::nullopt;
+}
+
+[[maybe_unused]] const bool kFormHooks = addFormHooks({20, garageFormKeys, garageTestValues});
 
 // The sibling applications' connections: Vantrel's storage services, then DodezazAV's Garages.
 [[maybe_unused]] const bool kVantrelKind =

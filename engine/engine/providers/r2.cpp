@@ -1,8 +1,11 @@
 #include "engine/providers/r2.h"
 
+#include <algorithm>
+
 #include "base/strings.h"
 #include "engine/browse/listhooks.h"
 #include "engine/connections/presets.h"
+#include "engine/connections/registry.h"
 #include "engine/connections/resolve.h"
 #include "engine/providers/cloudflare.h"
 #include "rcfg/storage.h"
@@ -90,6 +93,74 @@ namespace {
        if (viaApi.error) return Result<std::vector<Entry>>(*viaApi.error);
        return Result<std::vector<Entry>>(std::move(viaApi.entries));
      }});
+
+}  // namespace
+
+namespace {
+
+bool has(const std::vector<std::string>& list, const std::string& v) {
+  return std::find(list.begin(), list.end(), v) != list.end();
+}
+
+// r2 keys: the S3 keys the user typed, or keys derived from a Cloudflare API token.
+Status r2Keys(const SaveRequest& req, std::map<std::string, std::string>& options,
+              std::map<std::string, std::string>& secrets) {
+  if (req.preset != "r2") return Status::Ok();
+  const std::string kToken = "cloudflare_api_token";
+  std::string token;
+  if (auto t = secrets.find(kToken); t != secrets.end()) token = t->second;
+  bool derived = false;
+  if (!req.id.empty()) {
+    if (auto stored = store::GetConnection(req.id)) {
+      auto flag = stored->options.find("keys_from_token");
+      derived = flag != stored->options.end() && flag->second == "true";
+      if (token.empty() && !has(req.clearSecrets, kToken)) {
+        auto kept = store::Secret(req.id, kToken);
+        token = kept ? *kept : std::string();
+      }
+      auto typed = options.find("access_key_id");
+      if (derived && typed != options.end() && !typed->second.empty()) {
+        auto storedKey = stored->options.find("access_key_id");
+        derived = storedKey != stored->options.end() && storedKey->second == typed->second;
+      }
+    }
+  }
+  bool tokenNow = secrets.count(kToken) && !secrets[kToken].empty();
+  if (derived && tokenNow) options.erase("access_key_id");
+  if (trim(options.count("access_key_id") ? options["access_key_id"] : "").empty()) {
+    if (token.empty()) return err("enter the S3 keys, or a Cloudflare API token to use instead");
+    std::map<std::string, std::string> values = options;
+    values.erase("access_key_id");
+    VFS_TRY(r2Credentials(Context::background(), values, token));
+    options["access_key_id"] = values["access_key_id"];
+    secrets["secret_access_key"] = values["secret_access_key"];
+    options["keys_from_token"] = "true";
+  } else if (!derived) {
+    options.erase("keys_from_token");
+  }
+  return Status::Ok();
+}
+
+// A form with a Cloudflare API token is tried with the keys derived from it; the token and the
+// flag that the keys came from it aren't the library's values.
+std::optional<Status> r2TestValues(const Context& ctx, const TestRequest& req,
+                                   std::map<std::string, std::string>& values) {
+  auto token = values.find("cloudflare_api_token");
+  if (token != values.end() && !token->second.empty()) {
+    auto flag = values.find("keys_from_token");
+    auto given = req.values.find("cloudflare_api_token");
+    if (flag != values.end() && flag->second == "true" && given != req.values.end() &&
+        !given->second.empty())
+      values.erase("access_key_id");
+    std::string t = token->second;
+    if (Status derived = r2Credentials(ctx, values, t); !derived) return derived;
+  }
+  values.erase("cloudflare_api_token");
+  values.erase("keys_from_token");
+  return std::nullopt;
+}
+
+[[maybe_unused]] const bool kFormHooks = addFormHooks({10, r2Keys, r2TestValues});
 
 }  // namespace
 
