@@ -10,11 +10,11 @@
 
 #include "base/jsonread.h"
 #include "base/timefmt.h"
+#include "engine/browse/answerwatch.h"
 #include "engine/browse/listhooks.h"
 #include "engine/browse/listlocal.h"
 #include "engine/browse/oddnames.h"
 #include "engine/connections/ids.h"
-#include "engine/providers/buckets.h"
 #include "library/checkedcall.h"
 #include "library/listreply.h"
 #include "library/rclone.h"
@@ -159,6 +159,17 @@ Status renameOdd(const Context& ctx, const Remote& root, const std::string& conn
   return Status::Ok();
 }
 
+// One small request to a bucket's listed place: the library asks the server for a single key,
+// which needn't exist. A listing of the buckets themselves is one request too: it is its own
+// probe.
+AnswerWatch::Probe answerProbe(const Remote& root, const ListPlace& place) {
+  if (place.bucket.empty() && root.root.empty()) return nullptr;
+  Json params = {{"fs", place.fs},
+                 {"remote", joinPath(place.remote, ".vantrelfs-answer-check")},
+                 {"opt", {{"filesOnly", true}}}};
+  return [params](const Context& ctx) { (void)rc(ctx, "operations/stat", params); };
+}
+
 }  // namespace
 
 ConnectionFeatures features(const Remote& root) {
@@ -226,11 +237,17 @@ Result<Listing> listByLibrary(const Context& ctx, const std::string& connection,
     }
   };
   Json params = {{"fs", place.fs}, {"remote", place.remote}};
-  auto r = listEntries(ctx, params, add);
-  if (!r && !place.bucket.empty() && !ctx.cancelled()) {
-    listing.entries.clear();
-    r = listEntries(ctx, params, add);
-  }
+  auto list = [&](const Context& c) -> Status {
+    auto r = listEntries(c, params, add);
+    if (!r && !place.bucket.empty() && !c.cancelled()) {
+      listing.entries.clear();
+      r = listEntries(c, params, add);
+    }
+    return r;
+  };
+  // A bucket server that accepts connections and never answers is given up on within 20
+  // seconds; one that answers may take as long as its listing does.
+  auto r = buckets ? withAnswerWatch(ctx, answerProbe(*root, place), list) : list(ctx);
   if (!r) {
     const std::string& msg = r.error().message;
     if (atRoot && contains(msg, "directory not found")) return listing;
@@ -316,10 +333,11 @@ Status Mkdir(const Context& ctx, const std::string& connection, const std::strin
   auto loc = locate(ctx, connection, p);
   if (!loc) return loc.error();
   // A single segment at the root of a bucket-based connection makes a bucket; on S3 sections
-  // it is created through the S3 client (provider, region and location constraint honoured).
+  // it is made by the providers' bucket maker (through the S3 client: provider, region and
+  // location constraint honoured).
   if (loc->bucket.empty() && loc->remote.features.bucketBased && loc->remote.type == "s3" &&
       p.find('/') == std::string::npos)
-    return CreateBucket(ctx, connection, p, "");
+    if (auto makeBucket = bucketMaker()) return makeBucket(ctx, connection, p);
   auto r = rc(ctx, "operations/mkdir", {{"fs", loc->remote.fs}, {"remote", loc->path}});
   if (!r) return r.error();
   return Status::Ok();
