@@ -156,6 +156,11 @@ Status serve() {
   // this computer never runs one.
   // Preview copies unused for a week go, once per start, beside the first requests.
   std::thread([] { engine::PrunePreviews(); }).detach();
+  // A large folder's reply goes out through this pipe: a roomy one (1 MiB, the most an
+  // unprivileged process may ask for by default) lets the engine write ahead while the
+  // application is busy, which then reads the reply in a few large pieces instead of hundreds of
+  // 64 KiB ones. Anything but a pipe, or a smaller limit, keeps what it has.
+  (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   static rpc::Writer out(STDOUT_FILENO);
   // One transfer manager for the whole session; its events go out through the server's writer.
   static auto transfers = engine::Manager::New(out.emitter());
