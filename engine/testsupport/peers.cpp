@@ -2,16 +2,19 @@
 
 #include "testsupport/run.h"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
+#include <regex>
+#include <sstream>
+#include <string_view>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace vfs::test {
 
@@ -22,15 +25,34 @@ std::string readFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The port a serve command says it bound, from its log; 0 while it hasn't said.
+//   sftp:   "… NOTICE: SFTP server listening on 127.0.0.1:40213"
+//   webdav: "… NOTICE: Local file system at /x: WebDav Server started on http://127.0.0.1:40213/"
+int boundPort(const std::string& log) {
+  static const std::regex line(
+      R"((SFTP server listening on |WebDav Server started on http://)127\.0\.0\.1:([0-9]{1,5})/?\r?$)");
+  std::istringstream in(log);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_search(l, m, line)) return std::stoi(m[2].str());
+  }
+  return 0;
+}
+
 }  // namespace
 
-// rclone binds the port itself: its 1.60 serve commands take only an address (of the serve
-// commands, only `serve docker` takes a socket handed over by systemd's LISTEN_FDS).
-int RclonePeer::unusedPort() { return freePort(); }
-
-RclonePeer::RclonePeer(const Options& opts) : opts_(opts), port_(unusedPort()) {
-  char tmpl[] = "/tmp/vantrelfs-peer-XXXXXX.log";
-  int logFd = ::mkstemps(tmpl, 4);
+RclonePeer::RclonePeer(const Options& opts) : opts_(opts) {
+  // rclone's serve commands take only an address. sftp and webdav are given port 0 and say the
+  // port they bound; http says nothing, so it gets a port picked and freed just before.
+  const bool tellsPort = opts.kind == "sftp" || opts.kind == "webdav";
+  if (!tellsPort) port_ = freePort();
+  std::string tmpl =
+      (std::filesystem::temp_directory_path() / "vantrelfs-peer-XXXXXX.log").string();
+  int logFd = ::mkstemps(tmpl.data(), 4);
+  if (logFd < 0) {
+    error_ = "no log file for rclone serve in " + std::filesystem::temp_directory_path().string();
+    return;
+  }
   log_ = tmpl;
   std::vector<std::string> argv = {"rclone",   "serve",    opts.kind,
                                    opts.dir,   "--addr",   "127.0.0.1:" + std::to_string(port_),
@@ -40,22 +62,35 @@ RclonePeer::RclonePeer(const Options& opts) : opts_(opts), port_(unusedPort()) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  // The server reads no RCLONE_* settings of the tests' environment (an address, a user).
+  std::vector<char*> env;
+  for (char** e = environ; *e; e++)
+    if (std::string_view(*e).rfind("RCLONE_", 0) != 0) env.push_back(*e);
+  env.push_back(nullptr);
 
   pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
     if (::getppid() != parent) _exit(1);
+    sigset_t none;  // a starter that takes its signals by sigwait has them blocked
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);
     ::dup2(logFd, 1);
     ::dup2(logFd, 2);
-    ::execvp(args[0], args.data());
+    ::execvpe(args[0], args.data(), env.data());
     _exit(127);
   }
   ::close(logFd);
-  for (int i = 0; i < 300; i++) {  // up to 30 s: the first sftp start makes host keys
-    if (listensOn(port_)) return;
+  for (int i = 0; i < 600; i++) {  // up to a minute: the first sftp start makes host keys
+    if (tellsPort) {
+      // Said once the socket listens.
+      if ((port_ = boundPort(readFile(log_))) > 0) return;
+    } else if (listensOn(port_)) {
+      return;
+    }
     if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
       pid_ = 0;
       error_ = "rclone serve " + opts.kind + " exited before listening:\n" + readFile(log_);
@@ -63,8 +98,9 @@ RclonePeer::RclonePeer(const Options& opts) : opts_(opts), port_(unusedPort()) {
     }
     ::usleep(100 * 1000);
   }
-  error_ = "rclone serve " + opts.kind + " doesn't answer on port " + std::to_string(port_) +
-           ":\n" + readFile(log_);
+  error_ = "rclone serve " + opts.kind + " doesn't listen" +
+           (tellsPort ? std::string() : " on port " + std::to_string(port_)) + ":\n" +
+           readFile(log_);
 }
 
 RclonePeer::~RclonePeer() {
@@ -80,7 +116,7 @@ RclonePeer::~RclonePeer() {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  ::unlink(log_.c_str());
+  if (!log_.empty()) ::unlink(log_.c_str());
 }
 
 std::map<std::string, std::string> RclonePeer::settings() const {

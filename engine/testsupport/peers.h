@@ -1,5 +1,7 @@
-// File-server peers for tests: `rclone serve sftp|webdav|ftp|http DIR` on a fresh port of
-// 127.0.0.1, started by the constructor and stopped by its pid in the destructor.
+// File-server peers for tests: `rclone serve sftp|webdav|http DIR` on 127.0.0.1, started by the
+// constructor and stopped by its pid in the destructor. sftp and webdav bind a port the kernel
+// picks and say which in their log, so no other test's server can take it first; http says
+// nothing and gets a port picked for it (freePort).
 //
 //   RclonePeer sftp({"sftp", dir.path(), "alice", "pw"});
 //   ASSERT_EQ(sftp.error(), "");
@@ -16,7 +18,7 @@ namespace vfs::test {
 class RclonePeer {
  public:
   struct Options {
-    std::string kind = "sftp";  // sftp, webdav, ftp or http
+    std::string kind = "sftp";  // sftp, webdav or http
     std::string dir;            // the folder it serves
     std::string user;           // with pass: required credentials; empty: none
     std::string pass;
@@ -36,9 +38,6 @@ class RclonePeer {
   // (pass in clear; rclone.conf keeps it obscured): sftp and ftp host, port, user, pass (ftp
   // without TLS); webdav and http url (webdav with user and pass).
   std::map<std::string, std::string> settings() const;
-
-  // A port of 127.0.0.1 that nothing listens on (the kernel's pick).
-  static int unusedPort();
 
  private:
   Options opts_;

@@ -41,6 +41,9 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const s
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
     if (::getppid() != parent) _exit(1);
+    sigset_t none;  // a starter that takes its signals by sigwait has them blocked
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = ::open("/dev/null", O_RDONLY);
     ::dup2(null, 0);

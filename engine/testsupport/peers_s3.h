@@ -29,6 +29,8 @@ class PeerProcess {
 
   // Empty when the peer answers on its port; else why it doesn't (with the end of its log).
   const std::string& error() const { return error_; }
+  // The child's process id while it runs, else -1.
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;
@@ -43,6 +45,8 @@ class MotoServer {
   MotoServer();
   const std::string& error() const { return proc_->error(); }
   std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+  int pid() const { return proc_->pid(); }
 
  private:
   TempDir dir_;

@@ -62,7 +62,7 @@ std::string SmbPeer::skipReason() {
   return "";
 }
 
-SmbPeer::SmbPeer(const std::string& dir) : dir_(dir) {
+SmbPeer::SmbPeer() {
   if (error_ = skipReason(); !error_.empty()) return;
   bool root = ::geteuid() == 0;
   const passwd* pw = root ? ::getpwnam("nobody") : ::getpwuid(::geteuid());
@@ -75,8 +75,14 @@ SmbPeer::SmbPeer(const std::string& dir) : dir_(dir) {
   gid_ = pw->pw_gid;
   pass_ = randomPassword();
   port_ = freePort();
-  const std::string s = state_.path();
-  for (const char* sub : {"private", "lock", "state", "cache", "pid", "ncalrpc", "log"})
+  state_ = std::make_unique<SharedTempDir>(uid_, gid_);
+  if (!state_->error().empty()) {
+    error_ = "no folder for the Samba peer: " + state_->error();
+    return;
+  }
+  const std::string s = state_->path();
+  dir_ = s + "/share";
+  for (const char* sub : {"share", "private", "lock", "state", "cache", "pid", "ncalrpc", "log"})
     fs::create_directories(s + "/" + sub);
   const std::string conf = s + "/smb.conf";
   std::ofstream(conf)
@@ -129,11 +135,11 @@ SmbPeer::SmbPeer(const std::string& dir) : dir_(dir) {
 
 SmbPeer::~SmbPeer() {
   proc_.reset();  // smbd, by its pid
-  stopRpcHelper(state_.path() + "/pid/samba-dcerpcd.pid");
+  if (state_) stopRpcHelper(state_->path() + "/pid/samba-dcerpcd.pid");
 }
 
 void SmbPeer::adopt() const {
-  if (::geteuid() == 0) handOver(dir_, uid_, gid_);
+  if (::geteuid() == 0 && !dir_.empty()) handOver(dir_, uid_, gid_);
 }
 
 std::map<std::string, std::string> SmbPeer::settings() const {

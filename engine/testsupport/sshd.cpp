@@ -111,7 +111,14 @@ Sshd::Sshd(const Options& opts) {
   }
   uid_t uid = pw->pw_uid;
   gid_t gid = pw->pw_gid;
-  const std::string d = dir_.path();
+  // The user's sessions live in HOME below this folder.
+  dir_ = std::make_unique<SharedTempDir>(uid, gid);
+  if (!dir_->error().empty()) {
+    error_ = "no folder for sshd: " + dir_->error();
+    return;
+  }
+  dirPath_ = dir_->path();
+  const std::string d = dirPath_;
   fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                          fs::perms::others_read | fs::perms::others_exec);
   home_ = d + "/home";
@@ -198,7 +205,7 @@ Sshd::~Sshd() {
   }
 }
 
-std::string Sshd::log() const { return readFile(dir_.path() + "/sshd.log"); }
+std::string Sshd::log() const { return dirPath_.empty() ? "" : readFile(dirPath_ + "/sshd.log"); }
 
 int Sshd::asUser(const std::string& command) const {
   return sh("su -s /bin/sh " + std::string(kUser) + " -c " +

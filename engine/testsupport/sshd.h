@@ -4,10 +4,12 @@
 // Needs root (to start sshd and create the user); skipReason() tells when it can't run.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
 #include "testsupport/run.h"
+#include "testsupport/unprivileged.h"
 
 namespace vfs::test {
 
@@ -35,7 +37,8 @@ class Sshd {
   const std::string& knownHosts() const {
     return knownHosts_;
   }  // a folder with a blank in its name holds it
-  const std::string& dir() const { return dir_.path(); }
+  // The scratch folder: one the test user can reach, whatever TMPDIR is (SharedTempDir).
+  const std::string& dir() const { return dirPath_; }
   std::string log() const;  // sshd's own log so far
 
   // Runs a shell command line as the test user on this host (setup and checks of its files).
@@ -45,7 +48,8 @@ class Sshd {
   static std::string skipReason();
 
  private:
-  TempDir dir_;
+  std::unique_ptr<SharedTempDir> dir_;
+  std::string dirPath_;
   std::string error_;
   int port_ = 0;
   pid_t pid_ = 0;

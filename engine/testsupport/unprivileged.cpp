@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 extern char** environ;
 
@@ -14,9 +16,47 @@ namespace vfs::test {
 
 void makeShared(const std::string& path) { ::chmod(path.c_str(), 0777); }
 
+bool canEnter(const std::string& path, uid_t uid, gid_t gid) {
+  if (uid == ::geteuid() || ::geteuid() != 0) return ::access(path.c_str(), X_OK) == 0;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) _exit(2);
+    _exit(::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+SharedTempDir::SharedTempDir(uid_t uid, gid_t gid) {
+  std::error_code ec;
+  std::string base = std::filesystem::temp_directory_path(ec).string();
+  if (ec || !canEnter(base, uid, gid)) base = "/tmp";
+  if (!canEnter(base, uid, gid)) {
+    m_error = "user " + std::to_string(uid) + " can enter neither TMPDIR nor /tmp";
+    return;
+  }
+  std::string tmpl = base + "/vantrelfs-shared-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!::mkdtemp(buf.data())) {
+    m_error = "can't make a folder in " + base;
+    return;
+  }
+  m_path = buf.data();
+  ::chmod(m_path.c_str(), 0755);
+}
+
+SharedTempDir::~SharedTempDir() {
+  if (m_path.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
 RunResult runEngineUnprivileged(const std::vector<std::string>& args, const std::string& input,
                                 const std::map<std::string, std::string>& env) {
-  TempDir io;
+  SharedTempDir io;
+  if (!io.error().empty()) return {-1, "", io.error()};
   makeShared(io.path());
   std::string inPath = io.path() + "/in", outPath = io.path() + "/out",
               errPath = io.path() + "/err";

@@ -3,13 +3,11 @@
 // the real engine (1,048,575 bytes is the largest fetched); the browser shows the folder in the
 // mode and order they give while it stays there.
 #include <QtTest>
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include "Actions/tests/Peers.h"
 #include "Browser/BrowserState.h"
 #include "Browser/FolderSettings.h"
 #include "DsStoreWriter.h"
@@ -45,29 +43,6 @@ QByteArray settingsFile(const QString& name, const QByteArray& style, qsizetype 
   if (padTo > file.size())
     file.append(QByteArray(padTo - file.size(), '\0'));  // unread space after the blocks
   return file;
-}
-
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-bool accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(quint16(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
 }
 
 QStringList names(const QList<Entry>& entries) {
@@ -195,29 +170,9 @@ class FinderViewTest : public QObject {
               settingsFile(".", "glyv", 1048575));
     writeFile(served.filePath(QStringLiteral("shots/a.jpg")), "1");
     writeFile(served.filePath(QStringLiteral("shots/b.jpg")), "123");
-    const int port = freePort();
-    QProcess peer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("AWS_CA_BUNDLE"));
-    peer.setProcessEnvironment(env);
-    peer.start(QStringLiteral("rclone"),
-               {"serve", "sftp", served.path(), "--addr", QStringLiteral("127.0.0.1:%1").arg(port),
-                "--user", "u", "--pass", "p", "--config", "/dev/null"});
-    QVERIFY(peer.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(accepts(port), 30000);
-    QProcess obscure;
-    obscure.setProcessEnvironment(env);
-    obscure.start(QStringLiteral("rclone"), {"obscure", "p"});
-    QVERIFY(obscure.waitForFinished(30000));
-    {
-      QFile conf(qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG"));
-      QVERIFY(conf.open(QIODevice::Append));
-      conf.write(QStringLiteral(
-                     "[peer]\ntype = sftp\nhost = 127.0.0.1\nport = %1\nuser = u\npass = %2\n\n")
-                     .arg(port)
-                     .arg(QString::fromLatin1(obscure.readAllStandardOutput().trimmed()))
-                     .toUtf8());
-    }
+    test::SftpPeer peer(test::SftpOptions{served.path(), QStringLiteral("u"), QStringLiteral("p")});
+    QVERIFY2(peer.up(), qPrintable(peer.error()));
+    test::addRemotes(peer.section("peer"));
     test::TestState t;
     ConnectionItem item;
     item.id = QStringLiteral("rclone:peer");
@@ -231,8 +186,6 @@ class FinderViewTest : public QObject {
     QCOMPARE(describe(b.arrangement().folderView()),
              QStringLiteral("mode=gallery sort=size ascending=no"));
     QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"b.jpg", "a.jpg"}), 60000);
-    peer.kill();
-    peer.waitForFinished();
   }
 };
 

@@ -61,8 +61,9 @@ class Browse : public ::testing::TestWithParam<PeerKind> {
       connection_ = "rclone:peer";
       base_ = "bkt";
     } else if (kind.name == "smb") {
-      smb_ = std::make_unique<test::SmbPeer>(dir_);
+      smb_ = std::make_unique<test::SmbPeer>();
       ASSERT_EQ(smb_->error(), "");
+      dir_ = smb_->dir();
       rc = test::rcloneSection("peer", "smb", smb_->settings());
       connection_ = "rclone:peer";
       base_ = test::SmbPeer::share();

@@ -38,7 +38,7 @@ class Unreadable : public ::testing::Test {
                                         {"VANTRELFS_NO_KEYCHAIN", "1"}});
   }
 
-  test::TempDir root_, tree_;
+  test::SharedTempDir root_, tree_;  // the unprivileged user reaches them whatever TMPDIR is
 };
 
 TEST_F(Unreadable, LsFailsWithTheReasonAndReadableFoldersStillList) {

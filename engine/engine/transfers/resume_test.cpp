@@ -314,10 +314,10 @@ TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
 
 TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
   const int64_t size = 40 * MiB;
-  test::TempDir shared;
-  makeRandom(shared.path() + "/down.bin", size, 8);
-  test::SmbPeer smb(shared.path());
+  test::SmbPeer smb;
   ASSERT_EQ(smb.error(), "");
+  makeRandom(smb.dir() + "/down.bin", size, 8);
+  smb.adopt();
   // Half the file passes, then the proxy holds the rest until after the kill.
   test::ThrottleProxy gate(smb.port(), 0);
   gate.holdAfter(-1, size / 2);
@@ -342,8 +342,7 @@ TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
 
   auto ids = restored({id});
   EXPECT_EQ(call("transfers.resume", {{"id", ids["down.bin"]}})["result"]["ok"], true);
-  expectDownloadResumed(ids["down.bin"], had, shared.path() + "/down.bin",
-                        dst_.path() + "/down.bin");
+  expectDownloadResumed(ids["down.bin"], had, smb.dir() + "/down.bin", dst_.path() + "/down.bin");
   // The peer sent the rest only: far less than the whole file again.
   EXPECT_LT(gate.bytesDown(), size / 2 + (size - had) + 4 * MiB);
 }

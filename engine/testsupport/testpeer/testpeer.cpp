@@ -1,24 +1,32 @@
 // testpeer: the engine's test peers as a program of their own, for the application's tests and
 // for scripts that can't link engine_tests: the loopback OpenSSH server (testsupport/sshd.h), the
-// fake Garage admin API (garage_fake.h) and the fake Cloudflare API (cloudflare_fake.h). It runs
-// the very classes the engine's tests use; it copies none of them.
+// fake Garage admin API (garage_fake.h), the fake Cloudflare API (cloudflare_fake.h), rclone's
+// sftp and WebDAV servers (peers.h) and moto's S3 server (peers_s3.h). It runs the very classes
+// the engine's tests use; it copies none of them.
 //
 //   testpeer sshd [--path-prefix DIR] [--home-from DIR]
 //   testpeer garage [--token TOKEN]
 //   testpeer cloudflare [--account ID]
+//   testpeer sftp|webdav [--dir DIR] [--user USER --pass PASS] [--bwlimit RATE]
+//   testpeer moto
+//
+// sftp and webdav serve DIR, or a fresh folder of their own (removed when the peer stops);
+// --bwlimit ("512k", "8M") slows transfers so that a pause or a kill lands mid-file.
 //
 // Once the peer listens, the first line on standard output is one JSON object with what a test
 // needs: "peer", "pid" and, per peer,
-//   sshd:       port, user, password, home, keyFile, keyPem, keyPass, knownHosts, dir
-//   garage:     endpoint, address, token
-//   cloudflare: base, account, r2Endpoint
+//   sshd:        port, user, password, home, keyFile, keyPem, keyPass, knownHosts, dir
+//   garage:      endpoint, address, token
+//   cloudflare:  base, account, r2Endpoint
+//   sftp/webdav: port, dir, user, password, servePid (the server's own process)
+//   moto:        port, endpoint, servePid
 // A peer that can't run here answers {"peer", "skip": <why>} and exits with status 77 (sshd
 // without root or without openssh-server); a failure answers {"peer", "error": <why>}, status 1.
 //
 // Then each line on standard input is one command {"do": <name>, …}, answered by one line
 // {"ok": true, "result": …} or {"error": <text>} (the commands are listed in command() below).
 // The peer stops on SIGTERM or SIGINT (stop it by its pid), at the end of its input, and when
-// the process that started it ends; stopping removes its scratch folder and ends sshd.
+// the process that started it ends; stopping ends its server and removes its scratch folder.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -37,6 +45,9 @@
 
 #include "testsupport/cloudflare_fake.h"
 #include "testsupport/garage_fake.h"
+#include "testsupport/peers.h"
+#include "testsupport/peers_s3.h"
+#include "testsupport/run.h"
 #include "testsupport/sshd.h"
 
 namespace {
@@ -44,13 +55,32 @@ namespace {
 using Json = nlohmann::ordered_json;
 using vfs::test::FakeCloudflare;
 using vfs::test::FakeGarage;
+using vfs::test::MotoServer;
+using vfs::test::RclonePeer;
 using vfs::test::Sshd;
+using vfs::test::TempDir;
 
 struct Peers {
   std::unique_ptr<Sshd> sshd;
   std::unique_ptr<FakeGarage> garage;
   std::unique_ptr<FakeCloudflare> cloudflare;
+  std::unique_ptr<TempDir> served;
+  std::unique_ptr<RclonePeer> rclone;
+  std::unique_ptr<MotoServer> moto;
+
+  // Each server by its pid, then the folder it served.
+  void stop() {
+    sshd.reset();
+    garage.reset();
+    cloudflare.reset();
+    rclone.reset();
+    moto.reset();
+    served.reset();
+  }
 };
+
+constexpr const char* kUsage =
+    "usage: testpeer sshd|garage|cloudflare|sftp|webdav|moto [options]\n";
 
 std::mutex g_mu;  // commands against teardown
 Peers g_peers;
@@ -185,6 +215,7 @@ Json command(const Json& c) {
   if (g_peers.sshd) return sshdCommand(*g_peers.sshd, name, c);
   if (g_peers.garage) return garageCommand(*g_peers.garage, name, c);
   if (g_peers.cloudflare) return cloudflareCommand(*g_peers.cloudflare, name, c);
+  if (g_peers.rclone || g_peers.moto) throw std::runtime_error("this peer takes no commands");
   throw std::runtime_error("the peer has stopped");
 }
 
@@ -247,8 +278,37 @@ std::optional<int> start(const std::string& kind, const std::vector<std::string>
         std::make_unique<FakeCloudflare>(account.empty() ? FakeCloudflare::kAccount : account);
     FakeCloudflare& f = *g_peers.cloudflare;
     ready.update({{"base", f.base()}, {"account", f.account()}, {"r2Endpoint", f.r2Endpoint()}});
+  } else if (kind == "sftp" || kind == "webdav") {
+    RclonePeer::Options o{kind, option(args, "--dir"), option(args, "--user"),
+                          option(args, "--pass")};
+    if (o.dir.empty()) {
+      g_peers.served = std::make_unique<TempDir>();
+      o.dir = g_peers.served->path();
+    }
+    if (std::string rate = option(args, "--bwlimit"); !rate.empty()) o.extra = {"--bwlimit", rate};
+    g_peers.rclone = std::make_unique<RclonePeer>(o);
+    const RclonePeer& p = *g_peers.rclone;
+    if (!p.error().empty()) {
+      ready["error"] = p.error();
+      say(ready);
+      return 1;
+    }
+    ready.update({{"port", p.port()},
+                  {"dir", o.dir},
+                  {"user", o.user},
+                  {"password", o.pass},
+                  {"servePid", p.pid()}});
+  } else if (kind == "moto") {
+    g_peers.moto = std::make_unique<MotoServer>();
+    const MotoServer& m = *g_peers.moto;
+    if (!m.error().empty()) {
+      ready["error"] = m.error();
+      say(ready);
+      return 1;
+    }
+    ready.update({{"port", m.port()}, {"endpoint", m.endpoint()}, {"servePid", m.pid()}});
   } else {
-    std::fprintf(stderr, "usage: testpeer sshd|garage|cloudflare [options]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   say(ready);
@@ -260,7 +320,7 @@ std::optional<int> start(const std::string& kind, const std::vector<std::string>
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
-    std::fprintf(stderr, "usage: testpeer sshd|garage|cloudflare [options]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
   // Signals are taken by sigwait below; every thread started from here on inherits the mask.
@@ -275,7 +335,7 @@ int main(int argc, char** argv) {
 
   if (std::optional<int> status = start(args[0], args)) {
     std::lock_guard lock(g_mu);
-    g_peers = Peers{};
+    g_peers.stop();
     return *status;
   }
   std::thread(readCommands).detach();
@@ -283,7 +343,7 @@ int main(int argc, char** argv) {
   sigwait(&stop, &sig);
   {
     std::lock_guard lock(g_mu);
-    g_peers = Peers{};  // stops sshd and removes the scratch folders
+    g_peers.stop();  // stops sshd and removes the scratch folders
   }
   std::fflush(stdout);
   std::_Exit(0);  // the command reader may still wait on its input

@@ -25,7 +25,7 @@
 #include "Views/Editor/ConnectionEditorView.h"
 #include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
-#include "Views/Editor/tests/SftpPeer.h"
+#include "Actions/tests/Peers.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -83,8 +83,8 @@ class ConnectionEditorViewTest : public QObject {
 
   void createTestSaveAndEditAnSftpConnection() {
     RealEngine engine;
-    SftpPeer peer(QStringLiteral("alice"), QStringLiteral("s3cret"));
-    QVERIFY(peer.ready());
+    SftpPeer peer(SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("s3cret")});
+    QVERIFY2(peer.up(), qPrintable(peer.error()));
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
@@ -169,8 +169,8 @@ class ConnectionEditorViewTest : public QObject {
 
   void aSaveFinishesAfterItsSheetIsGone() {
     RealEngine engine;
-    SftpPeer peer(QStringLiteral("alice"), QStringLiteral("pw"));
-    QVERIFY(peer.ready());
+    SftpPeer peer(SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("pw")});
+    QVERIFY2(peer.up(), qPrintable(peer.error()));
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);

@@ -17,7 +17,7 @@
 #include "Views/Editor/ConnectionEditorView.h"
 #include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
-#include "Views/Editor/tests/SftpPeer.h"
+#include "Actions/tests/Peers.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
   if (argc < 2) return fail("usage: editor_screenshot <folder>"), 2;
   const QDir out(QString::fromLocal8Bit(argv[1]));
   test::RealEngine engine;
-  test::SftpPeer peer(QStringLiteral("alice"), QStringLiteral("s3cret"));
-  if (!peer.ready()) return fail("the sftp peer didn't start"), 1;
+  test::SftpPeer peer(
+      test::SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("s3cret")});
+  if (!peer.up()) return fail("the sftp peer didn't start"), 1;
   AppState state;
   if (!QTest::qWaitFor([&] { return state.connections().presets().has_value(); }, 60000))
     return fail("the engine sent no presets"), 1;

@@ -34,7 +34,7 @@
 #include "Views/Jobs/JobsView.h"
 #include "Views/Jobs/LocationField.h"
 #include "Views/Jobs/PlanSheet.h"
-#include "Views/Editor/tests/SftpPeer.h"
+#include "Actions/tests/Peers.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -96,8 +96,9 @@ class JobsViewTest : public QObject {
   void initTestCase() {
     test::pinEnvironment();
     m_engine = std::make_unique<test::RealEngine>();
-    m_peer = std::make_unique<test::SftpPeer>(QStringLiteral("u"), QStringLiteral("pw"));
-    QVERIFY(m_peer->ready());
+    m_peer = std::make_unique<test::SftpPeer>(
+        test::SftpOptions{.user = QStringLiteral("u"), .pass = QStringLiteral("pw")});
+    QVERIFY2(m_peer->up(), qPrintable(m_peer->error()));
     m_port = m_peer->port();
     m_obscured =
         run(QStringLiteral("rclone"), {QStringLiteral("obscure"), QStringLiteral("-")}, "pw");

@@ -25,7 +25,7 @@
 #include "Stores/AccentStore.h"
 #include "Views/Appearance/AccentPicker.h"
 #include "Views/Appearance/AppIconPicker.h"
-#include "Views/Editor/tests/SftpPeer.h"
+#include "Actions/tests/Peers.h"
 #include "Views/Jobs/JobEditorSheet.h"
 #include "Views/Jobs/JobsView.h"
 #include "Views/Jobs/PlanSheet.h"
@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
   const QDir out(QString::fromLocal8Bit(argv[1]));
   if (argc > 2) AppIconOption::setIconFolder(QString::fromLocal8Bit(argv[2]));
   test::RealEngine engine;
-  test::SftpPeer peer(QStringLiteral("alice"), QStringLiteral("s3cret"));
-  if (!peer.ready()) return fail("the sftp peer didn't start"), 1;
+  test::SftpPeer peer(
+      test::SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("s3cret")});
+  if (!peer.up()) return fail("the sftp peer didn't start"), 1;
   QProcess obscure;
   obscure.start(QStringLiteral("rclone"), {QStringLiteral("obscure"), QStringLiteral("-")});
   obscure.write("s3cret");

@@ -6,11 +6,10 @@
 #include <QListView>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QToolButton>
 #include <QtTest>
 
+#include "Actions/tests/Peers.h"
 #include "Browser/BrowserTransfers.h"
 #include "Client/Empty.h"
 #include "Helpers/Formats.h"
@@ -25,12 +24,6 @@ namespace {
 
 constexpr qint64 kSize = qint64(64) << 20;
 
-int freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 QString obscured(const QString& secret) {
   QProcess p;
   p.start(QStringLiteral("rclone"), {QStringLiteral("obscure"), QStringLiteral("-")});
@@ -39,39 +32,6 @@ QString obscured(const QString& secret) {
   p.waitForFinished(30000);
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
-
-// `rclone serve sftp` of a folder, limited to 8 MiB/s, stopped by its pid at the end.
-class SlowPeer {
- public:
-  explicit SlowPeer(const QString& folder) : m_port(freePort()) {
-    m_process.setProgram(QStringLiteral("rclone"));
-    m_process.setArguments(
-        {QStringLiteral("serve"), QStringLiteral("sftp"), folder, QStringLiteral("--addr"),
-         QStringLiteral("127.0.0.1:%1").arg(m_port), QStringLiteral("--user"),
-         QStringLiteral("alice"), QStringLiteral("--pass"), QStringLiteral("secret"),
-         QStringLiteral("--bwlimit"), QStringLiteral("8M"), QStringLiteral("--config"), QString()});
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start();
-  }
-  ~SlowPeer() {
-    m_process.terminate();
-    m_process.waitForFinished(10000);
-  }
-  bool answers() {
-    return QTest::qWaitFor(
-        [this] {
-          QTcpSocket socket;
-          socket.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-          return socket.waitForConnected(500);
-        },
-        30000);
-  }
-  int port() const { return m_port; }
-
- private:
-  int m_port;
-  QProcess m_process;
-};
 
 QList<Transfer> engineList(AppState& s, QObject* context) {
   test::Capture<QList<Transfer>> list;
@@ -113,8 +73,10 @@ class TransfersViewTest : public QObject {
         big.write(block);
       }
     }
-    SlowPeer peer(served.path());
-    QVERIFY(peer.answers());
+    // Limited to 8 MiB/s, so that the pause lands mid-file.
+    test::SftpPeer peer(test::SftpOptions{served.path(), QStringLiteral("alice"),
+                                          QStringLiteral("secret"), QStringLiteral("8M")});
+    QVERIFY2(peer.up(), qPrintable(peer.error()));
     {
       QFile conf(QFileInfo(engine.root()).dir().filePath(QStringLiteral("rclone.conf")));
       QVERIFY(conf.open(QIODevice::Append));
