@@ -1,5 +1,7 @@
 // The desktop application VantrelFS: one running instance per user, its main window, the tray
 // icon, and the links of the vantrelfs scheme handed to the application state.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -25,6 +27,10 @@ void findEngine() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Two malloc heaps for every thread, as the engine has: with a heap per worker thread, what a
+  // large folder's listing left in a worker's heap stayed resident after the folder was left
+  // (about 90 MiB more after three visits of a 100,000-file folder).
+  mallopt(M_ARENA_MAX, 2);
   QApplication app(argc, argv);
   QApplication::setApplicationName(vfsapp::AppIdentity::productName());
   QApplication::setApplicationDisplayName(vfsapp::AppIdentity::productName());

@@ -399,6 +399,7 @@ void report(const char* label, const Figures& f, const benchsupport::DecodeFigur
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_ARENA_MAX, 2);  // as the application's main does
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The offscreen platform says so for every window it can't size; keep the figures readable.
   static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
