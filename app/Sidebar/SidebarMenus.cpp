@@ -77,12 +77,15 @@ QList<MenuEntry> connectionMenu(const MenuContext& ctx, const ConnectionItem& it
       note.title = QStringLiteral("Editing rclone.conf is off (Settings)");
     out << note;
   }
-  const bool garage = item.admin == QStringLiteral("garage");
-  if (garage && ctx.garageAdmin)
-    out << MenuEntry::action(QStringLiteral("Manage Garage…"), Act::ManageGarage);
-  if (ctx.storageAdmin && !garage && item.backend == QLatin1String("s3") && item.supported &&
-      s != QLatin1String("local"))
-    out << MenuEntry::action(QStringLiteral("Buckets & Keys…"), Act::BucketsAndKeys);
+  for (const Area* area : ctx.areas.all()) {
+    if (!area->appliesTo(item, std::nullopt)) continue;
+    for (const AreaCommand& command : area->commands()) {
+      if (command.sidebarTitle.isEmpty()) continue;
+      MenuEntry e = MenuEntry::action(command.sidebarTitle, Act::RunArea, area->id());
+      e.command = command.id;
+      out << e;
+    }
+  }
   if (rclone || saved)
     out << MenuEntry::action(QStringLiteral("Change Icon & Color…"), Act::ChangeLook);
   if (saved) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "Browser/Area.h"
 #include "Looks/SiblingApps.h"
 #include "Records/ConnectionItem.h"
 #include "Stores/SidebarStore.h"
@@ -31,8 +32,7 @@ struct MenuEntry {
     EditRclone,
     Rename,
     Import,
-    ManageGarage,
-    BucketsAndKeys,
+    RunArea,  // arg: the area; command: its command
     ChangeLook,
     MoveConnection,  // arg: the group, empty for none
     Delete,
@@ -51,6 +51,7 @@ struct MenuEntry {
   Act act = Act::None;
   QString arg;
   QString subject;
+  QString command;
   bool destructive = false;
   QList<MenuEntry> children;
 
@@ -77,10 +78,9 @@ struct MenuContext {
   bool rcloneEditing = false;
   bool vantrelInstalled = false;
   bool dodezazAVInstalled = false;
-  // Whether the application has the Buckets & Keys and the Garage sheets; their items show only
-  // then.
-  bool storageAdmin = false;
-  bool garageAdmin = false;
+  // The application's areas: a connection's menu offers each of their commands that has a
+  // sidebar title, where its area applies to the connection.
+  BrowserAreas areas;
 };
 
 namespace SidebarMenus {

@@ -6,6 +6,8 @@
 #include "Platform/Preferences.h"
 #include "Sidebar/LookSheetRules.h"
 #include "Sidebar/SidebarMenus.h"
+#include "Admin/StorageAdminAreaRule.h"
+#include "Garage/GarageAreaRule.h"
 #include "Sidebar/SidebarRows.h"
 #include "testsupport/TestSupport.h"
 
@@ -63,8 +65,8 @@ struct Fixture {
     m.store = store.get();
     m.connections = connections;
     m.vantrelInstalled = true;
-    m.storageAdmin = true;
-    m.garageAdmin = true;
+    m.areas.add<GarageAreaRule>();
+    m.areas.add<StorageAdminAreaRule>();
     return m;
   }
   QList<ConnectionItem> connections = fixture();
@@ -264,7 +266,8 @@ class SidebarRowsTest : public QObject {
   void unservedAdminHidden() {
     Fixture f;
     MenuContext m = f.menus();
-    m.storageAdmin = false;
+    m.areas = BrowserAreas();
+    m.areas.add<GarageAreaRule>();
     for (const ConnectionItem& c : f.connections)
       if (c.id == QLatin1String("c1"))
         QVERIFY(!SidebarMenus::titles(SidebarMenus::connectionMenu(m, c))

@@ -90,6 +90,7 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
   layout->addWidget(m_split);
 
   m_sidebar = new SidebarView(state, m_split);
+  m_sidebar->setAreas(m_areas);
   m_sidebar->setMinimumWidth(200);
   m_split->addWidget(m_sidebar);
 

@@ -14,7 +14,6 @@
 #include "Models/SidebarModel.h"
 #include "Stores/AccentStore.h"
 #include "Views/Sidebar/LookSheets.h"
-#include "Views/Shell/Areas.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Widgets/ErrorText.h"
 #include "Views/Widgets/Glyphs.h"
@@ -110,6 +109,8 @@ std::optional<ConnectionItem> SidebarView::connection(const QString& id) const {
   return m_state.connections().connection(id);
 }
 
+void SidebarView::setAreas(BrowserAreas areas) { m_areas = std::move(areas); }
+
 MenuContext SidebarView::menuContext() const {
   MenuContext ctx;
   ctx.store = &m_state.sidebar();
@@ -118,9 +119,7 @@ MenuContext SidebarView::menuContext() const {
   ctx.rcloneEditing = m_state.connections().rcloneEditing();
   ctx.vantrelInstalled = m_model->installed(SiblingApps::App::Vantrel);
   ctx.dodezazAVInstalled = m_model->installed(SiblingApps::App::DodezazAV);
-  const BrowserAreas areas = applicationAreas();
-  ctx.storageAdmin = areas.has(StorageAdminAreaRule::kId);
-  ctx.garageAdmin = areas.has(GarageAreaRule::kId);
+  ctx.areas = m_areas;
   return ctx;
 }
 
@@ -315,12 +314,13 @@ void SidebarView::perform(const MenuEntry& e) {
         present(box);
       }
       break;
-    case Act::ManageGarage:
-    case Act::BucketsAndKeys:
-      if (item) {
+    case Act::RunArea:
+      // The connection's browser opens and hands the command to its area; a request names the
+      // administration window the browser opens.
+      if (item && (e.arg == GarageAreaRule::kId || e.arg == StorageAdminAreaRule::kId)) {
         m_state.session().setSelection(SidebarItem::connection(item->id));
         m_state.session().setBrowserRequest(BrowserRequest{item->id, std::nullopt,
-                                                           e.act == Act::ManageGarage
+                                                           e.arg == GarageAreaRule::kId
                                                                ? BrowserRequest::Window::Garage
                                                                : BrowserRequest::Window::Storage});
       }

@@ -103,6 +103,8 @@ class SidebarView : public QWidget {
   SidebarModel& model() const { return *m_model; }
   SidebarList* list() const { return m_list; }
   QToolButton* newConnectionButton() const { return m_newButton; }
+  // The application's areas, whose commands the connections' menus offer.
+  void setAreas(BrowserAreas areas);
   MenuContext menuContext() const;
   // The menu of a row (or of the list itself for -1), as data.
   QList<MenuEntry> menuFor(int row) const;
@@ -133,6 +135,7 @@ class SidebarView : public QWidget {
   std::optional<ConnectionItem> connection(const QString& id) const;
 
   AppState& m_state;
+  BrowserAreas m_areas;
   SidebarModel* m_model;
   SidebarList* m_list;
   QToolButton* m_newButton;

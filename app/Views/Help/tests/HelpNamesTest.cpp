@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include "Actions/ItemMenu.h"
+#include "Admin/StorageAdminAreaRule.h"
 #include "Help/HelpLibrary.h"
 #include "Sidebar/SidebarMenus.h"
 #include "Views/Admin/BucketSettingsView.h"
@@ -160,7 +161,7 @@ class HelpNamesTest : public QObject {
     store.createGroup(QStringLiteral("Clients"));
     MenuContext ctx;
     ctx.store = &store;
-    ctx.storageAdmin = true;
+    ctx.areas.add<StorageAdminAreaRule>();
     ctx.connections = app.state().connections().records();
     ctx.rcloneEditing = true;
     QList<MenuEntry> entries = SidebarMenus::sidebarMenu(ctx, QStringLiteral("Clients"));
