@@ -1,6 +1,8 @@
 // One of the engine's test peers (the loopback OpenSSH server, the fake Garage admin API, the
-// fake Cloudflare API) for the application's tests, run through the testpeer program built from
-// engine/testsupport, and stopped by its pid when the object goes.
+// fake Cloudflare API, rclone's sftp and WebDAV servers, moto's S3 server) for the application's
+// tests, run through the testpeer program built from engine/testsupport, and stopped by its pid
+// when the object goes (with the server it started). SftpPeer and MotoPeer
+// (Actions/tests/Peers.h) wrap the sftp and moto kinds.
 //
 //   TestPeer sshd(QStringLiteral("sshd"), {QStringLiteral("--home-from"), fixture});
 //   if (sshd.skipped()) QSKIP(qPrintable(sshd.error()));
@@ -23,7 +25,8 @@ namespace vfsapp::test {
 
 class TestPeer {
  public:
-  // kind: "sshd", "garage" or "cloudflare"; options as the program takes them.
+  // kind: "sshd", "garage", "cloudflare", "sftp", "webdav" or "moto"; options as the program
+  // takes them.
   explicit TestPeer(const QString& kind, const QStringList& options = {});
   ~TestPeer();
   TestPeer(const TestPeer&) = delete;
