@@ -2,8 +2,9 @@
 // them, when no folder is given): the longest main-thread stall while the icon grid scrolls from
 // top to bottom as its pictures arrive, thumbnails drawn per second, the load average, and the
 // resident memory after the gallery steps through 600 pictures (its 640-point pictures fill the
-// cache). Prints figures; fails (exit status 3) only when a worker outlives its owner at the end
-// (QuitWarnings.h).
+// cache), beside the memory before the first picture and what the allocator holds (in use, freed
+// but kept, mapped on its own). Prints figures; fails (exit status 3) only when a worker outlives
+// its owner at the end (QuitWarnings.h).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,10 +15,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
+#include "Browser/ThumbnailUpdater.h"
 #include "Browser/Thumbnails.h"
 #include "Heartbeat.h"
 #include "QuitWarnings.h"
@@ -62,6 +65,15 @@ void makeImages(const QString& dir, int count) {
   }
 }
 
+// What the allocator holds: in use, freed but kept (not given back to the system), and mapped
+// on its own (large blocks, given back as they are freed).
+void printHeap(const char* when) {
+  const struct mallinfo2 heap = mallinfo2();
+  std::printf("  heap %-38s %6.1f MiB in use, %6.1f MiB freed but kept, %6.1f MiB mapped\n", when,
+              double(heap.uordblks) / 1048576.0, double(heap.fordblks) / 1048576.0,
+              double(heap.hblkhd) / 1048576.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +103,8 @@ int main(int argc, char** argv) {
   }
   Thumbnails& thumbs = state.thumbnails();
   benchsupport::Heartbeat stall;
+  std::printf("listed, before any picture: resident memory %.1f MiB\n", rssMiB());
+  printHeap("before any picture");
 
   // The icon grid scrolls a page at a time from top to bottom while pictures arrive.
   {
@@ -109,7 +123,7 @@ int main(int argc, char** argv) {
       step.start();
       while (step.elapsed() < 40) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    waitUntil([&] { return grid.loader().pending() == 0; });
+    waitUntil([&] { return grid.pictures().pending() == 0; });
     const double seconds = double(t.nsecsElapsed()) / 1e9;
     const qint64 drawn = thumbs.drawn() - drawnBefore;
     std::printf("icons, %lld entries; load average %s\n", qlonglong(browser.entries().size()),
@@ -118,6 +132,8 @@ int main(int argc, char** argv) {
                 stall.longestMs());
     std::printf("  thumbnails drawn                           %8lld in %.1f s: %.0f per second\n",
                 qlonglong(drawn), seconds, drawn / seconds);
+    std::printf("  resident memory after scrolling            %8.1f MiB\n", rssMiB());
+    printHeap("after scrolling");
   }
 
   // The gallery steps through 600 pictures, each 640 points.
@@ -144,6 +160,7 @@ int main(int argc, char** argv) {
                 qlonglong(thumbs.cachedCount()), double(thumbs.cachedBytes()) / 1048576.0);
     std::printf("  resident memory of the application         %8.1f MiB  (aim: under 400 MiB)\n",
                 rssMiB());
+    printHeap("after the gallery");
   }
   return 0;
 }

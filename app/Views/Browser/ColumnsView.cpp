@@ -13,6 +13,7 @@
 #include "Browser/BrowserState.h"
 #include "Browser/ColumnListings.h"
 #include "Browser/ModeLayout.h"
+#include "Browser/ThumbnailUpdater.h"
 #include "Helpers/Formats.h"
 #include "Views/Browser/ColumnList.h"
 #include "Views/Browser/ModeParts.h"
@@ -26,28 +27,38 @@ namespace {
 // The preview column's picture; a double click opens the file.
 class PreviewPicture : public QWidget {
  public:
-  PreviewPicture(BrowserState& state, ThumbnailLoader& loader, Entry entry, QWidget* parent)
-      : QWidget(parent), m_state(state), m_loader(loader), m_entry(std::move(entry)) {
+  PreviewPicture(BrowserState& state, ThumbnailUpdater& pictures, Entry entry, QWidget* parent)
+      : QWidget(parent), m_state(state), m_pictures(pictures), m_entry(std::move(entry)) {
     setObjectName(QStringLiteral("columnPreviewPicture"));
     setFixedSize(ModeLayout::kPreviewThumb, ModeLayout::kPreviewThumb);
-    connect(&m_loader, &ThumbnailLoader::arrived, this, qOverload<>(&QWidget::update));
+    connect(&state.files(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+              if (roles.contains(m_pictures.role()) &&
+                  m_state.files().at(first.row()).path == m_entry.path)
+                update();
+            });
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    ModeParts::drawPicture(p, rect(), m_entry, m_loader.picture(m_entry, ModeLayout::kPreviewThumb),
-                           ModeLayout::kPreviewThumb);
+    QImage picture;
+    if (const auto row = m_state.files().rowOf(m_entry.path)) {
+      m_pictures.shown(*row, devicePixelRatioF());
+      picture = m_state.files().picture(*row, ModeLayout::kPreviewThumb);
+    }
+    m_pictures.keepOnly({m_entry.path});
+    ModeParts::drawPicture(p, rect(), m_entry, picture, ModeLayout::kPreviewThumb);
   }
   void mouseDoubleClickEvent(QMouseEvent*) override { m_state.open(m_entry); }
 
  private:
   BrowserState& m_state;
-  ThumbnailLoader& m_loader;
+  ThumbnailUpdater& m_pictures;
   const Entry m_entry;
 };
 
-QWidget* makePreview(BrowserState& state, ThumbnailLoader& loader, const Entry& entry,
+QWidget* makePreview(BrowserState& state, ThumbnailUpdater& pictures, const Entry& entry,
                      QWidget* parent) {
   auto* column = new QWidget(parent);
   column->setObjectName(QStringLiteral("columnPreview"));
@@ -55,7 +66,7 @@ QWidget* makePreview(BrowserState& state, ThumbnailLoader& loader, const Entry& 
   auto* box = new QVBoxLayout(column);
   box->setContentsMargins(Style::kMargin, Style::kMargin, Style::kMargin, Style::kMargin);
   box->setSpacing(10);
-  box->addWidget(new PreviewPicture(state, loader, entry, column), 0, Qt::AlignHCenter);
+  box->addWidget(new PreviewPicture(state, pictures, entry, column), 0, Qt::AlignHCenter);
   QLabel* name = plainText(Style::headlineLabel(visibleName(entry.name), column));
   name->setAlignment(Qt::AlignCenter);
   name->setWordWrap(true);
@@ -90,7 +101,9 @@ ColumnsView::ColumnsView(BrowserState& state, QWidget* parent)
     : QScrollArea(parent),
       m_state(state),
       m_listings(new ColumnListings(state.app().engine(), state.connectionId(), this)),
-      m_loader(new ThumbnailLoader(state.app().thumbnails(), state.connectionId(), this)),
+      m_pictures(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
+                                      ModeLayout::kPreviewThumb, ThumbnailUpdater::Shape::Plain,
+                                      this)),
       m_row(new QWidget),
       m_layout(new QHBoxLayout(m_row)) {
   setObjectName(QStringLiteral("columns"));
@@ -259,7 +272,7 @@ void ColumnsView::updatePreview() {
   }
   m_previewPath = path;
   if (!item) return;
-  m_preview = makePreview(m_state, *m_loader, *item, m_row);
+  m_preview = makePreview(m_state, *m_pictures, *item, m_row);
   m_layout->insertWidget(m_layout->count() - 1, m_preview);
   scrollToEnd();
 }

@@ -22,7 +22,7 @@ namespace vfsapp {
 class BrowserState;
 class ColumnList;
 class ColumnListings;
-class ThumbnailLoader;
+class ThumbnailUpdater;
 
 class ColumnsView : public QScrollArea {
   Q_OBJECT
@@ -57,7 +57,7 @@ class ColumnsView : public QScrollArea {
 
   BrowserState& m_state;
   ColumnListings* m_listings;
-  ThumbnailLoader* m_loader;
+  ThumbnailUpdater* m_pictures;  // the preview column's picture
   QWidget* m_row;
   QHBoxLayout* m_layout;
   QList<QPointer<ColumnList>> m_columns;

@@ -15,6 +15,7 @@
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ModeLayout.h"
+#include "Browser/ThumbnailUpdater.h"
 #include "Views/Browser/BrowserKeys.h"
 #include "Views/Browser/BrowserPanels.h"
 #include "Views/Browser/ModeParts.h"
@@ -27,8 +28,8 @@ namespace vfsapp {
 // The large picture of the current entry; double click opens it, right click its menu.
 class GalleryPreview : public QWidget {
  public:
-  GalleryPreview(GalleryView* gallery, BrowserState& state, ThumbnailLoader& loader)
-      : QWidget(gallery), m_gallery(gallery), m_state(state), m_loader(loader) {
+  GalleryPreview(GalleryView* gallery, BrowserState& state, ThumbnailUpdater& pictures)
+      : QWidget(gallery), m_gallery(gallery), m_state(state), m_pictures(pictures) {
     setObjectName(QStringLiteral("galleryPicture"));
     setMinimumSize(120, 120);
   }
@@ -39,8 +40,14 @@ class GalleryPreview : public QWidget {
     if (!entry) return;
     QPainter p(this);
     const QRectF frame = QRectF(rect()).adjusted(24, 0, -24, 0);
-    ModeParts::drawPicture(p, frame, *entry, m_loader.picture(*entry, ModeLayout::kGalleryPreview),
-                           ModeLayout::kGalleryPreview);
+    QImage picture;
+    if (const auto row = m_state.files().rowOf(entry->path)) {
+      m_pictures.shown(*row, devicePixelRatioF());
+      picture = m_state.files().picture(*row, ModeLayout::kGalleryPreview);
+    }
+    // Only the entry shown keeps its large picture.
+    m_pictures.keepOnly({entry->path});
+    ModeParts::drawPicture(p, frame, *entry, picture, ModeLayout::kGalleryPreview);
   }
   void mouseDoubleClickEvent(QMouseEvent*) override {
     if (const auto entry = m_gallery->current()) m_state.open(*entry);
@@ -53,7 +60,7 @@ class GalleryPreview : public QWidget {
  private:
   GalleryView* m_gallery;
   BrowserState& m_state;
-  ThumbnailLoader& m_loader;
+  ThumbnailUpdater& m_pictures;
 };
 
 // One strip cell: the 64-point picture on an accent card while selected.
@@ -67,6 +74,7 @@ class StripCellDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const Entry& entry = m_strip->m_state.files().at(index.row());
     m_strip->m_painted.insert(entry.path);
+    m_strip->m_pictures.shown(index.row(), p->device()->devicePixelRatioF());
     const QRectF cell = QRectF(option.rect);
     if (option.state.testFlag(QStyle::State_Selected)) {
       p->save();
@@ -76,7 +84,8 @@ class StripCellDelegate : public QStyledItemDelegate {
       p->fillPath(back, Style::faded(option.palette.color(QPalette::Highlight), 0.35));
       p->restore();
     }
-    ModeParts::drawCard(*p, cell.adjusted(5, 5, -5, -5), entry, m_strip->m_loader,
+    ModeParts::drawCard(*p, cell.adjusted(5, 5, -5, -5), entry,
+                        index.data(m_strip->m_pictures.role()).value<QImage>(),
                         ModeLayout::kGridThumb);
   }
 
@@ -84,8 +93,8 @@ class StripCellDelegate : public QStyledItemDelegate {
   GalleryStrip* m_strip;
 };
 
-GalleryStrip::GalleryStrip(BrowserState& state, ThumbnailLoader& loader, QWidget* parent)
-    : QListView(parent), m_state(state), m_loader(loader) {
+GalleryStrip::GalleryStrip(BrowserState& state, ThumbnailUpdater& pictures, QWidget* parent)
+    : QListView(parent), m_state(state), m_pictures(pictures) {
   setObjectName(QStringLiteral("galleryStrip"));
   setViewMode(QListView::ListMode);
   setFlow(QListView::LeftToRight);
@@ -102,7 +111,6 @@ GalleryStrip::GalleryStrip(BrowserState& state, ThumbnailLoader& loader, QWidget
   setModel(&state.files());
   setSelectionModel(&state.selectionModel());
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  connect(&m_loader, &ThumbnailLoader::arrived, viewport(), qOverload<>(&QWidget::update));
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
     m_fullPaint = true;
     viewport()->update();
@@ -139,8 +147,7 @@ void GalleryStrip::paintEvent(QPaintEvent* event) {
   QListView::paintEvent(event);
   if (!full) return;
   m_fullPaint = false;
-  // The large picture's entry keeps its requests too.
-  m_loader.keepOnly(m_painted + QSet<QString>(m_state.selection()));
+  m_pictures.keepOnly(m_painted);
 }
 
 bool GalleryStrip::viewportEvent(QEvent* event) {
@@ -156,7 +163,11 @@ bool GalleryStrip::viewportEvent(QEvent* event) {
 GalleryView::GalleryView(BrowserState& state, QWidget* parent)
     : QWidget(parent),
       m_state(state),
-      m_loader(new ThumbnailLoader(state.app().thumbnails(), state.connectionId(), this)) {
+      m_cells(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
+                                   ModeLayout::kGridThumb, ThumbnailUpdater::Shape::Card, this)),
+      m_large(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
+                                   ModeLayout::kGalleryPreview, ThumbnailUpdater::Shape::Plain,
+                                   this)) {
   setObjectName(QStringLiteral("gallery"));
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -189,7 +200,7 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
     auto* box = new QVBoxLayout(shown);
     box->setContentsMargins(0, Style::kMargin, 0, Style::kMargin);
     box->setSpacing(6);
-    m_picture = new GalleryPreview(this, state, *m_loader);
+    m_picture = new GalleryPreview(this, state, *m_large);
     box->addWidget(m_picture, 1);
     m_name = plainText(Style::headlineLabel(QString(), shown));
     m_name->setAlignment(Qt::AlignCenter);
@@ -207,7 +218,7 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
   m_top->addWidget(shown);
   m_top->addWidget(emptyPage);
 
-  m_strip = new GalleryStrip(state, *m_loader, this);
+  m_strip = new GalleryStrip(state, *m_cells, this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -215,7 +226,13 @@ GalleryView::GalleryView(BrowserState& state, QWidget* parent)
   layout->addWidget(Style::divider(this));
   layout->addWidget(m_strip);
 
-  connect(m_loader, &ThumbnailLoader::arrived, m_picture, qOverload<>(&QWidget::update));
+  // The large picture came, or went.
+  connect(&state.files(), &QAbstractItemModel::dataChanged, m_picture,
+          [this](const QModelIndex& first, const QModelIndex&, const QList<int>& roles) {
+            if (!roles.contains(m_large->role())) return;
+            const auto entry = current();
+            if (entry && m_state.files().at(first.row()).path == entry->path) m_picture->update();
+          });
   for (auto signal :
        {&BrowserState::listingChanged, &BrowserState::loadingChanged, &BrowserState::errorChanged})
     connect(&state, signal, this, &GalleryView::refresh);

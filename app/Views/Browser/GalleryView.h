@@ -22,14 +22,14 @@ namespace vfsapp {
 
 class BrowserState;
 class EmptyFolderPanel;
-class ThumbnailLoader;
+class ThumbnailUpdater;
 class GalleryPreview;
 
 class GalleryStrip : public QListView {
   Q_OBJECT
 
  public:
-  GalleryStrip(BrowserState& state, ThumbnailLoader& loader, QWidget* parent);
+  GalleryStrip(BrowserState& state, ThumbnailUpdater& pictures, QWidget* parent);
   std::optional<Entry> entryAt(const QPoint& pos) const;
 
  Q_SIGNALS:
@@ -49,7 +49,7 @@ class GalleryStrip : public QListView {
  private:
   friend class StripCellDelegate;
   BrowserState& m_state;
-  ThumbnailLoader& m_loader;
+  ThumbnailUpdater& m_pictures;
   QSet<QString> m_painted;
   bool m_fullPaint = false;
 };
@@ -88,7 +88,8 @@ class GalleryView : public QWidget {
   void centreSelection();
 
   BrowserState& m_state;
-  ThumbnailLoader* m_loader;
+  ThumbnailUpdater* m_cells;  // the strip's pictures
+  ThumbnailUpdater* m_large;  // the large picture
   QStackedWidget* m_top;
   QWidget* m_nothing;
   EmptyFolderPanel* m_empty;

@@ -12,6 +12,7 @@
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ModeLayout.h"
+#include "Browser/ThumbnailUpdater.h"
 #include "Browser/Thumbnails.h"
 #include "Views/Browser/BrowserKeys.h"
 #include "Views/Browser/BrowserPanels.h"
@@ -52,6 +53,7 @@ class IconCellDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const Entry& entry = m_grid->m_state.files().at(index.row());
     m_grid->m_painted.insert(entry.path);
+    m_grid->m_pictures->shown(index.row(), p->device()->devicePixelRatioF());
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QPalette& pal = option.palette;
     const int w = m_grid->m_cellWidth;
@@ -84,7 +86,8 @@ class IconCellDelegate : public QStyledItemDelegate {
       tilt.translate(-frame.center().x(), -frame.bottom());
       p->setTransform(tilt, true);
     }
-    ModeParts::drawCard(*p, frame, entry, *m_grid->m_loader, kThumb);
+    ModeParts::drawCard(*p, frame, entry, index.data(m_grid->m_pictures->role()).value<QImage>(),
+                        kThumb);
     p->resetTransform();
 
     const QFontMetrics fm = option.fontMetrics;
@@ -115,7 +118,8 @@ class IconCellDelegate : public QStyledItemDelegate {
 IconGridView::IconGridView(BrowserState& state, QWidget* parent)
     : QListView(parent),
       m_state(state),
-      m_loader(new ThumbnailLoader(state.app().thumbnails(), state.connectionId(), this)),
+      m_pictures(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
+                                      kThumb, ThumbnailUpdater::Shape::Card, this)),
       m_drops(new ItemDrops(
           state, [this](const QPoint& pos) { return entryAt(pos); },
           [this](const Entry& folder) { m_state.open(folder); }, this)),
@@ -143,7 +147,6 @@ IconGridView::IconGridView(BrowserState& state, QWidget* parent)
   setDropIndicatorShown(false);
   setDragDropMode(QAbstractItemView::DragDrop);
   setMouseTracking(false);
-  connect(m_loader, &ThumbnailLoader::arrived, viewport(), qOverload<>(&QWidget::update));
   connect(m_drops, &ItemDrops::targetChanged, viewport(), qOverload<>(&QWidget::update));
   connect(m_drops, &ItemDrops::filesDropped, this, &IconGridView::filesDropped);
   // Cells that scroll away drop their pictures' requests: the next full paint tells which show.
@@ -198,7 +201,7 @@ void IconGridView::paintEvent(QPaintEvent* event) {
   QListView::paintEvent(event);
   if (full) {
     m_fullPaint = false;
-    m_loader->keepOnly(m_painted);
+    m_pictures->keepOnly(m_painted);
   }
 }
 

@@ -23,7 +23,7 @@ namespace vfsapp {
 class BrowserState;
 class EmptyFolderPanel;
 class ItemDrops;
-class ThumbnailLoader;
+class ThumbnailUpdater;
 
 class IconGridView : public QListView {
   Q_OBJECT
@@ -37,7 +37,8 @@ class IconGridView : public QListView {
   // The grid's columns now (count and cell width).
   int columnCount() const { return m_columns; }
   int cellWidth() const { return m_cellWidth; }
-  ThumbnailLoader& loader() const { return *m_loader; }
+  // What puts the cells' pictures on the file list.
+  ThumbnailUpdater& pictures() const { return *m_pictures; }
 
  Q_SIGNALS:
   void contextMenuRequested(const QList<Entry>& entries, const QPoint& globalPos);
@@ -66,7 +67,7 @@ class IconGridView : public QListView {
 
   BrowserState& m_state;
   ClickSelection m_clicks;
-  ThumbnailLoader* m_loader;
+  ThumbnailUpdater* m_pictures;
   ItemDrops* m_drops;
   EmptyFolderPanel* m_empty;
   int m_columns = 1;

@@ -4,14 +4,12 @@
 #include <QDragEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QWidget>
 #include <cmath>
 
 #include "Actions/ItemTransfer.h"
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
-#include "Browser/Thumbnails.h"
 #include "Views/Widgets/Icons.h"
 
 namespace vfsapp {
@@ -34,69 +32,6 @@ void drawThumbnail(QPainter& painter, const QRectF& frame, const QImage& picture
 }
 
 }  // namespace
-
-ThumbnailLoader::ThumbnailLoader(Thumbnails& thumbnails, QString connection, QObject* parent)
-    : QObject(parent),
-      m_thumbnails(thumbnails),
-      m_connection(std::move(connection)),
-      m_arrivals(new QTimer(this)) {
-  m_cards.setMaxCost(8 * 1024);
-  m_arrivals->setSingleShot(true);
-  m_arrivals->setInterval(30);
-  connect(m_arrivals, &QTimer::timeout, this, &ThumbnailLoader::arrived);
-}
-
-QPixmap ThumbnailLoader::card(const Entry& entry, double points, const QSizeF& frame, qreal ratio) {
-  const QImage made = picture(entry, points);
-  if (made.isNull()) return {};
-  const QString key = Thumbnails::key(m_connection, entry, points) + QLatin1Char('|') +
-                      QString::number(frame.width()) + QLatin1Char('x') +
-                      QString::number(frame.height()) + QLatin1Char('@') + QString::number(ratio);
-  if (const QPixmap* known = m_cards.object(key)) return *known;
-  QPixmap card((frame * ratio).toSize());
-  card.setDevicePixelRatio(ratio);
-  card.fill(Qt::transparent);
-  {
-    QPainter painter(&card);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawThumbnail(painter, QRectF(QPointF(0, 0), frame), made, points, 1.0);
-  }
-  m_cards.insert(key, new QPixmap(card),
-                 std::max<qsizetype>(1, card.width() * card.height() / 256));
-  return card;
-}
-
-QImage ThumbnailLoader::picture(const Entry& entry, double points) {
-  const QString key = Thumbnails::key(m_connection, entry, points);
-  QImage known = m_thumbnails.cached(key);
-  if (!known.isNull() || m_pending.contains(key) || m_none.contains(key)) return known;
-  if (!Thumbnails::previewable(entry, m_connection) || m_thumbnails.hasFailed(key)) return {};
-  const quint64 id =
-      m_thumbnails.thumbnail(entry, m_connection, points, this, [this, key](const QImage& picture) {
-        m_pending.remove(key);
-        if (picture.isNull()) m_none.insert(key);
-        if (!m_arrivals->isActive()) m_arrivals->start();
-      });
-  m_pending.insert(key, Pending{id, entry.path});
-  return {};
-}
-
-void ThumbnailLoader::keepOnly(const QSet<QString>& shown) {
-  for (auto it = m_pending.begin(); it != m_pending.end();) {
-    if (shown.contains(it->path)) {
-      ++it;
-      continue;
-    }
-    m_thumbnails.cancel(it->id);
-    it = m_pending.erase(it);
-  }
-}
-
-void ThumbnailLoader::clear() {
-  for (const Pending& p : std::as_const(m_pending)) m_thumbnails.cancel(p.id);
-  m_pending.clear();
-}
 
 namespace ModeParts {
 
@@ -122,17 +57,15 @@ void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, con
   painter.restore();
 }
 
-void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, ThumbnailLoader& loader,
+void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, const QImage& card,
               double points) {
-  const QPixmap card =
-      loader.card(entry, points, frame.size(), painter.device()->devicePixelRatioF());
   if (card.isNull()) {
     drawPicture(painter, frame, entry, QImage(), points);
     return;
   }
   const qreal opacity = painter.opacity();
   if (entry.name.startsWith(QLatin1Char('.'))) painter.setOpacity(opacity * 0.45);
-  painter.drawPixmap(frame.topLeft(), card);
+  painter.drawImage(frame.topLeft(), card);
   painter.setOpacity(opacity);
 }
 

@@ -1,15 +1,10 @@
-// What the icon grid, the gallery and the columns share: pictures of entries from the thumbnail
-// service (asked for while a cell shows, dropped when it scrolls away), how a picture or an icon
-// is drawn in its frame, the drag of an item and the drops on folder items with their
-// spring-loading.
+// What the icon grid, the gallery and the columns share: how a picture (as the file list holds
+// it, Browser/ThumbnailUpdater.h) or an icon is drawn in its frame, the drag of an item and the
+// drops on folder items with their spring-loading.
 #pragma once
 
-#include <QCache>
-#include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QPixmap>
-#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -27,44 +22,6 @@ class QWidget;
 namespace vfsapp {
 
 class BrowserState;
-class Thumbnails;
-
-// Pictures of the entries one view shows. picture() answers what the service holds and asks
-// for the rest; `arrived` tells the view to draw again, at most once every 30 ms however many
-// pictures came meanwhile (a view full of them draws once per round, not once per picture).
-class ThumbnailLoader : public QObject {
-  Q_OBJECT
-
- public:
-  ThumbnailLoader(Thumbnails& thumbnails, QString connection, QObject* parent = nullptr);
-  // The picture of `entry` at `points`; a null image until it has arrived (or when there is none).
-  QImage picture(const Entry& entry, double points);
-  // The picture of `entry` at `points` made ready to copy into a frame of `frame` points at
-  // `ratio` pixels a point: fitted, its corners rounded and its shadow drawn in. Made once per
-  // picture and frame (on the first paint that shows it) and kept, up to 8 MiB of them; a null
-  // pixmap while the picture hasn't arrived (or when there is none).
-  QPixmap card(const Entry& entry, double points, const QSizeF& frame, qreal ratio);
-  // Drops the requests of entries whose path isn't in `shown` (they scrolled away).
-  void keepOnly(const QSet<QString>& shown);
-  // Drops every request.
-  void clear();
-  qsizetype pending() const { return m_pending.size(); }
-
- Q_SIGNALS:
-  void arrived();
-
- private:
-  Thumbnails& m_thumbnails;
-  const QString m_connection;
-  struct Pending {
-    quint64 id;
-    QString path;
-  };
-  QHash<QString, Pending> m_pending;  // by key
-  QSet<QString> m_none;               // keys answered without a picture, for this view
-  QCache<QString, QPixmap> m_cards;   // by key, frame and ratio; cost in KiB
-  QTimer* m_arrivals;                 // gathers the pictures of one round
-};
 
 namespace ModeParts {
 
@@ -74,8 +31,9 @@ namespace ModeParts {
 void drawPicture(QPainter& painter, const QRectF& frame, const Entry& entry, const QImage& picture,
                  double points, qreal scale = 1.0);
 // The same for the small pictures painted again and again (cells of the icon grid and the gallery's
-// strip): the thumbnail is copied from the loader's ready card, without scaling or clipping.
-void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, ThumbnailLoader& loader,
+// strip): `card` is the row's ready card (ThumbnailUpdater::card), copied without scaling or
+// clipping; the entry's icon while it is null.
+void drawCard(QPainter& painter, const QRectF& frame, const Entry& entry, const QImage& card,
               double points);
 
 // The items a context menu on `clicked` is about: the selected rows in their shown order when

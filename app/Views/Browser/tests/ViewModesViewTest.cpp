@@ -18,6 +18,7 @@
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ColumnListings.h"
+#include "Browser/ThumbnailUpdater.h"
 #include "Browser/Thumbnails.h"
 #include "Views/Browser/ColumnList.h"
 #include "Views/Browser/BrowserPanels.h"
@@ -141,9 +142,16 @@ class ViewModesViewTest : public QObject {
     };
     QTRY_VERIFY_WITH_TIMEOUT(
         !thumbs.cached(key("a.png")).isNull() && !thumbs.cached(key("c.pdf")).isNull(), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(grid.loader().pending(), qsizetype(0), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(grid.pictures().pending(), qsizetype(0), 60000);
     QVERIFY(thumbs.cached(key("d.txt")).isNull());
     QVERIFY(thumbs.cached(key("sub")).isNull());
+    // The cells paint what the file list holds: the pictures are on its rows.
+    auto held = [&](const char* name) {
+      const auto row = s.files().rowOf(entryNamed(s, QString::fromLatin1(name)).path);
+      return row && s.files().index(*row, 0).data(grid.pictures().role()).isValid();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(held("a.png") && held("c.pdf"), 30000);
+    QVERIFY(!held("d.txt") && !held("sub"));
 
     // Clicks: plain, Ctrl, Shift, and the background.
     QWidget* vp = grid.viewport();
