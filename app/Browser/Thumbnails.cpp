@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <charconv>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "Client/Api/Browse.h"
 
@@ -34,6 +37,15 @@ Thumbnails::Thumbnails(Engine& engine, ThumbnailChain chain, QObject* parent)
   m_ratio = gui && QGuiApplication::primaryScreen()
                 ? QGuiApplication::primaryScreen()->devicePixelRatio()
                 : 2.0;
+#ifdef __GLIBC__
+  // Decoded pictures are large blocks, made on the pool's threads and freed in another order (the
+  // least recently used first). The allocator raises its bound for blocks mapped on their own to
+  // the largest such block freed, after which pictures land inside its heaps, and the holes they
+  // leave there are kept, not given back: with the bound fixed, each picture is a mapping of its
+  // own, given back to the system as the picture goes (the gallery through 600 pictures kept
+  // some 70 MiB more without it).
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 Thumbnails::~Thumbnails() {
