@@ -76,7 +76,9 @@ struct Checked {
   QSize size;
 };
 
-Checked check(const QByteArray& data) {
+// `decode`: the image is read as well, to see that it reads at all (a caller that reads it next
+// anyway leaves that to its own read).
+Checked check(const QByteArray& data, bool decode = true) {
   Checked c;
   if (data.size() > kMaxBytes) {
     c.refusal = QStringLiteral("That image is over 2 MB.");
@@ -114,7 +116,7 @@ Checked check(const QByteArray& data) {
       return c;
     }
   }
-  if (reader.read().isNull()) c.refusal = kNotAnImage;
+  if (decode && reader.read().isNull()) c.refusal = kNotAnImage;
   return c;
 }
 
@@ -147,7 +149,8 @@ std::optional<QImage> image(const QString& lookName, int side) {
   QImage loaded;
   const RegularFile read = RegularFile::read(QDir(folder()).filePath(file), kMaxBytes);
   if (read.data) {
-    const Checked checked = check(*read.data);
+    // Read once, at the size drawn: a file that doesn't read is refused by that read.
+    const Checked checked = check(*read.data, false);
     if (checked.refusal.isEmpty()) {
       QBuffer buffer;
       buffer.setData(*read.data);
