@@ -356,7 +356,7 @@ class OverSSHSlowDu : public OverSSH {
     }
     return true;
   }
-  TempDir tools_;
+  test::SharedTempDir tools_;  // the test user runs its du from here, whatever TMPDIR is
   std::string bin_;
 };
 
