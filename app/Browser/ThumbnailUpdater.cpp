@@ -14,13 +14,13 @@ ThumbnailUpdater::ThumbnailUpdater(Thumbnails& thumbnails, QString connection, F
     : QObject(parent),
       m_thumbnails(thumbnails),
       m_connection(std::move(connection)),
-      m_files(files),
+      m_files(&files),
       m_points(points),
       m_shape(shape) {}
 
 ThumbnailUpdater::~ThumbnailUpdater() {
-  for (const Pending& p : std::as_const(m_pending)) m_thumbnails.cancel(p.id);
-  m_files.keepPictures(m_points, {});
+  // The service drops the requests of a context that goes.
+  if (m_files) m_files->keepPictures(m_points, {});
 }
 
 int ThumbnailUpdater::role() const { return FileListModel::pictureRole(m_points); }
@@ -52,17 +52,18 @@ QImage ThumbnailUpdater::shaped(const QImage& picture, qreal ratio) const {
 }
 
 void ThumbnailUpdater::shown(int row, qreal ratio) {
-  if (row < 0 || row >= m_files.rowCount()) return;
-  const Entry& entry = m_files.at(row);
+  if (!m_files || row < 0 || row >= m_files->rowCount()) return;
+  FileListModel& files = *m_files;
+  const Entry& entry = files.at(row);
   if (!Thumbnails::previewable(entry, m_connection)) return;
   if (m_shape == Shape::Plain) ratio = 0;  // held as made, whatever the drawing
   const QString key = Thumbnails::key(m_connection, entry, m_points);
-  const QString held = m_files.pictureKey(row, m_points);
-  if (held == key && m_files.pictureRatio(row, m_points) == ratio) return;
-  if (!held.isEmpty()) m_files.setPicture(row, m_points, {}, 0, {}, true);  // made for another
+  const QString held = files.pictureKey(row, m_points);
+  if (held == key && files.pictureRatio(row, m_points) == ratio) return;
+  if (!held.isEmpty()) files.setPicture(row, m_points, {}, 0, {}, true);  // made for another
   if (m_pending.contains(key) || m_none.contains(key) || m_thumbnails.hasFailed(key)) return;
   if (const QImage known = m_thumbnails.cached(key); !known.isNull()) {
-    m_files.setPicture(row, m_points, key, ratio, shaped(known, ratio), true);
+    files.setPicture(row, m_points, key, ratio, shaped(known, ratio), true);
     return;
   }
   const quint64 id =
@@ -77,15 +78,17 @@ void ThumbnailUpdater::arrived(const QString& key, const QImage& picture) {
     m_none.insert(key);
     return;
   }
+  if (!m_files) return;
+  FileListModel& files = *m_files;
   // Where the row is now: where it was asked for, unless the rows have moved since.
   std::optional<int> row;
-  if (request.row < m_files.rowCount() && m_files.at(request.row).path == request.path)
+  if (request.row < files.rowCount() && files.at(request.row).path == request.path)
     row = request.row;
   else
-    row = m_files.rowOf(request.path);
+    row = files.rowOf(request.path);
   // Gone, or changed on the way (its key names its size and time).
-  if (!row || Thumbnails::key(m_connection, m_files.at(*row), m_points) != key) return;
-  m_files.setPicture(*row, m_points, key, request.ratio, shaped(picture, request.ratio), false);
+  if (!row || Thumbnails::key(m_connection, files.at(*row), m_points) != key) return;
+  files.setPicture(*row, m_points, key, request.ratio, shaped(picture, request.ratio), false);
 }
 
 void ThumbnailUpdater::keepOnly(const QSet<QString>& paths) {
@@ -97,7 +100,7 @@ void ThumbnailUpdater::keepOnly(const QSet<QString>& paths) {
     m_thumbnails.cancel(it->id);
     it = m_pending.erase(it);
   }
-  m_files.keepPictures(m_points, paths);
+  if (m_files) m_files->keepPictures(m_points, paths);
 }
 
 }  // namespace vfsapp

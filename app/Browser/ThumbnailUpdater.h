@@ -11,12 +11,14 @@
 // its corners rounded and a faint shadow under it, at the drawing's pixels per point. A large
 // picture (Shape::Plain) is held as the service made it and fitted by the view.
 //
-// Main thread only.
+// Main thread only. The updater may outlive the file list (a view is taken down after the
+// browser's state): it then does nothing; its requests end with it.
 #pragma once
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -64,7 +66,7 @@ class ThumbnailUpdater : public QObject {
 
   Thumbnails& m_thumbnails;
   const QString m_connection;
-  FileListModel& m_files;
+  QPointer<FileListModel> m_files;
   const int m_points;
   const Shape m_shape;
   QHash<QString, Pending> m_pending;  // by key

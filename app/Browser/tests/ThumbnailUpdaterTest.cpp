@@ -1,6 +1,7 @@
 // The thumbnail updater: pictures of the rows shown are put on the file list as they come (one
 // row's picture role at a time, never a reset), kept pictures at once, rows that stop showing lose
-// their requests and pictures, and a picture finds its row after a re-sort.
+// their requests and pictures, a picture finds its row after a re-sort, and the updater outlives
+// the file list.
 #include <QAtomicInt>
 #include <QSignalSpy>
 #include <QTest>
@@ -151,6 +152,29 @@ class ThumbnailUpdaterTest : public QObject {
     // The new file is asked for when its row shows.
     updater.shown(1, 1.0);
     QTRY_VERIFY_WITH_TIMEOUT(!files.picture(1, 640).isNull(), 30000);
+  }
+
+  // A view is taken down after the browser's state: its updater outlives the file list, and a
+  // picture that comes after the list went is dropped.
+  void outlivesTheFileList() {
+    Engine engine;
+    Chain drawn;
+    Thumbnails thumbs(engine, drawn.chain());
+    auto files = std::make_unique<FileListModel>(
+        QList<ListModel<Entry>::Column>{{QStringLiteral("Name"), {}}});
+    files->setRecords({file(QStringLiteral("slow-a.png")), file(QStringLiteral("b.png"))});
+    auto updater = std::make_unique<ThumbnailUpdater>(thumbs, QStringLiteral("local"), *files, 64,
+                                                      ThumbnailUpdater::Shape::Card);
+    updater->shown(0, 1.0);
+    updater->shown(1, 1.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!files->picture(1, 64).isNull(), 30000);
+    files.reset();
+    drawn.release->store(true);
+    QTRY_COMPARE_WITH_TIMEOUT(updater->pending(), qsizetype(0), 30000);
+    updater->shown(0, 1.0);
+    updater->keepOnly({});
+    updater.reset();
+    QCOMPARE(thumbs.cachedCount(), qsizetype(2));
   }
 };
 
