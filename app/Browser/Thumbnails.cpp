@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 
+#include "Async/OffThread.h"
 #include "Client/Api/Browse.h"
 
 namespace vfsapp {
@@ -189,31 +190,31 @@ void Thumbnails::draw(quint64 id, const QString& file) {
   const auto request = m_requests.value(id);
   if (!request) return;
   request->stage = Request::Stage::Drawing;
-  QPointer<Thumbnails> self(this);
   const auto dropped = request->dropped;
   const auto chain = m_chain;
   const QString name = request->entry.name;
   const QString key = request->key;
   const int pixels = request->pixels;
-  m_pool.start([self, dropped, chain, file, name, key, pixels, id] {
-    if (dropped->load()) return;  // cancelled while queued: never drawn
-    // A cancelled request, or the service going, ends its drawing at once.
-    ThumbnailChain::stopWhen(dropped.get());
-    QImage picture = chain.draw(file, name, pixels);
-    ThumbnailChain::stopWhen(nullptr);
-    if (dropped->load()) return;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, key, id, picture = std::move(picture)] {
-          if (!self) return;
-          if (picture.isNull())
-            self->m_failed.insert(key);
-          else
-            self->store(key, picture);
-          self->finish(id, picture);
-        },
-        Qt::QueuedConnection);
-  });
+  offThread::run(
+      this,
+      [dropped, chain, file, name, pixels]() -> std::optional<QImage> {
+        if (dropped->load()) return std::nullopt;  // cancelled while queued: never drawn
+        // A cancelled request, or the service going, ends its drawing at once.
+        ThumbnailChain::stopWhen(dropped.get());
+        QImage picture = chain.draw(file, name, pixels);
+        ThumbnailChain::stopWhen(nullptr);
+        if (dropped->load()) return std::nullopt;
+        return picture;
+      },
+      [this, key, id](std::optional<QImage> picture) {
+        if (!picture) return;
+        if (picture->isNull())
+          m_failed.insert(key);
+        else
+          store(key, *picture);
+        finish(id, *picture);
+      },
+      &m_pool);
 }
 
 void Thumbnails::store(const QString& key, const QImage& picture) {
