@@ -52,7 +52,8 @@ void run(int n) {
                            {"disk.sweep", Json::array({{{"result", sweep}}})}}}});
   test::TestState t;
   benchsupport::Heartbeat beat;
-  DiskView sheet(*t.state, test::rcloneItem(QStringLiteral("rclone:box"), QStringLiteral("box")));
+  DiskView sheet(t.state->diskScans(), t.state->engine(),
+                 test::rcloneItem(QStringLiteral("rclone:box"), QStringLiteral("box")));
   beat.reset();
   sheet.show();
   const bool loaded = QTest::qWaitFor(

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   local.name = QStringLiteral("This Computer");
   local.source = QStringLiteral("local");
   local.supported = true;
-  BrowserState browser(state, local);
+  BrowserState browser(state.browserServices(), local);
   browser.navigate(QDir(folder).canonicalPath(), false);
   if (!waitUntil([&] {
         return browser.listing() && !browser.loading() && !browser.entries().isEmpty();

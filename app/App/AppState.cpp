@@ -3,8 +3,11 @@
 #include <QDesktopServices>
 
 #include "App/LinkRouter.h"
+#include "Browser/BrowserServices.h"
 #include "Browser/BrowserTransfers.h"
 #include "Browser/Thumbnails.h"
+#include "Disk/DiskScans.h"
+#include "Editor/EditorActions.h"
 #include "Platform/SystemdTimerAgent.h"
 
 namespace vfsapp {
@@ -24,6 +27,7 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_sidebar = new SidebarStore(this);
   m_session = new SessionStore(this);
   m_thumbnails = new Thumbnails(*m_engine, ThumbnailChain::standard(), this);
+  m_diskScans = new DiskScans(this);
   m_settings = new SettingsStore(this);
   m_notifications = new Notifications(this);
   m_connectionsService = new ConnectionsService(*m_engine, *m_connections, this);
@@ -60,10 +64,12 @@ void AppState::run(const Done& done) {
 
 // ---- lookups ------------------------------------------------------------------------------------
 
-DiskScan* AppState::diskScan(const QString& connectionId) {
-  DiskScan*& scan = m_diskScans[connectionId];
-  if (!scan) scan = new DiskScan(connectionId, this);
-  return scan;
+BrowserServices AppState::browserServices() const {
+  return {*m_engine, *m_session, *m_browserTransfers, *m_thumbnails, *m_diskScans};
+}
+
+EditorServices AppState::editorServices() const {
+  return {*m_engine, *m_connections, *m_connectionsService, *m_sidebar, *m_session};
 }
 
 // ---- loads --------------------------------------------------------------------------------------

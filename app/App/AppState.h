@@ -19,6 +19,7 @@
 
 #include "Client/Engine.h"
 #include "Disk/DiskScan.h"
+#include "Disk/DiskScans.h"
 #include "Platform/LoginAgentService.h"
 #include "Platform/Notifications.h"
 #include "Platform/SchedulerAgent.h"
@@ -40,7 +41,9 @@
 
 namespace vfsapp {
 
+struct BrowserServices;
 class BrowserTransfers;
+struct EditorServices;
 class LinkRouter;
 class Thumbnails;
 
@@ -88,8 +91,12 @@ class AppState : public QObject {
   // Handles "vantrelfs://open?…" links.
   LinkRouter& links() const { return *m_links; }
 
-  // The disk scan of a connection, made on first request and kept for the whole run.
-  DiskScan* diskScan(const QString& connectionId);
+  // The disk scans of the connections, kept for the whole run.
+  DiskScans& diskScans() const { return *m_diskScans; }
+
+  // What one browser uses, and what the connection editor's test and save use.
+  BrowserServices browserServices() const;
+  EditorServices editorServices() const;
 
   // ---- loads ----
   // Settings, connections, jobs, presets and transfers, one after the other.
@@ -118,7 +125,7 @@ class AppState : public QObject {
   Notifications* m_notifications;
   BrowserTransfers* m_browserTransfers;
   LinkRouter* m_links;
-  QHash<QString, DiskScan*> m_diskScans;
+  DiskScans* m_diskScans;
 };
 
 }  // namespace vfsapp

@@ -5,22 +5,26 @@
 #include <QPromise>
 #include <QThreadPool>
 
-#include "App/AppState.h"
 #include "Browser/BrowserArrangement.h"
 #include "Browser/FolderSettings.h"
 #include "Browser/PathRules.h"
 #include "Browser/Places.h"
 #include "Client/Api/Browse.h"
+#include "Stores/SessionStore.h"
 
 namespace vfsapp {
 
-BrowserFolder::BrowserFolder(AppState& app, ConnectionItem connection,
+BrowserFolder::BrowserFolder(Engine& engine, SessionStore& session, ConnectionItem connection,
                              BrowserArrangement& arrangement, QObject* parent)
-    : QObject(parent), m_app(app), m_connection(std::move(connection)), m_arrangement(arrangement) {
-  connect(&m_app.session(), &SessionStore::browserRequestChanged, this, [this] {
+    : QObject(parent),
+      m_engine(engine),
+      m_session(session),
+      m_connection(std::move(connection)),
+      m_arrangement(arrangement) {
+  connect(&m_session, &SessionStore::browserRequestChanged, this, [this] {
     if (m_started) takeRequest();
   });
-  connect(&m_app.session(), &SessionStore::changedChanged, this, [this] {
+  connect(&m_session, &SessionStore::changedChanged, this, [this] {
     const qint64 key = refreshKey();
     if (key == m_lastRefreshKey) return;
     m_lastRefreshKey = key;
@@ -50,8 +54,8 @@ QString BrowserFolder::startPath() const {
 
 qint64 BrowserFolder::refreshKey() const {
   const qint64 here =
-      m_app.session().changeCount(Location{connectionId(), PathRules::trimSlashes(m_path)});
-  const qint64 root = m_app.session().changeCount(Location{connectionId(), QString()});
+      m_session.changeCount(Location{connectionId(), PathRules::trimSlashes(m_path)});
+  const qint64 root = m_session.changeCount(Location{connectionId(), QString()});
   return here + root;
 }
 
@@ -91,7 +95,7 @@ void BrowserFolder::start() {
     m_started = true;
     m_lastRefreshKey = refreshKey();
   }
-  const auto& request = m_app.session().browserRequest();
+  const auto& request = m_session.browserRequest();
   if (request && request->connection == connectionId() && request->path) {
     takeRequest();
     return;
@@ -102,9 +106,9 @@ void BrowserFolder::start() {
 }
 
 void BrowserFolder::takeRequest() {
-  const auto request = m_app.session().browserRequest();
+  const auto request = m_session.browserRequest();
   if (!request || request->connection != connectionId()) return;
-  m_app.session().setBrowserRequest(std::nullopt);
+  m_session.setBrowserRequest(std::nullopt);
   if (request->path) navigate(*request->path, true);
   if (request->window) Q_EMIT windowRequested(*request->window);
 }
@@ -176,21 +180,20 @@ void BrowserFolder::reload() {
   const quint64 generation = ++m_loadGeneration;
   m_readingSettings = false;
   setLoading(true);
-  m_loadTask =
-      api::browse::list(m_app.engine(), at, this, [this, at, generation](Reply<Listing> reply) {
-        // A newer load cancelled this one, or replaced it after its answer was already queued.
-        if (reply.cancelled() || generation != m_loadGeneration) return;
-        if (!reply.ok()) {
-          const bool hadListing = m_listing.has_value();
-          m_listing.reset();
-          m_arrangement.setListed({});
-          if (hadListing) Q_EMIT listingChanged();
-          setError(reply.error().description());
-          setLoading(false);
-          return;
-        }
-        applyListing(std::move(reply.value()), at.path);
-      });
+  m_loadTask = api::browse::list(m_engine, at, this, [this, at, generation](Reply<Listing> reply) {
+    // A newer load cancelled this one, or replaced it after its answer was already queued.
+    if (reply.cancelled() || generation != m_loadGeneration) return;
+    if (!reply.ok()) {
+      const bool hadListing = m_listing.has_value();
+      m_listing.reset();
+      m_arrangement.setListed({});
+      if (hadListing) Q_EMIT listingChanged();
+      setError(reply.error().description());
+      setLoading(false);
+      return;
+    }
+    applyListing(std::move(reply.value()), at.path);
+  });
 }
 
 void BrowserFolder::applyListing(Listing listing, const QString& listedPath) {
@@ -228,15 +231,14 @@ void BrowserFolder::loadAvailable(const Features& features) {
     }
     return;
   }
-  api::browse::about(m_app.engine(), {connectionId()}, this,
-                     [this](Reply<std::optional<Usage>> reply) {
-                       if (reply.cancelled()) return;
-                       std::optional<qint64> free;
-                       if (reply.ok() && reply.value()) free = reply.value()->free;
-                       if (free == m_available) return;
-                       m_available = free;
-                       Q_EMIT availableChanged();
-                     });
+  api::browse::about(m_engine, {connectionId()}, this, [this](Reply<std::optional<Usage>> reply) {
+    if (reply.cancelled()) return;
+    std::optional<qint64> free;
+    if (reply.ok() && reply.value()) free = reply.value()->free;
+    if (free == m_available) return;
+    m_available = free;
+    Q_EMIT availableChanged();
+  });
 }
 
 namespace {
@@ -261,7 +263,7 @@ void BrowserFolder::loadFolderSettings(const Listing& listing) {
   if (!request) return m_arrangement.setFolderView(std::nullopt);
   const quint64 generation = m_loadGeneration;
   m_readingSettings = true;
-  api::browse::fetchOrNull(m_app.engine(), *request, this,
+  api::browse::fetchOrNull(m_engine, *request, this,
                            [this, generation](Reply<std::optional<api::browse::Fetched>> reply) {
                              if (reply.cancelled() || generation != m_loadGeneration) return;
                              if (!reply.ok() || !reply.value()) {
@@ -311,7 +313,7 @@ void BrowserFolder::measureFolder() {
   const Location at{connectionId(), m_path};
   m_sizing = true;
   Q_EMIT folderSizeChanged();
-  m_sizeTask = api::browse::size(m_app.engine(), at, this, [this, at](Reply<FolderSize> reply) {
+  m_sizeTask = api::browse::size(m_engine, at, this, [this, at](Reply<FolderSize> reply) {
     if (reply.cancelled()) return;
     // Only the folder it was asked for: a navigation cancels the measurement anyway.
     if (at.path == m_path) {

@@ -25,8 +25,9 @@
 
 namespace vfsapp {
 
-class AppState;
 class BrowserArrangement;
+class Engine;
+class SessionStore;
 
 // One crumb of the path bar: its title and the path navigate() goes to when it is clicked.
 struct Crumb {
@@ -39,11 +40,10 @@ class BrowserFolder : public QObject {
   Q_OBJECT
 
  public:
-  BrowserFolder(AppState& app, ConnectionItem connection, BrowserArrangement& arrangement,
-                QObject* parent = nullptr);
+  BrowserFolder(Engine& engine, SessionStore& session, ConnectionItem connection,
+                BrowserArrangement& arrangement, QObject* parent = nullptr);
   ~BrowserFolder() override;
 
-  AppState& app() const { return m_app; }
   const ConnectionItem& connection() const { return m_connection; }
   const QString& connectionId() const { return m_connection.id; }
   bool isLocal() const { return m_connection.id == QLatin1String("local"); }
@@ -111,7 +111,8 @@ class BrowserFolder : public QObject {
   // started.
   void readFolderSettings(std::function<std::optional<FinderView>()> read);
 
-  AppState& m_app;
+  Engine& m_engine;
+  SessionStore& m_session;
   const ConnectionItem m_connection;
   BrowserArrangement& m_arrangement;
   QString m_path;

@@ -3,18 +3,20 @@
 #include "Browser/BrowserState.h"
 
 #include "Admin/StorageAdminAreaRule.h"
-#include "App/AppState.h"
 #include "Browser/BrowserTransfers.h"
 #include "Garage/GarageAreaRule.h"
 #include "Helpers/Formats.h"
 
 namespace vfsapp {
 
-BrowserState::BrowserState(AppState& state, ConnectionItem connection, QObject* parent)
+BrowserState::BrowserState(const BrowserServices& services, ConnectionItem connection,
+                           QObject* parent)
     : QObject(parent),
+      m_services(services),
       m_sheets(new BrowserSheets(this)),
       m_arrangement(new BrowserArrangement(this)),
-      m_folder(new BrowserFolder(state, std::move(connection), *m_arrangement, this)) {
+      m_folder(new BrowserFolder(services.engine, services.session, std::move(connection),
+                                 *m_arrangement, this)) {
   BrowserFolder* f = m_folder;
   connect(f, &BrowserFolder::pathChanged, this, &BrowserState::pathChanged);
   connect(f, &BrowserFolder::listingChanged, this, &BrowserState::listingChanged);
@@ -39,7 +41,7 @@ void BrowserState::open(const Entry& entry) {
     navigate(entry.path, true);
     return;
   }
-  app().browserTransfers().open(entry, connectionId());
+  m_services.transfers.open(entry, connectionId());
 }
 
 // ---- the window's fields -------------------------------------------------------------------

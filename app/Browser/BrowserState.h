@@ -24,14 +24,13 @@
 
 #include "Browser/BrowserArrangement.h"
 #include "Browser/BrowserFolder.h"
+#include "Browser/BrowserServices.h"
 #include "Browser/BrowserSheets.h"
 #include "Browser/BrowserTypes.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Listing.h"
 
 namespace vfsapp {
-
-class AppState;
 
 class BrowserState : public QObject {
   Q_OBJECT
@@ -44,10 +43,12 @@ class BrowserState : public QObject {
   using enum BrowserArrangement::Role;
 
   // Reads the four stored preferences; loads nothing until start() (or navigate()).
-  BrowserState(AppState& state, ConnectionItem connection, QObject* parent = nullptr);
+  BrowserState(const BrowserServices& services, ConnectionItem connection,
+               QObject* parent = nullptr);
   ~BrowserState() override;
 
-  AppState& app() const { return m_folder->app(); }
+  // What this browser uses of the application.
+  const BrowserServices& services() const { return m_services; }
   const ConnectionItem& connection() const { return m_folder->connection(); }
   const QString& connectionId() const { return m_folder->connectionId(); }
   bool isLocal() const { return m_folder->isLocal(); }
@@ -117,7 +118,8 @@ class BrowserState : public QObject {
   std::optional<QStringList> movablePaths(const QStringList& texts, const QString& intoPath) const;
 
   // ---- operations ----
-  // Opens an entry: a folder is entered (recorded), a file is opened through AppState.
+  // Opens an entry: a folder is entered (recorded), a file is opened through the browser's
+  // transfers.
   void open(const Entry& entry);
   // "mkdir" of the trimmed name in the folder shown (a bucket at a bucket-based root).
   void mkdir(const QString& name, std::function<void()> done = {});
@@ -128,7 +130,7 @@ class BrowserState : public QObject {
   // Dropped texts on a folder: a move payload of this connection moves at once on this computer,
   // elsewhere it waits in sheets().pendingMove(). False when the drop is refused.
   bool handleDrop(const QStringList& texts, const QString& intoPath);
-  // "transfers.copy" of kind "move"; a failure goes to AppState's shared error.
+  // "transfers.copy" of kind "move"; a failure goes to the session's shared error.
   void move(const QStringList& paths, const QString& destination, std::function<void()> done = {});
   // Local files dropped or pasted: uploaded into the folder shown now.
   void upload(const QList<QUrl>& files);
@@ -153,6 +155,7 @@ class BrowserState : public QObject {
  private:
   friend class BrowserStateTest;
 
+  const BrowserServices m_services;
   BrowserSheets* m_sheets;
   BrowserArrangement* m_arrangement;
   BrowserFolder* m_folder;

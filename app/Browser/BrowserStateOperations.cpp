@@ -1,5 +1,4 @@
 // The file operations of BrowserState: new folder, rename, delete, drops, moves and uploads.
-#include "App/AppState.h"
 #include "Browser/BrowserTransfers.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MovePayload.h"
@@ -53,7 +52,7 @@ void BrowserState::mkdir(const QString& name, std::function<void()> done) {
   if (trimmed.isEmpty()) return run(done);
   const Location target{connectionId(), PathRules::join(path(), trimmed)};
   changeThenReload(
-      app().engine(), this,
+      m_services.engine, this,
       [target](Engine& engine, api::Done<OK> reply) {
         api::browse::mkdir(engine, target, &engine, std::move(reply));
       },
@@ -68,7 +67,7 @@ void BrowserState::rename(const Entry& entry, const QString& newName, std::funct
     to = PathRules::join(*parent, trimmed);
   const api::browse::RenameParams params{connectionId(), entry.path, to};
   changeThenReload(
-      app().engine(), this,
+      m_services.engine, this,
       [params](Engine& engine, api::Done<OK> reply) {
         api::browse::rename(engine, params, &engine, std::move(reply));
       },
@@ -81,7 +80,7 @@ void BrowserState::remove(const QList<Entry>& entries, std::function<void()> don
   for (const Entry& e : entries) params.paths.append(e.path);
   m_folder->setLoading(true);
   QPointer<BrowserState> self(this);
-  api::browse::remove(app().engine(), params, &app().engine(), [self, done](Reply<OK> reply) {
+  api::browse::remove(m_services.engine, params, &m_services.engine, [self, done](Reply<OK> reply) {
     if (!self) return run(done);
     self->reload();
     if (reply.ok() || reply.cancelled()) return run(done);
@@ -139,8 +138,8 @@ bool BrowserState::handleDrop(const QStringList& texts, const QString& intoPath)
 
 void BrowserState::move(const QStringList& paths, const QString& destination,
                         std::function<void()> done) {
-  app().browserTransfers().move(connectionId(), paths, destination,
-                                [done](const std::optional<Transfer>&) { run(done); });
+  m_services.transfers.move(connectionId(), paths, destination,
+                            [done](const std::optional<Transfer>&) { run(done); });
 }
 
 void BrowserState::upload(const QList<QUrl>& files) {
@@ -148,7 +147,7 @@ void BrowserState::upload(const QList<QUrl>& files) {
   for (const QUrl& url : files)
     if (url.isLocalFile()) local.append(url);
   if (local.isEmpty()) return;
-  app().browserTransfers().upload(local, Location{connectionId(), path()});
+  m_services.transfers.upload(local, Location{connectionId(), path()});
 }
 
 }  // namespace vfsapp

@@ -1,14 +1,14 @@
 #include "Browser/GoToFolder.h"
 
-#include "App/AppState.h"
+#include "Client/Engine.h"
 #include "Browser/DisplayOrder.h"
 #include "Browser/PathRules.h"
 #include "Client/Api/Browse.h"
 
 namespace vfsapp {
 
-GoToFolder::GoToFolder(AppState& state, QString connectionId, QObject* parent)
-    : QObject(parent), m_app(state), m_connection(std::move(connectionId)) {
+GoToFolder::GoToFolder(Engine& engine, QString connectionId, QObject* parent)
+    : QObject(parent), m_engine(engine), m_connection(std::move(connectionId)) {
   m_pause.setSingleShot(true);
   m_pause.setInterval(kPauseMs);
   connect(&m_pause, &QTimer::timeout, this, [this] {
@@ -45,7 +45,7 @@ void GoToFolder::setText(const QString& text) {
 void GoToFolder::lookup(const QString& parent, const QString& leaf, Latest::Ticket generation) {
   if (m_listings.contains(parent)) return finish(m_listings.value(parent), parent, leaf);
   m_request = api::browse::listOrNull(
-      m_app.engine(), Location{m_connection, parent}, this,
+      m_engine, Location{m_connection, parent}, this,
       [this, parent, leaf, generation](Reply<std::optional<Listing>> reply) {
         if (reply.cancelled() || !m_generation.isCurrent(generation)) return;
         // A failed listing counts as a parent without folders for as long as the sheet is open.

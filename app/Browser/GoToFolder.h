@@ -18,7 +18,7 @@
 
 namespace vfsapp {
 
-class AppState;
+class Engine;
 
 class GoToFolder : public QObject {
   Q_OBJECT
@@ -27,7 +27,7 @@ class GoToFolder : public QObject {
   static constexpr int kMaxSuggestions = 50;
   static constexpr int kPauseMs = 120;
 
-  GoToFolder(AppState& state, QString connectionId, QObject* parent = nullptr);
+  GoToFolder(Engine& engine, QString connectionId, QObject* parent = nullptr);
 
   bool isLocal() const { return m_connection == QLatin1String("local"); }
   const QString& text() const { return m_text; }
@@ -61,7 +61,7 @@ class GoToFolder : public QObject {
   void lookup(const QString& parent, const QString& leaf, Latest::Ticket generation);
   void finish(const QList<Entry>& entries, const QString& parent, const QString& leaf);
 
-  AppState& m_app;
+  Engine& m_engine;
   const QString m_connection;
   QString m_text;
   QStringList m_suggestions;

@@ -1,15 +1,15 @@
 #include "Browser/MoveMeasure.h"
 
-#include "App/AppState.h"
+#include "Client/Engine.h"
 #include "Browser/PathRules.h"
 #include "Client/Api/Browse.h"
 #include "Helpers/Formats.h"
 
 namespace vfsapp {
 
-MoveMeasure::MoveMeasure(AppState& state, QString connectionId, PendingMove move, QObject* parent)
+MoveMeasure::MoveMeasure(Engine& engine, QString connectionId, PendingMove move, QObject* parent)
     : QObject(parent),
-      m_app(state),
+      m_engine(engine),
       m_connection(std::move(connectionId)),
       m_move(std::move(move)) {
   for (const Entry& e : m_move.known)
@@ -35,7 +35,7 @@ void MoveMeasure::step() {
       Q_EMIT changed();
       continue;
     }
-    m_request = api::browse::size(m_app.engine(), Location{m_connection, path}, this,
+    m_request = api::browse::size(m_engine, Location{m_connection, path}, this,
                                   [this](Reply<FolderSize> reply) {
                                     if (reply.cancelled() || m_stopped) return;
                                     if (reply.ok()) {

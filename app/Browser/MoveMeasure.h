@@ -11,13 +11,13 @@
 
 namespace vfsapp {
 
-class AppState;
+class Engine;
 
 class MoveMeasure : public QObject {
   Q_OBJECT
 
  public:
-  MoveMeasure(AppState& state, QString connectionId, PendingMove move, QObject* parent = nullptr);
+  MoveMeasure(Engine& engine, QString connectionId, PendingMove move, QObject* parent = nullptr);
 
   void start();
   void cancel();
@@ -40,7 +40,7 @@ class MoveMeasure : public QObject {
  private:
   void step();
 
-  AppState& m_app;
+  Engine& m_engine;
   const QString m_connection;
   const PendingMove m_move;
   QHash<QString, Entry> m_known;

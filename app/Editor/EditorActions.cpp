@@ -2,20 +2,23 @@
 
 #include <QPointer>
 
-#include "App/AppState.h"
 #include "Editor/EditorModel.h"
 #include "Browser/Places.h"
 #include "Client/Api/Connections.h"
 #include "Records/Hello.h"
+#include "Stores/ConnectionsService.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SessionStore.h"
+#include "Stores/SidebarStore.h"
 
 namespace vfsapp::EditorActions {
 
 namespace {
 
 // Selects the saved connection and ends the sheet, once the list holds it.
-void finishSave(AppState& state, QPointer<EditorModel> model, const QString& id,
+void finishSave(const EditorServices& services, QPointer<EditorModel> model, const QString& id,
                 const std::function<void()>& closeSheet) {
-  state.session().setSelection(SidebarItem::connection(id));
+  services.session.setSelection(SidebarItem::connection(id));
   if (model) {
     model->forgetTypedSecrets();
     if (closeSheet) closeSheet();
@@ -32,13 +35,13 @@ void failSave(const QPointer<EditorModel>& model, const EngineError& error) {
 
 }  // namespace
 
-void test(AppState& state, EditorModel* model) {
+void test(const EditorServices& services, EditorModel* model) {
   const auto request = model->testParams();
   if (!request) return;
   model->setWorking(true);
   QPointer<EditorModel> guard(model);
   // Tied to the engine client, not to the sheet: closing the sheet doesn't stop a running test.
-  api::connections::test(state.engine(), *request, &state.engine(), [guard](Reply<OK> reply) {
+  api::connections::test(services.engine, *request, &services.engine, [guard](Reply<OK> reply) {
     if (!guard) return;
     if (reply.ok())
       guard->setTestResult({true, QObject::tr("Connected.")});
@@ -48,16 +51,16 @@ void test(AppState& state, EditorModel* model) {
   });
 }
 
-void save(AppState& state, EditorModel* model, std::function<void()> closeSheet) {
+void save(const EditorServices& services, EditorModel* model, std::function<void()> closeSheet) {
   QPointer<EditorModel> guard(model);
-  AppState* app = &state;
+  const EditorServices app = services;
   if (model->editsRclone()) {
-    const auto request = model->rcloneParams(state.connections().rcloneVersion());
+    const auto request = model->rcloneParams(services.connections.rcloneVersion());
     if (!request) return;
     model->setWorking(true);
     const ConnectionItem item = *model->source();
     const QString root = model->root();
-    api::connections::rcloneSave(state.engine(), *request, &state.engine(),
+    api::connections::rcloneSave(services.engine, *request, &services.engine,
                                  [app, guard, item, root, closeSheet](Reply<ConnectionItem> reply) {
                                    if (!reply.ok()) return failSave(guard, reply.error());
                                    const QString id = reply.value().id;
@@ -65,8 +68,8 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
                                    // a rename.
                                    if (id != item.id) Places::setStart(QString(), item.id);
                                    Places::setStart(root, id);
-                                   app->connectionsService().refresh([app, guard, id, closeSheet] {
-                                     finishSave(*app, guard, id, closeSheet);
+                                   app.connectionsService.refresh([app, guard, id, closeSheet] {
+                                     finishSave(app, guard, id, closeSheet);
                                    });
                                  });
     return;
@@ -75,20 +78,21 @@ void save(AppState& state, EditorModel* model, std::function<void()> closeSheet)
   if (!request) return;
   model->setWorking(true);
   const std::optional<QString> group = model->target().group();
-  api::connections::save(state.engine(), *request, &state.engine(),
+  api::connections::save(services.engine, *request, &services.engine,
                          [app, guard, group, closeSheet](Reply<api::connections::Saved> reply) {
                            if (!reply.ok()) return failSave(guard, reply.error());
                            const QString id = reply.value().id;
-                           app->connectionsService().refresh([app, guard, id, group, closeSheet] {
-                             if (group) placeInGroup(*app, id, *group);
-                             finishSave(*app, guard, id, closeSheet);
+                           app.connectionsService.refresh([app, guard, id, group, closeSheet] {
+                             if (group) placeInGroup(app, id, *group);
+                             finishSave(app, guard, id, closeSheet);
                            });
                          });
 }
 
-void placeInGroup(AppState& state, const QString& connectionId, const QString& group) {
+void placeInGroup(const EditorServices& services, const QString& connectionId,
+                  const QString& group) {
   // A group deleted while the sheet was open: the connection stays at the top level.
-  if (state.sidebar().groups().contains(group)) state.sidebar().move(connectionId, group);
+  if (services.sidebar.groups().contains(group)) services.sidebar.move(connectionId, group);
 }
 
 }  // namespace vfsapp::EditorActions

@@ -126,7 +126,8 @@ class AppStateTest : public QObject {
     QCOMPARE(s.transfers().records().size(), 1);
     QCOMPARE(s.transfers().activeCount(), qint64(1));
     QVERIFY(t.agent->calls.isEmpty());  // no enabled schedule, nothing registered
-    QCOMPARE(s.diskScan(QStringLiteral("local")), s.diskScan(QStringLiteral("local")));
+    QCOMPARE(s.diskScans().scan(QStringLiteral("local")),
+             s.diskScans().scan(QStringLiteral("local")));
   }
 
   // The connection list updates the sidebar store; the job list, the login agent.

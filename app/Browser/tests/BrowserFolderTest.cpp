@@ -66,7 +66,8 @@ class BrowserFolderTest : public QObject {
         {{"methods", {{"list", Json::array({{{"result", listingJson("big", files)}}})}}}});
     TestState t;
     BrowserArrangement arrangement;
-    BrowserFolder folder(*t.state, remote(QStringLiteral("rclone:x")), arrangement);
+    BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
+                         arrangement);
     QStringList order;
     connect(&folder, &BrowserFolder::listingChanged, &folder,
             [&] { order << QStringLiteral("listing %1 rows").arg(arrangement.entries().size()); });
@@ -89,7 +90,8 @@ class BrowserFolderTest : public QObject {
                                              {{"error", "the folder went away"}}})}}}});
     TestState t;
     BrowserArrangement arrangement;
-    BrowserFolder folder(*t.state, remote(QStringLiteral("rclone:x")), arrangement);
+    BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
+                         arrangement);
     QSignalSpy loaded(&folder, &BrowserFolder::loaded);
     folder.navigate(QStringLiteral("d"), false);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
@@ -107,7 +109,8 @@ class BrowserFolderTest : public QObject {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", listingJson("", 0)}}})}}}});
     TestState t;
     BrowserArrangement arrangement;
-    BrowserFolder folder(*t.state, remote(QStringLiteral("rclone:x")), arrangement);
+    BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
+                         arrangement);
     QList<BrowserRequest::Window> windows;
     connect(&folder, &BrowserFolder::windowRequested, &folder,
             [&](BrowserRequest::Window w) { windows << w; });

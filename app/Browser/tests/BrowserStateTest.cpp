@@ -85,8 +85,8 @@ void checkOperationParams() {
   const Json empty = Json::array({{{"result", listingJson("x", QString(), Json::array())}}});
   FakeEngine fake({{"methods", {{"mkdir", ok}, {"rename", ok}, {"delete", ok}, {"list", empty}}}});
   TestState t;
-  BrowserState local(*t.state, connection(QStringLiteral("local")));
-  BrowserState remote(*t.state, connection(QStringLiteral("rclone:s3")));
+  BrowserState local(t.state->browserServices(), connection(QStringLiteral("local")));
+  BrowserState remote(t.state->browserServices(), connection(QStringLiteral("rclone:s3")));
   auto wait = [](auto op) { QVERIFY(runToEnd(op)); };
   local.navigate(QStringLiteral("/"), false);
   wait([&](auto done) { local.mkdir(QStringLiteral("  New\t"), done); });
@@ -186,7 +186,7 @@ class BrowserStateTest : public QObject {
       QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
     writeFile(dir.filePath(QStringLiteral("B/inside.txt")), "x");
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("local")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("local")));
     const QString S = dir.path(), A = S + "/A", B = S + "/B", C = S + "/C", D = S + "/D";
     b.navigate(S, false);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
@@ -224,7 +224,7 @@ class BrowserStateTest : public QObject {
     QCOMPARE(b.path(), QDir::homePath() + QStringLiteral("/A"));
     b.navigate(QString(), false);
     QCOMPARE(b.path(), QStringLiteral("/"));
-    BrowserState remote(*t.state, connection(QStringLiteral("rclone:disk")));
+    BrowserState remote(t.state->browserServices(), connection(QStringLiteral("rclone:disk")));
     remote.navigate(QStringLiteral("/media/photos/"), false);
     QCOMPARE(remote.path(), QStringLiteral("media/photos"));
     QCOMPARE(remote.folder().crumbs(),
@@ -246,7 +246,7 @@ class BrowserStateTest : public QObject {
         {"result", listingJson("rclone:x", "B", Json::array({entryJson("B/new.txt", false)}))}};
     FakeEngine fake({{"methods", {{"list", Json::array({slowA, fastB})}}}});
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
     b.navigate(QStringLiteral("A"), true);
     QVERIFY(b.loading());
     b.navigate(QStringLiteral("B"), true);
@@ -273,7 +273,7 @@ class BrowserStateTest : public QObject {
         "instead");
     FakeEngine fake({{"methods", {{"list", Json::array({{{"error", denied.toStdString()}}})}}}});
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:s3")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:s3")));
     b.navigate(QString(), false);
     QTRY_VERIFY_WITH_TIMEOUT(!b.loading(), 60000);
     QCOMPARE(b.error(), std::optional<QString>(denied));
@@ -283,7 +283,7 @@ class BrowserStateTest : public QObject {
     QVERIFY(b.error().has_value());
     QVERIFY(!b.folder().bucketsDenied());
     // The same text on this computer is never the picker.
-    BrowserState local(*t.state, connection(QStringLiteral("local")));
+    BrowserState local(t.state->browserServices(), connection(QStringLiteral("local")));
     local.setError(denied);
     QVERIFY(!local.folder().bucketsDenied());
   }
@@ -296,7 +296,7 @@ class BrowserStateTest : public QObject {
     writeFile(dir.filePath(QStringLiteral("src/a.txt")), "aaa");
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("shown")));
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("local")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("local")));
     b.start();
     b.navigate(dir.filePath(QStringLiteral("shown")), false);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
@@ -327,7 +327,7 @@ class BrowserStateTest : public QObject {
     FakeEngine fake({{"methods", {{"list", empty}}}});
     TestState t;
     AppState& app = *t.state;
-    BrowserState b(app, connection(QStringLiteral("rclone:x")));
+    BrowserState b(app.browserServices(), connection(QStringLiteral("rclone:x")));
     app.session().setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("/media/photos/"), std::nullopt});
     b.start();
@@ -365,7 +365,7 @@ class BrowserStateTest : public QObject {
         {{"methods",
           {{"list", Json::array({{{"result", listingJson("rclone:x", "big", entries)}}})}}}});
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
     b.arrangement().setShowHidden(false);
     b.arrangement().setSortKey(SortKey::Name);
     b.arrangement().setAscending(true);
@@ -416,7 +416,7 @@ class BrowserStateTest : public QObject {
   // The window subtitle counts hidden names apart; the filter and the status line.
   void subtitleAndFilter() {
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
     Listing l;
     l.entries = {entry("a.txt"), entry(".hidden"), entry("B.TXT"), entry(".git", true),
                  entry("c.md")};
@@ -482,7 +482,7 @@ class BrowserStateTest : public QObject {
             Json::array(
                 {{{"result", listingJson("x", "d", Json::array({entryJson("d/a", false)}))}}})}}}});
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
     b.navigate(QStringLiteral("d"), false);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     QVERIFY(runToEnd([&](auto done) { b.remove({entry("d/a")}, done); }));
@@ -545,7 +545,7 @@ class BrowserStateTest : public QObject {
     QFETCH(QString, into);
     QFETCH(QStringList, taken);
     TestState t;
-    BrowserState b(*t.state, connection(conn));
+    BrowserState b(t.state->browserServices(), connection(conn));
     Listing l;
     l.features.bucketBased = bucketBased;
     l.entries = {entry("a/f.txt", false, 5), entry("b1", true)};
@@ -558,7 +558,7 @@ class BrowserStateTest : public QObject {
   // A remote drop waits for the confirmation; known entries are the listed ones.
   void aRemoteDropWaits() {
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
     Listing l;
     l.entries = {entry("a/f.txt", false, 5)};
     setListing(b, l);
@@ -628,7 +628,7 @@ class BrowserStateTest : public QObject {
         QStringLiteral("/elsewhere"),
         {entry(five, false, 5), entry(five, false, 99),
          entry(dir.filePath(QStringLiteral("zero.txt")))}};
-    MoveMeasure m(*t.state, QStringLiteral("local"), move);
+    MoveMeasure m(t.state->engine(), QStringLiteral("local"), move);
     QStringList seen;
     connect(&m, &MoveMeasure::changed, &m, [&] { seen << m.statusText(); });
     m.start();
@@ -643,7 +643,7 @@ class BrowserStateTest : public QObject {
                                                                 "\u201D?"));
 
     PendingMove missing{{dir.filePath(QStringLiteral("nothing-here"))}, QString(), {}};
-    MoveMeasure failed(*t.state, QStringLiteral("local"), missing);
+    MoveMeasure failed(t.state->engine(), QStringLiteral("local"), missing);
     failed.start();
     QTRY_VERIFY_WITH_TIMEOUT(!failed.calculating(), 60000);
     QCOMPARE(failed.bytes(), 0);
@@ -670,7 +670,7 @@ class BrowserStateTest : public QObject {
         {{"methods",
           {{"list", Json::array({{{"result", listingJson("rclone:x", "b", entries)}}})}}}});
     TestState t;
-    GoToFolder g(*t.state, QStringLiteral("rclone:x"));
+    GoToFolder g(t.state->engine(), QStringLiteral("rclone:x"));
     // Typed fast: one lookup after the pause.
     g.setText(QStringLiteral("b"));
     g.setText(QStringLiteral("b/"));
@@ -705,7 +705,7 @@ class BrowserStateTest : public QObject {
     QVERIFY(g.suggestions().isEmpty());
     QCOMPARE(g.chosenPath(), QStringLiteral("b/other"));
     // The split and the local forms.
-    GoToFolder local(*t.state, QStringLiteral("local"));
+    GoToFolder local(t.state->engine(), QStringLiteral("local"));
     local.setText(QStringLiteral("~/Doc"));
     QCOMPARE(local.split(), std::make_pair(QDir::homePath(), QStringLiteral("Doc")));
     local.setText(QStringLiteral("Users"));
@@ -739,7 +739,7 @@ class BrowserStateTest : public QObject {
           {{"list",
             Json::array({{{"result", listingJson(id, "media/photos", Json::array(), true)}}})}}}});
     TestState t;
-    BrowserState b(*t.state, connection(id));
+    BrowserState b(t.state->browserServices(), connection(id));
     QCOMPARE(b.folder().startPath(), QStringLiteral("media/photos"));
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
@@ -751,7 +751,7 @@ class BrowserStateTest : public QObject {
   // key and direction and drops the folder's own sort.
   void viewSettings() {
     TestState t;
-    BrowserState b(*t.state, connection(QStringLiteral("rclone:x")));
+    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
     b.arrangement().setViewMode(ViewMode::List);
     b.arrangement().setSortKey(SortKey::Name);
     QCOMPARE(b.arrangement().sortKey(), SortKey::Name);

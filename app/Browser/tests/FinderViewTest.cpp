@@ -106,7 +106,7 @@ class FinderViewTest : public QObject {
     here.id = QStringLiteral("local");
     here.source = QStringLiteral("local");
     here.supported = true;
-    BrowserState b(*t.state, here);
+    BrowserState b(t.state->browserServices(), here);
     b.arrangement().setViewMode(ViewMode::List);
     b.arrangement().setSortKey(SortKey::Name);
     b.arrangement().setAscending(true);
@@ -142,7 +142,7 @@ class FinderViewTest : public QObject {
     here.id = QStringLiteral("local");
     here.source = QStringLiteral("local");
     here.supported = true;
-    BrowserState b(*t.state, here);
+    BrowserState b(t.state->browserServices(), here);
     b.arrangement().setViewMode(ViewMode::List);
     b.arrangement().setTableSort(SortKey::Name, true);
     b.navigate(dir.filePath(QStringLiteral("Photos")), true);
@@ -179,7 +179,7 @@ class FinderViewTest : public QObject {
     item.source = QStringLiteral("rclone");
     item.backend = QStringLiteral("sftp");
     item.supported = true;
-    BrowserState b(*t.state, item);
+    BrowserState b(t.state->browserServices(), item);
     QVERIFY(b.folder().macStorage());
     b.navigate(QStringLiteral("shots"), true);
     QTRY_VERIFY_WITH_TIMEOUT(b.arrangement().folderView().has_value(), 60000);

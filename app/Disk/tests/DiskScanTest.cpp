@@ -182,9 +182,9 @@ class DiskScanTest : public QObject {
   void oneModelPerConnection() {
     FakeEngine fake(Json::object());
     TestState t;
-    DiskScan* local = t.state->diskScan(QStringLiteral("local"));
-    QVERIFY(local != t.state->diskScan(QStringLiteral("box")));
-    QCOMPARE(t.state->diskScan(QStringLiteral("local")), local);
+    DiskScan* local = t.state->diskScans().scan(QStringLiteral("local"));
+    QVERIFY(local != t.state->diskScans().scan(QStringLiteral("box")));
+    QCOMPARE(t.state->diskScans().scan(QStringLiteral("local")), local);
     QCOMPARE(local->connection(), QStringLiteral("local"));
   }
 };

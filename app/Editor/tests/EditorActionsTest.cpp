@@ -35,7 +35,7 @@ Preset presetOf(AppState& s, const QString& id) {
 // Saves through the editor and waits until the sheet would close (or the save failed).
 bool saveAndWait(AppState& s, EditorModel& m, bool& closed) {
   closed = false;
-  EditorActions::save(s, &m, [&closed] { closed = true; });
+  EditorActions::save(s.editorServices(), &m, [&closed] { closed = true; });
   return QTest::qWaitFor([&] { return closed || (!m.working() && m.error()); }, 60000);
 }
 

@@ -13,8 +13,9 @@
 #include "Actions/PreviewSession.h"
 #include "Actions/ShareLink.h"
 #include "Admin/BucketSettingsAreaRule.h"
-#include "App/AppState.h"
 #include "Browser/BrowserTransfers.h"
+#include "Client/Engine.h"
+#include "Stores/SessionStore.h"
 #include "Browser/BrowserState.h"
 #include "Views/Actions/InfoPanel.h"
 #include "Views/Actions/LinkSheet.h"
@@ -32,10 +33,10 @@ ItemActions* ItemActions::of(BrowserView& view) {
 }
 
 ItemActions::ItemActions(BrowserView& view)
-    : QObject(&view), m_view(view), m_state(view.state()), m_app(view.state().app()) {
+    : QObject(&view), m_view(view), m_state(view.state()), m_services(view.state().services()) {
   const QString id = m_state.connectionId();
-  m_preview = new PreviewSession(m_app.engine(), id, this);
-  m_info = new InfoModel(m_app.engine(), m_state.connection(), this);
+  m_preview = new PreviewSession(m_services.engine, id, this);
+  m_info = new InfoModel(m_services.engine, m_state.connection(), this);
 
   connect(&view, &BrowserView::contextMenuRequested, this,
           [this](const QList<Entry>& entries, const QPoint& at) {
@@ -47,7 +48,7 @@ ItemActions::ItemActions(BrowserView& view)
           [this](const QList<QUrl>& urls, const QString& folder) {
             const QList<QUrl> files = localFiles(urls);
             if (!files.isEmpty())
-              m_app.browserTransfers().upload(files, Location{m_state.connectionId(), folder});
+              m_services.transfers.upload(files, Location{m_state.connectionId(), folder});
           });
   connect(&view, &BrowserView::infoRequested, this,
           [this] { m_state.setShowInspector(!m_state.showInspector()); });
@@ -108,7 +109,7 @@ QMenu* ItemActions::menu(const QList<Entry>& entries, QWidget* parent) {
   ItemMenuContext context{
       m_state.connectionId(), entries, m_state.atBucketRoot(),
       m_state.listing() ? std::optional<Features>(m_state.listing()->features) : std::nullopt,
-      m_app.session().clipboard()};
+      m_services.session.clipboard()};
   auto* m = new QMenu(parent);
   m->setAccessibleName(entries.isEmpty() ? QStringLiteral("Folder Actions")
                                          : QStringLiteral("Item Actions"));
@@ -144,7 +145,7 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
     case ItemAction::Upload:
       return chooseUpload();
     case ItemAction::Paste:
-      return m_app.browserTransfers().paste(Location{m_state.connectionId(), m_state.path()});
+      return m_services.transfers.paste(Location{m_state.connectionId(), m_state.path()});
     case ItemAction::Open:
       if (first) m_state.open(*first);
       return;
@@ -155,10 +156,10 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
       // Nothing to copy leaves the clipboard as it was.
       if (std::optional<Clipboard> c =
               clipboardFor(m_state.connectionId(), entries, action == ItemAction::Cut))
-        m_app.session().setClipboard(c);
+        m_services.session.setClipboard(c);
       return;
     case ItemAction::PasteInto:
-      if (first) m_app.browserTransfers().paste(Location{m_state.connectionId(), first->path});
+      if (first) m_services.transfers.paste(Location{m_state.connectionId(), first->path});
       return;
     case ItemAction::Rename:
       if (!first) return;
@@ -193,7 +194,7 @@ void ItemActions::run(ItemAction action, const QList<Entry>& entries) {
 void ItemActions::copy(bool move) {
   if (std::optional<Clipboard> c =
           clipboardFor(m_state.connectionId(), m_state.selectedEntries(), move))
-    m_app.session().setClipboard(c);
+    m_services.session.setClipboard(c);
 }
 
 void ItemActions::paste() {
@@ -201,18 +202,18 @@ void ItemActions::paste() {
   if (const QMimeData* data =
           QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr)
     urls = data->urls();
-  const PasteChoice choice = pasteChoice(m_app.session().clipboard(), urls);
+  const PasteChoice choice = pasteChoice(m_services.session.clipboard(), urls);
   if (std::holds_alternative<PasteClipboard>(choice))
-    m_app.browserTransfers().paste(Location{m_state.connectionId(), m_state.path()});
+    m_services.transfers.paste(Location{m_state.connectionId(), m_state.path()});
   else if (const auto* files = std::get_if<PasteFiles>(&choice))
-    m_app.browserTransfers().upload(files->files, Location{m_state.connectionId(), m_state.path()});
+    m_services.transfers.upload(files->files, Location{m_state.connectionId(), m_state.path()});
 }
 
 void ItemActions::chooseUpload() {
   const Location into{m_state.connectionId(), m_state.path()};
   const QList<QUrl> files =
       FilePickers::pickFiles(QStringLiteral("Upload to ") + m_state.connection().name, &m_view);
-  if (!files.isEmpty()) m_app.browserTransfers().upload(files, into);
+  if (!files.isEmpty()) m_services.transfers.upload(files, into);
 }
 
 void ItemActions::chooseDownload(const QList<Entry>& entries) {
@@ -222,7 +223,7 @@ void ItemActions::chooseDownload(const QList<Entry>& entries) {
   if (!folder) return;
   QStringList paths;
   for (const Entry& e : entries) paths << e.path;
-  m_app.browserTransfers().download(paths, m_state.connectionId(), *folder);
+  m_services.transfers.download(paths, m_state.connectionId(), *folder);
 }
 
 void ItemActions::followSelection() {
@@ -238,7 +239,8 @@ void ItemActions::followSelection() {
 void ItemActions::followSheets() {
   if (m_state.sheets().linkFor() && !m_linkSheet) {
     m_linkSheet = new LinkSheet(
-        new ShareLink(m_app.engine(), m_state.connection(), *m_state.sheets().linkFor()), &m_view);
+        new ShareLink(m_services.engine, m_state.connection(), *m_state.sheets().linkFor()),
+        &m_view);
     m_linkSheet->setAttribute(Qt::WA_DeleteOnClose);
     m_linkSheet->setWindowModality(Qt::WindowModal);
     connect(m_linkSheet, &QDialog::finished, this,

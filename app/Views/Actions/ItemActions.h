@@ -10,13 +10,13 @@
 #include <QPointer>
 
 #include "Actions/ItemMenu.h"
+#include "Browser/BrowserServices.h"
 #include "Records/Listing.h"
 
 class QMenu;
 
 namespace vfsapp {
 
-class AppState;
 class BrowserView;
 class BrowserState;
 class InfoModel;
@@ -57,7 +57,7 @@ class ItemActions : public QObject {
 
   BrowserView& m_view;
   BrowserState& m_state;
-  AppState& m_app;
+  const BrowserServices& m_services;
   PreviewSession* m_preview;
   QPointer<PreviewPanel> m_panel;
   InfoModel* m_info;

@@ -1,6 +1,5 @@
 #include "Views/Admin/AdminActions.h"
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/StorageAdminView.h"
@@ -15,7 +14,7 @@ void AdminActions::showStorageAdmin() {
   BrowserState& state = m_view.state();
   QPointer<BrowserView> view(&m_view);
   m_admin = new StorageAdminView(
-      state.app().engine(), state.connection(),
+      state.services().engine, state.connection(),
       [view](const QString& bucket) {
         if (view) view->state().navigate(bucket, true);
       },
@@ -33,7 +32,7 @@ void AdminActions::showStorageAdmin() {
 void AdminActions::showBucketSettings(const QString& bucket) {
   if (m_settings) return;
   BrowserState& state = m_view.state();
-  m_settings = new BucketSettingsView(state.app().engine(), state.connection(), bucket, &m_view);
+  m_settings = new BucketSettingsView(state.services().engine, state.connection(), bucket, &m_view);
   m_settings->setAttribute(Qt::WA_DeleteOnClose);
   m_settings->setWindowModality(Qt::WindowModal);
   m_settings->open();

@@ -53,7 +53,9 @@ class DropHighlight : public QWidget {
 
 BrowserView::BrowserView(AppState& state, const ConnectionItem& connection,
                          const BrowserAreas& areas, QWidget* parent)
-    : QWidget(parent), m_areas(areas), m_state(new BrowserState(state, connection, this)) {
+    : QWidget(parent),
+      m_areas(areas),
+      m_state(new BrowserState(state.browserServices(), connection, this)) {
   setAccessibleName(connection.name);
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);

@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "Actions/ItemActionsAreaRule.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Browser/GoToFolderView.h"
@@ -71,7 +70,7 @@ void BrowserView::updateSheets() {
 
   presentSheet(QStringLiteral("goTo"), s.sheets().goTo().has_value(), [this, &s]() -> QWidget* {
     auto* sheet = new GoToFolderView(
-        s.app(), s.connectionId(), *s.sheets().goTo(),
+        s.services().engine, s.connectionId(), *s.sheets().goTo(),
         [&s](const QString& path) { s.navigate(path, true); }, this);
     connect(sheet, &QDialog::finished, &s, [&s] { s.sheets().setGoTo(std::nullopt); });
     return sheet;
@@ -106,7 +105,7 @@ void BrowserView::updateSheets() {
                [this, &s]() -> QWidget* {
                  const PendingMove move = *s.sheets().pendingMove();
                  auto* sheet = new MoveConfirmSheet(
-                     s.app(), s.connection(), move,
+                     s.services().engine, s.connection(), move,
                      [&s, move] { s.move(move.paths, move.destination); }, this);
                  connect(sheet, &QDialog::finished, &s,
                          [&s] { s.sheets().setPendingMove(std::nullopt); });

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Browser/Thumbnails.h"
 #include "Browser/BrowserColumns.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ColumnListings.h"
@@ -100,10 +100,10 @@ QWidget* makePreview(BrowserState& state, ThumbnailUpdater& pictures, const Entr
 ColumnsView::ColumnsView(BrowserState& state, QWidget* parent)
     : QScrollArea(parent),
       m_state(state),
-      m_listings(new ColumnListings(state.app().engine(), state.connectionId(), this)),
-      m_pictures(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
-                                      ModeLayout::kPreviewThumb, ThumbnailUpdater::Shape::Plain,
-                                      this)),
+      m_listings(new ColumnListings(state.services().engine, state.connectionId(), this)),
+      m_pictures(new ThumbnailUpdater(state.services().thumbnails, state.connectionId(),
+                                      state.files(), ModeLayout::kPreviewThumb,
+                                      ThumbnailUpdater::Shape::Plain, this)),
       m_row(new QWidget),
       m_layout(new QHBoxLayout(m_row)) {
   setObjectName(QStringLiteral("columns"));

@@ -12,7 +12,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Browser/Thumbnails.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ModeLayout.h"
 #include "Browser/ThumbnailUpdater.h"
@@ -163,9 +163,9 @@ bool GalleryStrip::viewportEvent(QEvent* event) {
 GalleryView::GalleryView(BrowserState& state, QWidget* parent)
     : QWidget(parent),
       m_state(state),
-      m_cells(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
+      m_cells(new ThumbnailUpdater(state.services().thumbnails, state.connectionId(), state.files(),
                                    ModeLayout::kGridThumb, ThumbnailUpdater::Shape::Card, this)),
-      m_large(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
+      m_large(new ThumbnailUpdater(state.services().thumbnails, state.connectionId(), state.files(),
                                    ModeLayout::kGalleryPreview, ThumbnailUpdater::Shape::Plain,
                                    this)) {
   setObjectName(QStringLiteral("gallery"));

@@ -40,10 +40,10 @@ QString crumbHtml(const QString& path, const QString& leaf, bool highlighted,
 
 }  // namespace
 
-GoToFolderView::GoToFolderView(AppState& state, const QString& connectionId, const QString& start,
+GoToFolderView::GoToFolderView(Engine& engine, const QString& connectionId, const QString& start,
                                std::function<void(const QString&)> go, QWidget* parent)
     : QDialog(parent),
-      m_model(new GoToFolder(state, connectionId, this)),
+      m_model(new GoToFolder(engine, connectionId, this)),
       m_go(std::move(go)),
       m_field(new QLineEdit(this)),
       m_clear(new QToolButton(this)),

@@ -13,14 +13,14 @@ class QToolButton;
 
 namespace vfsapp {
 
-class AppState;
+class Engine;
 class GoToFolder;
 
 class GoToFolderView : public QDialog {
   Q_OBJECT
 
  public:
-  GoToFolderView(AppState& state, const QString& connectionId, const QString& start,
+  GoToFolderView(Engine& engine, const QString& connectionId, const QString& start,
                  std::function<void(const QString&)> go, QWidget* parent = nullptr);
 
   GoToFolder& model() const { return *m_model; }

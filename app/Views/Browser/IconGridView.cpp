@@ -9,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ModeLayout.h"
 #include "Browser/ThumbnailUpdater.h"
@@ -118,8 +117,8 @@ class IconCellDelegate : public QStyledItemDelegate {
 IconGridView::IconGridView(BrowserState& state, QWidget* parent)
     : QListView(parent),
       m_state(state),
-      m_pictures(new ThumbnailUpdater(state.app().thumbnails(), state.connectionId(), state.files(),
-                                      kThumb, ThumbnailUpdater::Shape::Card, this)),
+      m_pictures(new ThumbnailUpdater(state.services().thumbnails, state.connectionId(),
+                                      state.files(), kThumb, ThumbnailUpdater::Shape::Card, this)),
       m_drops(new ItemDrops(
           state, [this](const QPoint& pos) { return entryAt(pos); },
           [this](const Entry& folder) { m_state.open(folder); }, this)),

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "Actions/ItemTransfer.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Widgets/Icons.h"
 

@@ -12,11 +12,11 @@
 
 namespace vfsapp {
 
-MoveConfirmSheet::MoveConfirmSheet(AppState& state, const ConnectionItem& connection,
+MoveConfirmSheet::MoveConfirmSheet(Engine& engine, const ConnectionItem& connection,
                                    const PendingMove& move, std::function<void()> perform,
                                    QWidget* parent)
     : QDialog(parent),
-      m_measure(new MoveMeasure(state, connection.id, move, this)),
+      m_measure(new MoveMeasure(engine, connection.id, move, this)),
       m_perform(std::move(perform)),
       m_icon(new QLabel(this)),
       m_progress(new QProgressBar(this)),

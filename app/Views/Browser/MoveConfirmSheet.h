@@ -15,14 +15,14 @@ class QPushButton;
 
 namespace vfsapp {
 
-class AppState;
+class Engine;
 class MoveMeasure;
 
 class MoveConfirmSheet : public QDialog {
   Q_OBJECT
 
  public:
-  MoveConfirmSheet(AppState& state, const ConnectionItem& connection, const PendingMove& move,
+  MoveConfirmSheet(Engine& engine, const ConnectionItem& connection, const PendingMove& move,
                    std::function<void()> perform, QWidget* parent = nullptr);
 
   MoveMeasure& measure() const { return *m_measure; }

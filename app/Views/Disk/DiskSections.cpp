@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Actions/FileManager.h"
-#include "App/AppState.h"
+#include "Client/Engine.h"
 #include "Disk/DiskScan.h"
 #include "Helpers/Formats.h"
 #include "Platform/PlatformWords.h"
@@ -301,7 +301,7 @@ QWidget* DiskView::homeSection(QWidget* parent) {
         model.home() ? QStringLiteral("Measure Again") : QStringLiteral("Measure"), section);
     measure->setObjectName(QStringLiteral("measure"));
     measure->setAutoDefault(false);
-    connect(measure, &QPushButton::clicked, this, [this] { scan().measureHome(m_state.engine()); });
+    connect(measure, &QPushButton::clicked, this, [this] { scan().measureHome(m_engine); });
     heading->addWidget(measure);
   }
   column->addLayout(heading);

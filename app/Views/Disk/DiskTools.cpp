@@ -15,7 +15,8 @@ void DiskTools::open() {
     return;
   }
   BrowserState& state = m_view.state();
-  m_sheet = new DiskView(state.app(), state.connection(), &m_view);
+  m_sheet = new DiskView(state.services().diskScans, state.services().engine, state.connection(),
+                         &m_view);
   m_sheet->setAttribute(Qt::WA_DeleteOnClose);
   m_sheet->setWindowModality(Qt::WindowModal);
   m_sheet->open();

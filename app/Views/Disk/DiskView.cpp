@@ -12,7 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Client/Engine.h"
+#include "Disk/DiskScans.h"
 #include "Disk/DiskScan.h"
 #include "Disk/SweepTrash.h"
 #include "Helpers/Formats.h"
@@ -38,8 +39,9 @@ QProgressBar* spinner(QWidget* parent) {
 
 }  // namespace
 
-DiskView::DiskView(AppState& state, const ConnectionItem& connection, QWidget* parent)
-    : QDialog(parent), m_state(state), m_connection(connection) {
+DiskView::DiskView(DiskScans& scans, Engine& engine, const ConnectionItem& connection,
+                   QWidget* parent)
+    : QDialog(parent), m_scans(scans), m_engine(engine), m_connection(connection) {
   setWindowTitle(QStringLiteral("Disk: %1").arg(connection.name));
   setFixedSize(760, 680);
   auto* column = new QVBoxLayout(this);
@@ -80,7 +82,7 @@ DiskView::DiskView(AppState& state, const ConnectionItem& connection, QWidget* p
   updateFooter();
 }
 
-DiskScan& DiskView::scan() const { return *m_state.diskScan(m_connection.id); }
+DiskScan& DiskView::scan() const { return *m_scans.scan(m_connection.id); }
 
 QWidget* DiskView::content() const { return m_content; }
 
@@ -91,7 +93,7 @@ void DiskView::showEvent(QShowEvent* event) {
 
 void DiskView::rescan() {
   m_trashError.reset();
-  scan().scan(m_state.engine());
+  scan().scan(m_engine);
   m_selection.clear();
   updateSelection();
 }
@@ -234,8 +236,8 @@ void DiskView::confirmMove() {
 void DiskView::startMove() {
   QPointer<DiskView> self(this);
   m_trashing = true;
-  const bool started = SweepTrash::start(
-      m_state.engine(), scan(), m_selection.paths(), [self](SweepTrash::Outcome outcome) {
+  const bool started =
+      SweepTrash::start(m_engine, scan(), m_selection.paths(), [self](SweepTrash::Outcome outcome) {
         if (!self) return;  // the sheet closed: the move and the rescan went on without it
         if (outcome.error) {
           self->m_trashError = outcome.error;

@@ -1,8 +1,8 @@
 // The disk tools sheet of one connection (this computer, or an SFTP connection's host): the
 // volumes with their usage bars, the sweep's categories with their items and check boxes, the
 // home folder's largest items, and a footer that moves the ticked items to the Trash. It keeps
-// no measurements: it shows the connection's DiskScan, which AppState keeps for the whole run,
-// so a scan goes on when the sheet closes. Selection, expanded categories and the move's texts
+// no measurements: it shows the connection's DiskScan, which the application keeps for the whole
+// run, so a scan goes on when the sheet closes. Selection, expanded categories and the move's texts
 // belong to one showing of the sheet. It never waits on the main thread: the engine measures
 // and moves (locally, a rename into the Trash per item).
 #pragma once
@@ -29,14 +29,16 @@ class QWidget;
 
 namespace vfsapp {
 
-class AppState;
+class DiskScans;
+class Engine;
 class DiskScan;
 
 class DiskView : public QDialog {
   Q_OBJECT
 
  public:
-  DiskView(AppState& state, const ConnectionItem& connection, QWidget* parent = nullptr);
+  DiskView(DiskScans& scans, Engine& engine, const ConnectionItem& connection,
+           QWidget* parent = nullptr);
 
   DiskScan& scan() const;
   const SweepSelection& selection() const { return m_selection; }
@@ -83,7 +85,8 @@ class DiskView : public QDialog {
   void confirmMove();
   void startMove();
 
-  AppState& m_state;
+  DiskScans& m_scans;
+  Engine& m_engine;
   ConnectionItem m_connection;
   SweepSelection m_selection;
   QSet<QString> m_expanded;

@@ -198,13 +198,13 @@ void ConnectionEditorView::showEvent(QShowEvent* event) {
 
 void ConnectionEditorView::test() {
   if (m_model->working()) return;
-  EditorActions::test(m_state, m_model);
+  EditorActions::test(m_state.editorServices(), m_model);
 }
 
 void ConnectionEditorView::save() {
   if (!m_model->canSave()) return;
   QPointer<ConnectionEditorView> self(this);
-  EditorActions::save(m_state, m_model, [self] {
+  EditorActions::save(m_state.editorServices(), m_model, [self] {
     if (self) self->accept();
   });
 }

@@ -1,6 +1,5 @@
 #include "Views/Garage/GarageActions.h"
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Browser/BrowserView.h"
 
@@ -15,7 +14,7 @@ void GarageActions::open() {
     return;
   }
   BrowserState& state = m_view.state();
-  m_sheet = new GarageAdminView(state.app().engine(), state.connection(), &m_view);
+  m_sheet = new GarageAdminView(state.services().engine, state.connection(), &m_view);
   m_sheet->setAttribute(Qt::WA_DeleteOnClose);
   m_sheet->setWindowModality(Qt::WindowModal);
   connect(m_sheet, &QDialog::finished, this, [this] { m_view.state().reload(); });

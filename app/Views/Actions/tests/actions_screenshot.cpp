@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     const Entry notes = *listed(b, QStringLiteral("notes.txt"));
     PendingMove move{{archive.path, notes.path}, QStringLiteral("Photos"), {archive, notes}};
     MoveConfirmSheet sheet(
-        state, b.connection(), move, [] {}, &view);
+        state.engine(), b.connection(), move, [] {}, &view);
     sheet.show();
     if (!wait([&] { return !sheet.measure().calculating(); }))
       return fail("the move wasn't measured"), 1;

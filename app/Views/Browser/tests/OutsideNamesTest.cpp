@@ -170,7 +170,7 @@ class OutsideNamesTest : public QObject {
     move.paths = {dir.filePath(kOverride)};
     move.destination = dir.filePath(QStringLiteral("Archive"));
     move.known = {s.entries()[rowOf(kOverride)]};
-    MoveConfirmSheet sheet(*t.state, thisComputer(), move, [] {});
+    MoveConfirmSheet sheet(t.state->engine(), thisComputer(), move, [] {});
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QCOMPARE(plainLabelsWith(&sheet, QStringLiteral("invoice<U+202E>txt.exe")), 1);
@@ -263,7 +263,8 @@ class OutsideNamesTest : public QObject {
       shown = {
           sheet, {QStringLiteral("Preview: ") + kHostile, QStringLiteral("/tmp/") + kHostile}, {}};
     } else if (view.startsWith(QLatin1String("disk"))) {
-      auto* sheet = new DiskView(state, remote(QStringLiteral("rclone:box"), kHostile, "sftp"));
+      auto* sheet = new DiskView(state.diskScans(), state.engine(),
+                                 remote(QStringLiteral("rclone:box"), kHostile, "sftp"));
       owner.reset(sheet);
       sheet->resize(800, 600);
       sheet->show();

@@ -91,7 +91,7 @@ struct Listed {
   Listed() {
     root = QDir(dir.path()).canonicalPath() + QStringLiteral("/pics");
     makeFolder(root);
-    s = std::make_unique<BrowserState>(*t.state, thisComputer());
+    s = std::make_unique<BrowserState>(t.state->browserServices(), thisComputer());
     s->navigate(root, false);
   }
   bool ready() {

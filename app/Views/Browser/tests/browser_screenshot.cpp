@@ -200,8 +200,9 @@ bool modePictures(Scene& scene, const QString& dir, const QDir& out) {
   auto quiet = [&] {
     // Every cell on screen has its picture (or its icon) once the loads have settled.
     settle(600);
-    waitFor(
-        [&] { return s.app().thumbnails().running() == 0 && s.app().thumbnails().waiting() == 0; });
+    waitFor([&] {
+      return s.services().thumbnails.running() == 0 && s.services().thumbnails.waiting() == 0;
+    });
     settle(600);
   };
   s.arrangement().setViewMode(ViewMode::Icons);
@@ -405,8 +406,9 @@ int main(int argc, char** argv) {
     BrowserState& s = scene.view->state();
     s.arrangement().setViewMode(ViewMode::Icons);
     settle(600);
-    ok &= waitFor(
-        [&] { return s.app().thumbnails().running() == 0 && s.app().thumbnails().waiting() == 0; });
+    ok &= waitFor([&] {
+      return s.services().thumbnails.running() == 0 && s.services().thumbnails.waiting() == 0;
+    });
     settle(600);
     ok &= save(scene.window.grab(), out.filePath(QStringLiteral("icons-tiff-webp.png")));
   }

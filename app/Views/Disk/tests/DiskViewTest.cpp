@@ -219,7 +219,7 @@ class DiskViewTest : public QObject {
     click(sheet.doneButton());
     QTRY_VERIFY(!tools->sheet());
     QDateTime now = QDateTime::currentDateTimeUtc();
-    t.state->diskScan(QStringLiteral("local"))->setClock([&now] { return now; });
+    t.state->diskScans().scan(QStringLiteral("local"))->setClock([&now] { return now; });
     tools->open();
     QTRY_VERIFY(tools->sheet() && tools->sheet()->isVisible());
     QVERIFY(tools->sheet()->selection().isEmpty() && tools->sheet()->expanded().isEmpty());
@@ -248,7 +248,8 @@ class DiskViewTest : public QObject {
            {"disk.sweep", {{{"silent", true}}, {{"result", sweep}}}},
            {"disk.trash", {{{"error", "couldn't move to the Trash: /home/u/.cache/y"}}}}}}});
     TestState t;
-    DiskView sheet(*t.state, connection("rclone:box", "Build box", "sftp"));
+    DiskView sheet(t.state->diskScans(), t.state->engine(),
+                   connection("rclone:box", "Build box", "sftp"));
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.scan().volumes() && named<QPushButton>(sheet, "sweepCancel"),
                              60000);
@@ -302,7 +303,8 @@ class DiskViewTest : public QObject {
                        {"disk.sweep", {{{"result", sweep}}}},
                        {"disk.trash", {{{"result", Json::object()}}}}}}});
     TestState t;
-    DiskView sheet(*t.state, connection("rclone:box", "Build box", "sftp"));
+    DiskView sheet(t.state->diskScans(), t.state->engine(),
+                   connection("rclone:box", "Build box", "sftp"));
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.scan().sweep() && !sheet.scan().scanning(), 60000);
     click(named<QToolButton>(sheet, "expand:caches"));

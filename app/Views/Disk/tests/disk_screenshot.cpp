@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   local.backend = QStringLiteral("local");
   local.supported = true;
 
-  DiskView sheet(state, local);
+  DiskView sheet(state.diskScans(), state.engine(), local);
   sheet.show();
   DiskScan& scan = sheet.scan();
   scan.measureHome(state.engine());
