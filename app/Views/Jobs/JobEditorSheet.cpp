@@ -13,7 +13,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/JobsService.h"
 #include "Jobs/JobEditorModel.h"
 #include "Jobs/JobTexts.h"
 #include "Views/Jobs/LocationField.h"
@@ -47,8 +48,9 @@ QPlainTextEdit* patterns(const QString& name, QWidget* parent) {
 
 }  // namespace
 
-JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
-    : QDialog(parent), m_state(state), m_model(new JobEditorModel(job, this)) {
+JobEditorSheet::JobEditorSheet(ConnectionsStore& connections, JobsService& jobs, const Job& job,
+                               QWidget* parent)
+    : QDialog(parent), m_jobs(jobs), m_model(new JobEditorModel(job, this)) {
   setWindowTitle(m_model->isNew() ? QStringLiteral("New Job") : QStringLiteral("Edit Job"));
   setFixedSize(560, 680);
   auto* outer = new QVBoxLayout(this);
@@ -99,12 +101,11 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
 
   // 2, 3. From and To.
   form->addRow(header(QStringLiteral("From"), body));
-  m_source =
-      new LocationField(state.connections(), m_model->job().source, QStringLiteral("From"), body);
+  m_source = new LocationField(connections, m_model->job().source, QStringLiteral("From"), body);
   form->addRow(m_source);
   form->addRow(header(QStringLiteral("To"), body));
-  m_destination = new LocationField(state.connections(), m_model->job().destination,
-                                    QStringLiteral("To"), body);
+  m_destination =
+      new LocationField(connections, m_model->job().destination, QStringLiteral("To"), body);
   form->addRow(m_destination);
 
   // 4. Filters.
@@ -188,7 +189,7 @@ JobEditorSheet::JobEditorSheet(AppState& state, const Job& job, QWidget* parent)
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_save, &QPushButton::clicked, this, [this] {
     QPointer<JobEditorSheet> self(this);
-    m_model->save(m_state.jobsService(), [self] {
+    m_model->save(m_jobs, [self] {
       if (self) self->accept();
     });
   });

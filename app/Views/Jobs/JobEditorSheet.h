@@ -17,7 +17,8 @@ class QTimeEdit;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
+class JobsService;
 class JobEditorModel;
 class LocationField;
 
@@ -25,7 +26,8 @@ class JobEditorSheet : public QDialog {
   Q_OBJECT
 
  public:
-  JobEditorSheet(AppState& state, const Job& job, QWidget* parent = nullptr);
+  JobEditorSheet(ConnectionsStore& connections, JobsService& jobs, const Job& job,
+                 QWidget* parent = nullptr);
 
   JobEditorModel& model() const { return *m_model; }
   QLineEdit* nameField() const { return m_name; }
@@ -47,7 +49,7 @@ class JobEditorSheet : public QDialog {
   void showModel();
   void fillEvery();
 
-  AppState& m_state;
+  JobsService& m_jobs;
   JobEditorModel* m_model;
   QLineEdit* m_name;
   QComboBox* m_mode;

@@ -275,7 +275,7 @@ void JobsView::openMenu(const QPoint& at) {
 
 void JobsView::edit(const Job& job) {
   if (m_editor) return;
-  m_editor = new JobEditorSheet(m_state, job, this);
+  m_editor = new JobEditorSheet(m_state.connections(), m_state.jobsService(), job, this);
   m_editor->setAttribute(Qt::WA_DeleteOnClose);
   m_editor->open();
 }

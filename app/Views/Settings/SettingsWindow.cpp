@@ -3,7 +3,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Platform/Preferences.h"
 #include "Views/Settings/AboutTab.h"
 #include "Views/Settings/GeneralTab.h"
@@ -12,7 +11,8 @@
 
 namespace vfsapp {
 
-SettingsWindow::SettingsWindow(AppState& state, Updater& updater, QWidget* parent)
+SettingsWindow::SettingsWindow(ConnectionsStore& connections, SettingsService& settings,
+                               Updater& updater, QWidget* parent)
     : QWidget(parent, Qt::Window) {
   setWindowTitle(tr("VantrelFS Settings"));
   auto* layout = new QVBoxLayout(this);
@@ -20,7 +20,7 @@ SettingsWindow::SettingsWindow(AppState& state, Updater& updater, QWidget* paren
   m_tabs = new QTabWidget(this);
   layout->addWidget(m_tabs);
   m_general = new GeneralTab(updater);
-  m_rclone = new RcloneTab(state.settingsService(), state.connections());
+  m_rclone = new RcloneTab(settings, connections);
   m_about = new AboutTab(updater);
   const struct {
     QWidget* page;

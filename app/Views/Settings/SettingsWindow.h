@@ -12,7 +12,8 @@ class QTabWidget;
 namespace vfsapp {
 
 class AboutTab;
-class AppState;
+class ConnectionsStore;
+class SettingsService;
 class GeneralTab;
 class RcloneTab;
 class Updater;
@@ -21,7 +22,8 @@ class SettingsWindow : public QWidget {
   Q_OBJECT
 
  public:
-  SettingsWindow(AppState& state, Updater& updater, QWidget* parent = nullptr);
+  SettingsWindow(ConnectionsStore& connections, SettingsService& settings, Updater& updater,
+                 QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return m_tabs; }
   GeneralTab* general() const { return m_general; }

@@ -111,7 +111,7 @@ void VantrelFSApp::openHelp() {
 
 void VantrelFSApp::openSettings() {
   if (!m_settings) {
-    m_settings = new SettingsWindow(*m_state, *m_updater);
+    m_settings = new SettingsWindow(m_state->connections(), m_state->settingsService(), *m_updater);
     m_settings->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_settings, &SettingsWindow::presenceChanged, this, &VantrelFSApp::applyPresence);
   }

@@ -396,7 +396,7 @@ class BrowserDesktopTest : public QObject {
     TestState t;
     PreviewSession session(t.state->engine(), QStringLiteral("local"));
     PreviewPanel preview(session, [] { return QList<Entry>{}; });
-    SettingsWindow settings(*t.state, Updater::shared());
+    SettingsWindow settings(t.state->connections(), t.state->settingsService(), Updater::shared());
     HelpWindow help;
     for (QWidget* w : std::initializer_list<QWidget*>{&preview, &settings, &help}) {
       w->show();

@@ -206,7 +206,7 @@ class HelpNamesTest : public QObject {
       QTest::qWait(0);
       addTexts(&form, m_names);
     }
-    JobEditorSheet job(app.state(), Job::blank());
+    JobEditorSheet job(app.state().connections(), app.state().jobsService(), Job::blank());
     addTexts(&job, m_names);
     // The storage administration sheets of an S3 connection (they load nothing shown here).
     ConnectionItem s3;

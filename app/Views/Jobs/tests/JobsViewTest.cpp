@@ -319,7 +319,7 @@ class JobsViewTest : public QObject {
   // and folder, and the two pattern fields), so filled fields can be told apart.
   void editorLabelsEveryField() {
     test::TestState ts;
-    JobEditorSheet editor(*ts.state, Job::blank());
+    JobEditorSheet editor(ts.state->connections(), ts.state->jobsService(), Job::blank());
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     QStringList labels, unlabelled;
@@ -417,7 +417,7 @@ class JobsViewTest : public QObject {
     job.name = QStringLiteral("Broken");
     job.destination = {QStringLiteral("rclone:peer"), QStringLiteral("x")};
     job.id = QStringLiteral("000000000000");  // a saved job that no longer exists
-    JobEditorSheet editor(state, job);
+    JobEditorSheet editor(state.connections(), state.jobsService(), job);
     editor.show();
     QCOMPARE(editor.saveButton()->text(), QStringLiteral("Save"));
     QTest::mouseClick(editor.saveButton(), Qt::LeftButton);

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     for (const Job& j : state.jobs().records())
       if (j.id == photosJob->id) listed = j;
     if (!listed) return fail("the photos job isn't listed"), 1;
-    JobEditorSheet sheet(state, *listed);
+    JobEditorSheet sheet(state.connections(), state.jobsService(), *listed);
     sheet.show();
     if (!save(&sheet, out.filePath(QStringLiteral("job-editor.png")))) return 1;
   }

@@ -73,7 +73,7 @@ class SettingsWindowTest : public QObject {
     test::FakeEngine engine(Json::object());
     test::TestState ts;
     Updater updater(QString{});
-    SettingsWindow window(*ts.state, updater);
+    SettingsWindow window(ts.state->connections(), ts.state->settingsService(), updater);
     QCOMPARE(window.tabs()->count(), 3);
     QCOMPARE(window.tabs()->tabText(0), QStringLiteral("General"));
     QCOMPARE(window.tabs()->tabText(1), QStringLiteral("rclone"));
@@ -91,7 +91,7 @@ class SettingsWindowTest : public QObject {
     test::FakeEngine engine(Json::object());
     test::TestState ts;
     Updater updater(QString{});
-    SettingsWindow window(*ts.state, updater);
+    SettingsWindow window(ts.state->connections(), ts.state->settingsService(), updater);
     GeneralTab* general = window.general();
     QVERIFY(general->card("both")->isChecked());  // the default
     QCOMPARE(general->card("both")->text(), QStringLiteral("Taskbar and tray"));
@@ -119,7 +119,7 @@ class SettingsWindowTest : public QObject {
     test::FakeEngine engine(Json::object());
     test::TestState ts;
     Updater updater(QStringLiteral("https://example.com/feed.xml"));
-    SettingsWindow window(*ts.state, updater);
+    SettingsWindow window(ts.state->connections(), ts.state->settingsService(), updater);
     QVERIFY(!window.findChild<QLabel*>("updateNote"));
     QCheckBox* automatic = nullptr;
     QCheckBox* download = nullptr;
@@ -145,7 +145,7 @@ class SettingsWindowTest : public QObject {
     // Both switches are kept: a window opened later shows them as they were left.
     download->click();
     QVERIFY(updater.automaticChecks() && updater.automaticDownloads());
-    SettingsWindow again(*ts.state, updater);
+    SettingsWindow again(ts.state->connections(), ts.state->settingsService(), updater);
     auto* automatic2 = again.general()->findChild<QCheckBox*>("automaticChecks");
     auto* download2 = again.general()->findChild<QCheckBox*>("automaticDownloads");
     QVERIFY(automatic2 && download2);
@@ -167,7 +167,7 @@ class SettingsWindowTest : public QObject {
                                30000);  // start-up loads done
       const qsizetype before = engine.requests().size();
       Updater updater(QString{});
-      SettingsWindow window(*ts.state, updater);
+      SettingsWindow window(ts.state->connections(), ts.state->settingsService(), updater);
       window.show();
       QVERIFY(QTest::qWaitForWindowExposed(&window));
       AboutTab* about = window.about();
@@ -197,7 +197,7 @@ class SettingsWindowTest : public QObject {
     test::TestState ts;
     AppState& s = *ts.state;
     Updater updater(QString{});
-    SettingsWindow window(*ts.state, updater);
+    SettingsWindow window(ts.state->connections(), ts.state->settingsService(), updater);
     RcloneTab* tab = window.rclone();
     // Before the engine's settings arrive the fast-list switch shows on.
     QVERIFY(tab->fastList()->isChecked());
@@ -229,7 +229,7 @@ class SettingsWindowTest : public QObject {
     RootView root(s);
     root.show();
     Updater updater(QString{});
-    SettingsWindow window(s, updater);
+    SettingsWindow window(s.connections(), s.settingsService(), updater);
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
                              60000);
     QVERIFY(!root.errorBanner()->isVisible());
@@ -244,7 +244,7 @@ class SettingsWindowTest : public QObject {
     test::TestState ts;
     AppState& s = *ts.state;
     Updater updater(QString{});
-    SettingsWindow window(*ts.state, updater);
+    SettingsWindow window(ts.state->connections(), ts.state->settingsService(), updater);
     RcloneTab* tab = window.rclone();
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().connection(QStringLiteral("local")).has_value(),
                              60000);

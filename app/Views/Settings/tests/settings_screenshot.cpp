@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
 
   {
     Preferences::setText(QString::fromLatin1(Preferences::kSettingsTab), QStringLiteral("general"));
-    SettingsWindow window(state, Updater::shared());
+    SettingsWindow window(state.connections(), state.settingsService(), Updater::shared());
     window.show();
     settle(800);
     ok &= save(&window, out.filePath(QStringLiteral("settings-general.png")));
