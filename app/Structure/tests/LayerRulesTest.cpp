@@ -27,11 +27,30 @@ const QString kEngineCall = QStringLiteral(
     "\\bapi::[a-z0-9]+::[a-z]\\w*\\s*(?:<[^;()]*>)?\\s*\\(|(?:\\.|->)\\s*(?:call|subscribe)\\s*[<("
     "]");
 
+// An include of a file of the composition root's folder (app/App), or of its AppState itself.
+const QString kRootInclude = QStringLiteral("^\\s*#\\s*include\\s*\"App/");
+const QString kAppStateInclude = QStringLiteral("^\\s*#\\s*include\\s*\"App/AppState\\.h\"");
+
 QList<LayerRule> rules() {
   return {
       {QStringLiteral("views reach the engine only through models"),
        {QStringLiteral("Views/**")},
        QRegularExpression(kEngineCall),
+       {}},
+      {QStringLiteral("only the shell sees AppState"),
+       {QStringLiteral("**")},
+       QRegularExpression(kAppStateInclude),
+       {QStringLiteral("App/**"), QStringLiteral("Views/Shell/**"),
+        // These still take the whole AppState in their constructors.
+        QStringLiteral("Models/SidebarModel.cpp"), QStringLiteral("Views/Browser/BrowserView.cpp"),
+        QStringLiteral("Views/Editor/ConnectionEditorView.cpp"),
+        QStringLiteral("Views/Editor/EditorForm.cpp"), QStringLiteral("Views/Jobs/JobsView.cpp"),
+        QStringLiteral("Views/Sidebar/SidebarView.cpp")}},
+      {QStringLiteral("area cores include nothing from app/App"),
+       {QStringLiteral("Browser/**"), QStringLiteral("Admin/**"), QStringLiteral("Garage/**"),
+        QStringLiteral("Disk/**"), QStringLiteral("Jobs/**"), QStringLiteral("Transfers/**"),
+        QStringLiteral("Sidebar/**"), QStringLiteral("Editor/**"), QStringLiteral("Actions/**")},
+       QRegularExpression(kRootInclude),
        {}},
   };
 }
@@ -146,6 +165,8 @@ class LayerRulesTest : public QObject {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("rule");  // the rule's name, empty when nothing is found
     const QString views = rules().at(0).name;
+    const QString shellOnly = rules().at(1).name;
+    const QString cores = rules().at(2).name;
     QTest::newRow("view calls the api") << "Views/Jobs/X.cpp"
                                         << "api::jobs::history(engine, {id}, this, done);" << views;
     QTest::newRow("view calls a template api function")
@@ -162,6 +183,15 @@ class LayerRulesTest : public QObject {
                                     << "x = 1;  // api::jobs::plan(e)" << QString();
     QTest::newRow("view's block comment") << "Views/Jobs/X.cpp"
                                           << "/* engine.call<X>( */ y = 2;" << QString();
+    QTest::newRow("view includes AppState") << "Views/Jobs/X.cpp"
+                                            << "#include \"App/AppState.h\"" << shellOnly;
+    QTest::newRow("core includes the link router") << "Browser/X.cpp"
+                                                   << "  #  include \"App/LinkRouter.h\"" << cores;
+    QTest::newRow("core includes a record") << "Editor/X.cpp"
+                                            << "#include \"Records/Location.h\"" << QString();
+    QTest::newRow("model names AppState in a comment")
+        << "Models/X.cpp"
+        << "// #include \"App/AppState.h\"" << QString();
     QTest::newRow("model calls the api")
         << "Jobs/PlanModel.cpp"
         << "api::jobs::plan(engine, job, this, done);" << QString();
