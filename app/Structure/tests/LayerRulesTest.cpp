@@ -43,8 +43,7 @@ QList<LayerRule> rules() {
        {QStringLiteral("App/**"), QStringLiteral("Views/Shell/**"),
         // These still take the whole AppState in their constructors.
         QStringLiteral("Models/SidebarModel.cpp"), QStringLiteral("Views/Browser/BrowserView.cpp"),
-        QStringLiteral("Views/Editor/ConnectionEditorView.cpp"),
-        QStringLiteral("Views/Editor/EditorForm.cpp"), QStringLiteral("Views/Jobs/JobsView.cpp"),
+        QStringLiteral("Views/Jobs/JobsView.cpp"),
         QStringLiteral("Views/Sidebar/SidebarView.cpp")}},
       {QStringLiteral("area cores include nothing from app/App"),
        {QStringLiteral("Browser/**"), QStringLiteral("Admin/**"), QStringLiteral("Garage/**"),

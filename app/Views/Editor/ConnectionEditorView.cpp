@@ -12,18 +12,19 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Editor/EditorActions.h"
 #include "Editor/EditorModel.h"
+#include "Stores/ConnectionsStore.h"
 #include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
 #include "Views/Widgets/Style.h"
 
 namespace vfsapp {
 
-ConnectionEditorView::ConnectionEditorView(AppState& state, EditorTarget target, QWidget* parent)
+ConnectionEditorView::ConnectionEditorView(const EditorServices& services, EditorTarget target,
+                                           QWidget* parent)
     : QDialog(parent),
-      m_state(state),
+      m_services(services),
       m_target(target),
       m_model(new EditorModel(std::move(target), this)) {
   setWindowModality(Qt::WindowModal);
@@ -31,9 +32,9 @@ ConnectionEditorView::ConnectionEditorView(AppState& state, EditorTarget target,
   setFixedSize(560, 600);
   setAccessibleName(tr("Connection editor"));
 
-  m_model->setPresets(state.connections().presets());
-  connect(&state.connections(), &ConnectionsStore::presetsChanged, m_model,
-          [this] { m_model->setPresets(m_state.connections().presets()); });
+  m_model->setPresets(services.connections.presets());
+  connect(&services.connections, &ConnectionsStore::presetsChanged, m_model,
+          [this] { m_model->setPresets(m_services.connections.presets()); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -132,7 +133,7 @@ QWidget* ConnectionEditorView::makeFormPage() {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_form = new EditorForm(m_state, *m_model, scroll);
+  m_form = new EditorForm(m_services.sidebar, m_services.connections, *m_model, scroll);
   scroll->setWidget(m_form);
   v->addWidget(scroll, 1);
   v->addWidget(Style::divider(page));
@@ -198,13 +199,13 @@ void ConnectionEditorView::showEvent(QShowEvent* event) {
 
 void ConnectionEditorView::test() {
   if (m_model->working()) return;
-  EditorActions::test(m_state.editorServices(), m_model);
+  EditorActions::test(m_services, m_model);
 }
 
 void ConnectionEditorView::save() {
   if (!m_model->canSave()) return;
   QPointer<ConnectionEditorView> self(this);
-  EditorActions::save(m_state.editorServices(), m_model, [self] {
+  EditorActions::save(m_services, m_model, [self] {
     if (self) self->accept();
   });
 }

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "Editor/EditorActions.h"
 #include "Editor/EditorTarget.h"
 
 class QGridLayout;
@@ -16,7 +17,6 @@ class QStackedWidget;
 
 namespace vfsapp {
 
-class AppState;
 class EditorForm;
 class EditorModel;
 
@@ -24,7 +24,8 @@ class ConnectionEditorView : public QDialog {
   Q_OBJECT
 
  public:
-  ConnectionEditorView(AppState& state, EditorTarget target, QWidget* parent = nullptr);
+  ConnectionEditorView(const EditorServices& services, EditorTarget target,
+                       QWidget* parent = nullptr);
   ~ConnectionEditorView() override;
 
   const EditorTarget& target() const { return m_target; }
@@ -49,7 +50,7 @@ class ConnectionEditorView : public QDialog {
   void showFace();
   void updateButtons();
 
-  AppState& m_state;
+  const EditorServices m_services;
   EditorTarget m_target;
   EditorModel* m_model;
   QStackedWidget* m_faces = nullptr;

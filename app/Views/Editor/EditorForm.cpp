@@ -15,8 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Editor/EditorModel.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SidebarStore.h"
 #include "Platform/PlatformWords.h"
 #include "Views/Editor/EditorGlyphs.h"
 #include "Views/Widgets/FilePickers.h"
@@ -45,8 +46,9 @@ void addNamedRow(QFormLayout* form, const QString& text, QWidget* field) {
 
 }  // namespace
 
-EditorForm::EditorForm(AppState& state, EditorModel& model, QWidget* parent)
-    : QWidget(parent), m_state(state), m_model(model) {
+EditorForm::EditorForm(SidebarStore& sidebar, ConnectionsStore& connections, EditorModel& model,
+                       QWidget* parent)
+    : QWidget(parent), m_sidebar(sidebar), m_connections(connections), m_model(model) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 12, 16, 12);
   outer->setSpacing(12);
@@ -76,7 +78,7 @@ EditorForm::EditorForm(AppState& state, EditorModel& model, QWidget* parent)
   connect(&m_model, &EditorModel::shapeChanged, this, &EditorForm::scheduleRebuild);
   connect(&m_model, &EditorModel::valuesChanged, this, &EditorForm::sync);
   connect(&m_model, &EditorModel::statusChanged, this, &EditorForm::showStatus);
-  connect(&m_state.sidebar(), &SidebarStore::changed, this, &EditorForm::scheduleRebuild);
+  connect(&m_sidebar, &SidebarStore::changed, this, &EditorForm::scheduleRebuild);
   rebuild();
   showStatus();
 }
@@ -190,7 +192,7 @@ void EditorForm::addHeader() {
   column->addWidget(title);
   column->addWidget(captionLabel(preset.description, top));
   if (const auto group = m_model.target().group()) {
-    const auto note = m_model.groupNote(m_state.sidebar().groupPath(*group));
+    const auto note = m_model.groupNote(m_sidebar.groupPath(*group));
     auto* noteRow = new QHBoxLayout();
     auto* folder = new QLabel(top);
     folder->setPixmap(EditorGlyphs::pixmap(QStringLiteral("folder"), 12, devicePixelRatioF()));
@@ -490,7 +492,7 @@ void EditorForm::addStartIn() {
   auto* icon = new QLabel(row);
   icon->setPixmap(EditorGlyphs::pixmap(QStringLiteral("doc.text"), 14, devicePixelRatioF()));
   h->addWidget(icon);
-  auto* text = captionLabel(m_model.savedInText(m_state.connections().rclonePath()), row);
+  auto* text = captionLabel(m_model.savedInText(m_connections.rclonePath()), row);
   text->setObjectName(QStringLiteral("savedIn"));
   h->addWidget(text, 1);
   saved->addRow(row);

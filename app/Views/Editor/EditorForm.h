@@ -17,14 +17,16 @@ class QVBoxLayout;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
 class EditorModel;
+class SidebarStore;
 
 class EditorForm : public QWidget {
   Q_OBJECT
 
  public:
-  EditorForm(AppState& state, EditorModel& model, QWidget* parent = nullptr);
+  EditorForm(SidebarStore& sidebar, ConnectionsStore& connections, EditorModel& model,
+             QWidget* parent = nullptr);
 
   // The editor of a field's key (its line edit, box or switch); for tests and focus.
   QWidget* editorFor(const QString& key) const;
@@ -46,7 +48,8 @@ class EditorForm : public QWidget {
   void addStartIn();
   QLineEdit* lineEdit(const QString& key, const QString& prompt);
 
-  AppState& m_state;
+  SidebarStore& m_sidebar;
+  ConnectionsStore& m_connections;
   EditorModel& m_model;
   QWidget* m_rows = nullptr;  // rebuilt with the shape
   QVBoxLayout* m_rowsLayout = nullptr;

@@ -227,7 +227,7 @@ void RootView::openEditor(const EditorTarget& target) {
     old->close();
   }
   m_editing = target;
-  auto* editor = new ConnectionEditorView(m_state, target, window());
+  auto* editor = new ConnectionEditorView(m_state.editorServices(), target, window());
   m_editor = editor;
   connect(editor, &ConnectionEditorView::closed, this, [this, editor] {
     if (m_editor == editor) {

@@ -298,7 +298,8 @@ class OutsideNamesTest : public QObject {
           }(),
           60000);
       QTRY_VERIFY_WITH_TIMEOUT(state.connections().presets().has_value(), 60000);
-      auto* editor = new ConnectionEditorView(state, EditorTarget::editRclone(*item));
+      auto* editor =
+          new ConnectionEditorView(state.editorServices(), EditorTarget::editRclone(*item));
       owner.reset(editor);
       editor->show();
       QTRY_VERIFY_WITH_TIMEOUT(editor->findChild<QLabel*>(QStringLiteral("title")), 60000);

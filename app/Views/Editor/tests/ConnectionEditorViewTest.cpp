@@ -89,7 +89,7 @@ class ConnectionEditorViewTest : public QObject {
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
 
-    ConnectionEditorView view(s, EditorTarget::newConnection());
+    ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     QSignalSpy closed(&view, &ConnectionEditorView::closed);
     view.show();
     auto* card = view.findChild<PresetCard*>(QStringLiteral("card:sftp"));
@@ -126,7 +126,7 @@ class ConnectionEditorViewTest : public QObject {
     QVERIFY(storedConnects(s, saved->id));
 
     // Edit without retyping the password: shown only as stored; test and save keep it.
-    ConnectionEditorView edit(s, EditorTarget::edit(*saved));
+    ConnectionEditorView edit(s.editorServices(), EditorTarget::edit(*saved));
     QSignalSpy editClosed(&edit, &ConnectionEditorView::closed);
     edit.show();
     QTRY_VERIFY_WITH_TIMEOUT(lineEdit(edit, "field:pass"), 30000);
@@ -149,7 +149,7 @@ class ConnectionEditorViewTest : public QObject {
     QVERIFY(storedConnects(s, saved->id));
 
     // Duplicate: the copy is tested with the original's stored password and takes it over.
-    ConnectionEditorView dup(s, EditorTarget::duplicate(*again));
+    ConnectionEditorView dup(s.editorServices(), EditorTarget::duplicate(*again));
     QSignalSpy dupClosed(&dup, &ConnectionEditorView::closed);
     dup.show();
     QTRY_VERIFY_WITH_TIMEOUT(lineEdit(dup, "field:pass"), 30000);
@@ -174,7 +174,7 @@ class ConnectionEditorViewTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
-    auto* view = new ConnectionEditorView(s, EditorTarget::newConnection());
+    auto* view = new ConnectionEditorView(s.editorServices(), EditorTarget::newConnection());
     view->show();
     QTest::mouseClick(view->findChild<PresetCard*>(QStringLiteral("card:sftp")), Qt::LeftButton);
     fillSftp(*view, peer.port(), QStringLiteral("pw"));
@@ -197,7 +197,7 @@ class ConnectionEditorViewTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
-    ConnectionEditorView view(s, EditorTarget::newConnection());
+    ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::mouseClick(view.findChild<PresetCard*>(QStringLiteral("card:s3")), Qt::LeftButton);
@@ -225,7 +225,7 @@ class ConnectionEditorViewTest : public QObject {
     QVERIFY(form->height() > scroll->viewport()->height() ||
             scroll->verticalScrollBar()->maximum() == 0);
 
-    ConnectionEditorView sftp(s, EditorTarget::newConnection());
+    ConnectionEditorView sftp(s.editorServices(), EditorTarget::newConnection());
     sftp.show();
     QTest::mouseClick(sftp.findChild<PresetCard*>(QStringLiteral("card:sftp")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(lineEdit(sftp, "field:known_hosts_file"), 30000);
@@ -240,7 +240,7 @@ class ConnectionEditorViewTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
-    ConnectionEditorView view(s, EditorTarget::newConnection());
+    ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTest::mouseClick(view.findChild<PresetCard*>(QStringLiteral("card:s3")), Qt::LeftButton);
@@ -264,7 +264,7 @@ class ConnectionEditorViewTest : public QObject {
     TestState t;
     AppState& s = *t.state;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
-    ConnectionEditorView view(s, EditorTarget::newConnection());
+    ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     QSignalSpy closed(&view, &ConnectionEditorView::closed);
     view.show();
     const auto cards = view.findChildren<PresetCard*>();

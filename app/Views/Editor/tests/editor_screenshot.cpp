@@ -70,13 +70,13 @@ int main(int argc, char** argv) {
     return fail("the engine sent no presets"), 1;
 
   {  // The picker.
-    ConnectionEditorView view(state, EditorTarget::newConnection());
+    ConnectionEditorView view(state.editorServices(), EditorTarget::newConnection());
     view.show();
     if (!save(&view, out.filePath(QStringLiteral("editor-picker.png")))) return 1;
   }
 
   {  // A failed test: the library's words.
-    ConnectionEditorView view(state, EditorTarget::newConnection());
+    ConnectionEditorView view(state.editorServices(), EditorTarget::newConnection());
     view.show();
     pick(view, QStringLiteral("sftp"));
     type(&view, QStringLiteral("name"), QStringLiteral("Build server"));
@@ -101,13 +101,13 @@ int main(int argc, char** argv) {
     if (c.name == QLatin1String("Build server")) saved = c;
   if (!saved) return fail("the saved connection isn't listed"), 1;
   {
-    ConnectionEditorView view(state, EditorTarget::edit(*saved));
+    ConnectionEditorView view(state.editorServices(), EditorTarget::edit(*saved));
     view.show();
     if (!save(&view, out.filePath(QStringLiteral("editor-sftp.png")))) return 1;
   }
 
   {  // The whole S3 form as it scrolls inside the sheet: nothing cut at its right edge.
-    ConnectionEditorView view(state, EditorTarget::newConnection());
+    ConnectionEditorView view(state.editorServices(), EditorTarget::newConnection());
     view.show();
     pick(view, QStringLiteral("s3"));
     type(&view, QStringLiteral("name"), QStringLiteral("Media bucket"));
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   }
 
   {  // R2 with an API token: an endpoint pasted into the account field leaves the bare ID.
-    ConnectionEditorView view(state, EditorTarget::newConnection());
+    ConnectionEditorView view(state.editorServices(), EditorTarget::newConnection());
     view.show();
     pick(view, QStringLiteral("r2"));
     QTest::qWait(100);

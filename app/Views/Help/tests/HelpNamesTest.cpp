@@ -195,11 +195,11 @@ class HelpNamesTest : public QObject {
           m_names.insert(plain(i.title));
 
     // The sheets: the connection editor's picker and forms, the job editor.
-    ConnectionEditorView editor(app.state(), EditorTarget::newConnection());
+    ConnectionEditorView editor(app.state().editorServices(), EditorTarget::newConnection());
     editor.show();
     addTexts(&editor, m_names);
     for (const char* preset : {"s3", "sftp", "r2", "garage", "ftp", "smb", "webdav"}) {
-      ConnectionEditorView form(app.state(), EditorTarget::newConnection());
+      ConnectionEditorView form(app.state().editorServices(), EditorTarget::newConnection());
       form.show();
       QTest::mouseClick(form.findChild<PresetCard*>(QStringLiteral("card:") + preset),
                         Qt::LeftButton);
