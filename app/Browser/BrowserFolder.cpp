@@ -1,10 +1,9 @@
 #include "Browser/BrowserFolder.h"
 
 #include <QDir>
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QThreadPool>
 
+#include "Async/OffThread.h"
 #include "Browser/BrowserArrangement.h"
 #include "Browser/FolderSettings.h"
 #include "Browser/PathRules.h"
@@ -177,12 +176,12 @@ void BrowserFolder::setLoading(bool loading) {
 void BrowserFolder::reload() {
   m_loadTask.cancel();
   const Location at{connectionId(), m_path};
-  const quint64 generation = ++m_loadGeneration;
+  const Latest::Ticket generation = m_loadGeneration.next();
   m_readingSettings = false;
   setLoading(true);
   m_loadTask = api::browse::list(m_engine, at, this, [this, at, generation](Reply<Listing> reply) {
     // A newer load cancelled this one, or replaced it after its answer was already queued.
-    if (reply.cancelled() || generation != m_loadGeneration) return;
+    if (reply.cancelled() || !m_loadGeneration.isCurrent(generation)) return;
     if (!reply.ok()) {
       const bool hadListing = m_listing.has_value();
       m_listing.reset();
@@ -199,11 +198,11 @@ void BrowserFolder::reload() {
 void BrowserFolder::applyListing(Listing listing, const QString& listedPath) {
   // The arrangement makes the rows (a large folder's on a worker thread, `loading` staying on
   // meanwhile); a newer load or another folder drops this listing before it shows.
-  const quint64 generation = m_loadGeneration;
+  const Latest::Ticket generation = m_loadGeneration.current();
   QList<Entry> entries = listing.entries;
   m_arrangement.setListed(std::move(entries),
                           [this, generation, listing = std::move(listing), listedPath]() mutable {
-                            if (generation != m_loadGeneration) return;
+                            if (!m_loadGeneration.isCurrent(generation)) return;
                             finishListing(std::move(listing), listedPath);
                           });
 }
@@ -261,11 +260,12 @@ void BrowserFolder::loadFolderSettings(const Listing& listing) {
   }
   const auto request = FolderSettings::fetchRequest(connectionId(), listing);
   if (!request) return m_arrangement.setFolderView(std::nullopt);
-  const quint64 generation = m_loadGeneration;
+  const Latest::Ticket generation = m_loadGeneration.current();
   m_readingSettings = true;
   api::browse::fetchOrNull(m_engine, *request, this,
                            [this, generation](Reply<std::optional<api::browse::Fetched>> reply) {
-                             if (reply.cancelled() || generation != m_loadGeneration) return;
+                             if (reply.cancelled() || !m_loadGeneration.isCurrent(generation))
+                               return;
                              if (!reply.ok() || !reply.value()) {
                                m_readingSettings = false;
                                return m_arrangement.setFolderView(std::nullopt);
@@ -278,23 +278,17 @@ void BrowserFolder::loadFolderSettings(const Listing& listing) {
 
 void BrowserFolder::readFolderSettings(std::function<std::optional<FinderView>()> read) {
   using Result = std::optional<FinderView>;
-  const quint64 generation = m_loadGeneration;
+  const Latest::Ticket generation = m_loadGeneration.current();
   m_readingSettings = true;
-  auto promise = std::make_shared<QPromise<Result>>();
-  auto* watcher = new QFutureWatcher<Result>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
-    watcher->deleteLater();
-    // A newer load (of this folder or another) reads its own settings.
-    if (generation != m_loadGeneration || watcher->future().resultCount() == 0) return;
-    m_readingSettings = false;
-    m_arrangement.setFolderView(watcher->future().takeResult());
-  });
-  watcher->setFuture(promise->future());
-  settingsReaders().start([promise, read = std::move(read)] {
-    promise->start();
-    promise->addResult(read());
-    promise->finish();
-  });
+  offThread::run(
+      this, std::move(read),
+      [this, generation](Result view) {
+        // A newer load (of this folder or another) reads its own settings.
+        if (!m_loadGeneration.isCurrent(generation)) return;
+        m_readingSettings = false;
+        m_arrangement.setFolderView(std::move(view));
+      },
+      &settingsReaders());
 }
 
 // ---- folder size ------------------------------------------------------------------------------

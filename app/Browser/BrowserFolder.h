@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "Async/Latest.h"
 #include "Records/BrowserRequest.h"
 #include "Browser/BrowserTypes.h"
 #include "Client/CallHandle.h"
@@ -129,8 +130,8 @@ class BrowserFolder : public QObject {
   bool m_sizing = false;
   bool m_readingSettings = false;
   qint64 m_lastRefreshKey = 0;
-  quint64 m_loadGeneration = 0;  // the newest load; an older answer is dropped
-  bool m_started = false;        // start() or navigate() ran: requests and counters apply
+  Latest m_loadGeneration;  // the newest load; an older answer is dropped
+  bool m_started = false;   // start() or navigate() ran: requests and counters apply
 };
 
 }  // namespace vfsapp
