@@ -10,7 +10,7 @@
 #include "base/json.h"
 #include "rcfg/obscure.h"
 #include "testsupport/peers.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 

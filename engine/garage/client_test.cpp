@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/garage_fake.h"
+#include "testsupport/garagefake.h"
 #include "testsupport/run.h"
 
 namespace vfs::garage {

@@ -10,7 +10,7 @@
 #include "s3admin/bucket.h"
 #include "s3admin/multipart.h"
 #include "s3admin/object.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 
 namespace vfs::s3admin {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/json.h"
 #include "s3admin/bucket.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 
 namespace vfs::test {
 

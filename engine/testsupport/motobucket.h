@@ -9,7 +9,7 @@
 #include "base/context.h"
 #include "s3admin/bucket.h"
 #include "s3admin/client.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 
 namespace vfs::test {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 #include "testsupport/unprivileged.h"
 

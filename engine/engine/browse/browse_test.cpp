@@ -12,7 +12,7 @@
 #include "rcfg/obscure.h"
 #include "testsupport/ftpd.h"
 #include "testsupport/peers.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "testsupport/outside.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 

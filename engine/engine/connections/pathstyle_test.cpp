@@ -11,7 +11,7 @@
 #include "rcfg/storage.h"
 #include "s3admin/bucket.h"
 #include "store/connections.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 
 namespace vfs::engine {

@@ -9,7 +9,7 @@
 #include "library/rclone.h"
 #include "rcfg/storage.h"
 #include "testsupport/libraryroot.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 
 namespace vfs::engine {
 namespace {

@@ -13,7 +13,7 @@
 #include "s3admin/iam.h"
 #include "s3admin/object.h"
 #include "testsupport/outside.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 

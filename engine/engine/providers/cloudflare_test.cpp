@@ -7,7 +7,7 @@
 #include "engine/connections/presets.h"
 #include "engine/providers/r2.h"
 #include "s3admin/sigv4.h"
-#include "testsupport/cloudflare_fake.h"
+#include "testsupport/cloudflarefake.h"
 #include "testsupport/run.h"
 
 namespace vfs::engine {

@@ -19,9 +19,9 @@
 #include "s3admin/bucket.h"
 #include "store/connections.h"
 #include "store/secrets.h"
-#include "testsupport/garage_fake.h"
+#include "testsupport/garagefake.h"
 #include "testsupport/motobucket.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 
 namespace vfs::engine {

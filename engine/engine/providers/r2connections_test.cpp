@@ -12,8 +12,8 @@
 #include "s3admin/sigv4.h"
 #include "store/connections.h"
 #include "store/secrets.h"
-#include "testsupport/cloudflare_fake.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/cloudflarefake.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport/cloudflare_fake.h"
+#include "testsupport/cloudflarefake.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"
 

@@ -14,8 +14,8 @@
 #include "rcfg/storage.h"
 #include "s3admin/sigv4.h"
 #include "store/secrets.h"
-#include "testsupport/cloudflare_fake.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/cloudflarefake.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 
 namespace vfs::engine {

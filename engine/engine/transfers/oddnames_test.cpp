@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "testsupport/outside.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"

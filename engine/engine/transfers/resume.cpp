@@ -17,7 +17,7 @@
 #include "base/utf8.h"
 #include "engine/browse/oddnames.h"
 #include "engine/connections/s3access.h"
-#include "engine/transfers/resume_upload.h"
+#include "engine/transfers/resumeupload.h"
 #include "engine/transfers/stats.h"
 #include "library/asyncjob.h"
 #include "library/rclone.h"

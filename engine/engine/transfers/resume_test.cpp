@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "engine/transfers/resume.h"
-#include "engine/transfers/resume_upload.h"
+#include "engine/transfers/resumeupload.h"
 #include "s3admin/client.h"
 #include "s3admin/multipart.h"
 #include "testsupport/peers.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 #include "testsupport/serve.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "testsupport/outside.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/rcloneconf.h"
 #include "testsupport/run.h"
 

@@ -1,7 +1,7 @@
 // testpeer: the engine's test peers as a program of their own, for the application's tests and
 // for scripts that can't link engine_tests: the loopback OpenSSH server (testsupport/sshd.h), the
-// fake Garage admin API (garage_fake.h), the fake Cloudflare API (cloudflare_fake.h), rclone's
-// sftp and WebDAV servers (peers.h) and moto's S3 server (peers_s3.h). It runs the very classes
+// fake Garage admin API (garagefake.h), the fake Cloudflare API (cloudflarefake.h), rclone's
+// sftp and WebDAV servers (peers.h) and moto's S3 server (s3peers.h). It runs the very classes
 // the engine's tests use; it copies none of them.
 //
 //   testpeer sshd [--path-prefix DIR] [--home-from DIR]
@@ -43,10 +43,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testsupport/cloudflare_fake.h"
-#include "testsupport/garage_fake.h"
+#include "testsupport/cloudflarefake.h"
+#include "testsupport/garagefake.h"
 #include "testsupport/peers.h"
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/run.h"
 #include "testsupport/sshd.h"
 

@@ -1,4 +1,4 @@
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 #include "testsupport/sockets.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "testsupport/cloudflare_fake.h"
+#include "testsupport/cloudflarefake.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // "region", "path"} with the status and message of each error as Garage words it ("Bad request:
 // ..." for 400 InvalidRequest, "Forbidden: ..." for 403 AccessDenied), and the order in which its
 // router refuses a request: unknown endpoint, unreadable body, missing argument, then the token.
-#include "testsupport/garage_fake.h"
+#include "testsupport/garagefake.h"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "engine/transfers/resume_upload.h"
+#include "engine/transfers/resumeupload.h"
 
 #include <atomic>
 #include <cerrno>

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "testsupport/peers_s3.h"
+#include "testsupport/s3peers.h"
 
 namespace vfs::test {
 
