@@ -201,7 +201,7 @@ double engineListing(AppState& app, const ConnectionItem& connection, const QStr
 Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty,
                const QString& folder, qsizetype expected, int rounds, MemorySampler& memory) {
   Figures f;
-  BrowserView view(app, connection, applicationAreas());
+  BrowserView view(app.browserServices(), connection, applicationAreas());
   view.resize(1100, 800);
   view.show();
   BrowserState& state = view.state();

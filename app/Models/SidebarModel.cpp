@@ -1,6 +1,8 @@
 #include "Models/SidebarModel.h"
 
-#include "App/AppState.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SidebarStore.h"
+#include "Stores/TransfersStore.h"
 
 namespace vfsapp {
 
@@ -22,25 +24,31 @@ QList<ListModel<SidebarRow>::Column> columns() {
 
 }  // namespace
 
-SidebarModel::SidebarModel(AppState& state, QObject* parent)
+SidebarModel::SidebarModel(const ConnectionsStore& connections, const SidebarStore& sidebar,
+                           const TransfersStore& transfers, QObject* parent)
     : SidebarModel(
-          state, [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
+          connections, sidebar, transfers,
+          [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
 
-SidebarModel::SidebarModel(AppState& state, Installed installed, QObject* parent)
-    : ListModel<SidebarRow>(columns(), parent), m_state(state), m_installed(std::move(installed)) {
-  connect(&state.connections(), &ConnectionsStore::connectionsChanged, this,
-          &SidebarModel::rebuild);
-  connect(&state.connections(), &ConnectionsStore::rcloneConfChanged, this, &SidebarModel::rebuild);
-  connect(&state.sidebar(), &SidebarStore::changed, this, &SidebarModel::rebuild);
-  connect(&state.transfers(), &TransfersStore::activeCountChanged, this, &SidebarModel::rebuild);
+SidebarModel::SidebarModel(const ConnectionsStore& connections, const SidebarStore& sidebar,
+                           const TransfersStore& transfers, Installed installed, QObject* parent)
+    : ListModel<SidebarRow>(columns(), parent),
+      m_connections(connections),
+      m_sidebar(sidebar),
+      m_transfers(transfers),
+      m_installed(std::move(installed)) {
+  connect(&connections, &ConnectionsStore::connectionsChanged, this, &SidebarModel::rebuild);
+  connect(&connections, &ConnectionsStore::rcloneConfChanged, this, &SidebarModel::rebuild);
+  connect(&sidebar, &SidebarStore::changed, this, &SidebarModel::rebuild);
+  connect(&transfers, &TransfersStore::activeCountChanged, this, &SidebarModel::rebuild);
   rebuild();
 }
 
 SidebarInputs SidebarModel::inputs() const {
   SidebarInputs in;
-  in.connections = m_state.connections().records();
-  in.rcloneConf = m_state.connections().rcloneConf();
-  in.store = &m_state.sidebar();
+  in.connections = m_connections.records();
+  in.rcloneConf = m_connections.rcloneConf();
+  in.store = &m_sidebar;
   in.vantrelInstalled = m_installed(SiblingApps::App::Vantrel);
   in.dodezazAVInstalled = m_installed(SiblingApps::App::DodezazAV);
   // Read once per rebuild, never while drawing.
@@ -48,7 +56,7 @@ SidebarInputs SidebarModel::inputs() const {
     if (auto entry = SiblingApps::find(SiblingApps::App::Vantrel)) in.vantrelIcon = entry->icon;
   if (in.dodezazAVInstalled)
     if (auto entry = SiblingApps::find(SiblingApps::App::DodezazAV)) in.dodezazAVIcon = entry->icon;
-  in.activeTransfers = m_state.transfers().activeCount();
+  in.activeTransfers = m_transfers.activeCount();
   return in;
 }
 

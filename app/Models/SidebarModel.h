@@ -10,7 +10,9 @@
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
+class SidebarStore;
+class TransfersStore;
 
 class SidebarModel : public ListModel<SidebarRow> {
   Q_OBJECT
@@ -19,8 +21,10 @@ class SidebarModel : public ListModel<SidebarRow> {
   // Whether a sibling application is installed; the desktop entries by default.
   using Installed = std::function<bool(SiblingApps::App)>;
 
-  explicit SidebarModel(AppState& state, QObject* parent = nullptr);
-  SidebarModel(AppState& state, Installed installed, QObject* parent = nullptr);
+  SidebarModel(const ConnectionsStore& connections, const SidebarStore& sidebar,
+               const TransfersStore& transfers, QObject* parent = nullptr);
+  SidebarModel(const ConnectionsStore& connections, const SidebarStore& sidebar,
+               const TransfersStore& transfers, Installed installed, QObject* parent = nullptr);
 
   // The inputs the rows are built from, as they are now.
   SidebarInputs inputs() const;
@@ -31,7 +35,9 @@ class SidebarModel : public ListModel<SidebarRow> {
   void rebuild();
 
  private:
-  AppState& m_state;
+  const ConnectionsStore& m_connections;
+  const SidebarStore& m_sidebar;
+  const TransfersStore& m_transfers;
   Installed m_installed;
 };
 

@@ -40,11 +40,7 @@ QList<LayerRule> rules() {
       {QStringLiteral("only the shell sees AppState"),
        {QStringLiteral("**")},
        QRegularExpression(kAppStateInclude),
-       {QStringLiteral("App/**"), QStringLiteral("Views/Shell/**"),
-        // These still take the whole AppState in their constructors.
-        QStringLiteral("Models/SidebarModel.cpp"), QStringLiteral("Views/Browser/BrowserView.cpp"),
-        QStringLiteral("Views/Jobs/JobsView.cpp"),
-        QStringLiteral("Views/Sidebar/SidebarView.cpp")}},
+       {QStringLiteral("App/**"), QStringLiteral("Views/Shell/**")}},
       {QStringLiteral("area cores include nothing from app/App"),
        {QStringLiteral("Browser/**"), QStringLiteral("Admin/**"), QStringLiteral("Garage/**"),
         QStringLiteral("Disk/**"), QStringLiteral("Jobs/**"), QStringLiteral("Transfers/**"),

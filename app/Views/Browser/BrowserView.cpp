@@ -12,7 +12,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Actions/ItemActionsAreaRule.h"
 #include "Actions/ItemTransfer.h"
@@ -51,11 +50,9 @@ class DropHighlight : public QWidget {
 
 }  // namespace
 
-BrowserView::BrowserView(AppState& state, const ConnectionItem& connection,
+BrowserView::BrowserView(const BrowserServices& services, const ConnectionItem& connection,
                          const BrowserAreas& areas, QWidget* parent)
-    : QWidget(parent),
-      m_areas(areas),
-      m_state(new BrowserState(state.browserServices(), connection, this)) {
+    : QWidget(parent), m_areas(areas), m_state(new BrowserState(services, connection, this)) {
   setAccessibleName(connection.name);
   setAcceptDrops(true);
   auto* layout = new QVBoxLayout(this);

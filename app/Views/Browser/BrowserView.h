@@ -25,6 +25,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "Browser/BrowserServices.h"
 #include "Browser/BrowserTypes.h"
 #include "Records/ConnectionItem.h"
 #include "Records/Listing.h"
@@ -38,7 +39,6 @@ class QLineEdit;
 
 namespace vfsapp {
 
-class AppState;
 class BrowserState;
 class BrowserToolbar;
 class BucketPickerView;
@@ -52,8 +52,8 @@ class BrowserView : public QWidget {
 
  public:
   // Attaches every area of `areas`; their controllers are children of the view.
-  BrowserView(AppState& state, const ConnectionItem& connection, const BrowserAreas& areas,
-              QWidget* parent = nullptr);
+  BrowserView(const BrowserServices& services, const ConnectionItem& connection,
+              const BrowserAreas& areas, QWidget* parent = nullptr);
   ~BrowserView() override;
 
   BrowserState& state() const { return *m_state; }

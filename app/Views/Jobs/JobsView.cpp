@@ -16,10 +16,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "Client/Engine.h"
 #include "Jobs/JobsListModel.h"
 #include "Models/RecordModel.h"
+#include "Platform/SchedulerAgent.h"
 #include "Platform/SystemdTimerAgent.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/JobsService.h"
+#include "Stores/JobsStore.h"
+#include "Stores/TransfersStore.h"
 #include "Views/Jobs/HistorySheet.h"
 #include "Views/Jobs/JobEditorSheet.h"
 #include "Views/Jobs/JobsTableParts.h"
@@ -67,10 +72,15 @@ QWidget* emptyPanel(QWidget* parent, const std::function<void()>& create) {
 
 }  // namespace
 
-JobsView::JobsView(AppState& state, QWidget* parent)
+JobsView::JobsView(JobsStore& jobs, JobsService& jobsService, ConnectionsStore& connections,
+                   TransfersStore& transfers, SchedulerAgent& scheduler, Engine& engine,
+                   QWidget* parent)
     : QWidget(parent),
-      m_state(state),
-      m_model(new JobsListModel(state.jobs(), state.transfers(), state.connections(), this)) {
+      m_jobsService(jobsService),
+      m_connections(connections),
+      m_scheduler(scheduler),
+      m_engine(engine),
+      m_model(new JobsListModel(jobs, transfers, connections, this)) {
   setWindowTitle(QStringLiteral("Sync Jobs"));
   setAccessibleName(QStringLiteral("Sync Jobs"));
   auto* outer = new QVBoxLayout(this);
@@ -185,8 +195,8 @@ JobsView::JobsView(AppState& state, QWidget* parent)
   connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &JobsView::showState);
   connect(m_model, &RecordModel::recordsApplied, this, &JobsView::showState);
-  connect(&state.scheduler(), &SchedulerAgent::statusChanged, this, &JobsView::showFooter);
-  connect(&state.scheduler(), &SchedulerAgent::errorChanged, this, &JobsView::showFooter);
+  connect(&scheduler, &SchedulerAgent::statusChanged, this, &JobsView::showFooter);
+  connect(&scheduler, &SchedulerAgent::errorChanged, this, &JobsView::showFooter);
   connect(m_allow, &QPushButton::clicked, this, [this] {
     QMessageBox::information(
         this, QStringLiteral("Scheduled Jobs"),
@@ -227,7 +237,7 @@ void JobsView::showState() {
 }
 
 void JobsView::showFooter() {
-  const SchedulerAgent& agent = m_state.scheduler();
+  const SchedulerAgent& agent = m_scheduler;
   m_footer->setVisible(m_model->anyScheduled());
   const bool enabled = agent.status() == SchedulerAgent::Status::Enabled;
   m_footerIcon->setPixmap(Glyphs::icon(enabled ? QStringLiteral("clock.badge.checkmark")
@@ -275,21 +285,21 @@ void JobsView::openMenu(const QPoint& at) {
 
 void JobsView::edit(const Job& job) {
   if (m_editor) return;
-  m_editor = new JobEditorSheet(m_state.connections(), m_state.jobsService(), job, this);
+  m_editor = new JobEditorSheet(m_connections, m_jobsService, job, this);
   m_editor->setAttribute(Qt::WA_DeleteOnClose);
   m_editor->open();
 }
 
 void JobsView::preview(const Job& job) {
   if (m_plan) return;
-  m_plan = new PlanSheet(m_state.jobsService(), job, this);
+  m_plan = new PlanSheet(m_jobsService, job, this);
   m_plan->setAttribute(Qt::WA_DeleteOnClose);
   m_plan->open();
 }
 
 void JobsView::showHistory(const Job& job) {
   if (m_history) return;
-  m_history = new HistorySheet(m_state.engine(), job, this);
+  m_history = new HistorySheet(m_engine, job, this);
   m_history->setAttribute(Qt::WA_DeleteOnClose);
   m_history->open();
 }
@@ -305,10 +315,10 @@ void JobsView::confirmDelete(const Job& job) {
       m_confirm->addButton(QStringLiteral("Delete Job"), QMessageBox::DestructiveRole);
   m_confirm->setDefaultButton(QMessageBox::Cancel);
   m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-  connect(remove, &QPushButton::clicked, this, [this, job] { m_state.jobsService().remove(job); });
+  connect(remove, &QPushButton::clicked, this, [this, job] { m_jobsService.remove(job); });
   m_confirm->open();
 }
 
-void JobsView::run(const Job& job) { m_state.jobsService().run(job); }
+void JobsView::run(const Job& job) { m_jobsService.run(job); }
 
 }  // namespace vfsapp

@@ -29,15 +29,22 @@ class QToolBar;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsStore;
+class Engine;
 class JobsListModel;
+class JobsService;
+class JobsStore;
 class RunningDelegate;
+class SchedulerAgent;
+class TransfersStore;
 
 class JobsView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit JobsView(AppState& state, QWidget* parent = nullptr);
+  JobsView(JobsStore& jobs, JobsService& jobsService, ConnectionsStore& connections,
+           TransfersStore& transfers, SchedulerAgent& scheduler, Engine& engine,
+           QWidget* parent = nullptr);
 
   JobsListModel* model() const { return m_model; }
   QTableView* table() const { return m_table; }
@@ -73,7 +80,10 @@ class JobsView : public QWidget {
   void showFooter();
   void openMenu(const QPoint& at);
 
-  AppState& m_state;
+  JobsService& m_jobsService;
+  ConnectionsStore& m_connections;
+  SchedulerAgent& m_scheduler;
+  Engine& m_engine;
   JobsListModel* m_model;
   QToolBar* m_toolbar;
   QAction* m_preview;

@@ -89,7 +89,8 @@ RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
   m_split->setChildrenCollapsible(false);
   layout->addWidget(m_split);
 
-  m_sidebar = new SidebarView(state, m_split);
+  m_sidebar = new SidebarView(state.sidebar(), state.connections(), state.connectionsService(),
+                              state.transfers(), state.session(), m_split);
   m_sidebar->setAreas(m_areas);
   m_sidebar->setMinimumWidth(200);
   m_split->addWidget(m_sidebar);
@@ -175,7 +176,8 @@ void RootView::showDetail() {
   }
   if (selection && selection->kind == SidebarItem::Kind::Jobs) {
     if (!m_jobs) {
-      m_jobs = new JobsView(m_state, m_stack);
+      m_jobs = new JobsView(m_state.jobs(), m_state.jobsService(), m_state.connections(),
+                            m_state.transfers(), m_state.scheduler(), m_state.engine(), m_stack);
       m_stack->addWidget(m_jobs);
     }
     show = m_jobs;
@@ -187,7 +189,7 @@ void RootView::showDetail() {
     show = m_transfers;
   } else if (item) {
     if (!m_browser) {
-      m_browser = new BrowserView(m_state, *item, m_areas, m_stack);
+      m_browser = new BrowserView(m_state.browserServices(), *item, m_areas, m_stack);
       m_browserId = item->id;
       connect(m_browser, &BrowserView::titleChanged, this, &RootView::showTitle);
       m_stack->addWidget(m_browser);

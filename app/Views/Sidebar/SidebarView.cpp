@@ -9,10 +9,14 @@
 #include <QVBoxLayout>
 
 #include "Admin/StorageAdminAreaRule.h"
-#include "App/AppState.h"
 #include "Garage/GarageAreaRule.h"
 #include "Models/SidebarModel.h"
 #include "Stores/AccentStore.h"
+#include "Stores/ConnectionsService.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SessionStore.h"
+#include "Stores/SidebarStore.h"
+#include "Stores/TransfersStore.h"
 #include "Views/Sidebar/LookSheets.h"
 #include "Views/Sidebar/SidebarDelegate.h"
 #include "Views/Widgets/ErrorText.h"
@@ -26,15 +30,24 @@ namespace vfsapp {
 
 using Act = MenuEntry::Act;
 
-SidebarView::SidebarView(AppState& state, QWidget* parent)
+SidebarView::SidebarView(SidebarStore& sidebar, ConnectionsStore& connections,
+                         ConnectionsService& connectionsService, TransfersStore& transfers,
+                         SessionStore& session, QWidget* parent)
     : SidebarView(
-          state, [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
+          sidebar, connections, connectionsService, transfers, session,
+          [](SiblingApps::App app) { return SiblingApps::installed(app); }, parent) {}
 
-SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> installed,
+SidebarView::SidebarView(SidebarStore& sidebar, ConnectionsStore& connections,
+                         ConnectionsService& connectionsService, TransfersStore& transfers,
+                         SessionStore& session, std::function<bool(SiblingApps::App)> installed,
                          QWidget* parent)
-    : QWidget(parent), m_state(state) {
+    : QWidget(parent),
+      m_sidebar(sidebar),
+      m_connections(connections),
+      m_connectionsService(connectionsService),
+      m_session(session) {
   setObjectName(QStringLiteral("sidebar"));
-  m_model = new SidebarModel(state, std::move(installed), this);
+  m_model = new SidebarModel(connections, sidebar, transfers, std::move(installed), this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 4, 0, 0);
   column->setSpacing(2);
@@ -49,7 +62,7 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   m_newButton->setAutoRaise(true);
   bar->addWidget(m_newButton);
   column->addLayout(bar);
-  m_list = new SidebarList(state.sidebar(), state.connections(), *m_model, this);
+  m_list = new SidebarList(sidebar, connections, *m_model, this);
   column->addWidget(m_list, 1);
   setFocusProxy(m_list);
 
@@ -94,7 +107,7 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
   });
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &SidebarView::takeSelection);
-  connect(&state.session(), &SessionStore::selectionChanged, this, &SidebarView::showSelection);
+  connect(&session, &SessionStore::selectionChanged, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsMoved, this, &SidebarView::showSelection);
   connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarView::showSelection);
@@ -106,17 +119,17 @@ SidebarView::SidebarView(AppState& state, std::function<bool(SiblingApps::App)> 
 int SidebarView::rowOf(const QString& key) const { return m_model->rowOf(key).value_or(-1); }
 
 std::optional<ConnectionItem> SidebarView::connection(const QString& id) const {
-  return m_state.connections().connection(id);
+  return m_connections.connection(id);
 }
 
 void SidebarView::setAreas(BrowserAreas areas) { m_areas = std::move(areas); }
 
 MenuContext SidebarView::menuContext() const {
   MenuContext ctx;
-  ctx.store = &m_state.sidebar();
-  ctx.connections = m_state.connections().records();
-  ctx.rcloneConf = m_state.connections().rcloneConf();
-  ctx.rcloneEditing = m_state.connections().rcloneEditing();
+  ctx.store = &m_sidebar;
+  ctx.connections = m_connections.records();
+  ctx.rcloneConf = m_connections.rcloneConf();
+  ctx.rcloneEditing = m_connections.rcloneEditing();
   ctx.vantrelInstalled = m_model->installed(SiblingApps::App::Vantrel);
   ctx.dodezazAVInstalled = m_model->installed(SiblingApps::App::DodezazAV);
   ctx.areas = m_areas;
@@ -141,7 +154,7 @@ QList<MenuEntry> SidebarView::menuFor(int row) const {
 
 void SidebarView::showSelection() {
   m_showing = true;
-  const auto& selection = m_state.session().selection();
+  const auto& selection = m_session.selection();
   int found = -1;
   if (selection)
     for (int i = 0; i < m_model->rowCount(); ++i)
@@ -163,8 +176,8 @@ void SidebarView::takeSelection() {
   const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
   if (selected.isEmpty()) return;  // clicking a header selects nothing and keeps the detail
   const SidebarRow& row = m_model->at(selected.first().row());
-  if (row.selection && m_state.session().selection() != row.selection)
-    m_state.session().setSelection(row.selection);
+  if (row.selection && m_session.selection() != row.selection)
+    m_session.setSelection(row.selection);
 }
 
 void SidebarView::activate(int row) {
@@ -179,10 +192,10 @@ void SidebarView::activate(int row) {
       break;
     case SidebarRow::Kind::Section:
     case SidebarRow::Kind::Group:
-      m_state.sidebar().setExpanded(r.expansionKey, !r.expanded);
+      m_sidebar.setExpanded(r.expansionKey, !r.expanded);
       break;
     default:
-      if (r.selection) m_state.session().setSelection(r.selection);
+      if (r.selection) m_session.setSelection(r.selection);
       break;
   }
 }
@@ -219,17 +232,17 @@ void SidebarView::confirm(const QString& title, const QString& message, const QS
 }
 
 void SidebarView::openGroupSheet(std::optional<QString> renaming, std::optional<QString> parent) {
-  present(new GroupSheet(m_state.sidebar(), m_state.connections(),
+  present(new GroupSheet(m_sidebar, m_connections,
                          GroupPrompt{std::move(renaming), std::move(parent)}, window()));
 }
 
 void SidebarView::openLookSheet(const ConnectionItem& item) {
-  present(new ConnectionLookSheet(m_state.sidebar(), m_state.connections(), item, window()));
+  present(new ConnectionLookSheet(m_sidebar, m_connections, item, window()));
 }
 
 void SidebarView::perform(const MenuEntry& e) {
-  SidebarStore& store = m_state.sidebar();
-  const auto& connections = m_state.connections().records();
+  SidebarStore& store = m_sidebar;
+  const auto& connections = m_connections.records();
   const auto orNone = [](const QString& s) {
     return s.isEmpty() ? std::nullopt : std::optional<QString>(s);
   };
@@ -280,7 +293,7 @@ void SidebarView::perform(const MenuEntry& e) {
         const ConnectionItem remote = *item;
         connect(prompt, &TextPrompt::committed, this, [this, prompt, remote](const QString& text) {
           prompt->close();
-          m_state.connectionsService().renameRemote(remote, text);
+          m_connectionsService.renameRemote(remote, text);
         });
         present(prompt);
       }
@@ -289,7 +302,7 @@ void SidebarView::perform(const MenuEntry& e) {
       if (item) {
         const ConnectionItem remote = *item;
         const bool alsoRemove =
-            SidebarMenus::offersImportAndRemove(remote, m_state.connections().rcloneEditing());
+            SidebarMenus::offersImportAndRemove(remote, m_connections.rcloneEditing());
         auto* box = new QMessageBox(
             QMessageBox::Question,
             QStringLiteral("Import \u201C%1\u201D into VantrelFS?").arg(remote.name),
@@ -306,10 +319,8 @@ void SidebarView::perform(const MenuEntry& e) {
                        : nullptr;
         box->setDefaultButton(import);
         connect(box, &QMessageBox::finished, this, [this, box, import, move, remote] {
-          if (box->clickedButton() == import)
-            m_state.connectionsService().importRemote(remote, false);
-          if (move && box->clickedButton() == move)
-            m_state.connectionsService().importRemote(remote, true);
+          if (box->clickedButton() == import) m_connectionsService.importRemote(remote, false);
+          if (move && box->clickedButton() == move) m_connectionsService.importRemote(remote, true);
         });
         present(box);
       }
@@ -318,11 +329,11 @@ void SidebarView::perform(const MenuEntry& e) {
       // The connection's browser opens and hands the command to its area; a request names the
       // administration window the browser opens.
       if (item && (e.arg == GarageAreaRule::kId || e.arg == StorageAdminAreaRule::kId)) {
-        m_state.session().setSelection(SidebarItem::connection(item->id));
-        m_state.session().setBrowserRequest(BrowserRequest{item->id, std::nullopt,
-                                                           e.arg == GarageAreaRule::kId
-                                                               ? BrowserRequest::Window::Garage
-                                                               : BrowserRequest::Window::Storage});
+        m_session.setSelection(SidebarItem::connection(item->id));
+        m_session.setBrowserRequest(BrowserRequest{item->id, std::nullopt,
+                                                   e.arg == GarageAreaRule::kId
+                                                       ? BrowserRequest::Window::Garage
+                                                       : BrowserRequest::Window::Storage});
       }
       break;
     case Act::ChangeLook:
@@ -338,8 +349,7 @@ void SidebarView::perform(const MenuEntry& e) {
                 QStringLiteral("Removes the connection and its saved secrets from the %1. Nothing "
                                "on the server is touched.")
                     .arg(PlatformWords::word("Keychain")),
-                QStringLiteral("Delete Connection"),
-                [this, c] { m_state.connectionsService().remove(c); });
+                QStringLiteral("Delete Connection"), [this, c] { m_connectionsService.remove(c); });
       }
       break;
     case Act::DeleteRemote:
@@ -348,7 +358,7 @@ void SidebarView::perform(const MenuEntry& e) {
         const bool cascade = !c.usedBy.value_or(QStringList()).isEmpty();
         confirm(QStringLiteral("Delete \u201C%1\u201D from rclone.conf?").arg(c.name),
                 SidebarMenus::deleteRemoteMessage(c), SidebarMenus::deleteRemoteAction(c),
-                [this, c, cascade] { m_state.connectionsService().deleteRemote(c, cascade); });
+                [this, c, cascade] { m_connectionsService.deleteRemote(c, cascade); });
       }
       break;
     case Act::ToggleGroup:
@@ -367,10 +377,9 @@ void SidebarView::perform(const MenuEntry& e) {
       break;
     case Act::DeleteGroup: {
       const QString group = e.arg;
-      confirm(
-          QStringLiteral("Delete group %1?").arg(group),
-          SidebarMenus::deleteGroupMessage(store, group), QStringLiteral("Delete Group"),
-          [this, group] { m_state.sidebar().deleteGroup(group, m_state.connections().records()); });
+      confirm(QStringLiteral("Delete group %1?").arg(group),
+              SidebarMenus::deleteGroupMessage(store, group), QStringLiteral("Delete Group"),
+              [this, group] { m_sidebar.deleteGroup(group, m_connections.records()); });
       break;
     }
     case Act::OpenApp:

@@ -20,12 +20,14 @@ class QToolButton;
 
 namespace vfsapp {
 
-class AppState;
+class ConnectionsService;
 class ConnectionsStore;
+class SessionStore;
 class SidebarStore;
 class SidebarDelegate;
 class SidebarModel;
 struct SidebarRow;
+class TransfersStore;
 
 class SidebarList : public QListView {
   Q_OBJECT
@@ -95,9 +97,13 @@ class SidebarView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SidebarView(AppState& state, QWidget* parent = nullptr);
+  SidebarView(SidebarStore& sidebar, ConnectionsStore& connections,
+              ConnectionsService& connectionsService, TransfersStore& transfers,
+              SessionStore& session, QWidget* parent = nullptr);
   // A view that asks `installed` whether a sibling application is there (tests).
-  SidebarView(AppState& state, std::function<bool(SiblingApps::App)> installed,
+  SidebarView(SidebarStore& sidebar, ConnectionsStore& connections,
+              ConnectionsService& connectionsService, TransfersStore& transfers,
+              SessionStore& session, std::function<bool(SiblingApps::App)> installed,
               QWidget* parent = nullptr);
 
   SidebarModel& model() const { return *m_model; }
@@ -134,7 +140,10 @@ class SidebarView : public QWidget {
   void present(QWidget* sheet);
   std::optional<ConnectionItem> connection(const QString& id) const;
 
-  AppState& m_state;
+  SidebarStore& m_sidebar;
+  ConnectionsStore& m_connections;
+  ConnectionsService& m_connectionsService;
+  SessionStore& m_session;
   BrowserAreas m_areas;
   SidebarModel* m_model;
   SidebarList* m_list;

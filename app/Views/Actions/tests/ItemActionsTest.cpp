@@ -89,8 +89,8 @@ class ItemActionsTest : public QObject {
     RealEngine engine;
     addRemotes(sftp.section("peer"));
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("peer"), QStringLiteral("sftp")),
-                     applicationAreas());
+    BrowserView view(t.state->browserServices(),
+                     remote(QStringLiteral("peer"), QStringLiteral("sftp")), applicationAreas());
     view.resize(900, 600);
     view.show();
     ItemActions* actions = ItemActions::of(view);
@@ -165,8 +165,8 @@ class ItemActionsTest : public QObject {
     QVERIFY(disk.mkpath(QStringLiteral("archive")));
     write(disk.filePath(QStringLiteral("report.txt")), "12345");
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("disk"), QStringLiteral("alias")),
-                     applicationAreas());
+    BrowserView view(t.state->browserServices(),
+                     remote(QStringLiteral("disk"), QStringLiteral("alias")), applicationAreas());
     view.show();
     BrowserState& state = view.state();
     QTRY_VERIFY_WITH_TIMEOUT(listed(state, QStringLiteral("report.txt")), 60000);
@@ -213,7 +213,7 @@ class ItemActionsTest : public QObject {
     RealEngine engine;
     addRemotes(moto.section("m"));
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("m"), QStringLiteral("s3")),
+    BrowserView view(t.state->browserServices(), remote(QStringLiteral("m"), QStringLiteral("s3")),
                      applicationAreas());
     view.resize(1000, 700);
     view.show();

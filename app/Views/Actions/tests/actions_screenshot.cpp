@@ -133,8 +133,8 @@ int main(int argc, char** argv) {
 
   // 1. The item menu on a file of a remote folder.
   {
-    BrowserView view(state, remote(QStringLiteral("disk"), QStringLiteral("alias")),
-                     applicationAreas());
+    BrowserView view(state.browserServices(),
+                     remote(QStringLiteral("disk"), QStringLiteral("alias")), applicationAreas());
     view.resize(900, 560);
     view.show();
     BrowserState& b = view.state();
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
 
   // 3. The info panel on an S3 object with the editor changed, and 4. its share-link sheet.
   {
-    BrowserView view(state, remote(QStringLiteral("website"), QStringLiteral("s3")),
-                     applicationAreas());
+    BrowserView view(state.browserServices(),
+                     remote(QStringLiteral("website"), QStringLiteral("s3")), applicationAreas());
     view.resize(1100, 780);
     view.show();
     BrowserState& b = view.state();

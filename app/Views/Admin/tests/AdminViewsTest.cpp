@@ -82,7 +82,7 @@ class AdminViewsTest : public QObject {
   // the browser.
   void createConfigureAndOpen() {
     TestState t;
-    BrowserView view(*t.state, remote(QStringLiteral("m")), adminAreas());
+    BrowserView view(t.state->browserServices(), remote(QStringLiteral("m")), adminAreas());
     view.resize(1000, 700);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.state().listing().has_value(), kWait);

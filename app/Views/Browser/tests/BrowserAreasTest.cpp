@@ -171,7 +171,7 @@ class BrowserAreasTest : public QObject {
     TestState t;
     BrowserAreas areas = itemActionsOnly();
     addAdminAreas(areas);
-    BrowserView view(*t.state, s3Connection(), areas);
+    BrowserView view(t.state->browserServices(), s3Connection(), areas);
     view.resize(900, 600);
     view.show();
     auto* recorder = view.findChild<Recorder*>(QString(), Qt::FindDirectChildrenOnly);
@@ -203,7 +203,7 @@ class BrowserAreasTest : public QObject {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", bucketList()}}})}}}});
     TestState t;
     {
-      BrowserView view(*t.state, s3Connection(), BrowserAreas{});
+      BrowserView view(t.state->browserServices(), s3Connection(), BrowserAreas{});
       view.resize(900, 600);
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);
@@ -226,7 +226,7 @@ class BrowserAreasTest : public QObject {
       QVERIFY(!placeholderShown());
     }
     {
-      BrowserView view(*t.state, s3Connection(), itemActionsOnly());
+      BrowserView view(t.state->browserServices(), s3Connection(), itemActionsOnly());
       view.resize(900, 600);
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);

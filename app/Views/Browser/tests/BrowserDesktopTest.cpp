@@ -46,7 +46,8 @@ namespace {
 struct Window {
   Window(AppState& state, const QString& folder, QRect where) {
     Places::setStart(folder, QStringLiteral("local"));
-    view = std::make_unique<BrowserView>(state, thisComputer(), applicationAreas());
+    view =
+        std::make_unique<BrowserView>(state.browserServices(), thisComputer(), applicationAreas());
     view->setGeometry(where);
     view->show();
   }

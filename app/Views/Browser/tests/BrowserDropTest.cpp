@@ -79,7 +79,7 @@ class BrowserDropTest : public QObject {
     const QString into = dir.filePath(QStringLiteral("Drop Box"));
     Places::setStart(into, QStringLiteral("local"));
     TestState t;
-    BrowserView view(*t.state, thisComputer(), applicationAreas());
+    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
     view.resize(800, 500);
     view.show();
     BrowserState& s = view.state();
@@ -120,7 +120,7 @@ class BrowserDropTest : public QObject {
     writeFile(elsewhere.filePath(QStringLiteral("scan.pdf")), "pdf");
     Places::setStart(dir.path(), QStringLiteral("local"));
     TestState t;
-    BrowserView view(*t.state, thisComputer(), applicationAreas());
+    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
     view.resize(800, 500);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);
@@ -162,7 +162,7 @@ class BrowserDropTest : public QObject {
     peer.backend = QStringLiteral("sftp");
     peer.supported = true;
     TestState t;
-    BrowserView view(*t.state, peer, applicationAreas());
+    BrowserView view(t.state->browserServices(), peer, applicationAreas());
     view.resize(800, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -107,7 +107,7 @@ class BrowserViewTest : public QObject {
     }
     Places::setStart(top, conn.id);
     TestState t;
-    BrowserView view(*t.state, conn, BrowserAreas{});
+    BrowserView view(t.state->browserServices(), conn, BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();
@@ -211,7 +211,8 @@ class BrowserViewTest : public QObject {
         {{"methods", {{"list", Json::array({{{"error", denied}}, {{"result", listing}}})}}}});
     Places::remember(QStringLiteral("older"), QStringLiteral("rclone:s3"));
     TestState t;
-    BrowserView view(*t.state, connection(QStringLiteral("rclone:s3"), QStringLiteral("Archive")),
+    BrowserView view(t.state->browserServices(),
+                     connection(QStringLiteral("rclone:s3"), QStringLiteral("Archive")),
                      BrowserAreas{});
     view.resize(900, 600);
     view.show();

@@ -38,7 +38,7 @@ namespace {
 struct Window {
   Window(AppState& app, const QString& folder, ViewMode mode) {
     Places::setStart(folder, QStringLiteral("local"));
-    view = std::make_unique<BrowserView>(app, thisComputer(), applicationAreas());
+    view = std::make_unique<BrowserView>(app.browserServices(), thisComputer(), applicationAreas());
     view->state().arrangement().setViewMode(mode);
     view->setGeometry(QRect(20, 20, 1200, 600));
     view->show();

@@ -120,7 +120,7 @@ class OutsideDragTest : public QObject {
     writeFile(original, "dropped");
     TestState t;
     Places::setStart(shown.path(), QStringLiteral("local"));
-    BrowserView view(*t.state, thisComputer(), applicationAreas());
+    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
     view.setGeometry(20, 20, 800, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -126,7 +126,7 @@ class OutsideNamesTest : public QObject {
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Archive")));
     Places::setStart(dir.path(), QStringLiteral("local"));
     TestState t;
-    BrowserView view(*t.state, thisComputer(), BrowserAreas{});
+    BrowserView view(t.state->browserServices(), thisComputer(), BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();
@@ -237,7 +237,8 @@ class OutsideNamesTest : public QObject {
     Shown shown;
 
     if (view == QLatin1String("jobs: delete confirmation")) {
-      auto* jobs = new JobsView(state);
+      auto* jobs = new JobsView(state.jobs(), state.jobsService(), state.connections(),
+                                state.transfers(), state.scheduler(), state.engine());
       owner.reset(jobs);
       jobs->resize(900, 500);
       jobs->show();

@@ -73,7 +73,7 @@ class PathBarTest : public QObject {
     writeFile(deep + QStringLiteral("/boat.jpg"));
     TestState t;
     Places::setStart(deep, QStringLiteral("local"));
-    BrowserView view(*t.state, thisComputer(), applicationAreas());
+    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
     view.resize(1500, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -53,7 +53,7 @@ class SheetsAfterCancelTest : public QObject {
     }
     Places::setStart(dir.path(), QStringLiteral("local"));
     TestState t;
-    BrowserView view(*t.state, thisComputer(), BrowserAreas{});
+    BrowserView view(t.state->browserServices(), thisComputer(), BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();

@@ -102,7 +102,7 @@ struct Scene {
     window.resize(980, 600);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new BrowserView(state, conn, applicationAreas(), &window);
+    view = new BrowserView(state.browserServices(), conn, applicationAreas(), &window);
     layout->addWidget(view);
     window.show();
   }

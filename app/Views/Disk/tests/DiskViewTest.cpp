@@ -126,7 +126,8 @@ class DiskViewTest : public QObject {
                        {"disk.sweep", {{{"result", sweep}}}},
                        {"disk.home", {{{"result", homeList(30)}}}}}}});
     TestState t;
-    BrowserView view(*t.state, connection("local", "This Computer", "local"), applicationAreas());
+    BrowserView view(t.state->browserServices(), connection("local", "This Computer", "local"),
+                     applicationAreas());
     view.resize(900, 600);
     view.show();
     QAction* disk = nullptr;

@@ -123,7 +123,8 @@ class JobsViewTest : public QObject {
 
     test::TestState ts;
     AppState& state = *ts.state;
-    JobsView view(state);
+    JobsView view(state.jobs(), state.jobsService(), state.connections(), state.transfers(),
+                  state.scheduler(), state.engine());
     view.resize(900, 500);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -355,7 +356,8 @@ class JobsViewTest : public QObject {
   void emptyStateShowsItsWholeText() {
     test::FakeEngine fake({{"methods", {{"jobs.list", {{{"result", Json::array()}}}}}}});
     test::TestState ts;
-    JobsView view(*ts.state);
+    JobsView view(ts.state->jobs(), ts.state->jobsService(), ts.state->connections(),
+                  ts.state->transfers(), ts.state->scheduler(), ts.state->engine());
     view.resize(900, 500);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.emptyState()->isVisible(), kLimit);
@@ -383,7 +385,8 @@ class JobsViewTest : public QObject {
                             {{"jobs.list", {{{"result", Json::array({job})}}}},
                              {"jobs.plan", {{{"silent", true}}}}}}});
     test::TestState ts;
-    JobsView view(*ts.state);
+    JobsView view(ts.state->jobs(), ts.state->jobsService(), ts.state->connections(),
+                  ts.state->transfers(), ts.state->scheduler(), ts.state->engine());
     view.resize(900, 500);
     view.show();
     auto* table = view.findChild<QTableView*>();

@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     return fail("the sftp remote isn't listed"), 1;
 
   {  // No jobs yet: the empty state, its description whole.
-    JobsView view(state);
+    JobsView view(state.jobs(), state.jobsService(), state.connections(), state.transfers(),
+                  state.scheduler(), state.engine());
     view.resize(980, 420);
     view.show();
     if (!QTest::qWaitFor([&] { return view.emptyState()->isVisible(); }, 60000))
@@ -174,7 +175,8 @@ int main(int argc, char** argv) {
     if (!save(&sheet, out.filePath(QStringLiteral("job-editor.png")))) return 1;
   }
   {  // The list: the photos job running, documents never run, the archive failed with its help.
-    JobsView view(state);
+    JobsView view(state.jobs(), state.jobsService(), state.connections(), state.transfers(),
+                  state.scheduler(), state.engine());
     view.resize(980, 420);
     view.show();
     Json running = test::transferJson(QStringLiteral("t-shot"), QStringLiteral("running"),

@@ -116,7 +116,8 @@ class SidebarViewTest : public QObject {
     QVERIFY(!shop.isEmpty() && !blog.isEmpty());
     {
       test::TestState t;
-      SidebarView view(*t.state, noSibling);
+      SidebarView view(t.state->sidebar(), t.state->connections(), t.state->connectionsService(),
+                       t.state->transfers(), t.state->session(), noSibling);
       view.resize(260, 700);
       view.show();
       QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -139,7 +140,8 @@ class SidebarViewTest : public QObject {
     }
     // The application starts again: the same engine data, the saved sidebar.
     test::TestState t;
-    SidebarView view(*t.state, noSibling);
+    SidebarView view(t.state->sidebar(), t.state->connections(), t.state->connectionsService(),
+                     t.state->transfers(), t.state->session(), noSibling);
     QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop), 60000);
     const SidebarRow row = view.model().at(view.rowOf("c:" + shop));
     QCOMPARE(row.parent, std::optional<QString>(QStringLiteral("Clients")));
@@ -151,7 +153,8 @@ class SidebarViewTest : public QObject {
     test::RealEngine engine;
     const QString shop = saveConnection(QStringLiteral("Shop"));
     test::TestState t;
-    SidebarView view(*t.state, noSibling);
+    SidebarView view(t.state->sidebar(), t.state->connections(), t.state->connectionsService(),
+                     t.state->transfers(), t.state->session(), noSibling);
     view.resize(260, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -231,7 +234,8 @@ class SidebarViewTest : public QObject {
     test::RealEngine engine;
     const QString shop = saveConnection(QStringLiteral("Shop"));
     test::TestState t;
-    SidebarView view(*t.state, noSibling);
+    SidebarView view(t.state->sidebar(), t.state->connections(), t.state->connectionsService(),
+                     t.state->transfers(), t.state->session(), noSibling);
     view.resize(260, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -276,7 +280,8 @@ class SidebarViewTest : public QObject {
     test::RealEngine engine;
     const QString shop = saveConnection(QStringLiteral("Shop"));
     test::TestState t;
-    SidebarView view(*t.state, noSibling);
+    SidebarView view(t.state->sidebar(), t.state->connections(), t.state->connectionsService(),
+                     t.state->transfers(), t.state->session(), noSibling);
     QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop), 60000);
     t.state->sidebar().createGroup(QStringLiteral("Clients"));
 
