@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "Records/AreaRequest.h"
 #include "Records/ConnectionItem.h"
 
 namespace vfsapp {
@@ -36,14 +37,6 @@ struct AreaCommand {
 struct ShownFolder {
   bool s3 = false;                // the listing's storage speaks S3
   std::optional<QString> bucket;  // the bucket the folder is in, if any
-};
-
-// A command asked of an area: by a toolbar button, an item menu, the sidebar or a link.
-struct AreaRequest {
-  QString area;
-  QString command;
-  QString argument;  // the bucket of bucket settings; empty for most
-  bool operator==(const AreaRequest&) const = default;
 };
 
 class Area {

@@ -109,7 +109,7 @@ void BrowserFolder::takeRequest() {
   if (!request || request->connection != connectionId()) return;
   m_session.setBrowserRequest(std::nullopt);
   if (request->path) navigate(*request->path, true);
-  if (request->window) Q_EMIT windowRequested(*request->window);
+  if (request->area) Q_EMIT areaRequested(*request->area);
 }
 
 void BrowserFolder::navigate(const QString& to, bool record, bool fromColumns) {

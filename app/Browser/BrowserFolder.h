@@ -97,8 +97,8 @@ class BrowserFolder : public QObject {
   void folderSizeChanged();
   // A listing was shown (after listingChanged and loadingChanged).
   void loaded();
-  // A browser request for this connection asked for one of its windows.
-  void windowRequested(BrowserRequest::Window window);
+  // A browser request for this connection asked a command of one of the browser's areas.
+  void areaRequested(const AreaRequest& request);
 
  private:
   friend class BrowserStateTest;

@@ -2,9 +2,7 @@
 // folder and its rows. The file operations are in BrowserStateOperations.cpp.
 #include "Browser/BrowserState.h"
 
-#include "Admin/StorageAdminAreaRule.h"
 #include "Browser/BrowserTransfers.h"
-#include "Garage/GarageAreaRule.h"
 #include "Helpers/Formats.h"
 
 namespace vfsapp {
@@ -23,12 +21,8 @@ BrowserState::BrowserState(const BrowserServices& services, ConnectionItem conne
   connect(f, &BrowserFolder::loadingChanged, this, &BrowserState::loadingChanged);
   connect(f, &BrowserFolder::errorChanged, this, &BrowserState::errorChanged);
   connect(f, &BrowserFolder::loaded, this, &BrowserState::loaded);
-  connect(f, &BrowserFolder::windowRequested, this, [this](BrowserRequest::Window window) {
-    m_sheets->setAreaRequest(
-        window == BrowserRequest::Window::Garage
-            ? AreaRequest{GarageAreaRule::kId, GarageAreaRule::kOpen, {}}
-            : AreaRequest{StorageAdminAreaRule::kId, StorageAdminAreaRule::kOpen, {}});
-  });
+  connect(f, &BrowserFolder::areaRequested, this,
+          [this](const AreaRequest& request) { m_sheets->setAreaRequest(request); });
   BrowserArrangement* a = m_arrangement;
   connect(a, &BrowserArrangement::selectionChanged, this, &BrowserState::selectionChanged);
   connect(a, &BrowserArrangement::viewChanged, this, &BrowserState::viewChanged);

@@ -103,25 +103,26 @@ class BrowserFolderTest : public QObject {
     QVERIFY(arrangement.entries().isEmpty());
   }
 
-  // A request for this connection's Garage window goes to whoever opens it; another
-  // connection's request stays.
+  // A request for a command of this connection's Garage area goes to whoever carries it out;
+  // another connection's request stays.
   void aWindowRequestIsHandedOn() {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", listingJson("", 0)}}})}}}});
     TestState t;
     BrowserArrangement arrangement;
     BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
                          arrangement);
-    QList<BrowserRequest::Window> windows;
-    connect(&folder, &BrowserFolder::windowRequested, &folder,
-            [&](BrowserRequest::Window w) { windows << w; });
+    const AreaRequest garage{QStringLiteral("garage"), QStringLiteral("open"), {}};
+    QList<AreaRequest> asked;
+    connect(&folder, &BrowserFolder::areaRequested, &folder,
+            [&](const AreaRequest& r) { asked << r; });
     folder.start();
     t.state->session().setBrowserRequest(
-        BrowserRequest{QStringLiteral("rclone:y"), std::nullopt, BrowserRequest::Window::Garage});
-    QCOMPARE(windows.size(), 0);
+        BrowserRequest{QStringLiteral("rclone:y"), std::nullopt, garage});
+    QCOMPARE(asked.size(), 0);
     t.state->session().setBrowserRequest(
-        BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
-    QCOMPARE(windows.size(), 1);
-    QCOMPARE(windows.first(), BrowserRequest::Window::Garage);
+        BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, garage});
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first(), garage);
     QVERIFY(!t.state->session().browserRequest());
   }
 };

@@ -336,7 +336,8 @@ class BrowserStateTest : public QObject {
     QCOMPARE(b.folder().back(), QStringList({QString()}));
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     app.session().setBrowserRequest(
-        BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, BrowserRequest::Window::Garage});
+        BrowserRequest{QStringLiteral("rclone:x"), std::nullopt,
+                       AreaRequest{QStringLiteral("garage"), QStringLiteral("open"), {}}});
     QCOMPARE(b.sheets().areaRequest(),
              std::optional(AreaRequest{QStringLiteral("garage"), QStringLiteral("open"), {}}));
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
@@ -346,8 +347,9 @@ class BrowserStateTest : public QObject {
     app.session().setBrowserRequest(other);
     QCOMPARE(app.session().browserRequest(), std::optional<BrowserRequest>(other));
     QCOMPARE(b.path(), QStringLiteral("media/photos"));
-    app.session().setBrowserRequest(BrowserRequest{
-        QStringLiteral("rclone:x"), QStringLiteral("docs"), BrowserRequest::Window::Storage});
+    app.session().setBrowserRequest(
+        BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("docs"),
+                       AreaRequest{QStringLiteral("storage"), QStringLiteral("open"), {}}});
     QCOMPARE(b.path(), QStringLiteral("docs"));
     QCOMPARE(b.folder().back(), QStringList({QString(), QStringLiteral("media/photos")}));
     QCOMPARE(b.sheets().areaRequest(),

@@ -8,8 +8,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Admin/StorageAdminAreaRule.h"
-#include "Garage/GarageAreaRule.h"
 #include "Models/SidebarModel.h"
 #include "Stores/AccentStore.h"
 #include "Stores/ConnectionsService.h"
@@ -326,14 +324,11 @@ void SidebarView::perform(const MenuEntry& e) {
       }
       break;
     case Act::RunArea:
-      // The connection's browser opens and hands the command to its area; a request names the
-      // administration window the browser opens.
-      if (item && (e.arg == GarageAreaRule::kId || e.arg == StorageAdminAreaRule::kId)) {
+      // The connection's browser opens (the selection first, so that it is on screen to take the
+      // request) and hands the command to the area that has it.
+      if (const AreaRequest request{e.arg, e.command, {}}; item && m_areas.offers(request)) {
         m_session.setSelection(SidebarItem::connection(item->id));
-        m_session.setBrowserRequest(BrowserRequest{item->id, std::nullopt,
-                                                   e.arg == GarageAreaRule::kId
-                                                       ? BrowserRequest::Window::Garage
-                                                       : BrowserRequest::Window::Storage});
+        m_session.setBrowserRequest(BrowserRequest{item->id, std::nullopt, request});
       }
       break;
     case Act::ChangeLook:

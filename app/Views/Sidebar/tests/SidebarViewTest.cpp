@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include "App/AppState.h"
+#include "Browser/Area.h"
+#include "Browser/BrowserState.h"
 #include "Models/SidebarModel.h"
 #include "Platform/Preferences.h"
 #include "Views/Browser/BrowserView.h"
@@ -99,6 +101,31 @@ void onContextMenu(SidebarList* list, int row, const std::function<void(QMenu*)>
   QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
   QTRY_VERIFY(used);
 }
+
+// An area the sidebar knows only from the list it is handed: a sidebar item for saved
+// connections, whose runs it notes as "<command> <connection> <argument>".
+class TidyArea : public Area {
+ public:
+  explicit TidyArea(QStringList& runs) : m_runs(runs) {}
+  QString id() const override { return QStringLiteral("tidy"); }
+  QList<AreaCommand> commands() const override {
+    AreaCommand sweep;
+    sweep.id = QStringLiteral("sweep");
+    sweep.title = QStringLiteral("Tidy");
+    sweep.sidebarTitle = QStringLiteral("Tidy Up\u2026");
+    return {sweep};
+  }
+  bool appliesTo(const ConnectionItem& connection,
+                 const std::optional<ShownFolder>&) const override {
+    return connection.source == QLatin1String("vantrelfs");
+  }
+  void run(const QString& command, BrowserView& view, const QString& argument) const override {
+    m_runs << QStringList{command, view.state().connectionId(), argument}.join(QLatin1Char(' '));
+  }
+
+ private:
+  QStringList& m_runs;
+};
 
 }  // namespace
 
@@ -274,6 +301,49 @@ class SidebarViewTest : public QObject {
     t.state->connectionsService().refresh([&refreshed] { refreshed = true; });
     QTRY_VERIFY_WITH_TIMEOUT(refreshed, 60000);
     QVERIFY(t.state->connections().connection(shop).has_value());
+  }
+
+  // An area's item of a connection's menu shows where the area applies; choosing it selects the
+  // connection, whose browser hands the command to that area. An entry of an area the sidebar
+  // wasn't handed asks nothing.
+  void anAreasItemRunsInTheConnectionsBrowser() {
+    test::RealEngine engine;
+    const QString shop = saveConnection(QStringLiteral("Shop"));
+    test::TestState t;
+    QStringList runs;
+    BrowserAreas areas;
+    areas.add(std::make_shared<const TidyArea>(runs));
+    RootView root(*t.state, areas);
+    root.resize(1000, 600);
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    SidebarView& view = *root.sidebar();
+    QTRY_VERIFY_WITH_TIMEOUT(listed(view, "c:" + shop) && listed(view, QStringLiteral("c:local")),
+                             60000);
+    t.state->session().setSelection(SidebarItem::connection(QStringLiteral("local")));
+
+    MenuEntry unknown = MenuEntry::action(QStringLiteral("Tidy Up…"), MenuEntry::Act::RunArea,
+                                          QStringLiteral("garden"));
+    unknown.command = QStringLiteral("sweep");
+    unknown.subject = shop;
+    view.perform(unknown);
+    QVERIFY(!t.state->session().browserRequest());
+    QVERIFY(t.state->session().selection()->isConnection(QStringLiteral("local")));
+
+    bool offeredOnLocal = true;
+    onContextMenu(view.list(), view.rowOf(QStringLiteral("c:local")), [&](QMenu* menu) {
+      offeredOnLocal = shownAction(menu, QStringLiteral("Tidy Up…")) != nullptr;
+    });
+    QVERIFY(!offeredOnLocal);
+    onContextMenu(view.list(), view.rowOf("c:" + shop), [&](QMenu* menu) {
+      if (QAction* tidy = shownAction(menu, QStringLiteral("Tidy Up…"))) tidy->trigger();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(runs, QStringList{QStringLiteral("sweep ") + shop + QLatin1Char(' ')},
+                              60000);
+    QVERIFY(t.state->session().selection()->isConnection(shop));
+    QVERIFY(root.browser() && root.detail() == root.browser());
+    QCOMPARE(root.browser()->state().connectionId(), shop);
+    QVERIFY(!t.state->session().browserRequest());
   }
 
   void sheetsChangeTheStore() {

@@ -89,7 +89,7 @@ class TrayMenuTest : public QObject {
              std::optional<SidebarItem>(SidebarItem::connection(QStringLiteral("rclone:disk"))));
     QVERIFY(s.session().browserRequest());
     QCOMPARE(s.session().browserRequest()->connection, QStringLiteral("rclone:disk"));
-    QVERIFY(!s.session().browserRequest()->path && !s.session().browserRequest()->window);
+    QVERIFY(!s.session().browserRequest()->path && !s.session().browserRequest()->area);
 
     // Opened, the menu follows the stores: the transfer ends, the section says so.
     menu.popup(QPoint(10, 10));
