@@ -31,6 +31,12 @@ const QString kEngineCall = QStringLiteral(
 const QString kRootInclude = QStringLiteral("^\\s*#\\s*include\\s*\"App/");
 const QString kAppStateInclude = QStringLiteral("^\\s*#\\s*include\\s*\"App/AppState\\.h\"");
 
+// A call that builds the shell's list of areas; an include of one particular area (its rule,
+// …AreaRule.h, or its views' part, Views/<area>/…Area.h) or of the shell's list itself.
+const QString kAreaList = QStringLiteral("\\bapplicationAreas\\s*\\(");
+const QString kAreaInclude = QStringLiteral(
+    "^\\s*#\\s*include\\s*\"[^\"]*(?:AreaRule|Views/Shell/Areas|Views/[^\"]*/[^\"/]*Area)\\.h\"");
+
 QList<LayerRule> rules() {
   return {
       {QStringLiteral("views reach the engine only through models"),
@@ -46,6 +52,14 @@ QList<LayerRule> rules() {
         QStringLiteral("Disk/**"), QStringLiteral("Jobs/**"), QStringLiteral("Transfers/**"),
         QStringLiteral("Sidebar/**"), QStringLiteral("Editor/**"), QStringLiteral("Actions/**")},
        QRegularExpression(kRootInclude),
+       {}},
+      {QStringLiteral("only the shell builds the list of areas"),
+       {QStringLiteral("**")},
+       QRegularExpression(kAreaList),
+       {QStringLiteral("Views/Shell/**")}},
+      {QStringLiteral("the sidebar takes its areas from the list it is handed"),
+       {QStringLiteral("Sidebar/**"), QStringLiteral("Views/Sidebar/**")},
+       QRegularExpression(kAreaInclude),
        {}},
   };
 }
@@ -162,6 +176,8 @@ class LayerRulesTest : public QObject {
     const QString views = rules().at(0).name;
     const QString shellOnly = rules().at(1).name;
     const QString cores = rules().at(2).name;
+    const QString areaList = rules().at(3).name;
+    const QString sidebarAreas = rules().at(4).name;
     QTest::newRow("view calls the api") << "Views/Jobs/X.cpp"
                                         << "api::jobs::history(engine, {id}, this, done);" << views;
     QTest::newRow("view calls a template api function")
@@ -187,6 +203,26 @@ class LayerRulesTest : public QObject {
     QTest::newRow("model names AppState in a comment")
         << "Models/X.cpp"
         << "// #include \"App/AppState.h\"" << QString();
+    QTest::newRow("browser builds the areas")
+        << "Views/Browser/X.cpp"
+        << "BrowserView view(services, connection, applicationAreas());" << areaList;
+    QTest::newRow("sidebar builds the areas") << "Views/Sidebar/X.cpp"
+                                              << "m_areas = applicationAreas ();" << areaList;
+    QTest::newRow("sidebar includes an area's rule")
+        << "Views/Sidebar/X.cpp"
+        << "#include \"Garage/GarageAreaRule.h\"" << sidebarAreas;
+    QTest::newRow("sidebar menus include an area's views")
+        << "Sidebar/X.h"
+        << "#include \"Views/Disk/DiskArea.h\"" << sidebarAreas;
+    QTest::newRow("sidebar includes the shell's list")
+        << "Views/Sidebar/X.cpp"
+        << "#include \"Views/Shell/Areas.h\"" << sidebarAreas;
+    QTest::newRow("sidebar menus include the area interface")
+        << "Sidebar/X.h"
+        << "#include \"Browser/Area.h\"" << QString();
+    QTest::newRow("sidebar takes the browser's areas")
+        << "Views/Sidebar/X.h"
+        << "#include \"Views/Browser/BrowserAreas.h\"" << QString();
     QTest::newRow("model calls the api")
         << "Jobs/PlanModel.cpp"
         << "api::jobs::plan(engine, job, this, done);" << QString();
