@@ -92,19 +92,29 @@ ratio local-serve local-rclone 0.5 1.0
 ratio sftp-ls sftp-rclone 1.0 1.2
 ratio sftp-serve sftp-rclone 1.0 1.2
 
-echo "where the sftp listing's time goes (best of $ROUNDS, milliseconds; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
+echo "where the sftp listing's time goes (best of $ROUNDS, milliseconds and share of \`ls --json\`; load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 declare -A STEP
 while read -r name ms; do STEP[$name]=$ms; done < <(python3 bench/listsplit.py "$BIN" \
     "$WORK/rclone.conf" peer: rclone:peer "$ROUNDS" "$WORK/reply.json")
-printf '%-62s %6s\n' "the engine's own start (vantrelfs version)" "${STEP[engine-start]}"
-printf '%-62s %6s\n' "the library child's start until it serves" "${STEP[child-start]}"
-printf '%-62s %6s\n' "its reply to operations/list, first (connection made)" "${STEP[child-first]}"
-printf '%-62s %6s\n' "its reply to operations/list, later (connection kept)" "${STEP[child-later]}"
-printf '%-62s %6s\n' "serve \"list\", first (child started, connection made)" "${STEP[serve-first]}"
-printf '%-62s %6s\n' "serve \"list\", later" "${STEP[serve-later]}"
-printf '%-62s %6s\n' "the engine's share of a later list (serve less the child)" \
+LS_MS=$(awk -v s="${SECS[sftp-ls]}" 'BEGIN { printf "%.0f", s * 1000 }')
+step() {  # label, milliseconds
+    awk -v l="$1" -v ms="$2" -v whole="$LS_MS" 'BEGIN { printf "%-62s %6d %5.0f%%\n", l, ms, 100 * ms / whole }'
+}
+step "the engine's own start (vantrelfs version)" "${STEP[engine-start]}"
+step "the library child's start until it serves" "${STEP[child-start]}"
+step "its reply to operations/list, first (connection made)" "${STEP[child-first]}"
+step "its reply to operations/list, later (connection kept)" "${STEP[child-later]}"
+step "serve \"list\", first (child started, connection made)" "${STEP[serve-first]}"
+step "serve \"list\", later" "${STEP[serve-later]}"
+step "the engine's share of a later list (serve less the child)" \
     "$((STEP[serve-later] - STEP[child-later]))"
-printf '%-62s %6s\n' "rclone lsjson, whole" "$(awk -v s="${SECS[sftp-rclone]}" 'BEGIN { printf "%.0f", s * 1000 }')"
+# What the three steps in series leave of the whole: the calls before the listing (the child's
+# configuration, opening the remote), reading the reply, sorting, printing and exiting, less what
+# overlaps (the child starts while the engine still prepares).
+step "ls --json less the engine's and child's start and first reply" \
+    "$((LS_MS - STEP[engine-start] - STEP[child-start] - STEP[child-first]))"
+step "ls --json, whole" "$LS_MS"
+step "rclone lsjson, whole" "$(awk -v s="${SECS[sftp-rclone]}" 'BEGIN { printf "%.0f", s * 1000 }')"
 READER="$PWD/$BUILD/bench/listreply_bench"
 if [ -x "$READER" ]; then
     echo "the engine's reader of that reply ($(stat -c %s "$WORK/reply.json") bytes) against simdjson:"

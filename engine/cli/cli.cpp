@@ -25,6 +25,7 @@
 #include "engine/browse/browse.h"
 #include "engine/browse/listingjson.h"
 #include "engine/browse/previews.h"
+#include "engine/connections/ids.h"
 #include "engine/connections/registry.h"
 #include "engine/init.h"
 #include "engine/methods/table.h"
@@ -78,6 +79,9 @@ Status emitListing(const engine::Listing& l) {
 Status ls(const std::string& arg, bool json) {
   auto loc = parseLocation(arg);
   if (!loc) return loc.error();
+  // Every folder but this computer's is listed by the library: its child starts now, while the
+  // engine reads its settings and the connection's configuration.
+  if (loc->connection != engine::kLocalId) library::Rclone::shared().startEarly();
   InterruptContext interrupt;
   auto listing = engine::List(interrupt.ctx(), loc->connection, loc->path);
   if (!listing) return listing.error();

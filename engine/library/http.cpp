@@ -158,6 +158,9 @@ Result<HttpReply> postJson(const Context& ctx, const std::string& url, const std
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &headerBytes);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+  // A streamed reply (a listing of many megabytes) is read in large pieces: fewer reads and
+  // fewer hand-overs to the reader than the default 16 KiB.
+  if (onData) curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
 
   Performed done = performAbortable(ctx, h);
   curl_slist_free_all(headers);

@@ -63,16 +63,6 @@ std::string findInPath(const std::string& name) {
   return "";
 }
 
-// What the starter and the thread that owns the child tell each other.
-struct Launch {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;
-  std::string port;
-  std::string error;
-  pid_t pid = 0;
-};
-
 const char* kServing = "Serving remote control on http://127.0.0.1:";
 
 // The child's environment: ours without any RCLONE_* variable (they would configure it behind
@@ -140,7 +130,54 @@ Result<std::string> versionOfBinary(const std::string& bin) {
   return first.substr(7);
 }
 
+// Starts argv as a child of the calling thread, its standard error into errFd, in a process group
+// of its own, killed when that thread ends. The child shares the engine's memory until it execs
+// (no copy of the engine's page tables, which costs milliseconds on a large process), so it makes
+// system calls only; signals stay blocked until the handlers it would share are back to their
+// defaults (ignored ones stay ignored, as across a fork and exec).
+pid_t spawnChild(char* const* argv, char* const* envp, int errFd, pid_t parent) {
+  sigset_t all, old;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &old);
+  int caught[NSIG];
+  int nCaught = 0;
+  for (int sig = 1; sig < NSIG; sig++) {
+    struct sigaction sa {};
+    if (::sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN)
+      caught[nCaught++] = sig;
+  }
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  pid_t pid = ::vfork();
+  if (pid == 0) {
+    for (int i = 0; i < nCaught; i++) ::sigaction(caught[i], &dfl, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) _exit(127);
+    int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(devnull, 1);
+    ::dup2(errFd, 2);
+    ::setpgid(0, 0);  // a terminal's Ctrl-C reaches the engine, which decides what stops
+    ::execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return pid;
+}
+
 }  // namespace
+
+// What the starter and the thread that owns the child tell each other.
+struct Launch {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+  std::string port;
+  std::string error;
+  pid_t pid = 0;
+  bool ended = false;  // the child is gone (told before childExited)
+};
 
 std::string stripWrapper(const std::string& message) {
   // rclone wraps causes as "error in <Operation>: <cause>" and "<op> failed: <cause>".
@@ -189,6 +226,17 @@ void Rclone::childExited(pid_t pid) {
 }
 
 Status Rclone::startLocked() {
+  if (!launch_) VFS_TRY(launchLocked());
+  return awaitLocked();
+}
+
+void Rclone::startEarly() {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (aliveLocked() || launch_) return;
+  (void)launchLocked();  // a failure to fork is met again, and reported, by the first call
+}
+
+Status Rclone::launchLocked() {
   std::string bin = findInPath(opts_.rcloneBinary);
   if (bin.empty()) return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
 
@@ -227,18 +275,7 @@ Status Rclone::startLocked() {
       launch->cv.notify_all();
       return;
     }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (::getppid() != parent) _exit(127);
-      int devnull = ::open("/dev/null", O_RDWR);
-      ::dup2(devnull, 0);
-      ::dup2(devnull, 1);
-      ::dup2(errPipe[1], 2);
-      ::setpgid(0, 0);  // a terminal's Ctrl-C reaches the engine, which decides what stops
-      ::execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
+    pid_t pid = spawnChild(argv.data(), envp.data(), errPipe[1], parent);
     ::close(errPipe[1]);
     if (pid < 0) {
       ::close(errPipe[0]);
@@ -290,6 +327,7 @@ Status Rclone::startLocked() {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     {
       std::lock_guard<std::mutex> lk(launch->mu);
+      launch->ended = true;
       if (!launch->done) {
         launch->error = "the storage library exited before it was ready";
         if (!early.empty()) launch->error += ": " + early;
@@ -300,7 +338,15 @@ Status Rclone::startLocked() {
     }
     childExited(pid);
   }).detach();
+  launch_ = launch;
+  launchEp_ = ep;
+  return Status::Ok();
+}
 
+Status Rclone::awaitLocked() {
+  std::shared_ptr<Launch> launch = std::move(launch_);
+  launch_.reset();
+  Endpoint ep = launchEp_;
   std::unique_lock<std::mutex> lk(launch->mu);
   if (!launch->cv.wait_for(lk, std::chrono::seconds(30), [&] { return launch->done; })) {
     if (launch->pid > 0) ::kill(launch->pid, SIGKILL);
@@ -310,6 +356,8 @@ Status Rclone::startLocked() {
     return err(launch->error.empty() ? "the storage library didn't report its address"
                                      : launch->error);
   }
+  // Started early, it may have died while nobody waited: the next call starts another.
+  if (launch->ended) return err("the storage library exited right after it started");
   ep.url = "http://127.0.0.1:" + launch->port + "/";
   ep.pid = launch->pid;
   pid_ = launch->pid;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "base/result.h"
 
 namespace vfs::library {
+
+struct Launch;
 
 struct Options {
   bool verbose = false;  // log level INFO instead of NOTICE, and the child's log lines on stderr
@@ -37,6 +40,10 @@ class Rclone {
   // Settings for the next start of the child (Init calls this before any use).
   void configure(const Options& opts);
   Status ensureStarted();
+  // Starts the child now without waiting until it serves, for a caller that is sure to need it:
+  // its start then overlaps the caller's own preparations, and the first call waits for it (and
+  // reports its failure). Nothing happens while a child runs or is starting.
+  void startEarly();
   // Calls one method of the remote-control API ("core/version", "operations/list", …)
   // with a JSON object; the error is the library's own text.
   Result<Json> call(const Context& ctx, const std::string& method,
@@ -67,6 +74,9 @@ class Rclone {
  private:
   Rclone() = default;
   Status startLocked();
+  // Forks the child and its watcher; the launch is then pending until awaitLocked.
+  Status launchLocked();
+  Status awaitLocked();
   bool aliveLocked();
   void childExited(pid_t pid);
 
@@ -74,6 +84,8 @@ class Rclone {
   Options opts_;
   pid_t pid_ = 0;
   Endpoint ep_;
+  std::shared_ptr<Launch> launch_;  // a child forked, not yet known to serve
+  Endpoint launchEp_;               // its credentials
   std::string version_;
   std::string binaryVersion_;  // `rclone version` of the configured binary
   std::vector<std::function<void(const RawCall&)>> hooks_;
