@@ -10,9 +10,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <openssl/rand.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -27,16 +27,34 @@ namespace vfs::library {
 
 namespace {
 
+// Fills buf from the kernel's random source (the one OpenSSL seeds from, without initialising
+// OpenSSL, which takes milliseconds before the child may start); false when no source answers.
+bool fillRandom(unsigned char* buf, size_t bytes) {
+  size_t got = 0;
+  while (got < bytes) {
+    ssize_t n = ::getrandom(buf + got, bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == bytes) return true;
+  int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  while (got < bytes) {
+    ssize_t n = ::read(fd, buf + got, bytes - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == bytes;
+}
+
+// Fresh random credentials in hex; empty when no random source answers (the child then doesn't
+// start: predictable credentials would let any local process drive it).
 std::string randomHex(size_t bytes) {
   std::vector<unsigned char> buf(bytes);
-  if (RAND_bytes(buf.data(), static_cast<int>(bytes)) != 1) {
-    // Fall back to the kernel's source; RAND_bytes only fails without entropy.
-    int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      (void)!::read(fd, buf.data(), bytes);
-      ::close(fd);
-    }
-  }
+  if (!fillRandom(buf.data(), bytes)) return "";
   static const char* hex = "0123456789abcdef";
   std::string out;
   for (unsigned char c : buf) {
@@ -210,7 +228,7 @@ void Rclone::configure(const Options& opts) {
   binaryVersion_.clear();
 }
 
-void Rclone::onStart(std::function<void(const RawCall&)> hook) {
+void Rclone::onStart(StartHook hook) {
   std::lock_guard<std::mutex> lk(mu_);
   hooks_.push_back(std::move(hook));
 }
@@ -253,6 +271,8 @@ Status Rclone::launchLocked() {
   Endpoint ep;
   ep.user = randomHex(16);
   ep.pass = randomHex(24);
+  if (ep.user.empty() || ep.pass.empty())
+    return err("the storage library can't start: no random source for its credentials");
   std::vector<std::string> env = childEnvironment();
   env.push_back("RCLONE_RC_USER=" + ep.user);
   env.push_back("RCLONE_RC_PASS=" + ep.pass);
@@ -393,7 +413,7 @@ Status Rclone::ensureStarted() {
   RawCall raw = [ep](const std::string& method, const Json& params) {
     return rawCall(Context::background(), ep, method, params);
   };
-  for (auto& hook : hooks_) hook(raw);
+  for (auto& hook : hooks_) hook(raw, ep.pid);
   return Status::Ok();
 }
 

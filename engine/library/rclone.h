@@ -64,8 +64,10 @@ class Rclone {
   Result<Endpoint> endpoint();
   pid_t pid();
   using RawCall = std::function<Result<Json>(const std::string& method, const Json& params)>;
-  // Run after every start of a child, before any other call reaches it (re-pushes state).
-  void onStart(std::function<void(const RawCall&)> hook);
+  using StartHook = std::function<void(const RawCall& raw, pid_t child)>;
+  // Run after every start of a child, before any other call reaches it (re-pushes state); told
+  // the child's process id, which it needn't ask the child for.
+  void onStart(StartHook hook);
   // Switches fast recursive listing in the running child and for later starts.
   Status setFastList(bool on);
   // Ends the child now (tests).
@@ -88,7 +90,7 @@ class Rclone {
   Endpoint launchEp_;               // its credentials
   std::string version_;
   std::string binaryVersion_;  // `rclone version` of the configured binary
-  std::vector<std::function<void(const RawCall&)>> hooks_;
+  std::vector<StartHook> hooks_;
 };
 
 // The library's error texts come wrapped ("error in ListJSON: …"): strip the wrapper.

@@ -254,13 +254,10 @@ void registerChildHook() {
         (void)CollectWriteBacks(Context::background());
       }
     }).detach();
-    library::Rclone::shared().onStart([](const library::Rclone::RawCall& raw) {
+    library::Rclone::shared().onStart([](const library::Rclone::RawCall& raw, pid_t child) {
       Mirror& m = mirror();
       std::lock_guard<std::mutex> lk(m.mu);
-      auto pid = raw("core/pid", Json::object());
-      m.pid = pid && pid->contains("pid") && (*pid)["pid"].is_number_integer()
-                  ? (*pid)["pid"].get<pid_t>()
-                  : 0;
+      m.pid = child;
       for (auto& [name, e] : m.entries) e.pushed = e.failed = false;
       Call call = raw;
       reconcile(m, desiredNow(), &call);
