@@ -4,7 +4,8 @@
 // resident memory after the gallery steps through 600 pictures (its 640-point pictures fill the
 // cache), beside the memory before the first picture and what the allocator holds (in use, freed
 // but kept, mapped on its own). Prints figures; fails (exit status 3) only when a worker outlives
-// its owner at the end (QuitWarnings.h).
+// its owner at the end (QuitWarnings.h). Without the thumbnailer program (or when it draws
+// nothing) the figures are of a grid without pictures, and the output says so first.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ThumbnailUpdater.h"
+#include "Browser/ThumbnailWorker.h"
 #include "Browser/Thumbnails.h"
 #include "Heartbeat.h"
 #include "QuitWarnings.h"
@@ -87,6 +89,11 @@ int main(int argc, char** argv) {
     std::printf("making 5,000 pictures of 1600 x 1200 in %s\n", qPrintable(folder));
     makeImages(folder, 5000);
   }
+  if (ThumbnailWorker::program().isEmpty())
+    std::printf(
+        "WITHOUT PICTURES: the thumbnailer program vantrelfs-thumbnailer isn't built or "
+        "found (build its target, or set VANTRELFS_THUMBNAILER); the figures below are of "
+        "a grid without pictures\n");
   AppState state;
   ConnectionItem local;
   local.id = QStringLiteral("local");
@@ -132,6 +139,10 @@ int main(int argc, char** argv) {
                 stall.longestMs());
     std::printf("  thumbnails drawn                           %8lld in %.1f s: %.0f per second\n",
                 qlonglong(drawn), seconds, drawn / seconds);
+    if (drawn == 0)
+      std::printf(
+          "  WITHOUT PICTURES: no thumbnail was drawn (is the thumbnailer program there?); "
+          "these figures are of a grid without pictures\n");
     std::printf("  resident memory after scrolling            %8.1f MiB\n", rssMiB());
     printHeap("after scrolling");
   }
