@@ -70,6 +70,10 @@ struct BrowserArrangement::Result {
   QList<qsizetype> indices;  // the listing's index of each row (when made with the keys)
   QList<Entry> base;
   std::optional<ListModel<Entry>::RowDiff> diff;
+  // A new order of the very rows shown: `diff` only reorders them, `rows` stays empty and the
+  // model moves its own records (made from `listed` and `indices` only if the rows shown
+  // changed meanwhile).
+  bool reorderOnly = false;
 };
 
 BrowserArrangement::BrowserArrangement(QObject* parent)
@@ -251,23 +255,25 @@ QList<Entry> BrowserArrangement::rowsOf(const QList<Entry>& listed,
   return shown;
 }
 
-ListModel<Entry>::RowDiff BrowserArrangement::resortDiff(const QList<Entry>& base,
-                                                         const QList<qsizetype>& baseIndices,
-                                                         const QList<Entry>& rows,
-                                                         const QList<qsizetype>& indices,
-                                                         qsizetype listedCount) {
+std::optional<QList<qsizetype>> BrowserArrangement::resortRows(const QList<qsizetype>& baseIndices,
+                                                               const QList<qsizetype>& indices,
+                                                               qsizetype listedCount) {
   // Rows are told apart by their index in the one listing both orders are of: the row each
   // index had, then where each new row was. No path is hashed or compared.
   QList<qsizetype> rowOfIndex(listedCount, -1);
   for (qsizetype row = 0; row < baseIndices.size(); ++row) {
     const qsizetype index = baseIndices[row];
     if (index < 0 || index >= listedCount || rowOfIndex[index] >= 0)
-      return ListModel<Entry>::diff(base, rows);  // not rows of this listing after all
+      return std::nullopt;  // not rows of this listing after all
     rowOfIndex[index] = row;
   }
   QList<qsizetype> oldRowOf(indices.size());
-  for (qsizetype row = 0; row < indices.size(); ++row) oldRowOf[row] = rowOfIndex[indices[row]];
-  return ListModel<Entry>::diffFromRows(base, rows, std::move(oldRowOf), true);
+  for (qsizetype row = 0; row < indices.size(); ++row) {
+    const qsizetype index = indices[row];
+    if (index < 0 || index >= listedCount) return std::nullopt;
+    oldRowOf[row] = rowOfIndex[index];
+  }
+  return oldRowOf;
 }
 
 void BrowserArrangement::rearrange() {
@@ -310,7 +316,15 @@ void BrowserArrangement::rearrange() {
         }
         if (keys.size() != listed.size()) keys = EntrySortKeys(listed);
         result.indices = arrangedIndices(listed, keys, s.showHidden, s.filter, s.key, s.ascending);
-        result.rows = rowsOf(listed, result.indices);
+        // A re-sort of the rows shown: where each new row was, from the listing's indices.
+        std::optional<QList<qsizetype>> oldRowOf;
+        if (!result.newListing && baseIndices.size() == base.size())
+          oldRowOf = resortRows(baseIndices, result.indices, listed.size());
+        result.reorderOnly = oldRowOf && oldRowOf->size() == base.size() &&
+                             std::none_of(oldRowOf->cbegin(), oldRowOf->cend(),
+                                          [](qsizetype row) { return row < 0; });
+        // Only the same rows in a new order need no new list: the model moves its own.
+        if (!result.reorderOnly) result.rows = rowsOf(listed, result.indices);
         const bool extends = first && result.rows.size() >= base.size() &&
                              std::equal(base.cbegin(), base.cend(), result.rows.cbegin(),
                                         [](const Entry& a, const Entry& b) { return a == b; });
@@ -320,8 +334,12 @@ void BrowserArrangement::rearrange() {
           result.diff->from = base.size();
           if (result.rows.size() > base.size())
             result.diff->inserted.append({base.size(), result.rows.size()});
-        } else if (!result.newListing && baseIndices.size() == base.size()) {
-          result.diff = resortDiff(base, baseIndices, result.rows, result.indices, listed.size());
+        } else if (result.reorderOnly) {
+          // The new rows are the records shown: only their number is read, no value compared.
+          result.diff = ListModel<Entry>::diffFromRows(base, base, std::move(*oldRowOf), true);
+        } else if (oldRowOf) {
+          result.diff =
+              ListModel<Entry>::diffFromRows(base, result.rows, std::move(*oldRowOf), true);
         } else {
           result.diff = ListModel<Entry>::diff(base, result.rows);
         }
@@ -370,11 +388,18 @@ void BrowserArrangement::applyResult(Result result) {
   // The diff made on the worker fits while the rows it was made from are still the ones shown.
   const QList<Entry>& current = m_files->records();
   QList<Entry> replaced;
-  if (result.diff && result.base.size() == current.size() &&
-      result.base.constData() == current.constData())
+  const bool fits = result.diff && result.base.size() == current.size() &&
+                    result.base.constData() == current.constData();
+  if (fits && result.reorderOnly) {
+    // The model's records are its own once the worker's copy of them goes: moved, not copied.
+    result.base = {};
+    m_files->applyOrder(*result.diff);
+  } else if (fits) {
     replaced = m_files->apply(std::move(*result.diff), std::move(result.rows));
-  else
+  } else {
+    if (result.reorderOnly) result.rows = rowsOf(result.listed, result.indices);
     replaced = m_files->setRecords(std::move(result.rows));
+  }
   m_shownIndices = std::move(result.indices);
   freeElsewhere(std::move(replaced), std::move(result.base), std::move(oldListed),
                 std::move(oldKeys), std::move(result.listed), std::move(result.keys));

@@ -126,13 +126,12 @@ class BrowserArrangement : public QObject {
                                           bool showHidden, const QString& filter, SortKey key,
                                           bool ascending);
   static QList<Entry> rowsOf(const QList<Entry>& listed, const QList<qsizetype>& indices);
-  // The row changes from rows `base` (listing indices `baseIndices`) to `rows` (`indices`),
-  // both of one listing of `listedCount` entries.
-  static ListModel<Entry>::RowDiff resortDiff(const QList<Entry>& base,
-                                              const QList<qsizetype>& baseIndices,
-                                              const QList<Entry>& rows,
-                                              const QList<qsizetype>& indices,
-                                              qsizetype listedCount);
+  // Where each new row (listing indices `indices`) was among the rows shown (`baseIndices`),
+  // -1 for a row not shown before, both of one listing of `listedCount` entries; nothing when
+  // the indices don't fit that listing.
+  static std::optional<QList<qsizetype>> resortRows(const QList<qsizetype>& baseIndices,
+                                                    const QList<qsizetype>& indices,
+                                                    qsizetype listedCount);
   // Makes the rows again: of the listing waiting to be shown, else of the one shown.
   void rearrange();
   void applyResult(Result result);

@@ -91,6 +91,11 @@ class ListModel : public RecordModel {
   // Applies a diff made from records() as they are now, with the list it was made for, as one
   // batch of row signals. Returns the records it replaced (see setRecords()).
   QList<T> apply(RowDiff diff, QList<T> next);
+  // Applies a diff that only puts the rows shown in a new order (diffFromRows of the very records
+  // shown, none added, gone or changed: a re-sort), moving the records where they go instead of
+  // taking a new list, so no record is copied (a new list of 100,000 entries takes longer to
+  // make than to sort). Persistent indices follow their rows, as with apply().
+  void applyOrder(const RowDiff& diff);
 
   void insertRecord(int row, T record) {
     beginInsertRows({}, row, row);
@@ -257,13 +262,21 @@ typename ListModel<T>::RowDiff ListModel<T>::diffFromRows(const QList<T>& curren
     order.reserve(newRowOf.size());
     for (qsizetype r : newRowOf)
       if (r >= 0) order.append(r);
-    const QList<bool> inPlace = longestIncreasing(order);
+    // Of two neighbours out of order at least one moves, so more than twice kMaxMoves of them
+    // (any new sort order of a large list) is a layout change without looking further.
+    qsizetype descents = 0;
+    for (qsizetype i = 1; i < order.size(); ++i) descents += order[i - 1] > order[i] ? 1 : 0;
+    const QList<bool> inPlace =
+        descents > 2 * kMaxMoves ? QList<bool>(order.size(), false) : longestIncreasing(order);
     const qsizetype moves = inPlace.count(false);
     if (moves > kMaxMoves) {
-      p.layout.resize(order.size());
-      std::iota(p.layout.begin(), p.layout.end(), qsizetype(0));
-      std::sort(p.layout.begin(), p.layout.end(),
-                [&](qsizetype x, qsizetype y) { return order[x] < order[y]; });
+      // The staying rows by new row: the new rows are distinct and below next.size(), so each
+      // is put in its slot instead of sorted.
+      QList<qsizetype> slot(next.size(), -1);
+      for (qsizetype x = 0; x < order.size(); ++x) slot[order[x]] = x;
+      p.layout.reserve(order.size());
+      for (qsizetype x : slot)
+        if (x >= 0) p.layout.append(x);
     } else if (moves > 0) {
       // Rows that move, in their new order: each goes right after the row that precedes it in
       // the new list, which is in place already (or has just been moved there). At most
@@ -362,6 +375,19 @@ QList<T> ListModel<T>::apply(RowDiff p, QList<T> next) {
 }
 
 template <class T>
+void ListModel<T>::applyOrder(const RowDiff& p) {
+  Q_ASSERT(p.from == m_records.size());
+  Q_ASSERT(p.removed.isEmpty() && p.inserted.isEmpty() && p.changed.isEmpty());
+  if (!p.layout.isEmpty()) reorder(p.layout, nullptr);
+  for (const auto& [from, to] : p.moves) {
+    beginMoveRows({}, int(from), int(from), {}, int(to));
+    m_records.move(from, from < to ? to - 1 : to);
+    endMoveRows();
+  }
+  Q_EMIT recordsApplied();
+}
+
+template <class T>
 QList<T> ListModel<T>::reorder(const QList<qsizetype>& oldRowOf, const QList<T>* ordered) {
   // Only rows that stay are reordered here; their count doesn't change. oldRowOf[new row] is
   // the row the record comes from.
@@ -370,10 +396,24 @@ QList<T> ListModel<T>::reorder(const QList<qsizetype>& oldRowOf, const QList<T>*
   if (ordered) {
     replaced = std::exchange(m_records, *ordered);
   } else {
-    QList<T> records;
-    records.reserve(oldRowOf.size());
-    for (qsizetype old : oldRowOf) records.append(std::move(m_records[old]));
-    replaced = std::exchange(m_records, std::move(records));
+    // Moved where they go in place, one cycle of the permutation after the other: no record is
+    // copied and no list made.
+    T* records = m_records.data();
+    QList<bool> done(oldRowOf.size(), false);
+    for (qsizetype start = 0; start < oldRowOf.size(); ++start) {
+      if (done[start] || oldRowOf[start] == start) continue;
+      T held = std::move(records[start]);
+      for (qsizetype row = start;;) {
+        done[row] = true;
+        const qsizetype from = oldRowOf[row];
+        if (from == start) {
+          records[row] = std::move(held);
+          break;
+        }
+        records[row] = std::move(records[from]);
+        row = from;
+      }
+    }
   }
   const QModelIndexList from = persistentIndexList();
   if (!from.isEmpty()) {

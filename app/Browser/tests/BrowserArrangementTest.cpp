@@ -2,6 +2,7 @@
 // and the folder's own settings in force, hidden names, the filter, the selection kept as paths
 // and as rows, rows updated in place, and a newer listing dropping an older one that is still
 // being arranged.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -132,6 +133,38 @@ class BrowserArrangementTest : public QObject {
     QTest::qWait(0);
     QCOMPARE(arranged.size(), 1);
     QCOMPARE(resets.size(), 0);
+  }
+
+  // A re-sort puts the very rows shown in the new order: the file list keeps its storage (its
+  // records are moved, not copied), a selected row stays selected where it went, and no row is
+  // inserted, removed or reset; the order is the one a new listing in that order shows.
+  void aResortMovesTheRowsShown() {
+    BrowserArrangement a;
+    QAbstractItemModelTester tester(&a.files(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<Entry> listed;
+    for (int i = 0; i < 500; ++i)
+      listed << entry(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')), false, (i * 7) % 500);
+    show(a, listed);
+    a.setSelection({QStringLiteral("f123")});
+    const Entry* storage = a.entries().constData();
+    QSignalSpy inserted(&a.files(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&a.files(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy resets(&a.files(), &QAbstractItemModel::modelReset);
+    QSignalSpy arranged(&a, &BrowserArrangement::rowsArranged);
+    a.setTableSort(SortKey::Size, false);
+    QTRY_COMPARE_WITH_TIMEOUT(arranged.size(), 1, 60000);
+    QCOMPARE(a.entries().constData(), storage);
+    QCOMPARE(a.entries().first().size, 499);
+    QCOMPARE(a.entries().last().size, 0);
+    QCOMPARE(inserted.size() + removed.size() + resets.size(), 0);
+    const QModelIndexList selected = a.selectionModel().selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(a.entries()[selected.first().row()].path, QStringLiteral("f123"));
+    // The same order as a listing arranged afresh.
+    BrowserArrangement fresh;
+    show(fresh, listed);
+    QCOMPARE(a.entries(), fresh.entries());
   }
 
   // Two large listings in a row: only the newer one's rows show and only its continuation runs;

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+#include <numeric>
+#include <random>
 #include <thread>
 
 #include "Models/ListModel.h"
@@ -229,6 +231,47 @@ class ListModelTest : public QObject {
     QCOMPARE(first.data().toString(), QStringLiteral("0"));
     QCOMPARE(seen.changed.count(), 0);
     QCOMPARE(seen.reset.count(), 0);
+    delete model;
+  }
+
+  // A new order of the very rows shown (a re-sort) moves the model's own records where they go:
+  // the list keeps its storage (no record copied, no new list), every row ends where the order
+  // puts it, persistent indices follow their rows, and no row is inserted, removed or changed.
+  void applyOrderMovesTheRowsInPlace_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("counts");  // inserted, removed, moved, changed, layout
+    QTest::newRow("one row out of place: a single move") << 6 << QList<int>{0, 0, 1, 0, 0};
+    QTest::newRow("a new sort order: one layout change") << 300 << QList<int>{0, 0, 0, 0, 1};
+  }
+  void applyOrderMovesTheRowsInPlace() {
+    QFETCH(int, count);
+    QFETCH(QList<int>, counts);
+    ItemModel* model = makeModel(this);
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<Item> list;
+    for (int i = 0; i < count; ++i) list.append({QStringLiteral("same"), QString::number(i)});
+    model->setRecords(list);
+    list = {};
+    // Few rows: the last goes first. Many: the rows in a shuffled order.
+    QList<qsizetype> oldRowOf(count);
+    std::iota(oldRowOf.begin(), oldRowOf.end(), qsizetype(0));
+    if (count < 10)
+      std::rotate(oldRowOf.begin(), oldRowOf.end() - 1, oldRowOf.end());
+    else
+      std::shuffle(oldRowOf.begin(), oldRowOf.end(), std::mt19937(7));
+    const QPersistentModelIndex first = model->index(0, 1), last = model->index(count - 1, 1);
+    const qsizetype firstTo = oldRowOf.indexOf(0), lastTo = oldRowOf.indexOf(count - 1);
+    const Item* storage = model->records().constData();
+    Signals seen(model);
+    model->applyOrder(ItemModel::diffFromRows(model->records(), model->records(), oldRowOf, true));
+    QCOMPARE(seen.counts(), counts);
+    QCOMPARE(seen.reset.count(), 0);
+    QCOMPARE(model->records().constData(), storage);
+    for (int row = 0; row < count; ++row)
+      QCOMPARE(model->at(row).value, QString::number(oldRowOf[row]));
+    QCOMPARE(first.row(), int(firstTo));
+    QCOMPARE(last.row(), int(lastTo));
+    QCOMPARE(first.data().toString(), QStringLiteral("0"));
     delete model;
   }
 
