@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Where the time of a listing through the engine goes, step by step, each the best of ROUNDS:
 - the engine's own start (`vantrelfs version`, no library child);
-- the library child's start until it serves (an `rclone rcd` of this script's own, no password);
+- the library child's start until it serves (an `rclone rcd` of this script's own, no password,
+  started in the environment the engine gives its child);
 - that child's reply to "operations/list" of the folder: the first one (the connection made with
   it) and the best later one (the connection kept), the reply saved to REPLY-FILE;
 - `vantrelfs serve` answering "list": the first one (its child started, the connection made) and
@@ -46,7 +47,8 @@ def child(config, remote, rounds, reply_file):
             ["rclone", "rcd", "--rc-addr", f"127.0.0.1:{port}", "--rc-no-auth", "--config", config,
              "--log-level", "NOTICE"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            env={k: v for k, v in os.environ.items() if k != "AWS_CA_BUNDLE"})
+            env={**{k: v for k, v in os.environ.items() if k != "AWS_CA_BUNDLE"},
+                 "TCELL_MINIMIZE": "1"})
         try:
             while True:
                 try:

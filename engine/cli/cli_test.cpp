@@ -251,6 +251,8 @@ TEST_F(EngineBinary, LibraryChildEnvironmentIsScrubbed) {
   std::string cmdline((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
   EXPECT_EQ(env.find("RCLONE_DRY_RUN"), std::string::npos);
   EXPECT_EQ(env.find("AWS_CA_BUNDLE"), std::string::npos);
+  // The child skips the start-up work of a terminal screen it never draws.
+  EXPECT_NE(env.find(std::string("TCELL_MINIMIZE=1\0", 17)), std::string::npos);
   auto at = env.find("RCLONE_RC_PASS=");
   ASSERT_NE(at, std::string::npos);
   std::string pass = env.substr(at + 15, env.find('\0', at) - at - 15);

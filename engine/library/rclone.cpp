@@ -84,14 +84,20 @@ std::string findInPath(const std::string& name) {
 const char* kServing = "Serving remote control on http://127.0.0.1:";
 
 // The child's environment: ours without any RCLONE_* variable (they would configure it behind
-// our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone.
+// our back) and without AWS_CA_BUNDLE, which breaks every S3 remote of this rclone. The library's
+// terminal-screen package works out a table of the width of every character when the program
+// starts, unless TCELL_MINIMIZE is set: the child never draws a terminal screen, and the table
+// was about a twelfth of its start.
 std::vector<std::string> childEnvironment() {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; e++) {
     std::string kv = *e;
-    if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0) continue;
+    if (kv.rfind("RCLONE_", 0) == 0 || kv.rfind("AWS_CA_BUNDLE=", 0) == 0 ||
+        kv.rfind("TCELL_MINIMIZE=", 0) == 0)
+      continue;
     env.push_back(kv);
   }
+  env.push_back("TCELL_MINIMIZE=1");
   return env;
 }
 
