@@ -29,6 +29,10 @@ void freeElsewhere(Values&&... values) {
 constexpr qsizetype kFirstRowsFrom = 20000;
 // How many: more than a tall window shows.
 constexpr qsizetype kFirstRows = 200;
+// A re-sort of at most this many rows moves the file list's own records on the main thread (a
+// few milliseconds for 100,000); a larger one gets a new list made on the worker, as moving a
+// million records takes the main thread 20-30 ms.
+constexpr qsizetype kReorderInPlaceRows = 250000;
 
 // Whether entry a comes before entry b in display order, compared without sort keys (the same
 // order EntrySortKeys gives: folders first, the key, the name, then the listing's order).
@@ -321,6 +325,7 @@ void BrowserArrangement::rearrange() {
         if (!result.newListing && baseIndices.size() == base.size())
           oldRowOf = resortRows(baseIndices, result.indices, listed.size());
         result.reorderOnly = oldRowOf && oldRowOf->size() == base.size() &&
+                             base.size() <= kReorderInPlaceRows &&
                              std::none_of(oldRowOf->cbegin(), oldRowOf->cend(),
                                           [](qsizetype row) { return row < 0; });
         // Only the same rows in a new order need no new list: the model moves its own.
