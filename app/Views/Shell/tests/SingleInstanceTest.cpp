@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -72,6 +73,23 @@ bool openToAll(const QTemporaryDir& dir) {
   return ::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0;
 }
 
+// Where a folder open to every account can be made: the temporary folder when other accounts
+// can pass through it and every folder above it, else /tmp, the folder the system shares between
+// accounts (a TMPDIR only its owner can enter is a common choice).
+QString sharedTempRoot() {
+  const QString temp = QDir::tempPath();
+  for (QString p = temp;; p = QFileInfo(p).path()) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(p).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+      return QStringLiteral("/tmp");
+    if (p == QLatin1String("/")) break;
+  }
+  return temp;
+}
+
+// The longest path a local socket can have.
+constexpr int kSocketPathMax = int(sizeof(sockaddr_un{}.sun_path)) - 1;
+
 }  // namespace
 
 class SingleInstanceTest : public QObject {
@@ -133,7 +151,14 @@ class SingleInstanceTest : public QObject {
     QFETCH(int, runtimeMode);
     QFETCH(int, ownMode);
     QFETCH(QString, where);
-    QTemporaryDir scratch;
+    // A short name: the socket's path below it must stay within a local socket's limit.
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/si-XXXXXX"));
+    QVERIFY(scratch.isValid());
+    const int longest = int(QFile::encodeName(scratch.path()).size()) +
+                        int(qstrlen("/tmp/io.vantrel.VantrelFS-/io.vantrel.VantrelFS.instance")) +
+                        int(QByteArray::number(::getuid()).size());
+    if (longest > kSocketPathMax)
+      QSKIP("the temporary folder's path is too long for a local socket below it");
     test::ScopedEnv env;
     env.unset("VANTRELFS_INSTANCE_NAME");
     env.set("TMPDIR", scratch.filePath(QStringLiteral("tmp")));
@@ -216,7 +241,7 @@ class SingleInstanceTest : public QObject {
     QString why;
     const auto other = test::otherAccount(&why);
     if (!other) QSKIP(qPrintable(why));
-    QTemporaryDir dir;
+    QTemporaryDir dir(sharedTempRoot() + QStringLiteral("/vantrelfs-shared-XXXXXX"));
     QVERIFY(openToAll(dir));
     const QString name = dir.filePath(QStringLiteral("instance"));
     QProcess foreign;
@@ -242,7 +267,7 @@ class SingleInstanceTest : public QObject {
     QString why;
     const auto other = test::otherAccount(&why);
     if (!other) QSKIP(qPrintable(why));
-    QTemporaryDir dir;
+    QTemporaryDir dir(sharedTempRoot() + QStringLiteral("/vantrelfs-shared-XXXXXX"));
     QVERIFY(openToAll(dir));
     const QString name = dir.filePath(QStringLiteral("instance"));
     SingleInstance ours(name);
