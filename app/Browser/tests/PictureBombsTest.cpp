@@ -298,8 +298,10 @@ class PictureBombsTest : public QObject {
       return pids;
     };
 
+    // A limit long enough for the child to have written its mark on a busy machine: the kill
+    // at the limit is what is shown, not a child stopped before it ran.
     QVERIFY(onWorker([&] {
-              return ThumbnailWorker::draw(ThumbnailKind::Image, png, QSize(64, 64), 300);
+              return ThumbnailWorker::draw(ThumbnailKind::Image, png, QSize(64, 64), 3000);
             }).isNull());
     QCOMPARE(children().size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!alive(children().first()), 30000);
