@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     std::printf("making 5,000 pictures of 1600 x 1200 in %s\n", qPrintable(folder));
     makeImages(folder, 5000);
   }
-  if (ThumbnailWorker::program().isEmpty())
+  if (!QFileInfo(ThumbnailWorker::program()).isExecutable())
     std::printf(
         "WITHOUT PICTURES: the thumbnailer program vantrelfs-thumbnailer isn't built or "
         "found (build its target, or set VANTRELFS_THUMBNAILER); the figures below are of "
@@ -141,8 +142,8 @@ int main(int argc, char** argv) {
                 qlonglong(drawn), seconds, drawn / seconds);
     if (drawn == 0)
       std::printf(
-          "  WITHOUT PICTURES: no thumbnail was drawn (is the thumbnailer program there?); "
-          "these figures are of a grid without pictures\n");
+          "  WITHOUT PICTURES: no thumbnail was drawn (no thumbnailer program, or none of "
+          "the folder's files is a picture); these figures are of a grid without pictures\n");
     std::printf("  resident memory after scrolling            %8.1f MiB\n", rssMiB());
     printHeap("after scrolling");
   }
