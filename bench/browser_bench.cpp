@@ -9,7 +9,9 @@
 //    (the client's reader without a document, beside nlohmann's tree and SAX parse).
 // 3. The longest main-thread stall (bench/Heartbeat.h) while loading, while sorting (every
 //    column both ways) and while scrolling from top to bottom (aim: under 50 ms); the slowest
-//    re-sort of the whole folder until painted (aim: under 100 ms).
+//    re-sort of the whole folder until painted (aim: under 100 ms). Beside the loading stall,
+//    the longest event the main thread handled meanwhile, with the main thread's CPU time in it
+//    (much less CPU than time: the thread waited rather than worked), its type and receiver.
 // 4. Memory: the peak resident memory summed over this process, the engine and its rclone
 //    child while the local listing loads and is shown, and the sum after it is shown (aim: at
 //    most 150 MiB, peak 200 MiB), and per entry above the empty window, with the application's
@@ -24,6 +26,7 @@
 //                 [--million DIR | --million-skipped REASON]
 // (the sftp remote also serves an empty folder "empty" at its root).
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -32,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScrollBar>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -59,6 +63,48 @@ using namespace vfsapp;
 namespace {
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// ---- the main thread's longest event ----
+
+// Times every event the main thread handles (the outermost only, with the thread's CPU time in
+// it) and keeps the longest since reset().
+class EventClock : public QApplication {
+ public:
+  using QApplication::QApplication;
+  struct Longest {
+    double ms = 0, cpuMs = 0;
+    int type = 0;
+    QByteArray receiver;
+  };
+  void reset() { m_longest = {}; }
+  const Longest& longest() const { return m_longest; }
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (m_depth > 0 || QThread::currentThread() != thread())
+      return QApplication::notify(receiver, event);
+    ++m_depth;
+    const int type = event->type();
+    const QByteArray name = receiver->metaObject()->className();
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu0 = cpuMs();
+    const bool done = QApplication::notify(receiver, event);
+    const double ms = double(wall.nsecsElapsed()) / 1e6;
+    if (ms > m_longest.ms) m_longest = Longest{ms, cpuMs() - cpu0, type, name};
+    --m_depth;
+    return done;
+  }
+
+ private:
+  static double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  }
+  int m_depth = 0;
+  Longest m_longest;
+};
+
+EventClock& eventClock() { return *static_cast<EventClock*>(QCoreApplication::instance()); }
 
 // ---- memory of the process tree ----
 
@@ -181,6 +227,7 @@ struct Figures {
   qint64 peakKiB = 0, shownKiB = 0, appKiB = 0, engineKiB = 0, childKiB = 0, appEmptyKiB = 0,
          appHeapKiB = 0, treeEmptyKiB = 0;
   QString memoryLoad;
+  EventClock::Longest loadEvent;  // of the round with the shortest loading stall
 };
 
 // The engine's share: its listing of `folder`, through the application's engine client until
@@ -224,6 +271,7 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     f.treeEmptyKiB = treeKiB(getpid());
     memory.reset();
     stall.reset();
+    eventClock().reset();
     const int before = watch.rowPaints;
     rowsIn = -1;
     t.start();
@@ -249,6 +297,7 @@ Figures browse(AppState& app, const ConnectionItem& connection, const QString& e
     QElapsedTimer settle;
     settle.start();
     waitUntil([&] { return settle.elapsed() > 300; });
+    if (stall.longestMs() < f.loadStall.ms) f.loadEvent = eventClock().longest();
     f.loadStall.best(stall.longestMs());
     f.rows = state.files().rowCount();
     f.peakKiB = std::max(f.peakKiB, memory.peak());
@@ -373,6 +422,9 @@ void report(const char* label, const Figures& f, const benchsupport::DecodeFigur
   line("navigation to first painted rows, first run", Figure{f.firstPaint, f.firstLoad},
        qPrintable(QStringLiteral("ratio %1x ").arg(f.firstPaint / lsjsonMs, 0, 'f', 2)));
   line("longest main-thread stall: loading", f.loadStall, "(aim: under 50 ms) ");
+  std::printf(
+      "    its longest event: %.1f ms, %.1f ms of it the main thread's CPU (type %d to %s)\n",
+      f.loadEvent.ms, f.loadEvent.cpuMs, f.loadEvent.type, f.loadEvent.receiver.constData());
   line("longest main-thread stall: sorting", f.sortStall, "(aim: under 50 ms) ");
   line("longest main-thread stall: scrolling", f.scrollStall, "(aim: under 50 ms) ");
   line("re-sort of all rows until painted, slowest", f.resort, "(aim: under 100 ms) ");
@@ -408,7 +460,7 @@ int main(int argc, char** argv) {
         if (!text.contains(QLatin1String("propagateSizeHints"))) standard(type, context, text);
       });
   if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN")) qputenv("VANTRELFS_BIN", VANTRELFS_BIN);
-  QApplication application(argc, argv);
+  EventClock application(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   QString local, sftp, million, millionSkipped,
       config = qEnvironmentVariable("VANTRELFS_RCLONE_CONFIG");
