@@ -42,9 +42,9 @@ class Engine {
   Engine(const std::string& bin, const std::string& root) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) die("pipe");
-    pid_ = ::fork();
-    if (pid_ < 0) die("fork");
-    if (pid_ == 0) {
+    m_pid = ::fork();
+    if (m_pid < 0) die("fork");
+    if (m_pid == 0) {
       ::dup2(in[0], 0);
       ::dup2(out[1], 1);
       ::setenv("VANTRELFS_ROOT", root.c_str(), 1);
@@ -56,22 +56,22 @@ class Engine {
     }
     ::close(in[0]);
     ::close(out[1]);
-    in_ = in[1];
-    out_ = out[0];
+    m_in = in[1];
+    m_out = out[0];
   }
   ~Engine() {
-    if (in_ >= 0) ::close(in_);
-    ::close(out_);
+    if (m_in >= 0) ::close(m_in);
+    ::close(m_out);
     int st = 0;
-    ::waitpid(pid_, &st, 0);
+    ::waitpid(m_pid, &st, 0);
   }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return m_pid; }
 
   void send(const std::string& text) {
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {
-      ssize_t n = ::write(in_, p, left);
+      ssize_t n = ::write(m_in, p, left);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) die("write to the engine failed");
       p += n;
@@ -79,16 +79,16 @@ class Engine {
     }
   }
   void closeInput() {
-    ::close(in_);
-    in_ = -1;
+    ::close(m_in);
+    m_in = -1;
   }
   // The next reply line.
   std::string line() {
     for (;;) {
-      size_t nl = pending_.find('\n', pos_);
+      size_t nl = m_pending.find('\n', m_pos);
       if (nl != std::string::npos) {
-        std::string l = pending_.substr(pos_, nl - pos_);
-        pos_ = nl + 1;
+        std::string l = m_pending.substr(m_pos, nl - m_pos);
+        m_pos = nl + 1;
         return l;
       }
       fill();
@@ -98,15 +98,15 @@ class Engine {
   size_t replies(size_t n) {
     size_t errors = 0;
     while (n > 0) {
-      size_t nl = pending_.find('\n', pos_);
+      size_t nl = m_pending.find('\n', m_pos);
       if (nl == std::string::npos) {
         fill();
         continue;
       }
-      if (pending_.compare(pos_, 6, "{\"id\":") != 0)
-        die("not a reply: " + pending_.substr(pos_, nl - pos_));
-      if (pending_.find("\"result\":", pos_) > nl) errors++;
-      pos_ = nl + 1;
+      if (m_pending.compare(m_pos, 6, "{\"id\":") != 0)
+        die("not a reply: " + m_pending.substr(m_pos, nl - m_pos));
+      if (m_pending.find("\"result\":", m_pos) > nl) errors++;
+      m_pos = nl + 1;
       n--;
     }
     return errors;
@@ -114,20 +114,20 @@ class Engine {
 
  private:
   void fill() {
-    pending_.erase(0, pos_);
-    pos_ = 0;
+    m_pending.erase(0, m_pos);
+    m_pos = 0;
     char buf[1 << 16];
     ssize_t n;
-    do n = ::read(out_, buf, sizeof buf);
+    do n = ::read(m_out, buf, sizeof buf);
     while (n < 0 && errno == EINTR);
     if (n <= 0) die("the engine closed its output");
-    pending_.append(buf, static_cast<size_t>(n));
+    m_pending.append(buf, static_cast<size_t>(n));
   }
 
-  pid_t pid_ = -1;
-  int in_ = -1, out_ = -1;
-  std::string pending_;
-  size_t pos_ = 0;
+  pid_t m_pid = -1;
+  int m_in = -1, m_out = -1;
+  std::string m_pending;
+  size_t m_pos = 0;
 };
 
 std::string hello(int64_t id) {

@@ -94,25 +94,25 @@ std::string jsonTypeName(const Json& j) {
 }
 
 const Json* Decoder::member(const char* key) {
-  if (!error_.empty()) return nullptr;
-  const Json* v = findKey(obj_, key);
+  if (!m_error.empty()) return nullptr;
+  const Json* v = findKey(m_obj, key);
   if (!v || v->is_null()) return nullptr;
   return v;
 }
 
 std::string Decoder::qualified(const char* key) const {
-  return path_.empty() ? key : path_ + "." + key;
+  return m_path.empty() ? key : m_path + "." + key;
 }
 
 Decoder& Decoder::fail(const char* key, const char* want, const Json& got) {
-  if (error_.empty())
-    error_ =
+  if (m_error.empty())
+    m_error =
         "cannot use " + jsonTypeName(got) + " as " + want + " in field \"" + qualified(key) + "\"";
   return *this;
 }
 
 Decoder& Decoder::reject(const char* key, const std::string& reason) {
-  if (error_.empty()) error_ = "field \"" + qualified(key) + "\": " + reason;
+  if (m_error.empty()) m_error = "field \"" + qualified(key) + "\": " + reason;
   return *this;
 }
 
@@ -153,7 +153,7 @@ Decoder& Decoder::get(const char* key, int& out) {
   get(key, wide);
   if (ok()) {
     if (wide < INT32_MIN || wide > INT32_MAX) {
-      error_ = "number out of range for field \"" + qualified(key) + "\"";
+      m_error = "number out of range for field \"" + qualified(key) + "\"";
       return *this;
     }
     out = static_cast<int>(wide);
@@ -231,8 +231,8 @@ Decoder& Decoder::get(const char* key, std::optional<int64_t>& out) {
 }
 
 Decoder& Decoder::raw(const char* key, std::optional<Json>& out) {
-  if (!error_.empty()) return *this;
-  const Json* v = findKey(obj_, key);
+  if (!m_error.empty()) return *this;
+  const Json* v = findKey(m_obj, key);
   if (v) out = *v;
   return *this;
 }

@@ -35,7 +35,7 @@ std::string jsonTypeName(const Json& j);
 // later calls do nothing; absent and null members leave the target untouched.
 class Decoder {
  public:
-  explicit Decoder(const Json& obj, std::string path = "") : obj_(obj), path_(std::move(path)) {}
+  explicit Decoder(const Json& obj, std::string path = "") : m_obj(obj), m_path(std::move(path)) {}
 
   Decoder& get(const char* key, std::string& out);
   Decoder& get(const char* key, bool& out);
@@ -57,7 +57,7 @@ class Decoder {
     if (!v->is_object()) return fail(key, "object", *v);
     Decoder sub(*v, qualified(key));
     fn(sub);
-    if (!sub.ok() && error_.empty()) error_ = sub.error();
+    if (!sub.ok() && m_error.empty()) m_error = sub.error();
     return *this;
   }
   // Decodes an array of objects with fn(Decoder&, T&).
@@ -78,7 +78,7 @@ class Decoder {
       Decoder sub(item, qualified(key) + "[" + std::to_string(i) + "]");
       fn(sub, t);
       if (!sub.ok()) {
-        error_ = sub.error();
+        m_error = sub.error();
         return *this;
       }
       items.push_back(std::move(t));
@@ -90,17 +90,17 @@ class Decoder {
   // Records a failure of the caller's own check of a member (kept only when it is the first).
   Decoder& reject(const char* key, const std::string& reason);
 
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
+  bool ok() const { return m_error.empty(); }
+  const std::string& error() const { return m_error; }
 
  private:
   const Json* member(const char* key);
   Decoder& fail(const char* key, const char* want, const Json& got);
   std::string qualified(const char* key) const;
 
-  const Json& obj_;
-  std::string path_;
-  std::string error_;
+  const Json& m_obj;
+  std::string m_path;
+  std::string m_error;
 };
 
 // A JSON array of toJson(item) for each item, in order (toJson is found beside the item's type).

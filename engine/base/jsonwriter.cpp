@@ -29,55 +29,55 @@ bool plain(std::string_view s) {
 }  // namespace
 
 void JsonWriter::newline(size_t depth) {
-  out_.push_back('\n');
-  out_.append(depth * static_cast<size_t>(indent_), ' ');
+  m_out.push_back('\n');
+  m_out.append(depth * static_cast<size_t>(m_indent), ' ');
 }
 
 void JsonWriter::separate() {
-  if (afterKey_) {
-    afterKey_ = false;
+  if (m_afterKey) {
+    m_afterKey = false;
     return;
   }
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) out_.push_back(',');
-  if (indent_ >= 0) newline(counts_.size());
+  if (m_counts.empty()) return;
+  if (m_counts.back()++ > 0) m_out.push_back(',');
+  if (m_indent >= 0) newline(m_counts.size());
 }
 
 void JsonWriter::quoted(std::string_view s) {
   if (plain(s)) {
-    out_.push_back('"');
-    out_.append(s);
-    out_.push_back('"');
+    m_out.push_back('"');
+    m_out.append(s);
+    m_out.push_back('"');
     return;
   }
   // Escapes and replacement of invalid UTF-8 exactly as the document's own dump does them.
-  dumpInto(out_, Json(std::string(s)), -1, 0);
+  dumpInto(m_out, Json(std::string(s)), -1, 0);
 }
 
 JsonWriter& JsonWriter::open(char c) {
   separate();
-  out_.push_back(c);
-  counts_.push_back(0);
+  m_out.push_back(c);
+  m_counts.push_back(0);
   return *this;
 }
 
 JsonWriter& JsonWriter::close(char c) {
-  size_t n = counts_.empty() ? 0 : counts_.back();
-  if (!counts_.empty()) counts_.pop_back();
-  if (n > 0 && indent_ >= 0) newline(counts_.size());
-  out_.push_back(c);
+  size_t n = m_counts.empty() ? 0 : m_counts.back();
+  if (!m_counts.empty()) m_counts.pop_back();
+  if (n > 0 && m_indent >= 0) newline(m_counts.size());
+  m_out.push_back(c);
   return *this;
 }
 
 JsonWriter& JsonWriter::key(std::string_view k) {
   separate();
   quoted(k);
-  if (indent_ >= 0) {
-    out_.append(": ");
+  if (m_indent >= 0) {
+    m_out.append(": ");
   } else {
-    out_.push_back(':');
+    m_out.push_back(':');
   }
-  afterKey_ = true;
+  m_afterKey = true;
   return *this;
 }
 
@@ -89,7 +89,7 @@ JsonWriter& JsonWriter::value(std::string_view s) {
 
 JsonWriter& JsonWriter::value(bool b) {
   separate();
-  out_.append(b ? "true" : "false");
+  m_out.append(b ? "true" : "false");
   return *this;
 }
 
@@ -97,13 +97,13 @@ JsonWriter& JsonWriter::value(int64_t n) {
   separate();
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  out_.append(buf, end);
+  m_out.append(buf, end);
   return *this;
 }
 
 JsonWriter& JsonWriter::value(const Json& j) {
   separate();
-  dumpInto(out_, j, indent_, counts_.size() * static_cast<size_t>(indent_ < 0 ? 0 : indent_));
+  dumpInto(m_out, j, m_indent, m_counts.size() * static_cast<size_t>(m_indent < 0 ? 0 : m_indent));
   return *this;
 }
 

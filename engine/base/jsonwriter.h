@@ -15,7 +15,7 @@ namespace vfs {
 class JsonWriter {
  public:
   // Appends to out, which the caller may drain (write out and clear) between values.
-  explicit JsonWriter(std::string& out, int indent = -1) : out_(out), indent_(indent) {}
+  explicit JsonWriter(std::string& out, int indent = -1) : m_out(out), m_indent(indent) {}
 
   JsonWriter& beginObject() { return open('{'); }
   JsonWriter& endObject() { return close('}'); }
@@ -31,7 +31,7 @@ class JsonWriter {
   // A document, written at the current depth.
   JsonWriter& value(const Json& j);
 
-  std::string& text() { return out_; }
+  std::string& text() { return m_out; }
 
  private:
   JsonWriter& open(char c);
@@ -41,10 +41,10 @@ class JsonWriter {
   void newline(size_t depth);
   void quoted(std::string_view s);
 
-  std::string& out_;
-  int indent_;
-  std::vector<size_t> counts_;  // items written so far in each open object or array
-  bool afterKey_ = false;
+  std::string& m_out;
+  int m_indent;
+  std::vector<size_t> m_counts;  // items written so far in each open object or array
+  bool m_afterKey = false;
 };
 
 }  // namespace vfs

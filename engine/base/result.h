@@ -27,24 +27,24 @@ inline Error cancelledError() { return Error{"cancelled", true}; }
 template <class T, class E = Error>
 class [[nodiscard]] BasicResult {
  public:
-  BasicResult(T value) : v_(std::move(value)) {}
-  BasicResult(E e) : v_(std::move(e)) {}
+  BasicResult(T value) : m_v(std::move(value)) {}
+  BasicResult(E e) : m_v(std::move(e)) {}
 
-  bool ok() const { return v_.index() == 0; }
+  bool ok() const { return m_v.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T* operator->() { return &std::get<0>(v_); }
-  const T* operator->() const { return &std::get<0>(v_); }
-  T& operator*() & { return std::get<0>(v_); }
-  const T& operator*() const& { return std::get<0>(v_); }
+  T& value() & { return std::get<0>(m_v); }
+  const T& value() const& { return std::get<0>(m_v); }
+  T&& value() && { return std::get<0>(std::move(m_v)); }
+  T* operator->() { return &std::get<0>(m_v); }
+  const T* operator->() const { return &std::get<0>(m_v); }
+  T& operator*() & { return std::get<0>(m_v); }
+  const T& operator*() const& { return std::get<0>(m_v); }
 
-  const E& error() const { return std::get<1>(v_); }
+  const E& error() const { return std::get<1>(m_v); }
 
  private:
-  std::variant<T, E> v_;
+  std::variant<T, E> m_v;
 };
 
 template <class T>
@@ -54,15 +54,15 @@ using Result = BasicResult<T, Error>;
 class [[nodiscard]] Status {
  public:
   Status() = default;
-  Status(Error e) : e_(std::move(e)) {}
+  Status(Error e) : m_e(std::move(e)) {}
   static Status Ok() { return Status(); }
 
-  bool ok() const { return !e_.has_value(); }
+  bool ok() const { return !m_e.has_value(); }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return *e_; }
+  const Error& error() const { return *m_e; }
 
  private:
-  std::optional<Error> e_;
+  std::optional<Error> m_e;
 };
 
 }  // namespace vfs

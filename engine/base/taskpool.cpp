@@ -13,15 +13,15 @@ namespace vfs {
 // and run() sends a thread only when none is already coming.
 
 TaskPool::TaskPool(size_t bound, Spawner spawn)
-    : bound_(bound < 1 ? 1 : bound), spawn_(std::move(spawn)) {
-  if (!spawn_) spawn_ = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
+    : m_bound(bound < 1 ? 1 : bound), m_spawn(std::move(spawn)) {
+  if (!m_spawn) m_spawn = [](std::function<void()> fn) { std::thread(std::move(fn)).detach(); };
 }
 
 TaskPool::~TaskPool() {
-  std::unique_lock<std::mutex> lk(mu_);
-  stopping_ = true;
-  cv_.notify_all();
-  gone_.wait(lk, [this] { return threads_ == 0; });
+  std::unique_lock<std::mutex> lk(m_mu);
+  m_stopping = true;
+  m_cv.notify_all();
+  m_gone.wait(lk, [this] { return m_threads == 0; });
 }
 
 TaskPool& TaskPool::shared() {
@@ -31,53 +31,53 @@ TaskPool& TaskPool::shared() {
 }
 
 TaskPool::Wake TaskPool::dispatchLocked() {
-  if (idle_ > wakes_) {
-    wakes_++;
-    searching_++;
+  if (m_idle > m_wakes) {
+    m_wakes++;
+    m_searching++;
     return Wake::Notify;
   }
-  if (threads_ < bound_) {
-    threads_++;
-    searching_++;
+  if (m_threads < m_bound) {
+    m_threads++;
+    m_searching++;
     return Wake::Spawn;
   }
   return Wake::None;  // at the bound: the next thread that finishes a task takes it
 }
 
 void TaskPool::perform(Wake w) {
-  if (w == Wake::Notify) cv_.notify_one();
+  if (w == Wake::Notify) m_cv.notify_one();
   if (w != Wake::Spawn) return;
   try {
-    spawn_([this] { worker(nullptr); });
+    m_spawn([this] { worker(nullptr); });
   } catch (const std::exception&) {
-    std::lock_guard<std::mutex> lk(mu_);
-    threads_--;
-    searching_--;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_threads--;
+    m_searching--;
   }
 }
 
 Status TaskPool::run(std::function<void()> task) {
-  std::unique_lock<std::mutex> lk(mu_);
-  if (searching_ > 0 || idle_ > wakes_ || threads_ >= bound_) {
-    queue_.push_back(std::move(task));
-    queued_.store(queue_.size(), std::memory_order_release);
-    const Wake w = searching_ > 0 ? Wake::None : dispatchLocked();
+  std::unique_lock<std::mutex> lk(m_mu);
+  if (m_searching > 0 || m_idle > m_wakes || m_threads >= m_bound) {
+    m_queue.push_back(std::move(task));
+    m_queued.store(m_queue.size(), std::memory_order_release);
+    const Wake w = m_searching > 0 ? Wake::None : dispatchLocked();
     lk.unlock();
     perform(w);
     return Status::Ok();
   }
   // No thread is idle or coming: this task gets a new thread of its own.
-  threads_++;
-  searching_++;
+  m_threads++;
+  m_searching++;
   lk.unlock();
   try {
-    spawn_([this, task = std::move(task)]() mutable { worker(std::move(task)); });
+    m_spawn([this, task = std::move(task)]() mutable { worker(std::move(task)); });
   } catch (const std::exception& e) {
     lk.lock();
-    threads_--;
-    searching_--;
+    m_threads--;
+    m_searching--;
     // Tasks queued meanwhile counted on this thread.
-    const Wake w = !queue_.empty() && searching_ == 0 ? dispatchLocked() : Wake::None;
+    const Wake w = !m_queue.empty() && m_searching == 0 ? dispatchLocked() : Wake::None;
     lk.unlock();
     perform(w);
     return err(std::string("no thread to run it on: ") + e.what());
@@ -86,10 +86,10 @@ Status TaskPool::run(std::function<void()> task) {
 }
 
 void TaskPool::worker(std::function<void()> first) {
-  std::unique_lock<std::mutex> lk(mu_);
-  searching_--;  // started searching in run() or dispatchLocked()
+  std::unique_lock<std::mutex> lk(m_mu);
+  m_searching--;  // started searching in run() or dispatchLocked()
   if (first) {
-    const Wake w = !queue_.empty() && searching_ == 0 ? dispatchLocked() : Wake::None;
+    const Wake w = !m_queue.empty() && m_searching == 0 ? dispatchLocked() : Wake::None;
     lk.unlock();
     perform(w);
     first();
@@ -97,45 +97,45 @@ void TaskPool::worker(std::function<void()> first) {
     lk.lock();
   }
   for (;;) {
-    while (!queue_.empty()) {
-      auto task = std::move(queue_.front());
-      queue_.pop_front();
-      queued_.store(queue_.size(), std::memory_order_release);
-      const Wake w = !queue_.empty() && searching_ == 0 ? dispatchLocked() : Wake::None;
+    while (!m_queue.empty()) {
+      auto task = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_queued.store(m_queue.size(), std::memory_order_release);
+      const Wake w = !m_queue.empty() && m_searching == 0 ? dispatchLocked() : Wake::None;
       lk.unlock();
       perform(w);
       task();
       task = nullptr;
       lk.lock();
     }
-    if (stopping_) break;
+    if (m_stopping) break;
     // Out of tasks: one thread looks a little longer before it sleeps, so that the next request
     // of a conversation finds it awake.
-    if (searching_ == 0) {
-      searching_++;
+    if (m_searching == 0) {
+      m_searching++;
       lk.unlock();
       const auto until = std::chrono::steady_clock::now() + kLookBeforeSleep;
-      while (queued_.load(std::memory_order_acquire) == 0 &&
+      while (m_queued.load(std::memory_order_acquire) == 0 &&
              std::chrono::steady_clock::now() < until)
         std::this_thread::yield();
       lk.lock();
-      searching_--;
-      if (!queue_.empty()) {
+      m_searching--;
+      if (!m_queue.empty()) {
         continue;
       }
     }
-    idle_++;
+    m_idle++;
     bool woke =
-        cv_.wait_for(lk, std::chrono::seconds(30), [this] { return wakes_ > 0 || stopping_; });
-    idle_--;
+        m_cv.wait_for(lk, std::chrono::seconds(30), [this] { return m_wakes > 0 || m_stopping; });
+    m_idle--;
     if (!woke) break;
-    if (wakes_ > 0) {
-      wakes_--;
-      searching_--;
+    if (m_wakes > 0) {
+      m_wakes--;
+      m_searching--;
     }
   }
-  threads_--;
-  gone_.notify_all();
+  m_threads--;
+  m_gone.notify_all();
 }
 
 }  // namespace vfs

@@ -42,20 +42,20 @@ class TaskPool {
   void perform(Wake w);
   void worker(std::function<void()> first);
 
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::condition_variable gone_;  // a thread left
-  std::deque<std::function<void()>> queue_;
-  size_t bound_;
-  Spawner spawn_;
-  size_t threads_ = 0;  // alive, busy or idle
-  size_t idle_ = 0;     // waiting on cv_
-  size_t wakes_ = 0;    // notifications sent and not yet taken by an idle thread
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  std::condition_variable m_gone;  // a thread left
+  std::deque<std::function<void()>> m_queue;
+  size_t m_bound;
+  Spawner m_spawn;
+  size_t m_threads = 0;  // alive, busy or idle
+  size_t m_idle = 0;     // waiting on m_cv
+  size_t m_wakes = 0;    // notifications sent and not yet taken by an idle thread
   // Threads on their way to the queue (woken, just started, or looking before they sleep):
   // while there is one, a queued task needs no other thread sent for it.
-  size_t searching_ = 0;
-  std::atomic<size_t> queued_{0};  // queue_.size(), for looking without the lock
-  bool stopping_ = false;
+  size_t m_searching = 0;
+  std::atomic<size_t> m_queued{0};  // m_queue.size(), for looking without the lock
+  bool m_stopping = false;
 };
 
 }  // namespace vfs

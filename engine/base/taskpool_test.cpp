@@ -17,33 +17,33 @@ namespace {
 // Counts arrivals; waiters block until everyone has arrived (or the guard against a hang ends).
 class Meeting {
  public:
-  explicit Meeting(int expected) : expected_(expected) {}
+  explicit Meeting(int expected) : m_expected(expected) {}
   // Returns false when the others didn't all come: some task waited for another to finish.
   bool arriveAndWait() {
-    std::unique_lock<std::mutex> lk(mu_);
-    arrived_++;
-    cv_.notify_all();
-    return cv_.wait_for(lk, std::chrono::seconds(60), [this] { return arrived_ >= expected_; });
+    std::unique_lock<std::mutex> lk(m_mu);
+    m_arrived++;
+    m_cv.notify_all();
+    return m_cv.wait_for(lk, std::chrono::seconds(60), [this] { return m_arrived >= m_expected; });
   }
   void waitAll() {
-    std::unique_lock<std::mutex> lk(mu_);
-    cv_.wait_for(lk, std::chrono::seconds(60), [this] { return done_ >= expected_; });
+    std::unique_lock<std::mutex> lk(m_mu);
+    m_cv.wait_for(lk, std::chrono::seconds(60), [this] { return m_done >= m_expected; });
   }
   void done(bool ok) {
-    std::lock_guard<std::mutex> lk(mu_);
-    done_++;
-    if (ok) met_++;
-    cv_.notify_all();
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_done++;
+    if (ok) m_met++;
+    m_cv.notify_all();
   }
   int met() {
-    std::lock_guard<std::mutex> lk(mu_);
-    return met_;
+    std::lock_guard<std::mutex> lk(m_mu);
+    return m_met;
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int expected_, arrived_ = 0, done_ = 0, met_ = 0;
+  std::mutex m_mu;
+  std::condition_variable m_cv;
+  int m_expected, m_arrived = 0, m_done = 0, m_met = 0;
 };
 
 // Every task of a burst waits for all the others to start: this only ends when each one got a

@@ -31,7 +31,7 @@ InterruptContext::InterruptContext() {
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
   ::sigaction(SIGINT, &sa, nullptr);
-  Context ctx = ctx_;
+  Context ctx = m_ctx;
   std::thread([ctx] {
     char c;
     while (::read(interruptPipe[0], &c, 1) < 0 && errno == EINTR) {}

@@ -11,10 +11,10 @@ class InterruptContext {
  public:
   InterruptContext();
   ~InterruptContext();
-  const Context& ctx() const { return ctx_; }
+  const Context& ctx() const { return m_ctx; }
 
  private:
-  Context ctx_;
+  Context m_ctx;
 };
 
 }  // namespace vfs::cli

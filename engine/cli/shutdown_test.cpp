@@ -60,38 +60,38 @@ void makeFile(const std::string& path, int64_t bytes) {
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0) return;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(m_fd, 16) != 0) return;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    m_thread = std::thread([this] {
       for (;;) {
-        int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) return;
-        held_.push_back(c);
-        accepted_++;
+        m_held.push_back(c);
+        m_accepted++;
       }
     });
   }
   ~SilentServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    if (thread_.joinable()) thread_.join();
-    ::close(fd_);
-    for (int c : held_) ::close(c);
+    ::shutdown(m_fd, SHUT_RDWR);
+    if (m_thread.joinable()) m_thread.join();
+    ::close(m_fd);
+    for (int c : m_held) ::close(c);
   }
-  int port() const { return port_; }
-  int accepted() const { return accepted_; }
+  int port() const { return m_port; }
+  int accepted() const { return m_accepted; }
 
  private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<int> accepted_{0};
-  std::vector<int> held_;
-  std::thread thread_;
+  int m_fd = -1;
+  int m_port = 0;
+  std::atomic<int> m_accepted{0};
+  std::vector<int> m_held;
+  std::thread m_thread;
 };
 
 // The input of serve ends while a listing waits on a server that never answers: the listing is
@@ -121,12 +121,12 @@ class CancelledUploads : public test::MotoBucketTest {
   void SetUp() override {
     MotoBucketTest::SetUp();
     std::string ep = moto.endpoint();
-    proxy_ = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), MiB);
-    std::ofstream(conf_)
-        << "[s3]\ntype = s3\nprovider = Other\nendpoint = " << proxy_->endpoint()
+    m_proxy = std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), MiB);
+    std::ofstream(m_conf)
+        << "[s3]\ntype = s3\nprovider = Other\nendpoint = " << m_proxy->endpoint()
         << "\naccess_key_id = testing\nsecret_access_key = testing\nregion = us-east-1\n"
            "force_path_style = true\n";
-    env_ = test::engineEnv(root_.path(), conf_);
+    m_env = test::engineEnv(m_root.path(), m_conf);
   }
   // The keys of the unfinished multipart uploads of the bucket, as boto3 lists them.
   Json pending() {
@@ -134,27 +134,27 @@ class CancelledUploads : public test::MotoBucketTest {
                        "r = s3.list_multipart_uploads(Bucket='bkt')\n"
                        "print(json.dumps(sorted(u['Key'] for u in r.get('Uploads', []))))");
   }
-  std::string uploads() const { return root_.path() + "/uploads"; }
+  std::string uploads() const { return m_root.path() + "/uploads"; }
 
-  test::TempDir root_, src_;
-  std::string conf_ = root_.path() + "/rclone.conf";
-  std::unique_ptr<test::ThrottleProxy> proxy_;
-  std::map<std::string, std::string> env_;
+  test::TempDir m_root, m_src;
+  std::string m_conf = m_root.path() + "/rclone.conf";
+  std::unique_ptr<test::ThrottleProxy> m_proxy;
+  std::map<std::string, std::string> m_env;
 };
 
 // "transfers.cancel" and the end of input at once: the cancelled upload is aborted and its
 // record goes before the engine ends; the upload that merely stopped with the engine keeps its
 // record and its multipart upload, to be resumed.
 TEST_F(CancelledUploads, ServeAbortsTheCancelledOneAndKeepsTheOther) {
-  makeFile(src_.path() + "/a.bin", 64 * MiB);
-  makeFile(src_.path() + "/b.bin", 64 * MiB);
-  test::ServeSession s(env_);
+  makeFile(m_src.path() + "/a.bin", 64 * MiB);
+  makeFile(m_src.path() + "/b.bin", 64 * MiB);
+  test::ServeSession s(m_env);
   ASSERT_TRUE(s.started());
   std::vector<std::string> ids;
   for (const char* name : {"a.bin", "b.bin"}) {
     auto r = s.request(static_cast<int64_t>(ids.size() + 1), "transfers.copy",
                        {{"source", "local"},
-                        {"paths", {src_.path() + "/" + name}},
+                        {"paths", {m_src.path() + "/" + name}},
                         {"destination", {{"connection", "rclone:s3"}, {"path", "bkt"}}}});
     ASSERT_TRUE(r.contains("result")) << r.dump();
     ids.push_back(r["result"]["id"]);
@@ -169,14 +169,15 @@ TEST_F(CancelledUploads, ServeAbortsTheCancelledOneAndKeepsTheOther) {
 
 // Ctrl-C on `cp`: the copy is cancelled and its multipart upload aborted before the command ends.
 TEST_F(CancelledUploads, InterruptedCopyCommandAbortsItsUpload) {
-  makeFile(src_.path() + "/c.bin", 64 * MiB);
+  makeFile(m_src.path() + "/c.bin", 64 * MiB);
   test::RunResult run;
   std::thread cp([&] {
-    run = test::runEngine({"cp", src_.path() + "/c.bin", "rclone:s3:bkt"}, "", env_);
+    run = test::runEngine({"cp", m_src.path() + "/c.bin", "rclone:s3:bkt"}, "", m_env);
   });
   bool started = eventually([&] { return filesIn(uploads()) == 1; }) &&
                  eventually([&] { return pending() == Json{"c.bin"}; });
-  auto pids = test::processesMatching(std::string(VANTRELFS_BIN) + " cp " + src_.path() + "/c.bin");
+  auto pids =
+      test::processesMatching(std::string(VANTRELFS_BIN) + " cp " + m_src.path() + "/c.bin");
   EXPECT_EQ(pids.size(), 1u);
   for (int pid : pids) ::kill(pid, SIGINT);
   cp.join();

@@ -77,15 +77,15 @@ Result<std::unique_ptr<Client>> New(const std::string& address, const std::strin
   if (a.empty()) return err("no Garage admin address");
   if (t.empty()) return err("no Garage admin token");
   auto c = std::unique_ptr<Client>(new Client());
-  c->token_ = t;
+  c->m_token = t;
   if (a[0] == '/') {
-    c->socket_ = a;
-    c->base_ = "http://garage";
+    c->m_socket = a;
+    c->m_base = "http://garage";
   } else if (a.find("://") == std::string::npos) {
-    c->base_ = "http://" + a;
+    c->m_base = "http://" + a;
   } else {
     while (!a.empty() && a.back() == '/') a.pop_back();
-    c->base_ = a;
+    c->m_base = a;
   }
   return c;
 }
@@ -131,13 +131,13 @@ RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const
 
   CURL* h = library::takeHandle();
   if (!h) return transport("cannot create an HTTP handle");
-  std::string url = base_ + "/v2/" + endpoint;
+  std::string url = m_base + "/v2/" + endpoint;
   std::string q;
   for (const auto& [key, values] : query)
     for (const auto& v : values) q += (q.empty() ? "" : "&") + escape(h, key) + "=" + escape(h, v);
   if (!q.empty()) url += "?" + q;
 
-  std::string auth = "Authorization: Bearer " + token_;
+  std::string auth = "Authorization: Bearer " + m_token;
   curl_slist* headers = curl_slist_append(nullptr, auth.c_str());
   std::string payload;
   bool post = *method == "POST";
@@ -148,7 +148,7 @@ RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const
   Body answer;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  if (!socket_.empty()) curl_easy_setopt(h, CURLOPT_UNIX_SOCKET_PATH, socket_.c_str());
+  if (!m_socket.empty()) curl_easy_setopt(h, CURLOPT_UNIX_SOCKET_PATH, m_socket.c_str());
   if (post) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, payload.c_str());
@@ -188,7 +188,7 @@ RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const
     if (trim(answer.data).empty()) return std::string("null");
     if (auto text = compactJson(answer.data)) return std::move(*text);
     return Failure{
-        base_ + " isn't Garage's admin API: it answered with a web page (HTTP " +
+        m_base + " isn't Garage's admin API: it answered with a web page (HTTP " +
         std::to_string(status) + ", " + (contentType.empty() ? "not JSON" : contentType) +
         "). Use the admin API's own address (admin.api_bind_addr in garage.toml, port 3903 by "
         "default), not a web UI such as garage-webui"};
@@ -209,7 +209,7 @@ RawAnswer Nodes::CallRaw(const Context& ctx, const std::string& endpoint, const 
                          const Json& body) {
   if (!methodOf(endpoint)) return Failure{"garage: " + endpoint + " isn't an allowed admin call"};
   RawAnswer last = Failure{"no Garage admin address"};
-  for (auto& node : nodes_) {
+  for (auto& node : m_nodes) {
     last = node->CallRaw(ctx, endpoint, query, body);
     if (last.ok() || last.error().answered()) return last;
     if (ctx.cancelled()) return last;

@@ -67,12 +67,12 @@ class Client : public Caller {
  public:
   RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                     const Json& body) override;
-  const std::string& base() const { return base_; }
-  const std::string& socketPath() const { return socket_; }
+  const std::string& base() const { return m_base; }
+  const std::string& socketPath() const { return m_socket; }
 
  private:
   friend Result<std::unique_ptr<Client>> New(const std::string& address, const std::string& token);
-  std::string base_, socket_, token_;
+  std::string m_base, m_socket, m_token;
 };
 
 // Errors: "no Garage admin address", "no Garage admin token".
@@ -82,13 +82,13 @@ Result<std::unique_ptr<Client>> New(const std::string& address, const std::strin
 // error of the admin API) gives the answer; unreachable nodes are skipped.
 class Nodes : public Caller {
  public:
-  explicit Nodes(std::vector<std::unique_ptr<Client>> nodes) : nodes_(std::move(nodes)) {}
+  explicit Nodes(std::vector<std::unique_ptr<Client>> nodes) : m_nodes(std::move(nodes)) {}
   RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                     const Json& body) override;
-  size_t size() const { return nodes_.size(); }
+  size_t size() const { return m_nodes.size(); }
 
  private:
-  std::vector<std::unique_ptr<Client>> nodes_;
+  std::vector<std::unique_ptr<Client>> m_nodes;
 };
 
 // The addresses split at commas and white space: one gives a Client, several give Nodes.

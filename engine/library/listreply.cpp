@@ -30,59 +30,60 @@ void appendUtf8(std::string& out, uint32_t cp) {
 // A pull reader over JSON text, for the few shapes the listing needs; the first failure is kept.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : t_(text) {}
+  explicit Scanner(std::string_view text) : m_t(text) {}
 
   std::string error;
 
   bool fail(const char* what) {
-    if (error.empty()) error = std::string(what) + " at byte " + std::to_string(i_ + 1);
+    if (error.empty()) error = std::string(what) + " at byte " + std::to_string(m_i + 1);
     return false;
   }
   // The next character after white space (0 at the end), left unread.
   char peek() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
-      i_++;
-    return i_ < t_.size() ? t_[i_] : '\0';
+    while (m_i < m_t.size() &&
+           (m_t[m_i] == ' ' || m_t[m_i] == '\t' || m_t[m_i] == '\n' || m_t[m_i] == '\r'))
+      m_i++;
+    return m_i < m_t.size() ? m_t[m_i] : '\0';
   }
   bool take(char c) {
     if (peek() != c) return false;
-    i_++;
+    m_i++;
     return true;
   }
   bool expect(char c, const char* what) { return take(c) || fail(what); }
-  bool atEnd() { return peek() == '\0' && i_ == t_.size(); }
+  bool atEnd() { return peek() == '\0' && m_i == m_t.size(); }
 
   // A string: a view of the text when it holds no escapes, else decoded into scratch.
   bool string(std::string_view& out, std::string& scratch) {
     if (!take('"')) return fail("expected a string");
-    size_t start = i_;
-    while (i_ < t_.size()) {
-      auto c = static_cast<unsigned char>(t_[i_]);
+    size_t start = m_i;
+    while (m_i < m_t.size()) {
+      auto c = static_cast<unsigned char>(m_t[m_i]);
       if (c == '"') {
-        out = t_.substr(start, i_ - start);
-        i_++;
+        out = m_t.substr(start, m_i - start);
+        m_i++;
         return true;
       }
       if (c == '\\') break;
       if (c < 0x20) return fail("control character in a string");
-      i_++;
+      m_i++;
     }
-    scratch.assign(t_.data() + start, i_ - start);
-    while (i_ < t_.size()) {
-      auto c = static_cast<unsigned char>(t_[i_]);
+    scratch.assign(m_t.data() + start, m_i - start);
+    while (m_i < m_t.size()) {
+      auto c = static_cast<unsigned char>(m_t[m_i]);
       if (c == '"') {
-        i_++;
+        m_i++;
         out = scratch;
         return true;
       }
       if (c < 0x20) return fail("control character in a string");
-      i_++;
+      m_i++;
       if (c != '\\') {
         scratch.push_back(static_cast<char>(c));
         continue;
       }
-      if (i_ >= t_.size()) break;
-      char e = t_[i_++];
+      if (m_i >= m_t.size()) break;
+      char e = m_t[m_i++];
       switch (e) {
         case '"':
         case '\\':
@@ -110,9 +111,9 @@ class Scanner {
           if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone low surrogate");
           if (cp >= 0xD800 && cp <= 0xDBFF) {
             uint32_t low = 0;
-            if (i_ + 2 > t_.size() || t_[i_] != '\\' || t_[i_ + 1] != 'u')
+            if (m_i + 2 > m_t.size() || m_t[m_i] != '\\' || m_t[m_i + 1] != 'u')
               return fail("lone high surrogate");
-            i_ += 2;
+            m_i += 2;
             if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return fail("lone high surrogate");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }
@@ -129,23 +130,23 @@ class Scanner {
   // A number; one with a fraction or an exponent is cut to an integer.
   bool number(int64_t& out) {
     peek();
-    size_t start = i_;
-    if (i_ < t_.size() && t_[i_] == '-') i_++;
+    size_t start = m_i;
+    if (m_i < m_t.size() && m_t[m_i] == '-') m_i++;
     if (!digits()) return fail("bad number");
     bool integer = true;
-    if (i_ < t_.size() && t_[i_] == '.') {
-      i_++;
+    if (m_i < m_t.size() && m_t[m_i] == '.') {
+      m_i++;
       integer = false;
       if (!digits()) return fail("bad number");
     }
-    if (i_ < t_.size() && (t_[i_] == 'e' || t_[i_] == 'E')) {
-      i_++;
+    if (m_i < m_t.size() && (m_t[m_i] == 'e' || m_t[m_i] == 'E')) {
+      m_i++;
       integer = false;
-      if (i_ < t_.size() && (t_[i_] == '+' || t_[i_] == '-')) i_++;
+      if (m_i < m_t.size() && (m_t[m_i] == '+' || m_t[m_i] == '-')) m_i++;
       if (!digits()) return fail("bad number");
     }
-    const char* b = t_.data() + start;
-    const char* e = t_.data() + i_;
+    const char* b = m_t.data() + start;
+    const char* e = m_t.data() + m_i;
     if (integer) {
       if (std::from_chars(b, e, out).ec == std::errc()) return true;
       uint64_t u = 0;  // beyond int64: wraps the way a cast does; larger still: unknown
@@ -170,16 +171,16 @@ class Scanner {
     char c = peek();
     if (c == '"') {
       std::string_view v;
-      return string(v, skipped_);
+      return string(v, m_skipped);
     }
     if (c == '{' || c == '[') {
-      i_++;
+      m_i++;
       char close = c == '{' ? '}' : ']';
       if (take(close)) return true;
       do {
         if (c == '{') {
           std::string_view k;
-          if (!string(k, skipped_) || !expect(':', "expected ':'")) return false;
+          if (!string(k, m_skipped) || !expect(':', "expected ':'")) return false;
         }
         if (!skip(depth + 1)) return false;
       } while (take(','));
@@ -199,20 +200,20 @@ class Scanner {
 
  private:
   bool digits() {
-    size_t start = i_;
-    while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') i_++;
-    return i_ > start;
+    size_t start = m_i;
+    while (m_i < m_t.size() && m_t[m_i] >= '0' && m_t[m_i] <= '9') m_i++;
+    return m_i > start;
   }
   bool word(std::string_view w) {
-    if (t_.substr(i_, w.size()) != w) return false;
-    i_ += w.size();
+    if (m_t.substr(m_i, w.size()) != w) return false;
+    m_i += w.size();
     return true;
   }
   bool hex4(uint32_t& out) {
-    if (i_ + 4 > t_.size()) return false;
+    if (m_i + 4 > m_t.size()) return false;
     out = 0;
     for (int k = 0; k < 4; k++) {
-      char h = t_[i_++];
+      char h = m_t[m_i++];
       out <<= 4;
       if (h >= '0' && h <= '9')
         out |= static_cast<uint32_t>(h - '0');
@@ -226,9 +227,9 @@ class Scanner {
     return true;
   }
 
-  std::string_view t_;
-  size_t i_ = 0;
-  std::string skipped_;
+  std::string_view m_t;
+  size_t m_i = 0;
+  std::string m_skipped;
 };
 
 struct Scratch {
@@ -298,7 +299,7 @@ Status readListReply(std::string_view text, const std::function<void(const Liste
 }
 
 ListReplyReader::ListReplyReader(std::function<void(const ListedItem&)> onItem)
-    : onItem_(std::move(onItem)) {}
+    : m_onItem(std::move(onItem)) {}
 
 namespace {
 
@@ -310,108 +311,108 @@ size_t skipBlanks(const std::string& s, size_t i) {
 }  // namespace
 
 void ListReplyReader::feed(std::string_view chunk) {
-  if (!error_.empty()) return;
-  buf_.append(chunk);
-  if (state_ == State::Whole) return;
-  if (state_ == State::Head) {
+  if (!m_error.empty()) return;
+  m_buf.append(chunk);
+  if (m_state == State::Whole) return;
+  if (m_state == State::Head) {
     // The reply as the library writes it: {"list": [ …; any other shape is read whole at the end.
-    size_t i = skipBlanks(buf_, 0);
+    size_t i = skipBlanks(m_buf, 0);
     for (std::string_view part : {std::string_view("{"), std::string_view("\"list\""),
                                   std::string_view(":"), std::string_view("[")}) {
-      i = skipBlanks(buf_, i);
-      if (buf_.size() - i < part.size()) {
-        if (buf_.compare(i, std::string::npos, part.substr(0, buf_.size() - i)) != 0)
-          state_ = State::Whole;
+      i = skipBlanks(m_buf, i);
+      if (m_buf.size() - i < part.size()) {
+        if (m_buf.compare(i, std::string::npos, part.substr(0, m_buf.size() - i)) != 0)
+          m_state = State::Whole;
         return;
       }
-      if (buf_.compare(i, part.size(), part) != 0) {
-        state_ = State::Whole;
+      if (m_buf.compare(i, part.size(), part) != 0) {
+        m_state = State::Whole;
         return;
       }
       i += part.size();
     }
-    pos_ = i;
-    scan_ = i;
-    state_ = State::Items;
+    m_pos = i;
+    m_scan = i;
+    m_state = State::Items;
   }
-  while (state_ == State::Items) {
-    if (depth_ == 0) {
-      size_t i = skipBlanks(buf_, pos_);
-      if (i >= buf_.size()) break;
-      char c = buf_[i];
-      if (afterItem_ && c == ',') {
-        afterItem_ = false;
-        pos_ = i + 1;
+  while (m_state == State::Items) {
+    if (m_depth == 0) {
+      size_t i = skipBlanks(m_buf, m_pos);
+      if (i >= m_buf.size()) break;
+      char c = m_buf[i];
+      if (m_afterItem && c == ',') {
+        m_afterItem = false;
+        m_pos = i + 1;
         continue;
       }
-      if (c == ']' && (afterItem_ || items_ == 0)) {
-        pos_ = i + 1;
-        state_ = State::Tail;
+      if (c == ']' && (m_afterItem || m_items == 0)) {
+        m_pos = i + 1;
+        m_state = State::Tail;
         break;
       }
-      if (afterItem_ || c == ']') {
-        error_ = "expected ',' or ']' at byte " + std::to_string(dropped_ + i + 1);
+      if (m_afterItem || c == ']') {
+        m_error = "expected ',' or ']' at byte " + std::to_string(m_dropped + i + 1);
         return;
       }
       if (c != '{') {
-        state_ = State::Whole;  // an item that isn't an object: the whole reader decides
+        m_state = State::Whole;  // an item that isn't an object: the whole reader decides
         return;
       }
-      pos_ = i;
-      scan_ = i;
+      m_pos = i;
+      m_scan = i;
     }
-    // Find the end of the object that starts at pos_, strings and nesting respected.
-    size_t j = scan_;
-    for (; j < buf_.size(); j++) {
-      char c = buf_[j];
-      if (inString_) {
-        if (escaped_)
-          escaped_ = false;
+    // Find the end of the object that starts at m_pos, strings and nesting respected.
+    size_t j = m_scan;
+    for (; j < m_buf.size(); j++) {
+      char c = m_buf[j];
+      if (m_inString) {
+        if (m_escaped)
+          m_escaped = false;
         else if (c == '\\')
-          escaped_ = true;
+          m_escaped = true;
         else if (c == '"')
-          inString_ = false;
+          m_inString = false;
       } else if (c == '"') {
-        inString_ = true;
+        m_inString = true;
       } else if (c == '{' || c == '[') {
-        depth_++;
-      } else if ((c == '}' || c == ']') && --depth_ == 0) {
+        m_depth++;
+      } else if ((c == '}' || c == ']') && --m_depth == 0) {
         break;
       }
     }
-    if (j >= buf_.size()) {
-      scan_ = j;
+    if (j >= m_buf.size()) {
+      m_scan = j;
       break;
     }
-    Scanner s(std::string_view(buf_).substr(pos_, j + 1 - pos_));
+    Scanner s(std::string_view(m_buf).substr(m_pos, j + 1 - m_pos));
     Scratch sc;
-    if (!readItem(s, sc, onItem_) || !s.atEnd()) {
-      error_ = (s.error.empty() ? std::string("malformed item") : s.error) +
-               " of the item at byte " + std::to_string(dropped_ + pos_ + 1);
+    if (!readItem(s, sc, m_onItem) || !s.atEnd()) {
+      m_error = (s.error.empty() ? std::string("malformed item") : s.error) +
+                " of the item at byte " + std::to_string(m_dropped + m_pos + 1);
       return;
     }
-    items_++;
-    afterItem_ = true;
-    pos_ = j + 1;
+    m_items++;
+    m_afterItem = true;
+    m_pos = j + 1;
     // Drop what was read once it is most of the buffer: the reply is never held whole.
-    if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
-      buf_.erase(0, pos_);
-      dropped_ += pos_;
-      pos_ = 0;
+    if (m_pos > 65536 && m_pos * 2 > m_buf.size()) {
+      m_buf.erase(0, m_pos);
+      m_dropped += m_pos;
+      m_pos = 0;
     }
-    scan_ = pos_;
+    m_scan = m_pos;
   }
 }
 
 Status ListReplyReader::finish() {
-  if (!error_.empty()) return err(error_);
-  if (state_ == State::Whole || state_ == State::Head) return readListReply(buf_, onItem_);
-  auto at = [&](size_t i) { return " at byte " + std::to_string(dropped_ + i + 1); };
-  if (state_ != State::Tail) return err("the reply ends inside the list" + at(buf_.size()));
-  size_t i = skipBlanks(buf_, pos_);
-  if (i >= buf_.size() || buf_[i] != '}') return err("expected '}' after the list" + at(i));
-  if (skipBlanks(buf_, i + 1) != buf_.size())
-    return err("text after the reply" + at(skipBlanks(buf_, i + 1)));
+  if (!m_error.empty()) return err(m_error);
+  if (m_state == State::Whole || m_state == State::Head) return readListReply(m_buf, m_onItem);
+  auto at = [&](size_t i) { return " at byte " + std::to_string(m_dropped + i + 1); };
+  if (m_state != State::Tail) return err("the reply ends inside the list" + at(m_buf.size()));
+  size_t i = skipBlanks(m_buf, m_pos);
+  if (i >= m_buf.size() || m_buf[i] != '}') return err("expected '}' after the list" + at(i));
+  if (skipBlanks(m_buf, i + 1) != m_buf.size())
+    return err("text after the reply" + at(skipBlanks(m_buf, i + 1)));
   return Status::Ok();
 }
 

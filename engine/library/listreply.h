@@ -35,14 +35,14 @@ class ListReplyReader {
 
  private:
   enum class State { Head, Items, Tail, Whole };
-  std::function<void(const ListedItem&)> onItem_;
-  std::string buf_;
-  State state_ = State::Head;
-  size_t pos_ = 0, scan_ = 0, items_ = 0, dropped_ = 0;
-  bool afterItem_ = false;
-  int depth_ = 0;
-  bool inString_ = false, escaped_ = false;
-  std::string error_;
+  std::function<void(const ListedItem&)> m_onItem;
+  std::string m_buf;
+  State m_state = State::Head;
+  size_t m_pos = 0, m_scan = 0, m_items = 0, m_dropped = 0;
+  bool m_afterItem = false;
+  int m_depth = 0;
+  bool m_inString = false, m_escaped = false;
+  std::string m_error;
 };
 
 }  // namespace vfs::library

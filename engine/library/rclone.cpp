@@ -229,50 +229,50 @@ Rclone& Rclone::shared() {
 }
 
 void Rclone::configure(const Options& opts) {
-  std::lock_guard<std::mutex> lk(mu_);
-  opts_ = opts;
-  binaryVersion_.clear();
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_opts = opts;
+  m_binaryVersion.clear();
 }
 
 void Rclone::onStart(StartHook hook) {
-  std::lock_guard<std::mutex> lk(mu_);
-  hooks_.push_back(std::move(hook));
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_hooks.push_back(std::move(hook));
 }
 
-bool Rclone::aliveLocked() { return pid_ > 0; }
+bool Rclone::aliveLocked() { return m_pid > 0; }
 
 void Rclone::childExited(pid_t pid) {
-  std::lock_guard<std::mutex> lk(mu_);
-  if (pid_ == pid) {
-    pid_ = 0;
-    version_.clear();
+  std::lock_guard<std::mutex> lk(m_mu);
+  if (m_pid == pid) {
+    m_pid = 0;
+    m_version.clear();
   }
 }
 
 Status Rclone::startLocked() {
-  if (!launch_) VFS_TRY(launchLocked());
+  if (!m_launch) VFS_TRY(launchLocked());
   return awaitLocked();
 }
 
 void Rclone::startEarly() {
-  std::lock_guard<std::mutex> lk(mu_);
-  if (aliveLocked() || launch_) return;
+  std::lock_guard<std::mutex> lk(m_mu);
+  if (aliveLocked() || m_launch) return;
   (void)launchLocked();  // a failure to fork is met again, and reported, by the first call
 }
 
 Status Rclone::launchLocked() {
-  std::string bin = findInPath(opts_.rcloneBinary);
-  if (bin.empty()) return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
+  std::string bin = findInPath(m_opts.rcloneBinary);
+  if (bin.empty()) return err("the storage library (" + m_opts.rcloneBinary + ") isn't installed");
 
   std::vector<std::string> args = {
       bin, "rcd", "--rc-addr", "127.0.0.1:0", "--config", "", "--rc-serve", "--ask-password=false",
-      "--checkers", "8", "--transfers", "4", "--log-level", opts_.verbose ? "INFO" : "NOTICE",
+      "--checkers", "8", "--transfers", "4", "--log-level", m_opts.verbose ? "INFO" : "NOTICE",
       "--stats-log-level", "DEBUG", "--rc-job-expire-duration", "10m", "--rc-server-read-timeout",
       "8760h", "--rc-server-write-timeout", "8760h",
       // One JSON record per line, whatever a message holds: libraryLogLine writes it as a line
       // of the usual format with its control characters escaped.
       "--use-json-log"};
-  if (opts_.fastList) args.push_back("--fast-list");
+  if (m_opts.fastList) args.push_back("--fast-list");
 
   Endpoint ep;
   ep.user = randomHex(16);
@@ -287,7 +287,7 @@ Status Rclone::launchLocked() {
   pid_t parent = ::getpid();
   // The child is forked from a thread that lives exactly as long as the child: the parent-death
   // signal fires when the forking thread ends, so a short-lived request thread won't do.
-  std::thread([this, launch, args, env, parent, verbose = opts_.verbose] {
+  std::thread([this, launch, args, env, parent, verbose = m_opts.verbose] {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -364,15 +364,15 @@ Status Rclone::launchLocked() {
     }
     childExited(pid);
   }).detach();
-  launch_ = launch;
-  launchEp_ = ep;
+  m_launch = launch;
+  m_launchEp = ep;
   return Status::Ok();
 }
 
 Status Rclone::awaitLocked() {
-  std::shared_ptr<Launch> launch = std::move(launch_);
-  launch_.reset();
-  Endpoint ep = launchEp_;
+  std::shared_ptr<Launch> launch = std::move(m_launch);
+  m_launch.reset();
+  Endpoint ep = m_launchEp;
   std::unique_lock<std::mutex> lk(launch->mu);
   if (!launch->cv.wait_for(lk, std::chrono::seconds(30), [&] { return launch->done; })) {
     if (launch->pid > 0) ::kill(launch->pid, SIGKILL);
@@ -386,9 +386,9 @@ Status Rclone::awaitLocked() {
   if (launch->ended) return err("the storage library exited right after it started");
   ep.url = "http://127.0.0.1:" + launch->port + "/";
   ep.pid = launch->pid;
-  pid_ = launch->pid;
-  ep_ = ep;
-  version_.clear();
+  m_pid = launch->pid;
+  m_ep = ep;
+  m_version.clear();
   return Status::Ok();
 }
 
@@ -412,14 +412,14 @@ static Result<Json> rawCall(const Context& ctx, const Endpoint& ep, const std::s
 }
 
 Status Rclone::ensureStarted() {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   if (aliveLocked()) return Status::Ok();
   VFS_TRY(startLocked());
-  Endpoint ep = ep_;
+  Endpoint ep = m_ep;
   RawCall raw = [ep](const std::string& method, const Json& params) {
     return rawCall(Context::background(), ep, method, params);
   };
-  for (auto& hook : hooks_) hook(raw, ep.pid);
+  for (auto& hook : m_hooks) hook(raw, ep.pid);
   return Status::Ok();
 }
 
@@ -469,18 +469,18 @@ Result<Json> Rclone::call(const Context& ctx, const std::string& method, const J
 
 Result<Endpoint> Rclone::endpoint() {
   VFS_TRY(ensureStarted());
-  std::lock_guard<std::mutex> lk(mu_);
-  return ep_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_ep;
 }
 
 Result<Json> Rclone::providers(const Context& ctx) {
   std::string bin;
   {
-    std::lock_guard<std::mutex> lk(mu_);
+    std::lock_guard<std::mutex> lk(m_mu);
     if (!aliveLocked()) {
-      bin = findInPath(opts_.rcloneBinary);
+      bin = findInPath(m_opts.rcloneBinary);
       if (bin.empty())
-        return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
+        return err("the storage library (" + m_opts.rcloneBinary + ") isn't installed");
     }
   }
   if (bin.empty()) return call(ctx, "config/providers");
@@ -498,42 +498,42 @@ Result<Json> Rclone::providers(const Context& ctx) {
 Result<std::string> Rclone::version(const Context& ctx) {
   std::string bin;
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (!version_.empty() && aliveLocked()) return version_;
+    std::lock_guard<std::mutex> lk(m_mu);
+    if (!m_version.empty() && aliveLocked()) return m_version;
     if (!aliveLocked()) {
       // No child runs: don't start one just to ask. The binary tells its version itself, once.
-      if (!binaryVersion_.empty()) return binaryVersion_;
-      bin = findInPath(opts_.rcloneBinary);
+      if (!m_binaryVersion.empty()) return m_binaryVersion;
+      bin = findInPath(m_opts.rcloneBinary);
       if (bin.empty())
-        return err("the storage library (" + opts_.rcloneBinary + ") isn't installed");
+        return err("the storage library (" + m_opts.rcloneBinary + ") isn't installed");
     }
   }
   if (!bin.empty()) {
     auto v = versionOfBinary(bin);
     if (!v) return v.error();
-    std::lock_guard<std::mutex> lk(mu_);
-    binaryVersion_ = *v;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_binaryVersion = *v;
     return *v;
   }
   auto r = call(ctx, "core/version");
   if (!r) return r.error();
   std::string v = r->value("version", "");
-  std::lock_guard<std::mutex> lk(mu_);
-  version_ = v;
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_version = v;
   return v;
 }
 
 pid_t Rclone::pid() {
-  std::lock_guard<std::mutex> lk(mu_);
-  return pid_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_pid;
 }
 
 Status Rclone::setFastList(bool on) {
   pid_t running;
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    opts_.fastList = on;
-    running = pid_;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_opts.fastList = on;
+    running = m_pid;
   }
   if (running <= 0) return Status::Ok();
   auto r = call(Context::background(), "options/set", Json{{"main", {{"UseListR", on}}}});
@@ -544,8 +544,8 @@ Status Rclone::setFastList(bool on) {
 void Rclone::stop() {
   pid_t p;
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    p = pid_;
+    std::lock_guard<std::mutex> lk(m_mu);
+    p = m_pid;
   }
   if (p > 0) ::kill(p, SIGKILL);
   for (int i = 0; i < 200 && pid() == p && p > 0; i++)

@@ -82,15 +82,15 @@ class Rclone {
   bool aliveLocked();
   void childExited(pid_t pid);
 
-  std::mutex mu_;
-  Options opts_;
-  pid_t pid_ = 0;
-  Endpoint ep_;
-  std::shared_ptr<Launch> launch_;  // a child forked, not yet known to serve
-  Endpoint launchEp_;               // its credentials
-  std::string version_;
-  std::string binaryVersion_;  // `rclone version` of the configured binary
-  std::vector<StartHook> hooks_;
+  std::mutex m_mu;
+  Options m_opts;
+  pid_t m_pid = 0;
+  Endpoint m_ep;
+  std::shared_ptr<Launch> m_launch;  // a child forked, not yet known to serve
+  Endpoint m_launchEp;               // its credentials
+  std::string m_version;
+  std::string m_binaryVersion;  // `rclone version` of the configured binary
+  std::vector<StartHook> m_hooks;
 };
 
 // The library's error texts come wrapped ("error in ListJSON: …"): strip the wrapper.

@@ -130,13 +130,13 @@ void configKey(const std::string& password, unsigned char key[32]) {
 // ------------------------------------------------------------------------------------------------
 
 ConfFile::Section* ConfFile::find(const std::string& name) {
-  for (auto& s : sections_)
+  for (auto& s : m_sections)
     if (s.name == name) return &s;
   return nullptr;
 }
 
 const ConfFile::Section* ConfFile::find(const std::string& name) const {
-  for (const auto& s : sections_)
+  for (const auto& s : m_sections)
     if (s.name == name) return &s;
   return nullptr;
 }
@@ -161,8 +161,8 @@ Result<ConfFile> ConfFile::parse(const std::string& input) {
       current = name;
       Section* s = f.find(name);
       if (!s) {
-        f.sections_.push_back(Section{name, {}, {}});
-        s = &f.sections_.back();
+        f.m_sections.push_back(Section{name, {}, {}});
+        s = &f.m_sections.back();
       }
       s->comments.insert(s->comments.end(), comments.begin(), comments.end());
       comments.clear();
@@ -175,7 +175,7 @@ Result<ConfFile> ConfFile::parse(const std::string& input) {
     if (!value) return value.error();
     Section* s = f.find(current);
     if (!s) {
-      f.sections_.insert(f.sections_.begin(), Section{current, {}, {}});  // DEFAULT comes first
+      f.m_sections.insert(f.m_sections.begin(), Section{current, {}, {}});  // DEFAULT comes first
       s = f.find(current);
     }
     bool replaced = false;
@@ -193,7 +193,7 @@ Result<ConfFile> ConfFile::parse(const std::string& input) {
 
 std::string ConfFile::serialise() const {
   std::string out;
-  for (const auto& s : sections_) {
+  for (const auto& s : m_sections) {
     if (s.name == kDefault && s.entries.empty() && s.comments.empty()) continue;
     for (const auto& c : s.comments) out += c + "\n";
     if (s.name != kDefault) out += "[" + s.name + "]\n";
@@ -208,7 +208,7 @@ std::string ConfFile::serialise() const {
 
 std::vector<std::string> ConfFile::sections() const {
   std::vector<std::string> out;
-  for (const auto& s : sections_)
+  for (const auto& s : m_sections)
     if (!(s.name == kDefault && s.entries.empty())) out.push_back(s.name);
   return out;
 }
@@ -239,8 +239,8 @@ std::map<std::string, std::string> ConfFile::values(const std::string& section) 
 void ConfFile::set(const std::string& section, const std::string& key, const std::string& value) {
   Section* s = find(section);
   if (!s) {
-    sections_.push_back(Section{section, {}, {}});
-    s = &sections_.back();
+    m_sections.push_back(Section{section, {}, {}});
+    s = &m_sections.back();
   }
   for (auto& e : s->entries) {
     if (e.key == key) {
@@ -264,9 +264,9 @@ bool ConfFile::remove(const std::string& section, const std::string& key) {
 }
 
 void ConfFile::removeSection(const std::string& section) {
-  for (auto it = sections_.begin(); it != sections_.end(); ++it) {
+  for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
     if (it->name == section) {
-      sections_.erase(it);
+      m_sections.erase(it);
       return;
     }
   }

@@ -47,7 +47,7 @@ class ConfFile {
   Section* find(const std::string& name);
   const Section* find(const std::string& name) const;
 
-  std::vector<Section> sections_;
+  std::vector<Section> m_sections;
 };
 
 // The encrypted form: a comment line, "RCLONE_ENCRYPT_V0:" and base64 of a 24-byte nonce followed

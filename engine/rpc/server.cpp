@@ -14,37 +14,37 @@ namespace vfs::rpc {
 
 static constexpr size_t kKeepBuffer = 1 << 20;
 
-Reply::Reply(Result<Json> r) : v_(std::in_place_index<2>, Error{}) {
+Reply::Reply(Result<Json> r) : m_v(std::in_place_index<2>, Error{}) {
   if (r) {
-    v_.emplace<0>(std::move(r).value());
+    m_v.emplace<0>(std::move(r).value());
   } else {
-    v_.emplace<2>(r.error());
+    m_v.emplace<2>(r.error());
   }
 }
 
 Json& Reply::operator*() {
-  if (auto* stream = std::get_if<3>(&v_)) {
+  if (auto* stream = std::get_if<3>(&m_v)) {
     RawJson text;
     stream->write([&](std::string_view piece) { text.text.append(piece); });
-    v_.emplace<1>(std::move(text));
+    m_v.emplace<1>(std::move(text));
   }
-  if (auto* raw = std::get_if<1>(&v_)) {
+  if (auto* raw = std::get_if<1>(&m_v)) {
     Json j = Json::parse(raw->text, nullptr, false);
-    v_.emplace<0>(j.is_discarded() ? Json() : std::move(j));
+    m_v.emplace<0>(j.is_discarded() ? Json() : std::move(j));
   }
-  return std::get<0>(v_);
+  return std::get<0>(m_v);
 }
 
 void Writer::writeLine(std::string line) {
   line.push_back('\n');
-  std::unique_lock<std::mutex> lk(mu_);
-  if (writing_) {
+  std::unique_lock<std::mutex> lk(m_mu);
+  if (m_writing) {
     // The writing thread takes this line with its next write.
-    pending_.append(line);
+    m_pending.append(line);
     return;
   }
   // Nothing is queued while no thread writes: this line goes out as it is, without a copy.
-  writing_ = true;
+  m_writing = true;
   writeAndDrain(lk, std::move(line));
 }
 
@@ -54,23 +54,23 @@ void Writer::writeAndDrain(std::unique_lock<std::mutex>& lk, std::string batch) 
     writeAll(batch);
     batch.clear();
     lk.lock();
-    if (pending_.empty()) break;
-    batch.swap(pending_);  // hands the emptied buffer back, keeping its capacity
+    if (m_pending.empty()) break;
+    batch.swap(m_pending);  // hands the emptied buffer back, keeping its capacity
   }
-  writing_ = false;
+  m_writing = false;
   // A long burst leaves a large buffer behind; don't keep it while the engine idles.
-  if (pending_.capacity() > kKeepBuffer) std::string().swap(pending_);
+  if (m_pending.capacity() > kKeepBuffer) std::string().swap(m_pending);
   lk.unlock();
-  idle_.notify_all();
+  m_idle.notify_all();
 }
 
 void Writer::reply(int64_t id, RawStream&& result) {
   static constexpr size_t kPiece = 64 << 10;
-  std::unique_lock<std::mutex> lk(mu_);
+  std::unique_lock<std::mutex> lk(m_mu);
   // The line goes out as it is made: wait for the thread writing now, then hold the output;
   // lines handed over meanwhile queue behind it.
-  idle_.wait(lk, [this] { return !writing_; });
-  writing_ = true;
+  m_idle.wait(lk, [this] { return !m_writing; });
+  m_writing = true;
   lk.unlock();
   std::string piece = "{\"id\":" + std::to_string(id) + ",\"result\":";
   piece.reserve(2 * kPiece);
@@ -88,15 +88,15 @@ void Writer::reply(int64_t id, RawStream&& result) {
 
 void Writer::writeAll(const std::string& bytes) {
   // Once the output failed (its reader went away) the rest is dropped, and said once.
-  if (broken_) return;
+  if (m_broken) return;
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
+    ssize_t n = ::write(m_fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
       std::fprintf(stderr, "vantrelfs serve: write: %s\n", std::strerror(errno));
-      broken_ = true;
+      m_broken = true;
       return;
     }
     p += n;
@@ -105,8 +105,8 @@ void Writer::writeAll(const std::string& bytes) {
 }
 
 void Writer::flush() {
-  std::unique_lock<std::mutex> lk(mu_);
-  idle_.wait(lk, [this] { return !writing_ && pending_.empty(); });
+  std::unique_lock<std::mutex> lk(m_mu);
+  m_idle.wait(lk, [this] { return !m_writing && m_pending.empty(); });
 }
 
 void Writer::reply(int64_t id, const Json& result) {
@@ -176,10 +176,10 @@ struct Server::Call {
   void run();
 };
 
-Server::Server(Writer& out, MethodTable table, Options options) : out_(out), opts_(options) {
-  if (!opts_.pool) opts_.pool = &TaskPool::shared();
-  flight_->table = std::move(table);
-  cancel_ = [this](const Context&, const RawParams& p) -> Reply {
+Server::Server(Writer& out, MethodTable table, Options options) : m_out(out), m_opts(options) {
+  if (!m_opts.pool) m_opts.pool = &TaskPool::shared();
+  m_flight->table = std::move(table);
+  m_cancel = [this](const Context&, const RawParams& p) -> Reply {
     int64_t id = 0;
     if (!p.empty()) {
       std::string reason = requireObject(p.value);
@@ -190,14 +190,14 @@ Server::Server(Writer& out, MethodTable table, Options options) : out_(out), opt
       }
       if (!reason.empty()) return err("bad params: " + reason);
     }
-    std::lock_guard<std::mutex> lk(flight_->cancelMu);
+    std::lock_guard<std::mutex> lk(m_flight->cancelMu);
     // Every request in flight under the id: one id may be used by several at once.
-    auto it = flight_->calls.find(id);
-    if (it != flight_->calls.end())
+    auto it = m_flight->calls.find(id);
+    if (it != m_flight->calls.end())
       for (Call* c = it->second; c; c = c->next) c->ctx.cancel();
     return Json{{"ok", true}};
   };
-  flight_->table["request.cancel"] = cancel_;
+  m_flight->table["request.cancel"] = m_cancel;
 }
 
 void Server::handleLine(std::string line) {
@@ -205,21 +205,21 @@ void Server::handleLine(std::string line) {
   if (line.empty()) return;
   auto req = decodeRequest(line);
   if (!req) {
-    out_.replyError(0, "bad request: " + req.error().message);
+    m_out.replyError(0, "bad request: " + req.error().message);
     return;
   }
-  auto it = flight_->table.find(req->method);
-  if (it == flight_->table.end()) {
-    out_.replyError(req->id, "unknown method " + req->method);
+  auto it = m_flight->table.find(req->method);
+  if (it == m_flight->table.end()) {
+    m_out.replyError(req->id, "unknown method " + req->method);
     return;
   }
   if (req->method == "request.cancel") {
     // At once, on this thread: a cancel never waits behind the work it cancels.
-    Reply r = cancel_(Context(), req->params);
+    Reply r = m_cancel(Context(), req->params);
     if (r)
-      out_.reply(req->id, *r);
+      m_out.reply(req->id, *r);
     else
-      out_.replyError(req->id, r.error().message);
+      m_out.replyError(req->id, r.error().message);
     return;
   }
   start(std::move(*req), it->second);
@@ -227,12 +227,12 @@ void Server::handleLine(std::string line) {
 
 void Server::start(Request req, const Handler& handler) {
   // The handler stays where it is: the table lives in the flight, which every call holds.
-  Call* call = new Call{flight_, &out_, &handler, std::move(req), Context()};
-  flight_->enter(call);
+  Call* call = new Call{m_flight, &m_out, &handler, std::move(req), Context()};
+  m_flight->enter(call);
   // The task is one pointer: the pool holds it without an allocation of its own.
-  Status queued = opts_.pool->run([call] { call->run(); });
+  Status queued = m_opts.pool->run([call] { call->run(); });
   if (!queued) {
-    out_.replyError(call->req.id, "can't start the request: " + queued.error().message);
+    m_out.replyError(call->req.id, "can't start the request: " + queued.error().message);
     call->ctx.cancel();
     call->flight->finished(call);
     delete call;
@@ -310,23 +310,23 @@ void Server::Flight::finished(Call* call) {
 }
 
 void Server::cancelAll() {
-  std::lock_guard<std::mutex> lk(flight_->cancelMu);
-  for (auto& [id, first] : flight_->calls)
+  std::lock_guard<std::mutex> lk(m_flight->cancelMu);
+  for (auto& [id, first] : m_flight->calls)
     for (Call* c = first; c; c = c->next) c->ctx.cancel();
 }
 
 bool Server::waitIdle(std::chrono::steady_clock::time_point until) {
   {
-    std::unique_lock<std::mutex> lk(flight_->flightMu);
-    auto idle = [this] { return flight_->inFlight.load(std::memory_order_acquire) == 0; };
+    std::unique_lock<std::mutex> lk(m_flight->flightMu);
+    auto idle = [this] { return m_flight->inFlight.load(std::memory_order_acquire) == 0; };
     if (until == std::chrono::steady_clock::time_point::max()) {
-      flight_->flightCv.wait(lk, idle);
-    } else if (!flight_->flightCv.wait_until(lk, until, idle)) {
+      m_flight->flightCv.wait(lk, idle);
+    } else if (!m_flight->flightCv.wait_until(lk, until, idle)) {
       return false;
     }
   }
   // A reply may still sit in the writer's queue, behind a line another thread is writing.
-  out_.flush();
+  m_out.flush();
   return true;
 }
 
@@ -379,11 +379,11 @@ Status Server::serve(int fd) {
   // server that doesn't answer) is cancelled, and the server returns within a bounded time
   // even when a request ignores its cancellation (its reply is then lost).
   auto now = std::chrono::steady_clock::now();
-  if (!waitIdle(now + opts_.grace)) {
+  if (!waitIdle(now + m_opts.grace)) {
     cancelAll();
-    if (!waitIdle(std::chrono::steady_clock::now() + opts_.bound)) {
-      std::unique_lock<std::shared_mutex> lk(flight_->replyMu);
-      flight_->abandoned = true;
+    if (!waitIdle(std::chrono::steady_clock::now() + m_opts.bound)) {
+      std::unique_lock<std::shared_mutex> lk(m_flight->replyMu);
+      m_flight->abandoned = true;
     }
   }
   return result;

@@ -52,25 +52,25 @@ struct RawStream {
 // that returns Result<Json> answers a document.
 class Reply {
  public:
-  Reply(Json value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Reply(RawJson raw) : v_(std::in_place_index<1>, std::move(raw)) {}
-  Reply(Error e) : v_(std::in_place_index<2>, std::move(e)) {}
-  Reply(RawStream stream) : v_(std::in_place_index<3>, std::move(stream)) {}
+  Reply(Json value) : m_v(std::in_place_index<0>, std::move(value)) {}
+  Reply(RawJson raw) : m_v(std::in_place_index<1>, std::move(raw)) {}
+  Reply(Error e) : m_v(std::in_place_index<2>, std::move(e)) {}
+  Reply(RawStream stream) : m_v(std::in_place_index<3>, std::move(stream)) {}
   Reply(Result<Json> r);
 
-  bool ok() const { return v_.index() != 2; }
+  bool ok() const { return m_v.index() != 2; }
   explicit operator bool() const { return ok(); }
-  const Error& error() const { return std::get<2>(v_); }
+  const Error& error() const { return std::get<2>(m_v); }
   // The JSON text, when the method wrote its result as text.
-  RawJson* raw() { return std::get_if<1>(&v_); }
+  RawJson* raw() { return std::get_if<1>(&m_v); }
   // The writer of the JSON text, when the method streams its result.
-  RawStream* stream() { return std::get_if<3>(&v_); }
+  RawStream* stream() { return std::get_if<3>(&m_v); }
   // The result as a document; JSON text is parsed on first use (the call command).
   Json& operator*();
   Json* operator->() { return &**this; }
 
  private:
-  std::variant<Json, RawJson, Error, RawStream> v_;
+  std::variant<Json, RawJson, Error, RawStream> m_v;
 };
 
 using Handler = std::function<Reply(const Context&, const RawParams&)>;
@@ -101,7 +101,7 @@ Handler bind(std::function<Reply(const Context&, const T&)> fn) {
 // queued meanwhile, so a burst of replies costs one write instead of one each.
 class Writer {
  public:
-  explicit Writer(int fd) : fd_(fd) {}
+  explicit Writer(int fd) : m_fd(fd) {}
   ~Writer() { flush(); }
   void writeLine(std::string line);  // line without its newline
   void reply(int64_t id, const Json& result);
@@ -117,15 +117,15 @@ class Writer {
 
  private:
   void writeAll(const std::string& bytes);
-  // With writing_ held: writes `batch`, then every line queued meanwhile, and lets go.
+  // With m_writing held: writes `batch`, then every line queued meanwhile, and lets go.
   void writeAndDrain(std::unique_lock<std::mutex>& lk, std::string batch);
 
-  std::mutex mu_;
-  std::condition_variable idle_;
-  std::string pending_;   // whole lines, each with its newline, waiting for the writing thread
-  bool writing_ = false;  // a thread is writing; only it touches fd_ and broken_
-  bool broken_ = false;   // a write failed: later lines are dropped
-  int fd_;
+  std::mutex m_mu;
+  std::condition_variable m_idle;
+  std::string m_pending;   // whole lines, each with its newline, waiting for the writing thread
+  bool m_writing = false;  // a thread is writing; only it touches m_fd and m_broken
+  bool m_broken = false;   // a write failed: later lines are dropped
+  int m_fd;
 };
 
 struct Request {
@@ -186,10 +186,10 @@ class Server {
 
   void start(Request req, const Handler& handler);
 
-  Writer& out_;
-  Options opts_;
-  Handler cancel_;  // "request.cancel": runs on the reader's thread, never queued
-  std::shared_ptr<Flight> flight_ = std::make_shared<Flight>();
+  Writer& m_out;
+  Options m_opts;
+  Handler m_cancel;  // "request.cancel": runs on the reader's thread, never queued
+  std::shared_ptr<Flight> m_flight = std::make_shared<Flight>();
 };
 
 }  // namespace vfs::rpc

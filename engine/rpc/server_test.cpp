@@ -150,23 +150,23 @@ bool matches(const Json& want, const Json& got) {
 class LiveServer {
  public:
   LiveServer() {
-    EXPECT_EQ(::pipe(in_), 0);
-    EXPECT_EQ(::pipe(out_), 0);
-    thread_ = std::thread([this] {
-      Writer w(out_[1]);
+    EXPECT_EQ(::pipe(m_in), 0);
+    EXPECT_EQ(::pipe(m_out), 0);
+    m_thread = std::thread([this] {
+      Writer w(m_out[1]);
       Server server(w, testTable(w));
-      status_ = server.serve(in_[0]);
-      ::close(out_[1]);
+      m_status = server.serve(m_in[0]);
+      ::close(m_out[1]);
     });
   }
   ~LiveServer() {
-    if (thread_.joinable()) finish();
-    ::close(out_[0]);
+    if (m_thread.joinable()) finish();
+    ::close(m_out[0]);
   }
   void send(const std::string& text) {
     size_t off = 0;
     while (off < text.size()) {
-      ssize_t n = ::write(in_[1], text.data() + off, text.size() - off);
+      ssize_t n = ::write(m_in[1], text.data() + off, text.size() - off);
       if (n <= 0) return;
       off += static_cast<size_t>(n);
     }
@@ -174,35 +174,35 @@ class LiveServer {
   // The next output line, or nothing within a few seconds.
   std::optional<std::string> next() {
     for (;;) {
-      auto nl = pending_.find('\n');
+      auto nl = m_pending.find('\n');
       if (nl != std::string::npos) {
-        std::string line = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
+        std::string line = m_pending.substr(0, nl);
+        m_pending.erase(0, nl + 1);
         return line;
       }
-      pollfd p{out_[0], POLLIN, 0};
+      pollfd p{m_out[0], POLLIN, 0};
       if (::poll(&p, 1, 5000) <= 0) return std::nullopt;
       char buf[65536];
-      ssize_t n = ::read(out_[0], buf, sizeof buf);
+      ssize_t n = ::read(m_out[0], buf, sizeof buf);
       if (n <= 0) return std::nullopt;
-      pending_.append(buf, static_cast<size_t>(n));
+      m_pending.append(buf, static_cast<size_t>(n));
     }
   }
   // Closes the input, waits for serve to return and gives what was still written.
   std::vector<std::string> finish() {
-    ::close(in_[1]);
-    thread_.join();
-    ::close(in_[0]);
+    ::close(m_in[1]);
+    m_thread.join();
+    ::close(m_in[0]);
     std::vector<std::string> rest;
     while (auto l = next()) rest.push_back(*l);
     return rest;
   }
 
  private:
-  int in_[2], out_[2];
-  std::thread thread_;
-  Status status_;
-  std::string pending_;
+  int m_in[2], m_out[2];
+  std::thread m_thread;
+  Status m_status;
+  std::string m_pending;
 };
 
 class Transcript : public ::testing::TestWithParam<std::string> {};

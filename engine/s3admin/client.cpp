@@ -226,7 +226,7 @@ std::string awsEndpointHost(const std::string& region) {
 
 Result<Client> Client::open(Config cfg) {
   Client c;
-  c.region_ = cfg.region.empty() ? "us-east-1" : cfg.region;
+  c.m_region = cfg.region.empty() ? "us-east-1" : cfg.region;
   if (!cfg.endpoint.empty()) {
     std::string ep = cfg.endpoint;
     if (ep.find("://") == std::string::npos) ep = "https://" + ep;
@@ -243,21 +243,21 @@ Result<Client> Client::open(Config cfg) {
       curl_free(p);
       return out;
     };
-    c.scheme_ = lower(part(CURLUPART_SCHEME, 0));
-    c.host_ = part(CURLUPART_HOST, 0);
+    c.m_scheme = lower(part(CURLUPART_SCHEME, 0));
+    c.m_host = part(CURLUPART_HOST, 0);
     std::string port = part(CURLUPART_PORT, 0);
-    if (!port.empty()) c.host_ += ":" + port;
-    c.basePath_ = part(CURLUPART_PATH, CURLU_URLDECODE);
+    if (!port.empty()) c.m_host += ":" + port;
+    c.m_basePath = part(CURLUPART_PATH, CURLU_URLDECODE);
     curl_url_cleanup(u);
-    while (!c.basePath_.empty() && c.basePath_.back() == '/') c.basePath_.pop_back();
-    if (c.host_.empty()) return err("endpoint: no host in " + store::quote(cfg.endpoint));
+    while (!c.m_basePath.empty() && c.m_basePath.back() == '/') c.m_basePath.pop_back();
+    if (c.m_host.empty()) return err("endpoint: no host in " + store::quote(cfg.endpoint));
   }
   if (!cfg.caCertFile.empty()) {
     auto pem = readCA(cfg.caCertFile);
     if (!pem.ok()) return pem.error();
-    c.caPem_ = std::make_shared<const std::string>(std::move(pem.value()));
+    c.m_caPem = std::make_shared<const std::string>(std::move(pem.value()));
   }
-  c.cfg_ = std::move(cfg);
+  c.m_cfg = std::move(cfg);
   return c;
 }
 
@@ -269,21 +269,21 @@ Result<Client> clientFromSection(const SectionGetter& get) {
 
 Client Client::withRegion(const std::string& region) const {
   Client c = *this;
-  c.region_ = region.empty() ? "us-east-1" : region;
-  c.cfg_.region = c.region_;
+  c.m_region = region.empty() ? "us-east-1" : region;
+  c.m_cfg.region = c.m_region;
   return c;
 }
 
 Client::Target Client::target(const std::string& bucket, const std::string& key,
                               const std::string& region) const {
-  std::string scheme = cfg_.endpoint.empty() ? "https" : scheme_;
-  std::string host = cfg_.endpoint.empty() ? awsEndpointHost(region) : host_;
-  bool virtualHost = !cfg_.pathStyle && !bucket.empty() &&
+  std::string scheme = m_cfg.endpoint.empty() ? "https" : m_scheme;
+  std::string host = m_cfg.endpoint.empty() ? awsEndpointHost(region) : m_host;
+  bool virtualHost = !m_cfg.pathStyle && !bucket.empty() &&
                      hostCompatible(bucket, scheme == "https") && !isIPHost(host) &&
                      host.rfind("localhost", 0) != 0;
   Target t;
   t.host = virtualHost ? bucket + "." + host : host;
-  t.path = basePath_;
+  t.path = m_basePath;
   if (!bucket.empty() && !virtualHost) t.path += "/" + bucket;
   if (!key.empty()) t.path += "/" + key;
   if (t.path.empty()) t.path = "/";
@@ -293,11 +293,11 @@ Client::Target Client::target(const std::string& bucket, const std::string& key,
 
 std::string Client::url(const std::string& bucket, const std::string& key,
                         const std::string& region) const {
-  return target(bucket, key, region.empty() ? region_ : region).url;
+  return target(bucket, key, region.empty() ? m_region : region).url;
 }
 
 Outcome<Response> Client::send(const Context& ctx, const Request& r) const {
-  std::string region = r.region.empty() ? region_ : r.region;
+  std::string region = r.region.empty() ? m_region : r.region;
   auto first = sendOnce(ctx, r, region);
   if (first.ok() || r.bucket.empty()) return first;
   const Failure& f = first.error();
@@ -320,12 +320,12 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r,
 
   Pairs headers = {{"Host", t.host}};
   std::string payloadHash = sha256Hex(r.body);
-  bool signing = !cfg_.credentials.anonymous();
+  bool signing = !m_cfg.credentials.anonymous();
   std::string date = amzDate(std::chrono::system_clock::now());
   headers.emplace_back("x-amz-date", date);
   headers.emplace_back("x-amz-content-sha256", payloadHash);
-  if (signing && !cfg_.credentials.sessionToken.empty())
-    headers.emplace_back("x-amz-security-token", cfg_.credentials.sessionToken);
+  if (signing && !m_cfg.credentials.sessionToken.empty())
+    headers.emplace_back("x-amz-security-token", m_cfg.credentials.sessionToken);
   bool hasContentType = false;
   for (const auto& h : r.headers) {
     headers.push_back(h);
@@ -337,7 +337,7 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r,
     SignRequest s{r.method,    t.path, r.query, headers,
                   payloadHash, date,   region,  r.service.empty() ? "s3" : r.service};
     list = curl_slist_append(
-        list, ("Authorization: " + signV4(s, cfg_.credentials).authorization).c_str());
+        list, ("Authorization: " + signV4(s, m_cfg.credentials).authorization).c_str());
   }
   list = curl_slist_append(list, "Expect:");
   if (!hasContentType)
@@ -375,8 +375,8 @@ Outcome<Response> Client::sendOnce(const Context& ctx, const Request& r,
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, r.body.empty() ? "" : r.body.data());
     }
   }
-  if (caPem_) {
-    curl_blob blob{const_cast<char*>(caPem_->data()), caPem_->size(), CURL_BLOB_NOCOPY};
+  if (m_caPem) {
+    curl_blob blob{const_cast<char*>(m_caPem->data()), m_caPem->size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
   }

@@ -71,9 +71,9 @@ class Client {
   // "CA certificate <path> has no certificates").
   static Result<Client> open(Config cfg);
 
-  const Config& config() const { return cfg_; }
+  const Config& config() const { return m_cfg; }
   // The signing region in use.
-  const std::string& region() const { return region_; }
+  const std::string& region() const { return m_region; }
   // The same client for another region (AWS endpoints follow the region).
   Client withRegion(const std::string& region) const;
 
@@ -96,12 +96,12 @@ class Client {
   Target target(const std::string& bucket, const std::string& key, const std::string& region) const;
   Outcome<Response> sendOnce(const Context& ctx, const Request& r, const std::string& region) const;
 
-  Config cfg_;
-  std::string region_;
-  std::string scheme_;    // of the configured endpoint
-  std::string host_;      // host[:port] of the configured endpoint
-  std::string basePath_;  // unescaped, without trailing "/"
-  std::shared_ptr<const std::string> caPem_;
+  Config m_cfg;
+  std::string m_region;
+  std::string m_scheme;    // of the configured endpoint
+  std::string m_host;      // host[:port] of the configured endpoint
+  std::string m_basePath;  // unescaped, without trailing "/"
+  std::shared_ptr<const std::string> m_caPem;
 };
 
 // configFromSection, then Client::open.

@@ -99,32 +99,32 @@ TEST(ReadableErrors, ServiceFailures) {
 class ReadableErrorsMoto : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(moto_.error(), "");
-    std::ofstream(root_.path() + "/rclone.conf")
-        << "[m]\ntype = s3\nprovider = Other\nendpoint = " << moto_.endpoint()
+    ASSERT_EQ(m_moto.error(), "");
+    std::ofstream(m_root.path() + "/rclone.conf")
+        << "[m]\ntype = s3\nprovider = Other\nendpoint = " << m_moto.endpoint()
         << "\naccess_key_id = k\nsecret_access_key = s\nregion = us-east-1\n";
-    session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
-        {"VANTRELFS_ROOT", root_.path()},
-        {"VANTRELFS_CACHE", root_.path() + "/cache"},
+    m_session = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
+        {"VANTRELFS_ROOT", m_root.path()},
+        {"VANTRELFS_CACHE", m_root.path() + "/cache"},
         {"VANTRELFS_NO_KEYCHAIN", "1"},
-        {"VANTRELFS_RCLONE_CONFIG", root_.path() + "/rclone.conf"}});
-    ASSERT_TRUE(session_->started());
+        {"VANTRELFS_RCLONE_CONFIG", m_root.path() + "/rclone.conf"}});
+    ASSERT_TRUE(m_session->started());
   }
   std::string error(const std::string& method, Json params) {
     params["connection"] = "rclone:m";
-    return test::replyError(session_->request(++nextId_, method, params));
+    return test::replyError(m_session->request(++m_nextId, method, params));
   }
 
-  test::MotoServer moto_;
-  test::TempDir root_;
-  std::unique_ptr<test::ServeSession> session_;
-  int64_t nextId_ = 0;
+  test::MotoServer m_moto;
+  test::TempDir m_root;
+  std::unique_ptr<test::ServeSession> m_session;
+  int64_t m_nextId = 0;
 };
 
 TEST_F(ReadableErrorsMoto, RefusalsReadAsSentences) {
   ASSERT_EQ(error("bucket.create", {{"bucket", "full"}}), "");
   Config cfg;
-  cfg.endpoint = moto_.endpoint();
+  cfg.endpoint = m_moto.endpoint();
   cfg.credentials = {"k", "s", ""};
   Client s3 = Client::open(cfg).value();
   Request put;

@@ -72,7 +72,7 @@ Outcome<std::string> IamClient::call(const Context& ctx, const std::string& acti
   r.region = "us-east-1";
   r.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
   r.body = body;
-  auto resp = client_.send(ctx, r);
+  auto resp = m_client.send(ctx, r);
   VFS_TRY(resp);
   return std::move(resp->body);
 }

@@ -61,8 +61,8 @@ class IamClient {
   Outcome<SysTime> accessKeyLastUsed(const Context& ctx, const std::string& id) const;
 
  private:
-  explicit IamClient(Client c) : client_(std::move(c)) {}
-  Client client_;
+  explicit IamClient(Client c) : m_client(std::move(c)) {}
+  Client m_client;
 };
 
 }  // namespace vfs::s3admin

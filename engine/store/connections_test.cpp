@@ -57,7 +57,7 @@ class StoreTest : public test::DataFolderTest {
     EXPECT_TRUE(r) << r.error().message;
     return r ? *r : Connection{};
   }
-  Json fileJson() { return Json::parse(readAll(dir_ + "/connections.json")); }
+  Json fileJson() { return Json::parse(readAll(m_dir + "/connections.json")); }
 };
 
 // Runs fn in a child process and returns its exit status (0 when fn returned true).
@@ -102,7 +102,7 @@ TEST_F(StoreTest, DataFolderLocation) {
 
 TEST_F(StoreTest, AScopeReadsTheFileOnceAndAfreshAfterItsOwnChanges) {
   Connection a = save(make("A"));
-  std::string file = dir_ + "/connections.json";
+  std::string file = m_dir + "/connections.json";
   std::string before = readAll(file);
   {
     ConnectionsScope scope;
@@ -132,27 +132,27 @@ TEST_F(StoreTest, AScopeReadsTheFileOnceAndAfreshAfterItsOwnChanges) {
 }
 
 TEST_F(StoreTest, FirstSaveCreatesPrivateFolderAndCleanFile) {
-  ASSERT_FALSE(fs::exists(dir_));
+  ASSERT_FALSE(fs::exists(m_dir));
   Settings none = LoadSettings();
   EXPECT_FALSE(none.editRcloneConf);
   EXPECT_FALSE(none.noFastList);
 
   save(make("One"));
-  EXPECT_EQ(modeOf(dir_), 0700u);
-  EXPECT_EQ(modeOf(dir_ + "/.lock"), 0600u);
-  EXPECT_EQ(modeOf(dir_ + "/connections.json"), 0600u);
+  EXPECT_EQ(modeOf(m_dir), 0700u);
+  EXPECT_EQ(modeOf(m_dir + "/.lock"), 0600u);
+  EXPECT_EQ(modeOf(m_dir + "/connections.json"), 0600u);
   // A store file in a folder that doesn't exist yet gets its folder too.
-  ASSERT_TRUE(writeJSON(dir_ + "/history/abc.json", Json::object({{"a", 1}})));
-  EXPECT_EQ(modeOf(dir_ + "/history"), 0700u);
+  ASSERT_TRUE(writeJSON(m_dir + "/history/abc.json", Json::object({{"a", 1}})));
+  EXPECT_EQ(modeOf(m_dir + "/history"), 0700u);
 
-  for (const auto& e : fs::recursive_directory_iterator(dir_))
+  for (const auto& e : fs::recursive_directory_iterator(m_dir))
     EXPECT_NE(e.path().filename().string().rfind(".tmp-", 0), 0u) << e.path();
-  std::string text = readAll(dir_ + "/connections.json");
+  std::string text = readAll(m_dir + "/connections.json");
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(0, 20), "{\n  \"connections\": [");
   EXPECT_EQ(text.back(), '\n');
   EXPECT_NE(text[text.size() - 2], '\n');
-  EXPECT_EQ(readAll(dir_ + "/history/abc.json"), "{\n  \"a\": 1\n}\n");
+  EXPECT_EQ(readAll(m_dir + "/history/abc.json"), "{\n  \"a\": 1\n}\n");
 }
 
 TEST_F(StoreTest, RecordJsonShape) {
@@ -221,7 +221,7 @@ TEST_F(StoreTest, NewConnectionKeepsItsSecretOutOfTheDataFolder) {
   auto secret = Secret(saved.id, "secret_access_key");
   ASSERT_TRUE(secret) << secret.error().message;
   EXPECT_EQ(*secret, value);
-  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+  for (const auto& e : fs::recursive_directory_iterator(m_dir)) {
     if (!e.is_regular_file()) continue;
     EXPECT_EQ(readAll(e.path().string()).find(value), std::string::npos) << e.path();
   }
@@ -258,7 +258,7 @@ TEST_F(StoreTest, EditingMergesSecretLists) {
 
 TEST_F(StoreTest, BlankNameChangesNothing) {
   Connection stored = save(make("Keep"));
-  std::string before = readAll(dir_ + "/connections.json");
+  std::string before = readAll(m_dir + "/connections.json");
   for (std::string name : {"", "   ", "\t\n ", "\u3000\u00a0"}) {
     Connection fresh = make(name);
     auto r = SaveConnection(fresh, {{"password", "pw"}});
@@ -272,7 +272,7 @@ TEST_F(StoreTest, BlankNameChangesNothing) {
     EXPECT_EQ(r2.error().message, "a connection needs a name");
     EXPECT_FALSE(Secret(stored.id, "password")) << "no secret written";
   }
-  EXPECT_EQ(readAll(dir_ + "/connections.json"), before);
+  EXPECT_EQ(readAll(m_dir + "/connections.json"), before);
 }
 
 TEST_F(StoreTest, UnknownIdIsQuoted) {
@@ -326,9 +326,9 @@ TEST_F(StoreTest, EmptyAndDamagedFiles) {
   ASSERT_TRUE(none) << "a missing file is an empty list";
   EXPECT_TRUE(none->empty());
 
-  fs::create_directories(dir_);
+  fs::create_directories(m_dir);
   for (const char* bad : {"{not json", R"({"connections": 5})", "[1]"}) {
-    std::ofstream(dir_ + "/connections.json", std::ios::trunc) << bad;
+    std::ofstream(m_dir + "/connections.json", std::ios::trunc) << bad;
     auto list = Connections();
     ASSERT_FALSE(list) << bad;
     EXPECT_EQ(list.error().message.rfind("read connections: ", 0), 0u) << list.error().message;
@@ -336,7 +336,7 @@ TEST_F(StoreTest, EmptyAndDamagedFiles) {
     ASSERT_FALSE(saved) << bad;
     EXPECT_EQ(saved.error().message.rfind("read connections", 0), std::string::npos)
         << "no prefix when saving";
-    EXPECT_EQ(readAll(dir_ + "/connections.json"), bad) << "nothing repairs the file";
+    EXPECT_EQ(readAll(m_dir + "/connections.json"), bad) << "nothing repairs the file";
   }
 }
 
@@ -362,7 +362,7 @@ TEST_F(StoreTest, DeleteAndSetOption) {
 
 TEST_F(StoreTest, FailedDeleteKeepsConnectionAndSecrets) {
   Connection a = save(make("A"), {{"password", "pa"}});
-  std::string before = readAll(dir_ + "/connections.json");
+  std::string before = readAll(m_dir + "/connections.json");
   // In a child whose files may not grow past a few bytes the write fails.
   pid_t kid = spawn([&] {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -375,7 +375,7 @@ TEST_F(StoreTest, FailedDeleteKeepsConnectionAndSecrets) {
     return s && *s == "pa";
   });
   EXPECT_TRUE(waitOk(kid));
-  EXPECT_EQ(readAll(dir_ + "/connections.json"), before);
+  EXPECT_EQ(readAll(m_dir + "/connections.json"), before);
 }
 
 TEST_F(StoreTest, ConcurrentProcessesLoseNoChange) {

@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 class JobsStore : public ::testing::Test {
  protected:
-  test::TempDir root_;
-  test::ScopedEnv env_{"VANTRELFS_ROOT", root_.path()};
+  test::TempDir m_root;
+  test::ScopedEnv m_env{"VANTRELFS_ROOT", m_root.path()};
 
   static Job sample(const std::string& name = "Backup") {
     Job j;
@@ -154,7 +154,7 @@ TEST_F(JobsStore, DeleteRemovesJobAndHistory) {
 }
 
 TEST_F(JobsStore, UnreadableFileIsAReadError) {
-  std::filesystem::create_directories(root_.path());
+  std::filesystem::create_directories(m_root.path());
   std::ofstream(paths::Jobs()) << "{\"jobs\": 5}";
   auto list = Jobs();
   ASSERT_FALSE(list.ok());

@@ -64,7 +64,7 @@ TEST_F(SecretsTest, UnreachableSecretServiceGivesCleanErrors) {
     const char* name;
     std::optional<std::string> busAddress;
   } cases[] = {
-      {"socket that does not exist", "unix:path=" + dir_ + "/no-such-bus"},
+      {"socket that does not exist", "unix:path=" + m_dir + "/no-such-bus"},
       {"no bus address and no display", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -73,7 +73,7 @@ TEST_F(SecretsTest, UnreachableSecretServiceGivesCleanErrors) {
         {
           EnvOverride bus("DBUS_SESSION_BUS_ADDRESS", c.busAddress);
           EnvOverride display("DISPLAY", std::nullopt);
-          EnvOverride runtime("XDG_RUNTIME_DIR", dir_);
+          EnvOverride runtime("XDG_RUNTIME_DIR", m_dir);
           EnvOverride on("VANTRELFS_NO_KEYCHAIN", std::nullopt);
           const std::string value = "value-that-must-not-leak";
           auto r = keychainGet("c0ffee000001/token");
@@ -89,7 +89,7 @@ TEST_F(SecretsTest, UnreachableSecretServiceGivesCleanErrors) {
             std::fprintf(stderr, "%s\n", all.c_str());
           }
           std::error_code ec;
-          std::filesystem::remove_all(dir_, ec);  // this process never reaches TearDown
+          std::filesystem::remove_all(m_dir, ec);  // this process never reaches TearDown
           std::_Exit(code);
         },
         ::testing::ExitedWithCode(0),
@@ -133,24 +133,24 @@ class KeyringTest : public SecretsTest {
     if (!on || std::string(on) != "1")
       GTEST_SKIP() << "set VANTRELFS_TEST_KEYRING=1 to use the real keyring";
     SecretsTest::SetUp();
-    noKeychain_.reset();
-    keyringOn_.emplace("VANTRELFS_NO_KEYCHAIN", std::nullopt);
-    id_ = newID();
+    m_noKeychain.reset();
+    m_keyringOn.emplace("VANTRELFS_NO_KEYCHAIN", std::nullopt);
+    m_id = newID();
   }
   void TearDown() override {
-    if (!keyringOn_) return;
+    if (!m_keyringOn) return;
     for (const char* key : {"token", "secret_access_key", "password"})
-      (void)keychainDelete(secretAccount(id_, key));
-    keyringOn_.reset();
+      (void)keychainDelete(secretAccount(m_id, key));
+    m_keyringOn.reset();
     SecretsTest::TearDown();
   }
 
-  std::optional<EnvOverride> keyringOn_;
-  std::string id_;
+  std::optional<EnvOverride> m_keyringOn;
+  std::string m_id;
 };
 
 TEST_F(KeyringTest, SetGetReplaceKeepsLabelDelete) {
-  const std::string account = secretAccount(id_, "token");
+  const std::string account = secretAccount(m_id, "token");
   auto missing = keychainGet(account);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "secret not found");
@@ -182,12 +182,12 @@ TEST_F(KeyringTest, SaveConnectionKeepsSecretsInTheKeyringOnly) {
   c.options = {{"access_key_id", "AKIA"}, {"secret_access_key", value}};
   auto saved = SaveConnection(c, {{"secret_access_key", value}, {"password", "pw-" + value}});
   ASSERT_TRUE(saved) << saved.error().message;
-  id_ = saved->id;
+  m_id = saved->id;
 
-  EXPECT_EQ(keyringLabels(secretAccount(id_, "secret_access_key")),
+  EXPECT_EQ(keyringLabels(secretAccount(m_id, "secret_access_key")),
             std::vector<std::string>{"VantrelFS: Photos bucket (secret_access_key)"});
-  EXPECT_EQ(*Secret(id_, "secret_access_key"), value);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+  EXPECT_EQ(*Secret(m_id, "secret_access_key"), value);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -196,9 +196,9 @@ TEST_F(KeyringTest, SaveConnectionKeepsSecretsInTheKeyringOnly) {
 
   // An empty value removes the item; deleting the connection removes the rest.
   ASSERT_TRUE(SaveConnection(*saved, {{"password", ""}}));
-  EXPECT_TRUE(keyringLabels(secretAccount(id_, "password")).empty());
-  ASSERT_TRUE(DeleteConnection(id_));
-  EXPECT_EQ(Secret(id_, "secret_access_key").error().message, "secret not found");
+  EXPECT_TRUE(keyringLabels(secretAccount(m_id, "password")).empty());
+  ASSERT_TRUE(DeleteConnection(m_id));
+  EXPECT_EQ(Secret(m_id, "secret_access_key").error().message, "secret not found");
 }
 
 }  // namespace

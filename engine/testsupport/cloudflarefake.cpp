@@ -88,128 +88,128 @@ bool startsWith(const std::string& s, const std::string& prefix) { return s.rfin
 
 }  // namespace
 
-FakeCloudflare::FakeCloudflare(std::string account) : account_(std::move(account)) {
+FakeCloudflare::FakeCloudflare(std::string account) : m_account(std::move(account)) {
   // As the permission group lists answer them: the documented ids, names and scopes.
   const std::string accountScope = "com.cloudflare.api.account",
                     bucketScope = "com.cloudflare.edge.r2.bucket";
-  groups_ = {{kStorageRead, "Workers R2 Storage Read", accountScope},
-             {kStorageWrite, "Workers R2 Storage Write", accountScope},
-             {kItemRead, "Workers R2 Storage Bucket Item Read", bucketScope},
-             {kItemWrite, "Workers R2 Storage Bucket Item Write", bucketScope},
-             {"c8fed203ed3043cba015a93ad1616f1f", "Zone Read", accountScope + ".zone"}};
+  m_groups = {{kStorageRead, "Workers R2 Storage Read", accountScope},
+              {kStorageWrite, "Workers R2 Storage Write", accountScope},
+              {kItemRead, "Workers R2 Storage Bucket Item Read", bucketScope},
+              {kItemWrite, "Workers R2 Storage Bucket Item Write", bucketScope},
+              {"c8fed203ed3043cba015a93ad1616f1f", "Zone Read", accountScope + ".zone"}};
   // A late answer may meet a client that gave up: writing to its closed socket must not end the
   // test.
   std::signal(SIGPIPE, SIG_IGN);
-  http_ = std::make_unique<FakeHttp>([this](const FakeRequest& r) { return handle(r); });
+  m_http = std::make_unique<FakeHttp>([this](const FakeRequest& r) { return handle(r); });
 }
 
 FakeCloudflare::~FakeCloudflare() {
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    stopping_ = true;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_stopping = true;
   }
-  stopCv_.notify_all();
-  http_.reset();
+  m_stopCv.notify_all();
+  m_http.reset();
 }
 
-std::string FakeCloudflare::base() const { return http_->endpoint() + kPrefix; }
+std::string FakeCloudflare::base() const { return m_http->endpoint() + kPrefix; }
 
 void FakeCloudflare::addToken(const std::string& value, Json record, const std::string& owner) {
-  std::lock_guard<std::mutex> lk(mu_);
-  tokens_.push_back({value, owner, std::move(record)});
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_tokens.push_back({value, owner, std::move(record)});
 }
 
 void FakeCloudflare::addListedToken(Json record, const std::string& owner) {
-  std::lock_guard<std::mutex> lk(mu_);
-  tokens_.push_back({"", owner, std::move(record)});
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_tokens.push_back({"", owner, std::move(record)});
 }
 
 void FakeCloudflare::addBucket(const std::string& name, const std::string& created,
                                const std::string& jurisdiction) {
-  std::lock_guard<std::mutex> lk(mu_);
-  buckets_.push_back({{"name", name},
-                      {"creation_date", created},
-                      {"location", "ENAM"},
-                      {"jurisdiction", jurisdiction.empty() ? "default" : jurisdiction}});
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_buckets.push_back({{"name", name},
+                       {"creation_date", created},
+                       {"location", "ENAM"},
+                       {"jurisdiction", jurisdiction.empty() ? "default" : jurisdiction}});
 }
 
 void FakeCloudflare::addZone(const std::string& id, const std::string& name,
                              const std::string& account) {
-  std::lock_guard<std::mutex> lk(mu_);
-  zones_.push_back(
-      {{"id", id}, {"name", name}, {"account", {{"id", account.empty() ? account_ : account}}}});
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_zones.push_back(
+      {{"id", id}, {"name", name}, {"account", {{"id", account.empty() ? m_account : account}}}});
 }
 
 void FakeCloudflare::addCustomDomain(const std::string& bucket, Json record,
                                      const std::string& jurisdiction) {
-  std::lock_guard<std::mutex> lk(mu_);
-  custom_[placeOf(bucket, jurisdiction)].push_back(std::move(record));
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_custom[placeOf(bucket, jurisdiction)].push_back(std::move(record));
 }
 
 void FakeCloudflare::addPermissionGroup(const std::string& id, const std::string& name,
                                         const std::string& scope) {
-  std::lock_guard<std::mutex> lk(mu_);
-  groups_.push_back({id, name, scope});
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_groups.push_back({id, name, scope});
 }
 
 void FakeCloudflare::renamePermissionGroup(const std::string& id, const std::string& name) {
-  std::lock_guard<std::mutex> lk(mu_);
-  for (auto& g : groups_)
+  std::lock_guard<std::mutex> lk(m_mu);
+  for (auto& g : m_groups)
     if (g.id == id) g.name = name;
 }
 
 void FakeCloudflare::refuse(const std::string& route) {
-  std::lock_guard<std::mutex> lk(mu_);
-  refuse_[route] = "";
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_refuse[route] = "";
 }
 
 void FakeCloudflare::badGateway(const std::string& route) {
-  std::lock_guard<std::mutex> lk(mu_);
-  badGateway_[route] = "";
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_badGateway[route] = "";
 }
 
 void FakeCloudflare::delay(const std::string& route, int seconds) {
-  std::lock_guard<std::mutex> lk(mu_);
-  delay_[route] = std::to_string(seconds);
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_delay[route] = std::to_string(seconds);
 }
 
 std::vector<std::string> FakeCloudflare::log() const {
-  std::lock_guard<std::mutex> lk(mu_);
-  return log_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_log;
 }
 
 std::vector<FakeRequest> FakeCloudflare::requests() const {
-  std::lock_guard<std::mutex> lk(mu_);
-  return requests_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_requests;
 }
 
 Json FakeCloudflare::tokens(const std::string& owner) const {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   Json out = Json::array();
-  for (const auto& t : tokens_)
+  for (const auto& t : m_tokens)
     if (t.owner == owner) out.push_back(t.record);
   return out;
 }
 
 Json FakeCloudflare::buckets(const std::string& jurisdiction) const {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   Json out = Json::array();
-  for (const auto& b : buckets_)
+  for (const auto& b : m_buckets)
     if (b["jurisdiction"] == (jurisdiction.empty() ? "default" : jurisdiction)) out.push_back(b);
   return out;
 }
 
 Json FakeCloudflare::managed(const std::string& bucket, const std::string& jurisdiction) const {
-  std::lock_guard<std::mutex> lk(mu_);
-  auto it = managed_.find(placeOf(bucket, jurisdiction));
-  return it == managed_.end() ? Json() : it->second;
+  std::lock_guard<std::mutex> lk(m_mu);
+  auto it = m_managed.find(placeOf(bucket, jurisdiction));
+  return it == m_managed.end() ? Json() : it->second;
 }
 
 Json FakeCloudflare::customDomains(const std::string& bucket,
                                    const std::string& jurisdiction) const {
-  std::lock_guard<std::mutex> lk(mu_);
-  auto it = custom_.find(placeOf(bucket, jurisdiction));
-  return it == custom_.end() ? Json::array() : it->second;
+  std::lock_guard<std::mutex> lk(m_mu);
+  auto it = m_custom.find(placeOf(bucket, jurisdiction));
+  return it == m_custom.end() ? Json::array() : it->second;
 }
 
 const std::string* FakeCloudflare::knob(const std::map<std::string, std::string>& knobs,
@@ -231,18 +231,18 @@ FakeReply FakeCloudflare::handle(const FakeRequest& r) {
   std::string query = q == std::string::npos ? "" : target.substr(q + 1);
   int wait = 0;
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    log_.push_back(r.method + " " + target);
-    requests_.push_back(r);
-    if (knob(badGateway_, r.method, path))
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_log.push_back(r.method + " " + target);
+    m_requests.push_back(r);
+    if (knob(m_badGateway, r.method, path))
       return FakeReply{
           502, {{"Content-Type", "text/html"}}, "<html><body>502 Bad Gateway</body></html>"};
-    if (knob(refuse_, r.method, path)) return fail(403, 10000, "Authentication error");
-    if (const std::string* d = knob(delay_, r.method, path)) wait = std::stoi(*d);
+    if (knob(m_refuse, r.method, path)) return fail(403, 10000, "Authentication error");
+    if (const std::string* d = knob(m_delay, r.method, path)) wait = std::stoi(*d);
   }
   if (wait > 0) {
-    std::unique_lock<std::mutex> lk(mu_);
-    stopCv_.wait_for(lk, std::chrono::seconds(wait), [this] { return stopping_; });
+    std::unique_lock<std::mutex> lk(m_mu);
+    m_stopCv.wait_for(lk, std::chrono::seconds(wait), [this] { return m_stopping; });
   }
   Json body;
   if (!r.body.empty()) {
@@ -252,7 +252,7 @@ FakeReply FakeCloudflare::handle(const FakeRequest& r) {
   std::string auth = r.header("authorization");
   std::string bearer = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : "";
   std::string jurisdiction = r.header("cf-r2-jurisdiction");
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   return route(r.method, segments(path), parseQuery(query), body, bearer,
                jurisdiction.empty() ? "default" : jurisdiction);
 }
@@ -261,7 +261,7 @@ FakeReply FakeCloudflare::route(const std::string& method, const std::vector<std
                                 const std::map<std::string, std::string>& query, const Json& body,
                                 const std::string& bearer, const std::string& jurisdiction) {
   const Token* caller = nullptr;
-  for (const auto& t : tokens_)
+  for (const auto& t : m_tokens)
     if (!t.value.empty() && t.value == bearer) caller = &t;
   if (!caller) return fail(400, 6003, "Invalid request headers");
   auto is = [&](std::initializer_list<const char*> want) {
@@ -281,11 +281,12 @@ FakeReply FakeCloudflare::route(const std::string& method, const std::vector<std
     return ok({{"id", caller->record["id"]}, {"status", status}});
   }
   if (method == "GET" && is({"accounts", "*", "tokens", "verify"})) {
-    if (caller->owner != "account" || p[1] != account_) return fail(401, 1000, "Invalid API Token");
+    if (caller->owner != "account" || p[1] != m_account)
+      return fail(401, 1000, "Invalid API Token");
     return ok({{"id", caller->record["id"]}, {"status", status}});
   }
   if (status != "active") return fail(403, 1000, "Invalid API Token");
-  if (p.size() >= 2 && p[0] == "accounts" && p[1] != account_)
+  if (p.size() >= 2 && p[0] == "accounts" && p[1] != m_account)
     return fail(403, 9109, "Unauthorized to access requested resource");
 
   // API tokens and their permission groups, of the account or of the user.
@@ -301,7 +302,7 @@ FakeReply FakeCloudflare::route(const std::string& method, const std::vector<std
   // Zones by account and exact name.
   if (method == "GET" && is({"zones"})) {
     Json out = Json::array();
-    for (const auto& z : zones_) {
+    for (const auto& z : m_zones) {
       if (query.count("name") && z["name"] != query.at("name")) continue;
       if (query.count("account.id") && z["account"]["id"] != query.at("account.id")) continue;
       out.push_back(z);
@@ -319,7 +320,7 @@ FakeReply FakeCloudflare::tokensRoute(const std::string& owner, const std::strin
                                       const Json& body) {
   if (rest.size() == 1 && rest[0] == "permission_groups" && method == "GET") {
     Json out = Json::array();
-    for (const auto& g : groups_)
+    for (const auto& g : m_groups)
       out.push_back({{"id", g.id}, {"name", g.name}, {"scopes", {g.scope}}});
     return ok(out);
   }
@@ -329,7 +330,7 @@ FakeReply FakeCloudflare::tokensRoute(const std::string& owner, const std::strin
     long perPage =
         query.count("per_page") ? std::clamp(std::stol(query.at("per_page")), 5L, 50L) : 20;
     Json all = Json::array();
-    for (const auto& t : tokens_)
+    for (const auto& t : m_tokens)
       if (t.owner == owner) all.push_back(t.record);
     Json out = Json::array();
     for (size_t i = static_cast<size_t>((page - 1) * perPage);
@@ -350,20 +351,20 @@ FakeReply FakeCloudflare::tokensRoute(const std::string& owner, const std::strin
       return fail(403, 9109, "Unauthorized to access requested resource");
     for (auto& pol : policies)
       for (auto& g : pol["permission_groups"])
-        for (const auto& known : groups_)
+        for (const auto& known : m_groups)
           if (g.value("id", "") == known.id) g["name"] = known.name;
-    Json record = {{"id", hex(nextId_, 32)},   {"name", body.value("name", "")},
+    Json record = {{"id", hex(m_nextId, 32)},  {"name", body.value("name", "")},
                    {"status", "active"},       {"issued_on", nowText()},
                    {"modified_on", nowText()}, {"policies", policies}};
-    std::string value = "fake-token-value-" + std::to_string(nextId_++);
-    tokens_.push_back({value, owner, record});
+    std::string value = "fake-token-value-" + std::to_string(m_nextId++);
+    m_tokens.push_back({value, owner, record});
     record["value"] = value;
     return ok(record);
   }
   if (rest.size() == 1 && method == "DELETE") {
-    for (auto it = tokens_.begin(); it != tokens_.end(); ++it)
+    for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it)
       if (it->owner == owner && it->record.value("id", "") == rest[0]) {
-        tokens_.erase(it);
+        m_tokens.erase(it);
         return ok({{"id", rest[0]}});
       }
     return fail(404, 1003, "Token not found");
@@ -384,17 +385,17 @@ std::string FakeCloudflare::policyFault(const Json& policies) const {
     if (!resources.is_object() || resources.empty()) return "A policy needs at least one resource";
     for (const auto& g : groups) {
       const Group* known = nullptr;
-      for (const auto& k : groups_)
+      for (const auto& k : m_groups)
         if (k.id == g.value("id", "")) known = &k;
       if (!known) return "Invalid permission group: " + g.value("id", "");
       for (const auto& [key, value] : resources.items()) {
         bool fits = false;
         if (known->scope == "com.cloudflare.api.account")
-          fits = key == accountKey + account_ && value == "*";
+          fits = key == accountKey + m_account && value == "*";
         else if (known->scope == "com.cloudflare.edge.r2.bucket") {
-          if (startsWith(key, bucketKey + account_ + "_"))
+          if (startsWith(key, bucketKey + m_account + "_"))
             fits = value == "*";
-          else if (key == accountKey + account_ && value.is_object() && !value.empty()) {
+          else if (key == accountKey + m_account && value.is_object() && !value.empty()) {
             fits = true;
             for (const auto& [inner, v] : value.items())
               fits = fits && startsWith(inner, bucketKey) && v == "*";
@@ -426,7 +427,7 @@ FakeReply FakeCloudflare::bucketsRoute(const std::string& method, const std::vec
       from = std::stoul(c.substr(1));
     }
     Json here = Json::array();
-    for (const auto& b : buckets_)
+    for (const auto& b : m_buckets)
       if (inPlace(b)) here.push_back(b);
     Json page = Json::array();
     for (size_t i = from; i < here.size() && page.size() < perPage; i++) page.push_back(here[i]);
@@ -436,23 +437,23 @@ FakeReply FakeCloudflare::bucketsRoute(const std::string& method, const std::vec
   }
   if (p.size() == 4 && method == "POST") {
     std::string name = body.value("name", "");
-    for (const auto& b : buckets_)
+    for (const auto& b : m_buckets)
       if (inPlace(b) && b["name"] == name)
         return fail(409, 10004, "The bucket you tried to create already exists");
-    buckets_.push_back({{"name", name},
-                        {"creation_date", nowText()},
-                        {"location", "ENAM"},
-                        {"jurisdiction", jurisdiction}});
+    m_buckets.push_back({{"name", name},
+                         {"creation_date", nowText()},
+                         {"location", "ENAM"},
+                         {"jurisdiction", jurisdiction}});
     return ok({{"name", name}, {"creation_date", nowText()}, {"jurisdiction", jurisdiction}});
   }
   if (p.size() >= 6 && p[5] == "domains") {
     const std::string& bucket = p[4];
     bool known = false;
-    for (const auto& b : buckets_) known = known || (inPlace(b) && b["name"] == bucket);
+    for (const auto& b : m_buckets) known = known || (inPlace(b) && b["name"] == bucket);
     if (!known) return fail(404, 10006, "The specified bucket does not exist.");
     const std::string place = placeOf(bucket, jurisdiction);
     if (p.size() == 7 && p[6] == "managed") {
-      Json& m = managed_[place];
+      Json& m = m_managed[place];
       if (m.is_null())
         m = {{"bucketId", "b-" + bucket},
              {"domain", "pub-" + hex(bucket.size(), 32) + ".r2.dev"},
@@ -464,12 +465,12 @@ FakeReply FakeCloudflare::bucketsRoute(const std::string& method, const std::vec
       }
     }
     if (p.size() == 7 && p[6] == "custom") {
-      Json& list = custom_[place];
+      Json& list = m_custom[place];
       if (list.is_null()) list = Json::array();
       if (method == "GET") return ok({{"domains", list}});
       if (method == "POST") {
         std::string zoneName;
-        for (const auto& z : zones_)
+        for (const auto& z : m_zones)
           if (z["id"] == body.value("zoneId", "")) zoneName = z["name"];
         if (zoneName.empty()) return fail(400, 10054, "The zone is not in this account");
         list.push_back({{"domain", body.value("domain", "")},
@@ -482,7 +483,7 @@ FakeReply FakeCloudflare::bucketsRoute(const std::string& method, const std::vec
       }
     }
     if (p.size() == 8 && p[6] == "custom") {
-      Json& list = custom_[place];
+      Json& list = m_custom[place];
       for (size_t i = 0; list.is_array() && i < list.size(); i++) {
         if (list[i]["domain"] != p[7]) continue;
         if (method == "PUT") {

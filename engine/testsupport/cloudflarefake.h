@@ -32,10 +32,10 @@ class FakeCloudflare {
 
   // The API's base address (what VANTRELFS_CLOUDFLARE_API names).
   std::string base() const;
-  const std::string& account() const { return account_; }
+  const std::string& account() const { return m_account; }
   // An R2 S3 endpoint of this account (its host doesn't resolve here); "eu" gives the EU one.
   std::string r2Endpoint(const std::string& jurisdiction = "") const {
-    return "https://" + account_ + (jurisdiction.empty() ? "" : "." + jurisdiction) +
+    return "https://" + m_account + (jurisdiction.empty() ? "" : "." + jurisdiction) +
            ".r2.cloudflarestorage.com";
   }
   // The documented ids of the R2 permission groups.
@@ -96,24 +96,24 @@ class FakeCloudflare {
     std::string value, owner;
     Json record;
   };
-  std::string account_;
-  mutable std::mutex mu_;
-  std::condition_variable stopCv_;
-  bool stopping_ = false;
-  std::vector<Token> tokens_;
+  std::string m_account;
+  mutable std::mutex m_mu;
+  std::condition_variable m_stopCv;
+  bool m_stopping = false;
+  std::vector<Token> m_tokens;
   struct Group {
     std::string id, name, scope;
   };
-  std::vector<Group> groups_;
-  Json buckets_ = Json::array();
-  Json zones_ = Json::array();
-  std::map<std::string, Json> managed_;
-  std::map<std::string, Json> custom_;
-  std::map<std::string, std::string> refuse_, badGateway_, delay_;
-  std::vector<std::string> log_;
-  std::vector<FakeRequest> requests_;
-  int nextId_ = 1;
-  std::unique_ptr<FakeHttp> http_;
+  std::vector<Group> m_groups;
+  Json m_buckets = Json::array();
+  Json m_zones = Json::array();
+  std::map<std::string, Json> m_managed;
+  std::map<std::string, Json> m_custom;
+  std::map<std::string, std::string> m_refuse, m_badGateway, m_delay;
+  std::vector<std::string> m_log;
+  std::vector<FakeRequest> m_requests;
+  int m_nextId = 1;
+  std::unique_ptr<FakeHttp> m_http;
 };
 
 }  // namespace vfs::test

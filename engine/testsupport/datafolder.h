@@ -19,8 +19,8 @@ namespace vfs::test {
 // ScopedEnv an empty string is set as given.
 class EnvOverride {
  public:
-  EnvOverride(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+  EnvOverride(const char* name, std::optional<std::string> value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
     if (value) {
       ::setenv(name, value->c_str(), 1);
     } else {
@@ -28,51 +28,51 @@ class EnvOverride {
     }
   }
   ~EnvOverride() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
+    if (m_old) {
+      ::setenv(m_name.c_str(), m_old->c_str(), 1);
     } else {
-      ::unsetenv(name_.c_str());
+      ::unsetenv(m_name.c_str());
     }
   }
   EnvOverride(const EnvOverride&) = delete;
   EnvOverride& operator=(const EnvOverride&) = delete;
 
  private:
-  std::string name_;
-  std::optional<std::string> old_;
+  std::string m_name;
+  std::optional<std::string> m_old;
 };
 
-// Each test gets a fresh temporary folder (base_) and uses base_ + sub as its data folder (dir_),
-// through VANTRELFS_ROOT, with the keyring switched off. The data folder itself is not created:
-// with a sub folder the store meets it as on a first run.
+// Each test gets a fresh temporary folder (m_base) and uses m_base + sub as its data folder
+// (m_dir), through VANTRELFS_ROOT, with the keyring switched off. The data folder itself is not
+// created: with a sub folder the store meets it as on a first run.
 class DataFolderTest : public ::testing::Test {
  protected:
-  explicit DataFolderTest(std::string sub = "") : sub_(std::move(sub)) {}
+  explicit DataFolderTest(std::string sub = "") : m_sub(std::move(sub)) {}
 
   void SetUp() override {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vfs-store-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-    base_ = buf.data();
-    dir_ = base_ + sub_;
-    root_.emplace("VANTRELFS_ROOT", dir_);
-    noKeychain_.emplace("VANTRELFS_NO_KEYCHAIN", "1");
+    m_base = buf.data();
+    m_dir = m_base + m_sub;
+    m_root.emplace("VANTRELFS_ROOT", m_dir);
+    m_noKeychain.emplace("VANTRELFS_NO_KEYCHAIN", "1");
   }
   void TearDown() override {
-    noKeychain_.reset();
-    root_.reset();
+    m_noKeychain.reset();
+    m_root.reset();
     std::error_code ec;
-    std::filesystem::remove_all(base_, ec);
+    std::filesystem::remove_all(m_base, ec);
   }
 
-  std::string base_;
-  std::string dir_;
-  std::optional<EnvOverride> root_;
-  std::optional<EnvOverride> noKeychain_;
+  std::string m_base;
+  std::string m_dir;
+  std::optional<EnvOverride> m_root;
+  std::optional<EnvOverride> m_noKeychain;
 
  private:
-  std::string sub_;
+  std::string m_sub;
 };
 
 }  // namespace vfs::test

@@ -13,15 +13,15 @@ namespace vfs::test {
 class FtpPeer {
  public:
   FtpPeer(const std::string& dir, const std::string& user, const std::string& pass);
-  const std::string& error() const { return proc_->error(); }
+  const std::string& error() const { return m_proc->error(); }
   // host, port, user and pass (clear) for the library's ftp backend.
   std::map<std::string, std::string> settings() const;
 
  private:
-  TempDir logs_;
-  int port_;
-  std::string user_, pass_;
-  std::unique_ptr<PeerProcess> proc_;
+  TempDir m_logs;
+  int m_port;
+  std::string m_user, m_pass;
+  std::unique_ptr<PeerProcess> m_proc;
 };
 
 }  // namespace vfs::test

@@ -129,49 +129,49 @@ std::string shortId(const std::string& id) { return id.substr(0, 16) + "\u2026";
 }  // namespace
 
 FakeGarage::FakeGarage(std::string token, std::string unixSocket)
-    : token_(std::move(token)), socketPath_(std::move(unixSocket)) {
-  tcpFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    : m_token(std::move(token)), m_socketPath(std::move(unixSocket)) {
+  m_tcpFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
-  ::setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(m_tcpFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(tcpFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(tcpFd_, 64);
+  ::bind(m_tcpFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(m_tcpFd, 64);
   socklen_t len = sizeof a;
-  ::getsockname(tcpFd_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-  if (!socketPath_.empty()) {
-    ::unlink(socketPath_.c_str());
-    unixFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::getsockname(m_tcpFd, reinterpret_cast<sockaddr*>(&a), &len);
+  m_port = ntohs(a.sin_port);
+  if (!m_socketPath.empty()) {
+    ::unlink(m_socketPath.c_str());
+    m_unixFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un u{};
     u.sun_family = AF_UNIX;
-    std::snprintf(u.sun_path, sizeof u.sun_path, "%s", socketPath_.c_str());
-    ::bind(unixFd_, reinterpret_cast<sockaddr*>(&u), sizeof u);
-    ::listen(unixFd_, 64);
+    std::snprintf(u.sun_path, sizeof u.sun_path, "%s", m_socketPath.c_str());
+    ::bind(m_unixFd, reinterpret_cast<sockaddr*>(&u), sizeof u);
+    ::listen(m_unixFd, 64);
   }
-  if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
-  thread_ = std::thread([this] { serve(); });
+  if (::pipe2(m_wake, O_CLOEXEC) != 0) m_wake[0] = m_wake[1] = -1;
+  m_thread = std::thread([this] { serve(); });
 }
 
 FakeGarage::~FakeGarage() {
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
-  thread_.join();
-  ::close(tcpFd_);
-  if (unixFd_ >= 0) {
-    ::close(unixFd_);
-    ::unlink(socketPath_.c_str());
+  if (m_wake[1] >= 0) (void)!::write(m_wake[1], "x", 1);
+  m_thread.join();
+  ::close(m_tcpFd);
+  if (m_unixFd >= 0) {
+    ::close(m_unixFd);
+    ::unlink(m_socketPath.c_str());
   }
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  ::close(m_wake[0]);
+  ::close(m_wake[1]);
 }
 
 std::string FakeGarage::deadAddress() { return "127.0.0.1:" + std::to_string(freePort()); }
 
 void FakeGarage::serve() {
   for (;;) {
-    pollfd fds[3] = {{wake_[0], POLLIN, 0}, {tcpFd_, POLLIN, 0}, {unixFd_, POLLIN, 0}};
-    if (::poll(fds, unixFd_ >= 0 ? 3 : 2, -1) < 0) continue;
+    pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_tcpFd, POLLIN, 0}, {m_unixFd, POLLIN, 0}};
+    if (::poll(fds, m_unixFd >= 0 ? 3 : 2, -1) < 0) continue;
     if (fds[0].revents) return;
     for (int i = 1; i < 3; i++) {
       if (!(fds[i].revents & POLLIN)) continue;
@@ -249,16 +249,16 @@ void FakeGarage::handle(int fd) {
   int wait = 0;
   Canned reply;
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    seen_.push_back(s);
-    if (auto d = delays_.find(s.endpoint); d != delays_.end()) wait = d->second;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_seen.push_back(s);
+    if (auto d = m_delays.find(s.endpoint); d != m_delays.end()) wait = d->second;
   }
   if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    if (all_) {
-      reply = *all_;
-    } else if (auto p = per_.find(s.endpoint); p != per_.end()) {
+    std::lock_guard<std::mutex> lk(m_mu);
+    if (m_all) {
+      reply = *m_all;
+    } else if (auto p = m_per.find(s.endpoint); p != m_per.end()) {
       reply = p->second;
     } else {
       reply = route(s);
@@ -280,20 +280,20 @@ FakeGarage::Canned FakeGarage::error(int status, const std::string& code,
 }
 
 FakeGarage::Bucket* FakeGarage::bucket(const std::string& id) {
-  for (auto& b : buckets_)
+  for (auto& b : m_buckets)
     if (b.id == id) return &b;
   return nullptr;
 }
 
 FakeGarage::Key* FakeGarage::key(const std::string& id) {
-  for (auto& k : keys_)
+  for (auto& k : m_keys)
     if (k.id == id) return &k;
   return nullptr;
 }
 
 Json FakeGarage::bucketInfo(const Bucket& b) const {
   Json keys = Json::array();
-  for (const auto& k : keys_) {
+  for (const auto& k : m_keys) {
     auto g = grantOf(b, k.id);
     if (!g) continue;
     keys.push_back({{"accessKeyId", k.id},
@@ -318,7 +318,7 @@ Json FakeGarage::bucketInfo(const Bucket& b) const {
 
 Json FakeGarage::keyInfoOf(const Key& k, bool secret) const {
   Json buckets = Json::array();
-  for (const auto& b : buckets_) {
+  for (const auto& b : m_buckets) {
     auto g = grantOf(b, k.id);
     if (!g) continue;
     buckets.push_back({{"id", b.id},
@@ -382,7 +382,7 @@ std::optional<FakeGarage::Canned> FakeGarage::refused(const Seen& s, Json& body)
   if (s.authorization.empty())
     return error(403, "AccessDenied",
                  "Forbidden: Bearer token must be provided in Authorization header", e);
-  if (s.authorization.rfind("Bearer ", 0) != 0 || trimmed(s.authorization.substr(7)) != token_)
+  if (s.authorization.rfind("Bearer ", 0) != 0 || trimmed(s.authorization.substr(7)) != m_token)
     return error(403, "AccessDenied", "Forbidden: Invalid bearer token", e);
   return std::nullopt;
 }
@@ -406,7 +406,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     return error(404, "NoSuchAccessKey", "Access key not found: " + id, e);
   };
   auto aliasTaken = [&](const std::string& name) {
-    for (const auto& b : buckets_)
+    for (const auto& b : m_buckets)
       for (const auto& g : b.globalAliases)
         if (g == name) return true;
     return false;
@@ -451,7 +451,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
   if (e == "GetClusterStatistics") return ok({{"freeform", "Garage version: v2.0.0 [fake]\n"}});
   if (e == "ListBuckets") {
     Json list = Json::array();
-    for (const auto& b : buckets_) {
+    for (const auto& b : m_buckets) {
       Json locals = Json::array();
       for (const auto& [kid, alias] : b.localAliases)
         locals.push_back({{"accessKeyId", kid}, {"alias", alias}});
@@ -463,7 +463,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     return ok(list);
   }
   if (e == "GetBucketInfo") {
-    for (const auto& b : buckets_) {
+    for (const auto& b : m_buckets) {
       if (!q("id").empty() && b.id == q("id")) return ok(bucketInfo(b));
       for (const auto& g : b.globalAliases)
         if (!q("globalAlias").empty() && g == q("globalAlias")) return ok(bucketInfo(b));
@@ -475,13 +475,13 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     if (!g.empty() && aliasTaken(g))
       return error(409, "BucketAlreadyExists", "Bucket already exists", e);
     Bucket b;
-    b.id = hexOf(++serial_, 64, 'b');
+    b.id = hexOf(++m_serial, 64, 'b');
     b.created = kCreated;
     if (!g.empty()) b.globalAliases.push_back(g);
     if (auto l = body.find("localAlias"); l != body.end() && l->is_object()) {
       std::string kid = jsonText(*l, "accessKeyId");
       if (!key(kid)) return noKey(kid);
-      for (const auto& other : buckets_)
+      for (const auto& other : m_buckets)
         for (const auto& [k2, a2] : other.localAliases)
           if (k2 == kid && a2 == jsonText(*l, "alias")) return bad("Local alias already exists");
       b.localAliases.emplace_back(kid, jsonText(*l, "alias"));
@@ -489,8 +489,8 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
       b.perms[kid] = {allow.value("read", false), allow.value("write", false),
                       allow.value("owner", false)};
     }
-    buckets_.push_back(b);
-    return ok(bucketInfo(buckets_.back()));
+    m_buckets.push_back(b);
+    return ok(bucketInfo(m_buckets.back()));
   }
   if (e == "UpdateBucket") {
     Bucket* b = bucket(q("id"));
@@ -513,7 +513,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     return ok(bucketInfo(*b));
   }
   if (e == "DeleteBucket") {
-    return eraseId(buckets_, q("id")) ? Canned{200, "", ""} : noBucket(q("id"));
+    return eraseId(m_buckets, q("id")) ? Canned{200, "", ""} : noBucket(q("id"));
   }
   if (e == "AddBucketAlias" || e == "RemoveBucketAlias") {
     Bucket* b = bucket(jsonText(body, "bucketId"));
@@ -528,7 +528,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
   }
   if (e == "ListKeys") {
     Json list = Json::array();
-    for (const auto& k : keys_)
+    for (const auto& k : m_keys)
       list.push_back({{"id", k.id},
                       {"name", k.name},
                       {"created", k.created},
@@ -543,13 +543,13 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
   }
   if (e == "CreateKey") {
     Key k;
-    int n = ++serial_;
+    int n = ++m_serial;
     k.id = "GK" + hexOf(n, 24, 'c');
     k.secret = hexOf(n, 64, 'd');
     k.name = jsonText(body, "name");
     k.created = kCreated;
-    keys_.push_back(k);
-    return ok(keyInfoOf(k, !noSecret_));
+    m_keys.push_back(k);
+    return ok(keyInfoOf(k, !m_noSecret));
   }
   if (e == "UpdateKey") {
     Key* k = key(q("id"));
@@ -562,7 +562,7 @@ FakeGarage::Canned FakeGarage::route(const Seen& s) {
     return ok(keyInfoOf(*k, false));
   }
   if (e == "DeleteKey") {
-    return eraseId(keys_, q("id")) ? Canned{200, "", ""} : noKey(q("id"));
+    return eraseId(m_keys, q("id")) ? Canned{200, "", ""} : noKey(q("id"));
   }
   if (e == "AllowBucketKey" || e == "DenyBucketKey") {
     Bucket* b = bucket(jsonText(body, "bucketId"));
@@ -588,7 +588,7 @@ FakeGarage::Canned FakeGarage::aliasAdded(Bucket& b, const Json& body, const std
   };
   std::string g = jsonText(body, "globalAlias"), l = jsonText(body, "localAlias"),
               kid = jsonText(body, "accessKeyId");
-  for (const auto& other : buckets_) {
+  for (const auto& other : m_buckets) {
     bool named = body.contains("globalAlias")
                      ? std::find(other.globalAliases.begin(), other.globalAliases.end(), g) !=
                            other.globalAliases.end()
@@ -638,89 +638,89 @@ FakeGarage::Canned FakeGarage::aliasRemoved(Bucket& b, const Json& body, const s
 }
 
 std::string FakeGarage::addBucket(const std::string& globalAlias) {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   Bucket b;
-  b.id = hexOf(++serial_, 64, 'b');
+  b.id = hexOf(++m_serial, 64, 'b');
   b.created = kCreated;
   if (!globalAlias.empty()) b.globalAliases.push_back(globalAlias);
-  buckets_.push_back(b);
+  m_buckets.push_back(b);
   return b.id;
 }
 
 void FakeGarage::addLocalAlias(const std::string& bucketId, const std::string& keyId,
                                const std::string& alias) {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   if (Bucket* b = bucket(bucketId)) b->localAliases.emplace_back(keyId, alias);
 }
 
 std::string FakeGarage::addKey(const std::string& name, const std::string& id,
                                const std::string& secret) {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   Key k;
-  int n = ++serial_;
+  int n = ++m_serial;
   k.id = id.empty() ? "GK" + hexOf(n, 24, 'c') : id;
   k.secret = secret.empty() ? hexOf(n, 64, 'd') : secret;
   k.name = name;
   k.created = kCreated;
-  keys_.push_back(k);
+  m_keys.push_back(k);
   return k.id;
 }
 
 void FakeGarage::allow(const std::string& bucketId, const std::string& keyId, bool read, bool write,
                        bool owner) {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   if (Bucket* b = bucket(bucketId)) b->perms[keyId] = {read, write, owner};
 }
 
 std::optional<FakeGarage::Json> FakeGarage::keyInfo(const std::string& keyId) const {
-  std::lock_guard<std::mutex> lk(mu_);
-  for (const auto& k : keys_)
+  std::lock_guard<std::mutex> lk(m_mu);
+  for (const auto& k : m_keys)
     if (k.id == keyId) return keyInfoOf(k, true);
   return std::nullopt;
 }
 
 std::vector<std::string> FakeGarage::keyIdsNamed(const std::string& name) const {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   std::vector<std::string> out;
-  for (const auto& k : keys_)
+  for (const auto& k : m_keys)
     if (k.name == name) out.push_back(k.id);
   return out;
 }
 
 std::vector<FakeGarage::Seen> FakeGarage::requests() const {
-  std::lock_guard<std::mutex> lk(mu_);
-  return seen_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_seen;
 }
 
 int FakeGarage::count(const std::string& endpoint) const {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   int n = 0;
-  for (const auto& s : seen_)
+  for (const auto& s : m_seen)
     if (s.endpoint == endpoint) n++;
   return n;
 }
 
 void FakeGarage::answerAll(std::optional<Canned> canned) {
-  std::lock_guard<std::mutex> lk(mu_);
-  all_ = std::move(canned);
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_all = std::move(canned);
 }
 
 void FakeGarage::answer(const std::string& endpoint, std::optional<Canned> canned) {
-  std::lock_guard<std::mutex> lk(mu_);
+  std::lock_guard<std::mutex> lk(m_mu);
   if (canned)
-    per_[endpoint] = *canned;
+    m_per[endpoint] = *canned;
   else
-    per_.erase(endpoint);
+    m_per.erase(endpoint);
 }
 
 void FakeGarage::delay(const std::string& endpoint, int milliseconds) {
-  std::lock_guard<std::mutex> lk(mu_);
-  delays_[endpoint] = milliseconds;
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_delays[endpoint] = milliseconds;
 }
 
 void FakeGarage::createKeyWithoutSecret(bool on) {
-  std::lock_guard<std::mutex> lk(mu_);
-  noSecret_ = on;
+  std::lock_guard<std::mutex> lk(m_mu);
+  m_noSecret = on;
 }
 
 }  // namespace vfs::test

@@ -56,9 +56,9 @@ class FakeGarage {
   FakeGarage(const FakeGarage&) = delete;
   FakeGarage& operator=(const FakeGarage&) = delete;
 
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-  const std::string& token() const { return token_; }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+  std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
+  const std::string& token() const { return m_token; }
   // "127.0.0.1:<port>" with nothing listening.
   static std::string deadAddress();
 
@@ -114,19 +114,19 @@ class FakeGarage {
   Bucket* bucket(const std::string& id);
   Key* key(const std::string& id);
 
-  std::string token_, socketPath_;
-  int tcpFd_ = -1, unixFd_ = -1, wake_[2] = {-1, -1}, port_ = 0;
-  std::thread thread_;
+  std::string m_token, m_socketPath;
+  int m_tcpFd = -1, m_unixFd = -1, m_wake[2] = {-1, -1}, m_port = 0;
+  std::thread m_thread;
 
-  mutable std::mutex mu_;
-  std::vector<Bucket> buckets_;
-  std::vector<Key> keys_;
-  std::vector<Seen> seen_;
-  std::optional<Canned> all_;
-  std::map<std::string, Canned> per_;
-  std::map<std::string, int> delays_;
-  bool noSecret_ = false;
-  int serial_ = 0;
+  mutable std::mutex m_mu;
+  std::vector<Bucket> m_buckets;
+  std::vector<Key> m_keys;
+  std::vector<Seen> m_seen;
+  std::optional<Canned> m_all;
+  std::map<std::string, Canned> m_per;
+  std::map<std::string, int> m_delays;
+  bool m_noSecret = false;
+  int m_serial = 0;
 };
 
 }  // namespace vfs::test

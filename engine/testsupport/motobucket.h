@@ -30,11 +30,11 @@ inline s3admin::Client motoClient(const std::string& endpoint,
 // created before the test runs.
 class MotoBucketTest : public ::testing::Test {
  protected:
-  explicit MotoBucketTest(std::string bucket) : bucket_(std::move(bucket)) {}
+  explicit MotoBucketTest(std::string bucket) : m_bucket(std::move(bucket)) {}
 
   void SetUp() override {
     ASSERT_EQ(moto.error(), "");
-    ASSERT_TRUE(s3admin::createBucket(ctx, client, bucket_, "", "").ok());
+    ASSERT_TRUE(s3admin::createBucket(ctx, client, m_bucket, "", "").ok());
   }
 
   MotoServer moto;
@@ -42,7 +42,7 @@ class MotoBucketTest : public ::testing::Test {
   s3admin::Client client = motoClient(moto.endpoint());
 
  private:
-  std::string bucket_;
+  std::string m_bucket;
 };
 
 }  // namespace vfs::test

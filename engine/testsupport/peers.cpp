@@ -41,21 +41,21 @@ int boundPort(const std::string& log) {
 
 }  // namespace
 
-RclonePeer::RclonePeer(const Options& opts) : opts_(opts) {
+RclonePeer::RclonePeer(const Options& opts) : m_opts(opts) {
   // rclone's serve commands take only an address. sftp and webdav are given port 0 and say the
   // port they bound; http says nothing, so it gets a port picked and freed just before.
   const bool tellsPort = opts.kind == "sftp" || opts.kind == "webdav";
-  if (!tellsPort) port_ = freePort();
+  if (!tellsPort) m_port = freePort();
   std::string tmpl =
       (std::filesystem::temp_directory_path() / "vantrelfs-peer-XXXXXX.log").string();
   int logFd = ::mkstemps(tmpl.data(), 4);
   if (logFd < 0) {
-    error_ = "no log file for rclone serve in " + std::filesystem::temp_directory_path().string();
+    m_error = "no log file for rclone serve in " + std::filesystem::temp_directory_path().string();
     return;
   }
-  log_ = tmpl;
+  m_log = tmpl;
   std::vector<std::string> argv = {"rclone",   "serve",    opts.kind,
-                                   opts.dir,   "--addr",   "127.0.0.1:" + std::to_string(port_),
+                                   opts.dir,   "--addr",   "127.0.0.1:" + std::to_string(m_port),
                                    "--config", "/dev/null"};
   if (!opts.user.empty()) argv.insert(argv.end(), {"--user", opts.user, "--pass", opts.pass});
   argv.insert(argv.end(), opts.extra.begin(), opts.extra.end());
@@ -69,8 +69,8 @@ RclonePeer::RclonePeer(const Options& opts) : opts_(opts) {
   env.push_back(nullptr);
 
   pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  m_pid = ::fork();
+  if (m_pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
     if (::getppid() != parent) _exit(1);
     sigset_t none;  // a starter that takes its signals by sigwait has them blocked
@@ -87,51 +87,51 @@ RclonePeer::RclonePeer(const Options& opts) : opts_(opts) {
   for (int i = 0; i < 600; i++) {  // up to a minute: the first sftp start makes host keys
     if (tellsPort) {
       // Said once the socket listens.
-      if ((port_ = boundPort(readFile(log_))) > 0) return;
-    } else if (listensOn(port_)) {
+      if ((m_port = boundPort(readFile(m_log))) > 0) return;
+    } else if (listensOn(m_port)) {
       return;
     }
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = 0;
-      error_ = "rclone serve " + opts.kind + " exited before listening:\n" + readFile(log_);
+    if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+      m_pid = 0;
+      m_error = "rclone serve " + opts.kind + " exited before listening:\n" + readFile(m_log);
       return;
     }
     ::usleep(100 * 1000);
   }
-  error_ = "rclone serve " + opts.kind + " doesn't listen" +
-           (tellsPort ? std::string() : " on port " + std::to_string(port_)) + ":\n" +
-           readFile(log_);
+  m_error = "rclone serve " + opts.kind + " doesn't listen" +
+            (tellsPort ? std::string() : " on port " + std::to_string(m_port)) + ":\n" +
+            readFile(m_log);
 }
 
 RclonePeer::~RclonePeer() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGTERM);
     bool gone = false;
     for (int i = 0; i < 50 && !gone; i++) {
-      gone = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+      gone = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
       if (!gone) ::usleep(100 * 1000);
     }
     if (!gone) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+      ::kill(m_pid, SIGKILL);
+      ::waitpid(m_pid, nullptr, 0);
     }
   }
-  if (!log_.empty()) ::unlink(log_.c_str());
+  if (!m_log.empty()) ::unlink(m_log.c_str());
 }
 
 std::map<std::string, std::string> RclonePeer::settings() const {
-  std::string host = "127.0.0.1", port = std::to_string(port_);
+  std::string host = "127.0.0.1", port = std::to_string(m_port);
   std::map<std::string, std::string> s;
-  if (opts_.kind == "sftp" || opts_.kind == "ftp") {
+  if (m_opts.kind == "sftp" || m_opts.kind == "ftp") {
     s = {{"host", host}, {"port", port}};
-    if (!opts_.user.empty()) s["user"] = opts_.user;
-    if (!opts_.pass.empty()) s["pass"] = opts_.pass;
-    if (opts_.kind == "ftp") s["explicit_tls"] = "false";
+    if (!m_opts.user.empty()) s["user"] = m_opts.user;
+    if (!m_opts.pass.empty()) s["pass"] = m_opts.pass;
+    if (m_opts.kind == "ftp") s["explicit_tls"] = "false";
   } else {
     s = {{"url", "http://" + host + ":" + port + "/"}};
-    if (opts_.kind == "webdav" && !opts_.user.empty()) {
-      s["user"] = opts_.user;
-      s["pass"] = opts_.pass;
+    if (m_opts.kind == "webdav" && !m_opts.user.empty()) {
+      s["user"] = m_opts.user;
+      s["pass"] = m_opts.pass;
     }
   }
   return s;

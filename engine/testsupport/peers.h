@@ -30,21 +30,21 @@ class RclonePeer {
   RclonePeer& operator=(const RclonePeer&) = delete;
 
   // Empty when the peer answers on its port; else why it doesn't.
-  const std::string& error() const { return error_; }
-  int port() const { return port_; }
-  pid_t pid() const { return pid_; }
-  const Options& options() const { return opts_; }
+  const std::string& error() const { return m_error; }
+  int port() const { return m_port; }
+  pid_t pid() const { return m_pid; }
+  const Options& options() const { return m_opts; }
   // The connection values of the library's backend of that kind, as a connection form takes them
   // (pass in clear; rclone.conf keeps it obscured): sftp and ftp host, port, user, pass (ftp
   // without TLS); webdav and http url (webdav with user and pass).
   std::map<std::string, std::string> settings() const;
 
  private:
-  Options opts_;
-  int port_ = 0;
-  pid_t pid_ = 0;
-  std::string log_;
-  std::string error_;
+  Options m_opts;
+  int m_port = 0;
+  pid_t m_pid = 0;
+  std::string m_log;
+  std::string m_error;
 };
 
 }  // namespace vfs::test

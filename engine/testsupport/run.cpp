@@ -107,18 +107,18 @@ TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vantrelfs-test-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  path_ = ::mkdtemp(buf.data());
+  m_path = ::mkdtemp(buf.data());
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(m_path, ec);
 }
 
-ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(name) {
+ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : m_name(name) {
   if (const char* v = std::getenv(name.c_str())) {
-    had_ = true;
-    old_ = v;
+    m_had = true;
+    m_old = v;
   }
   if (value.empty()) {
     ::unsetenv(name.c_str());
@@ -128,10 +128,10 @@ ScopedEnv::ScopedEnv(const std::string& name, const std::string& value) : name_(
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (had_) {
-    ::setenv(name_.c_str(), old_.c_str(), 1);
+  if (m_had) {
+    ::setenv(m_name.c_str(), m_old.c_str(), 1);
   } else {
-    ::unsetenv(name_.c_str());
+    ::unsetenv(m_name.c_str());
   }
 }
 

@@ -26,10 +26,10 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return m_path; }
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 // Sets an environment variable for the life of the object (empty value: unset), restoring the old
@@ -40,9 +40,9 @@ class ScopedEnv {
   ~ScopedEnv();
 
  private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
+  std::string m_name;
+  bool m_had = false;
+  std::string m_old;
 };
 
 // A free TCP port of 127.0.0.1 (the kernel's pick, released for a peer to take); 0 on failure.

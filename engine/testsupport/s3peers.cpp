@@ -37,8 +37,8 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const s
   for (auto& a : copy) args.push_back(a.data());
   args.push_back(nullptr);
   pid_t parent = ::getpid();
-  pid_ = ::fork();
-  if (pid_ == 0) {
+  m_pid = ::fork();
+  if (m_pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
     if (::getppid() != parent) _exit(1);
     sigset_t none;  // a starter that takes its signals by sigwait has them blocked
@@ -64,49 +64,49 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, int port, const s
   for (int i = 0; i < 600; i++) {
     if (listening >= 0 ? answersHttp(port) : listensOn(port)) return;
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      error_ = argv[0] + " exited before listening:\n" + tailOf(log);
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      m_error = argv[0] + " exited before listening:\n" + tailOf(log);
       return;
     }
     ::usleep(100 * 1000);
   }
-  error_ = argv[0] + " doesn't answer on port " + std::to_string(port) + ":\n" + tailOf(log);
+  m_error = argv[0] + " doesn't answer on port " + std::to_string(port) + ":\n" + tailOf(log);
 }
 
 PeerProcess::~PeerProcess() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
+  if (m_pid <= 0) return;
+  ::kill(m_pid, SIGTERM);
   for (int i = 0; i < 50; i++) {
-    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) return;
     ::usleep(100 * 1000);
   }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
+  ::kill(m_pid, SIGKILL);
+  ::waitpid(m_pid, nullptr, 0);
 }
 
-MotoServer::MotoServer() : port_(0) {
-  int listening = listeningSocket(port_);
+MotoServer::MotoServer() : m_port(0) {
+  int listening = listeningSocket(m_port);
   // The web server under moto serves on an inherited listening socket when it is told it runs
   // under its reloader: WERKZEUG_SERVER_FD names the descriptor.
-  proc_ = std::make_unique<PeerProcess>(
+  m_proc = std::make_unique<PeerProcess>(
       std::vector<std::string>{"python3", "-m", "moto.server", "-H", "127.0.0.1", "-p",
-                               std::to_string(port_)},
-      port_, dir_.path() + "/moto.log", listening,
+                               std::to_string(m_port)},
+      m_port, m_dir.path() + "/moto.log", listening,
       std::vector<std::string>{"WERKZEUG_RUN_MAIN=true", "WERKZEUG_SERVER_FD=3"});
 }
 
-S3rverServer::S3rverServer() : port_(freePort()) {
+S3rverServer::S3rverServer() : m_port(freePort()) {
   std::string tools = std::string(ENGINE_SOURCE_DIR) + "/../tools/s3rver";
-  std::filesystem::create_directories(dir_.path() + "/data");
+  std::filesystem::create_directories(m_dir.path() + "/data");
   if (!std::filesystem::exists(tools + "/node_modules/@20minutes/s3rver")) {
-    missing_ = "s3rver isn't installed in " + tools + ": run scripts/setup";
+    m_missing = "s3rver isn't installed in " + tools + ": run scripts/setup";
     return;
   }
-  proc_ = std::make_unique<PeerProcess>(
-      std::vector<std::string>{"node", tools + "/serve.js", std::to_string(port_),
-                               dir_.path() + "/data"},
-      port_, dir_.path() + "/s3rver.log");
+  m_proc = std::make_unique<PeerProcess>(
+      std::vector<std::string>{"node", tools + "/serve.js", std::to_string(m_port),
+                               m_dir.path() + "/data"},
+      m_port, m_dir.path() + "/s3rver.log");
 }
 
 std::string FakeRequest::header(const std::string& name) const {
@@ -116,41 +116,41 @@ std::string FakeRequest::header(const std::string& name) const {
 }
 
 FakeHttp::FakeHttp(std::function<FakeReply(const FakeRequest&)> handler)
-    : handler_(std::move(handler)) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    : m_handler(std::move(handler)) {
+  m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(listenFd_, 16);
+  ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(m_listenFd, 16);
   socklen_t len = sizeof a;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-  if (::pipe2(wakeFd_, O_CLOEXEC) != 0) wakeFd_[0] = wakeFd_[1] = -1;
-  thread_ = std::thread([this] { serve(); });
+  ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+  m_port = ntohs(a.sin_port);
+  if (::pipe2(m_wakeFd, O_CLOEXEC) != 0) m_wakeFd[0] = m_wakeFd[1] = -1;
+  m_thread = std::thread([this] { serve(); });
 }
 
 FakeHttp::~FakeHttp() {
-  if (wakeFd_[1] >= 0) (void)!::write(wakeFd_[1], "x", 1);
-  thread_.join();
-  ::close(listenFd_);
-  ::close(wakeFd_[0]);
-  ::close(wakeFd_[1]);
+  if (m_wakeFd[1] >= 0) (void)!::write(m_wakeFd[1], "x", 1);
+  m_thread.join();
+  ::close(m_listenFd);
+  ::close(m_wakeFd[0]);
+  ::close(m_wakeFd[1]);
 }
 
 std::vector<FakeRequest> FakeHttp::requests() const {
-  std::lock_guard<std::mutex> lk(mu_);
-  return seen_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_seen;
 }
 
 void FakeHttp::serve() {
   for (;;) {
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_[0], POLLIN, 0}};
+    pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd[0], POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) return;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     std::string in;
     char buf[65536];
@@ -197,10 +197,10 @@ void FakeHttp::serve() {
       }
       req.body = in.substr(headerEnd + 4, need);
     }
-    FakeReply reply = handler_(req);
+    FakeReply reply = m_handler(req);
     {
-      std::lock_guard<std::mutex> lk(mu_);
-      seen_.push_back(req);
+      std::lock_guard<std::mutex> lk(m_mu);
+      m_seen.push_back(req);
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Fake\r\n";
     for (const auto& [k, v] : reply.headers) out += k + ": " + v + "\r\n";

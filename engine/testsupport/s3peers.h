@@ -28,13 +28,13 @@ class PeerProcess {
   PeerProcess& operator=(const PeerProcess&) = delete;
 
   // Empty when the peer answers on its port; else why it doesn't (with the end of its log).
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return m_error; }
   // The child's process id while it runs, else -1.
-  int pid() const { return pid_; }
+  int pid() const { return m_pid; }
 
  private:
-  int pid_ = -1;
-  std::string error_;
+  int m_pid = -1;
+  std::string m_error;
 };
 
 // moto's S3 server (python3 -m moto.server): buckets, objects, CORS, lifecycle, policy,
@@ -43,15 +43,15 @@ class PeerProcess {
 class MotoServer {
  public:
   MotoServer();
-  const std::string& error() const { return proc_->error(); }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  int port() const { return port_; }
-  int pid() const { return proc_->pid(); }
+  const std::string& error() const { return m_proc->error(); }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+  int port() const { return m_port; }
+  int pid() const { return m_proc->pid(); }
 
  private:
-  TempDir dir_;
-  int port_;
-  std::unique_ptr<PeerProcess> proc_;
+  TempDir m_dir;
+  int m_port;
+  std::unique_ptr<PeerProcess> m_proc;
 };
 
 // s3rver (tools/s3rver, installed by scripts/setup): refuses requests whose SigV4 signature doesn't
@@ -59,14 +59,14 @@ class MotoServer {
 class S3rverServer {
  public:
   S3rverServer();
-  const std::string& error() const { return proc_ ? proc_->error() : missing_; }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& error() const { return m_proc ? m_proc->error() : m_missing; }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
  private:
-  TempDir dir_;
-  int port_;
-  std::string missing_;
-  std::unique_ptr<PeerProcess> proc_;
+  TempDir m_dir;
+  int m_port;
+  std::string m_missing;
+  std::unique_ptr<PeerProcess> m_proc;
 };
 
 struct FakeRequest {
@@ -88,18 +88,18 @@ class FakeHttp {
  public:
   explicit FakeHttp(std::function<FakeReply(const FakeRequest&)> handler);
   ~FakeHttp();
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
   std::vector<FakeRequest> requests() const;
 
  private:
   void serve();
-  std::function<FakeReply(const FakeRequest&)> handler_;
-  int listenFd_ = -1;
-  int wakeFd_[2] = {-1, -1};
-  int port_ = 0;
-  mutable std::mutex mu_;
-  std::vector<FakeRequest> seen_;
-  std::thread thread_;
+  std::function<FakeReply(const FakeRequest&)> m_handler;
+  int m_listenFd = -1;
+  int m_wakeFd[2] = {-1, -1};
+  int m_port = 0;
+  mutable std::mutex m_mu;
+  std::vector<FakeRequest> m_seen;
+  std::thread m_thread;
 };
 
 }  // namespace vfs::test

@@ -38,36 +38,36 @@ ServeSession::ServeSession(const std::map<std::string, std::string>& env) {
   posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, envp.data()) == 0) pid_ = pid;
+  if (::posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, envp.data()) == 0) m_pid = pid;
   posix_spawn_file_actions_destroy(&fa);
   ::close(in[0]);
   ::close(out[1]);
-  in_ = in[1];
-  out_ = out[0];
+  m_in = in[1];
+  m_out = out[0];
 }
 
 ServeSession::~ServeSession() {
   finish();
-  if (out_ >= 0) ::close(out_);
+  if (m_out >= 0) ::close(m_out);
 }
 
 int ServeSession::finish() {
-  if (in_ >= 0) {
-    ::close(in_);
-    in_ = -1;
+  if (m_in >= 0) {
+    ::close(m_in);
+    m_in = -1;
   }
   int st = 0;
-  if (pid_ > 0) {
+  if (m_pid > 0) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (::waitpid(pid_, &st, WNOHANG) == 0) {
+    while (::waitpid(m_pid, &st, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > until) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &st, 0);
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &st, 0);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    pid_ = 0;
+    m_pid = 0;
   }
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
@@ -77,7 +77,7 @@ void ServeSession::send(int64_t id, const std::string& method,
   nlohmann::ordered_json req = {{"id", id}, {"method", method}, {"params", params}};
   std::string line = req.dump() + "\n";
   for (size_t off = 0; off < line.size();) {
-    ssize_t w = ::write(in_, line.data() + off, line.size() - off);
+    ssize_t w = ::write(m_in, line.data() + off, line.size() - off);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return;
     off += static_cast<size_t>(w);
@@ -86,21 +86,21 @@ void ServeSession::send(int64_t id, const std::string& method,
 
 bool ServeSession::readLine(std::chrono::steady_clock::time_point until, std::string& line) {
   for (;;) {
-    size_t nl = buf_.find('\n');
+    size_t nl = m_buf.find('\n');
     if (nl != std::string::npos) {
-      line = buf_.substr(0, nl);
-      buf_.erase(0, nl + 1);
+      line = m_buf.substr(0, nl);
+      m_buf.erase(0, nl + 1);
       return true;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{out_, POLLIN, 0};
+    pollfd p{m_out, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char b[65536];
-    ssize_t n = ::read(out_, b, sizeof b);
+    ssize_t n = ::read(m_out, b, sizeof b);
     if (n <= 0) return false;
-    buf_.append(b, static_cast<size_t>(n));
+    m_buf.append(b, static_cast<size_t>(n));
   }
 }
 
@@ -108,13 +108,13 @@ std::optional<nlohmann::ordered_json> ServeSession::reply(int64_t id,
                                                           std::chrono::milliseconds wait) {
   auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    if (auto it = replies_.find(id); it != replies_.end()) return it->second;
+    if (auto it = m_replies.find(id); it != m_replies.end()) return it->second;
     std::string line;
     if (!readLine(until, line)) return std::nullopt;
     auto j = nlohmann::ordered_json::parse(line, nullptr, false);
-    lines_.push_back(j);
+    m_lines.push_back(j);
     if (j.is_object() && j.contains("id") && j["id"].is_number_integer())
-      replies_[j["id"].get<int64_t>()] = j;
+      m_replies[j["id"].get<int64_t>()] = j;
   }
 }
 
@@ -130,15 +130,15 @@ std::optional<nlohmann::ordered_json> ServeSession::waitFor(
     const std::function<bool(const nlohmann::ordered_json&)>& match,
     std::chrono::milliseconds wait) {
   auto until = std::chrono::steady_clock::now() + wait;
-  for (const auto& j : lines_)
+  for (const auto& j : m_lines)
     if (match(j)) return j;
   for (;;) {
     std::string line;
     if (!readLine(until, line)) return std::nullopt;
     auto j = nlohmann::ordered_json::parse(line, nullptr, false);
-    lines_.push_back(j);
+    m_lines.push_back(j);
     if (j.is_object() && j.contains("id") && j["id"].is_number_integer())
-      replies_[j["id"].get<int64_t>()] = j;
+      m_replies[j["id"].get<int64_t>()] = j;
     if (match(j)) return j;
   }
 }

@@ -21,8 +21,8 @@ class ServeSession {
   ServeSession(const ServeSession&) = delete;
   ServeSession& operator=(const ServeSession&) = delete;
 
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool started() const { return m_pid > 0; }
+  pid_t pid() const { return m_pid; }
   // Ends input and waits for the engine (killed when it doesn't end in 10 s); its exit status,
   // or 128 plus the signal that ended it.
   int finish();
@@ -35,7 +35,7 @@ class ServeSession {
                                  const nlohmann::ordered_json& params,
                                  std::chrono::milliseconds wait = std::chrono::seconds(60));
   // Every line read so far (replies and events), in the order the engine wrote them.
-  const std::vector<nlohmann::ordered_json>& lines() const { return lines_; }
+  const std::vector<nlohmann::ordered_json>& lines() const { return m_lines; }
   // The first line read so far or later that matches; nothing on time-out.
   std::optional<nlohmann::ordered_json> waitFor(
       const std::function<bool(const nlohmann::ordered_json&)>& match,
@@ -44,11 +44,11 @@ class ServeSession {
  private:
   bool readLine(std::chrono::steady_clock::time_point until, std::string& line);
 
-  pid_t pid_ = 0;
-  int in_ = -1, out_ = -1;
-  std::string buf_;
-  std::map<int64_t, nlohmann::ordered_json> replies_;
-  std::vector<nlohmann::ordered_json> lines_;
+  pid_t m_pid = 0;
+  int m_in = -1, m_out = -1;
+  std::string m_buf;
+  std::map<int64_t, nlohmann::ordered_json> m_replies;
+  std::vector<nlohmann::ordered_json> m_lines;
 };
 
 // The message of a reply's error; empty for a result.

@@ -63,32 +63,32 @@ std::string SmbPeer::skipReason() {
 }
 
 SmbPeer::SmbPeer() {
-  if (error_ = skipReason(); !error_.empty()) return;
+  if (m_error = skipReason(); !m_error.empty()) return;
   bool root = ::geteuid() == 0;
   const passwd* pw = root ? ::getpwnam("nobody") : ::getpwuid(::geteuid());
   if (!pw) {
-    error_ = "no user to run smbd as";
+    m_error = "no user to run smbd as";
     return;
   }
-  user_ = pw->pw_name;
-  uid_ = pw->pw_uid;
-  gid_ = pw->pw_gid;
-  pass_ = randomPassword();
-  port_ = freePort();
-  state_ = std::make_unique<SharedTempDir>(uid_, gid_);
-  if (!state_->error().empty()) {
-    error_ = "no folder for the Samba peer: " + state_->error();
+  m_user = pw->pw_name;
+  m_uid = pw->pw_uid;
+  m_gid = pw->pw_gid;
+  m_pass = randomPassword();
+  m_port = freePort();
+  m_state = std::make_unique<SharedTempDir>(m_uid, m_gid);
+  if (!m_state->error().empty()) {
+    m_error = "no folder for the Samba peer: " + m_state->error();
     return;
   }
-  const std::string s = state_->path();
-  dir_ = s + "/share";
+  const std::string s = m_state->path();
+  m_dir = s + "/share";
   for (const char* sub : {"share", "private", "lock", "state", "cache", "pid", "ncalrpc", "log"})
     fs::create_directories(s + "/" + sub);
   const std::string conf = s + "/smb.conf";
   std::ofstream(conf)
       << "[global]\n"
       << "server role = standalone server\n"
-      << "smb ports = " << port_ << "\n"
+      << "smb ports = " << m_port << "\n"
       << "interfaces = 127.0.0.1\nbind interfaces only = yes\n"
       << "disable netbios = yes\nserver min protocol = SMB2\nmap to guest = never\n"
       << "passdb backend = tdbsam:" << s << "/private/passdb.tdb\n"
@@ -98,7 +98,7 @@ SmbPeer::SmbPeer() {
       << "log file = " << s << "/log/%m.log\n"
       << "load printers = no\nprinting = bsd\nprintcap name = /dev/null\ndisable spoolss = yes\n"
       << "[" << share() << "]\n"
-      << "path = " << dir_
+      << "path = " << m_dir
       << "\nread only = no\n"
       // Names as a POSIX folder holds them: a.txt and A.txt side by side, none mangled.
       << "case sensitive = yes\npreserve case = yes\nshort preserve case = yes\nmangled names = "
@@ -107,17 +107,17 @@ SmbPeer::SmbPeer() {
   // Root runs the server's tools as the unprivileged user, and the server dies with the test.
   std::vector<std::string> as;
   if (root)
-    as = {"setpriv", "--reuid=" + std::to_string(uid_), "--regid=" + std::to_string(gid_),
+    as = {"setpriv", "--reuid=" + std::to_string(m_uid), "--regid=" + std::to_string(m_gid),
           "--clear-groups", "--pdeathsig=KILL"};
   std::string asText;
   for (const auto& a : as) asText += a + " ";
-  if (root) handOver(s, uid_, gid_);
+  if (root) handOver(s, m_uid, m_gid);
   adopt();
-  std::string add = "printf '%s\\n%s\\n' " + q(pass_) + " " + q(pass_) + " | " + asText +
-                    "pdbedit -s " + q(conf) + " -a -t -u " + q(user_) + " >" +
+  std::string add = "printf '%s\\n%s\\n' " + q(m_pass) + " " + q(m_pass) + " | " + asText +
+                    "pdbedit -s " + q(conf) + " -a -t -u " + q(m_user) + " >" +
                     q(s + "/pdbedit.log") + " 2>&1";
   if (std::system(add.c_str()) != 0) {
-    error_ = "pdbedit failed: " + slurp(s + "/pdbedit.log");
+    m_error = "pdbedit failed: " + slurp(s + "/pdbedit.log");
     return;
   }
   // smbd ends by signalling its whole process group (kill(0, SIGTERM)), and unless it has one of
@@ -130,20 +130,21 @@ SmbPeer::SmbPeer() {
        {"/usr/sbin/smbd", "--foreground", "--no-process-group", "--debug-stdout", "--debuglevel=1"})
     argv.push_back(a);
   argv.push_back("--configfile=" + conf);
-  proc_ = std::make_unique<PeerProcess>(argv, port_, s + "/smbd.log");
+  m_proc = std::make_unique<PeerProcess>(argv, m_port, s + "/smbd.log");
 }
 
 SmbPeer::~SmbPeer() {
-  proc_.reset();  // smbd, by its pid
-  if (state_) stopRpcHelper(state_->path() + "/pid/samba-dcerpcd.pid");
+  m_proc.reset();  // smbd, by its pid
+  if (m_state) stopRpcHelper(m_state->path() + "/pid/samba-dcerpcd.pid");
 }
 
 void SmbPeer::adopt() const {
-  if (::geteuid() == 0 && !dir_.empty()) handOver(dir_, uid_, gid_);
+  if (::geteuid() == 0 && !m_dir.empty()) handOver(m_dir, m_uid, m_gid);
 }
 
 std::map<std::string, std::string> SmbPeer::settings() const {
-  return {{"host", "127.0.0.1"}, {"port", std::to_string(port_)}, {"user", user_}, {"pass", pass_}};
+  return {
+      {"host", "127.0.0.1"}, {"port", std::to_string(m_port)}, {"user", m_user}, {"pass", m_pass}};
 }
 
 }  // namespace vfs::test

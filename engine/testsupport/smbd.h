@@ -31,12 +31,12 @@ class SmbPeer {
   SmbPeer& operator=(const SmbPeer&) = delete;
 
   // Empty when the server answers on its port; else why it doesn't.
-  const std::string& error() const { return error_.empty() && proc_ ? proc_->error() : error_; }
-  int port() const { return port_; }
+  const std::string& error() const { return m_error.empty() && m_proc ? m_proc->error() : m_error; }
+  int port() const { return m_port; }
   // The shared folder.
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return m_dir; }
   static const char* share() { return "share"; }
-  const std::string& user() const { return user_; }
+  const std::string& user() const { return m_user; }
   // host, port, user and pass (clear) for the library's smb backend.
   std::map<std::string, std::string> settings() const;
   // Hands everything under the shared folder to the server's user, so that files the test
@@ -47,13 +47,13 @@ class SmbPeer {
   static std::string skipReason();
 
  private:
-  std::unique_ptr<SharedTempDir> state_;
-  std::string dir_;
-  int port_ = 0;
-  uid_t uid_ = 0;
-  gid_t gid_ = 0;
-  std::string user_, pass_, error_;
-  std::unique_ptr<PeerProcess> proc_;
+  std::unique_ptr<SharedTempDir> m_state;
+  std::string m_dir;
+  int m_port = 0;
+  uid_t m_uid = 0;
+  gid_t m_gid = 0;
+  std::string m_user, m_pass, m_error;
+  std::unique_ptr<PeerProcess> m_proc;
 };
 
 }  // namespace vfs::test

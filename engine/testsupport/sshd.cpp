@@ -102,59 +102,60 @@ std::string Sshd::skipReason() {
 }
 
 Sshd::Sshd(const Options& opts) {
-  if (error_ = skipReason(); !error_.empty()) return;
-  if (error_ = ensureUser(password_); !error_.empty()) return;
+  if (m_error = skipReason(); !m_error.empty()) return;
+  if (m_error = ensureUser(m_password); !m_error.empty()) return;
   passwd* pw = ::getpwnam(kUser);
   if (!pw) {
-    error_ = "no test user";
+    m_error = "no test user";
     return;
   }
   uid_t uid = pw->pw_uid;
   gid_t gid = pw->pw_gid;
   // The user's sessions live in HOME below this folder.
-  dir_ = std::make_unique<SharedTempDir>(uid, gid);
-  if (!dir_->error().empty()) {
-    error_ = "no folder for sshd: " + dir_->error();
+  m_dir = std::make_unique<SharedTempDir>(uid, gid);
+  if (!m_dir->error().empty()) {
+    m_error = "no folder for sshd: " + m_dir->error();
     return;
   }
-  dirPath_ = dir_->path();
-  const std::string d = dirPath_;
+  m_dirPath = m_dir->path();
+  const std::string d = m_dirPath;
   fs::permissions(d, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                          fs::perms::others_read | fs::perms::others_exec);
-  home_ = d + "/home";
-  fs::create_directories(home_);
-  if (::chown(home_.c_str(), uid, gid) != 0) {
-    error_ = "chown home";
+  m_home = d + "/home";
+  fs::create_directories(m_home);
+  if (::chown(m_home.c_str(), uid, gid) != 0) {
+    m_error = "chown home";
     return;
   }
-  keyFile_ = d + "/id_plain";
+  m_keyFile = d + "/id_plain";
   std::string encKey = d + "/id_locked";
   if (sh("ssh-keygen -q -t ed25519 -N '' -f " + q(d + "/host_key") +
-         " && ssh-keygen -q -t ed25519 -N '' -f " + q(keyFile_) +
+         " && ssh-keygen -q -t ed25519 -N '' -f " + q(m_keyFile) +
          " && ssh-keygen -q -t ed25519 -N " + q(kKeyPass) + " -f " + q(encKey)) != 0) {
-    error_ = "ssh-keygen failed";
+    m_error = "ssh-keygen failed";
     return;
   }
-  keyPem_ = readFile(encKey);
-  std::ofstream(d + "/authorized_keys") << readFile(keyFile_ + ".pub") << readFile(encKey + ".pub");
+  m_keyPem = readFile(encKey);
+  std::ofstream(d + "/authorized_keys")
+      << readFile(m_keyFile + ".pub") << readFile(encKey + ".pub");
   fs::create_directories("/run/sshd");
 
   std::string hostPub = readFile(d + "/host_key.pub");
   std::string keyWords = hostPub.substr(0, hostPub.find(' ', hostPub.find(' ') + 1));
   fs::create_directories(d + "/known hosts");
-  knownHosts_ = d + "/known hosts/known_hosts";
+  m_knownHosts = d + "/known hosts/known_hosts";
 
-  for (int attempt = 0; attempt < 5 && pid_ == 0; attempt++) {
-    port_ = freePort();
-    std::ofstream(knownHosts_) << "[127.0.0.1]:" << port_ << " " << keyWords << "\n";
+  for (int attempt = 0; attempt < 5 && m_pid == 0; attempt++) {
+    m_port = freePort();
+    std::ofstream(m_knownHosts) << "[127.0.0.1]:" << m_port << " " << keyWords << "\n";
     std::ofstream cfg(d + "/sshd_config");
-    cfg << "Port " << port_ << "\nListenAddress 127.0.0.1\nHostKey " << d << "/host_key\n"
+    cfg << "Port " << m_port << "\nListenAddress 127.0.0.1\nHostKey " << d << "/host_key\n"
         << "PidFile none\nUsePAM no\nStrictModes no\nAuthorizedKeysFile " << d
         << "/authorized_keys\n"
         << "PasswordAuthentication yes\nKbdInteractiveAuthentication yes\nPubkeyAuthentication "
            "yes\n"
         << "PermitRootLogin no\nAllowUsers " << kUser << "\nMaxStartups 50\nLogLevel VERBOSE\n"
-        << "SetEnv HOME=" << home_;
+        << "SetEnv HOME=" << m_home;
     if (!opts.pathPrefix.empty())
       cfg << " PATH=" << opts.pathPrefix << ":/usr/local/bin:/usr/bin:/bin";
     cfg << "\n";
@@ -174,7 +175,7 @@ Sshd::Sshd(const Options& opts) {
     int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) {
-      error_ = "can't start sshd";
+      m_error = "can't start sshd";
       return;
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -184,32 +185,32 @@ Sshd::Sshd(const Options& opts) {
         pid = 0;  // exited: most likely the port was taken meanwhile; try another
         break;
       }
-      if (listensOn(port_)) {
-        pid_ = pid;
+      if (listensOn(m_port)) {
+        m_pid = pid;
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (pid != 0 && pid_ == 0) {
+    if (pid != 0 && m_pid == 0) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
   }
-  if (pid_ == 0) error_ = "sshd didn't start: " + log();
+  if (m_pid == 0) m_error = "sshd didn't start: " + log();
 }
 
 Sshd::~Sshd() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+  if (m_pid > 0) {
+    ::kill(m_pid, SIGTERM);
+    ::waitpid(m_pid, nullptr, 0);
   }
 }
 
-std::string Sshd::log() const { return dirPath_.empty() ? "" : readFile(dirPath_ + "/sshd.log"); }
+std::string Sshd::log() const { return m_dirPath.empty() ? "" : readFile(m_dirPath + "/sshd.log"); }
 
 int Sshd::asUser(const std::string& command) const {
   return sh("su -s /bin/sh " + std::string(kUser) + " -c " +
-            q("HOME=" + q(home_) + "; cd \"$HOME\" && " + command));
+            q("HOME=" + q(m_home) + "; cd \"$HOME\" && " + command));
 }
 
 }  // namespace vfs::test

@@ -25,20 +25,22 @@ class Sshd {
   Sshd& operator=(const Sshd&) = delete;
 
   // Empty when the server runs; else why it doesn't.
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return m_error; }
 
-  int port() const { return port_; }
+  int port() const { return m_port; }
   static const char* user();
-  const std::string& password() const { return password_; }
-  const std::string& home() const { return home_; }        // the sessions' HOME, owned by user()
-  const std::string& keyFile() const { return keyFile_; }  // unencrypted private key (for `ssh -i`)
-  const std::string& keyPem() const { return keyPem_; }    // a second key, encrypted with keyPass()
+  const std::string& password() const { return m_password; }
+  const std::string& home() const { return m_home; }  // the sessions' HOME, owned by user()
+  const std::string& keyFile() const {
+    return m_keyFile;
+  }                                                       // unencrypted private key (for `ssh -i`)
+  const std::string& keyPem() const { return m_keyPem; }  // a second key, encrypted with keyPass()
   static const char* keyPass();
   const std::string& knownHosts() const {
-    return knownHosts_;
+    return m_knownHosts;
   }  // a folder with a blank in its name holds it
   // The scratch folder: one the test user can reach, whatever TMPDIR is (SharedTempDir).
-  const std::string& dir() const { return dirPath_; }
+  const std::string& dir() const { return m_dirPath; }
   std::string log() const;  // sshd's own log so far
 
   // Runs a shell command line as the test user on this host (setup and checks of its files).
@@ -48,12 +50,12 @@ class Sshd {
   static std::string skipReason();
 
  private:
-  std::unique_ptr<SharedTempDir> dir_;
-  std::string dirPath_;
-  std::string error_;
-  int port_ = 0;
-  pid_t pid_ = 0;
-  std::string password_, home_, keyFile_, keyPem_, knownHosts_;
+  std::unique_ptr<SharedTempDir> m_dir;
+  std::string m_dirPath;
+  std::string m_error;
+  int m_port = 0;
+  pid_t m_pid = 0;
+  std::string m_password, m_home, m_keyFile, m_keyPem, m_knownHosts;
 };
 
 }  // namespace vfs::test

@@ -77,76 +77,76 @@ out:
 }  // namespace
 
 ThrottleProxy::ThrottleProxy(int targetPort, int64_t upBytesPerSecond)
-    : state_(std::make_shared<State>()), target_(targetPort), rate_(upBytesPerSecond) {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    : m_state(std::make_shared<State>()), m_target(targetPort), m_rate(upBytesPerSecond) {
+  m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int one = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listenFd_, 64) != 0)
+  ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(m_listenFd, 64) != 0)
     return;
   socklen_t len = sizeof a;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
-  if (::pipe2(wake_, O_CLOEXEC) != 0) return;
-  thread_ = std::thread([this] { acceptLoop(); });
+  ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+  m_port = ntohs(a.sin_port);
+  if (::pipe2(m_wake, O_CLOEXEC) != 0) return;
+  m_thread = std::thread([this] { acceptLoop(); });
 }
 
 ThrottleProxy::~ThrottleProxy() {
   {
-    std::lock_guard lock(state_->mu);
-    state_->stopping = true;
+    std::lock_guard lock(m_state->mu);
+    m_state->stopping = true;
   }
-  state_->cv.notify_all();
-  if (wake_[1] >= 0) (void)!::write(wake_[1], "x", 1);
-  if (thread_.joinable()) thread_.join();
+  m_state->cv.notify_all();
+  if (m_wake[1] >= 0) (void)!::write(m_wake[1], "x", 1);
+  if (m_thread.joinable()) m_thread.join();
   {
-    std::lock_guard lock(state_->mu);
-    for (int fd : state_->fds) ::shutdown(fd, SHUT_RDWR);
+    std::lock_guard lock(m_state->mu);
+    for (int fd : m_state->fds) ::shutdown(fd, SHUT_RDWR);
   }
-  if (listenFd_ >= 0) ::close(listenFd_);
-  for (int fd : wake_)
+  if (m_listenFd >= 0) ::close(m_listenFd);
+  for (int fd : m_wake)
     if (fd >= 0) ::close(fd);
 }
 
-int64_t ThrottleProxy::bytesUp() const { return state_->up.load(); }
-int64_t ThrottleProxy::bytesDown() const { return state_->down.load(); }
+int64_t ThrottleProxy::bytesUp() const { return m_state->up.load(); }
+int64_t ThrottleProxy::bytesDown() const { return m_state->down.load(); }
 
 void ThrottleProxy::holdAfter(int64_t up, int64_t down) {
-  std::lock_guard lock(state_->mu);
-  state_->capUp = up;
-  state_->capDown = down;
+  std::lock_guard lock(m_state->mu);
+  m_state->capUp = up;
+  m_state->capDown = down;
 }
 
 void ThrottleProxy::release() {
   holdAfter(-1, -1);
-  state_->cv.notify_all();
+  m_state->cv.notify_all();
 }
 
 bool ThrottleProxy::holding() const {
-  std::lock_guard lock(state_->mu);
-  return state_->waiting > 0;
+  std::lock_guard lock(m_state->mu);
+  return m_state->waiting > 0;
 }
 
 int ThrottleProxy::connections() const {
-  std::lock_guard lock(state_->mu);
-  return static_cast<int>(state_->fds.size() / 2);
+  std::lock_guard lock(m_state->mu);
+  return static_cast<int>(m_state->fds.size() / 2);
 }
 
 void ThrottleProxy::acceptLoop() {
   for (;;) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    pollfd p[2] = {{m_listenFd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) continue;
-    if (p[1].revents || state_->stopping) return;
-    int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (p[1].revents || m_state->stopping) return;
+    int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(target_));
+    a.sin_port = htons(static_cast<uint16_t>(m_target));
     if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
       ::close(client);
       ::close(server);
@@ -158,12 +158,12 @@ void ThrottleProxy::acceptLoop() {
     ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     {
-      std::lock_guard lock(state_->mu);
-      state_->fds.insert(client);
-      state_->fds.insert(server);
+      std::lock_guard lock(m_state->mu);
+      m_state->fds.insert(client);
+      m_state->fds.insert(server);
     }
-    auto st = state_;
-    int64_t rate = rate_;
+    auto st = m_state;
+    int64_t rate = m_rate;
     std::thread([st, client, server, rate] {
       std::thread down(pump, st, server, client, 0, false);
       pump(st, client, server, rate, true);

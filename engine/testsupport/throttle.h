@@ -25,8 +25,8 @@ class ThrottleProxy {
   ThrottleProxy(const ThrottleProxy&) = delete;
   ThrottleProxy& operator=(const ThrottleProxy&) = delete;
 
-  int port() const { return port_; }
-  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return m_port; }
+  std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(m_port); }
   // Bytes clients have sent through the proxy so far, and bytes sent back to them.
   int64_t bytesUp() const;
   int64_t bytesDown() const;
@@ -44,13 +44,13 @@ class ThrottleProxy {
 
  private:
   void acceptLoop();
-  std::shared_ptr<State> state_;
-  int listenFd_ = -1;
-  int wake_[2] = {-1, -1};
-  int port_ = 0;
-  int target_ = 0;
-  int64_t rate_ = 0;
-  std::thread thread_;
+  std::shared_ptr<State> m_state;
+  int m_listenFd = -1;
+  int m_wake[2] = {-1, -1};
+  int m_port = 0;
+  int m_target = 0;
+  int64_t m_rate = 0;
+  std::thread m_thread;
 };
 
 // Hex SHA-256 of a file's content (empty when it can't be read).

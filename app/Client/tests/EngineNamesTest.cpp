@@ -39,7 +39,7 @@ QSet<QString> engineMethods() {
 // The names the engine's emitters send ("transfer", …), from its sources outside tests.
 QSet<QString> engineEvents() {
   static const QRegularExpression emitCall(
-      QStringLiteral("\\b(?:emitter_?|e)\\(\"([A-Za-z.]+)\"\\s*,"));
+      QStringLiteral("\\b(?:m_emitter|emitter|e)\\(\"([A-Za-z.]+)\"\\s*,"));
   QSet<QString> names;
   QDirIterator it(QStringLiteral(APP_SOURCE_DIR "/../engine"), {QStringLiteral("*.cpp")},
                   QDir::Files, QDirIterator::Subdirectories);

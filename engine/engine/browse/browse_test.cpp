@@ -45,64 +45,64 @@ class Browse : public ::testing::TestWithParam<PeerKind> {
  protected:
   void SetUp() override {
     const auto& kind = GetParam();
-    served_ = std::make_unique<test::TempDir>();
-    dir_ = served_->path();
+    m_served = std::make_unique<test::TempDir>();
+    m_dir = m_served->path();
     // Seed: b.txt, A.txt, a.txt, folder z with a file, an empty .DS_Store.
     std::string rc;
     if (kind.name == "local") {
-      connection_ = "local";
-      base_ = dir_.substr(1);  // paths of this computer without the leading slash
+      m_connection = "local";
+      m_base = m_dir.substr(1);  // paths of this computer without the leading slash
     } else if (kind.name == "s3") {
-      moto_ = std::make_unique<test::MotoServer>();
-      ASSERT_EQ(moto_->error(), "");
+      m_moto = std::make_unique<test::MotoServer>();
+      ASSERT_EQ(m_moto->error(), "");
       rc = "[peer]\ntype = s3\nprovider = Other\naccess_key_id = k\nsecret_access_key = "
            "s\nendpoint = " +
-           moto_->endpoint() + "\nforce_path_style = true\n";
-      connection_ = "rclone:peer";
-      base_ = "bkt";
+           m_moto->endpoint() + "\nforce_path_style = true\n";
+      m_connection = "rclone:peer";
+      m_base = "bkt";
     } else if (kind.name == "smb") {
-      smb_ = std::make_unique<test::SmbPeer>();
-      ASSERT_EQ(smb_->error(), "");
-      dir_ = smb_->dir();
-      rc = test::rcloneSection("peer", "smb", smb_->settings());
-      connection_ = "rclone:peer";
-      base_ = test::SmbPeer::share();
+      m_smb = std::make_unique<test::SmbPeer>();
+      ASSERT_EQ(m_smb->error(), "");
+      m_dir = m_smb->dir();
+      rc = test::rcloneSection("peer", "smb", m_smb->settings());
+      m_connection = "rclone:peer";
+      m_base = test::SmbPeer::share();
     } else if (kind.name == "ftp") {
-      ftp_ = std::make_unique<test::FtpPeer>(dir_, "alice", "secret");
-      ASSERT_EQ(ftp_->error(), "");
+      m_ftp = std::make_unique<test::FtpPeer>(m_dir, "alice", "secret");
+      ASSERT_EQ(m_ftp->error(), "");
       rc = "[peer]\ntype = ftp\n";
-      for (auto [k, v] : ftp_->settings())
+      for (auto [k, v] : m_ftp->settings())
         rc += k + " = " + (k == "pass" ? *rcfg::Obscure(v) : v) + "\n";
-      connection_ = "rclone:peer";
+      m_connection = "rclone:peer";
     } else {
       RclonePeer::Options o;
       o.kind = kind.name;
-      o.dir = dir_;
+      o.dir = m_dir;
       if (kind.name != "http") {
         o.user = "alice";
         o.pass = "secret";
       }
-      peer_ = std::make_unique<RclonePeer>(o);
-      ASSERT_EQ(peer_->error(), "");
+      m_peer = std::make_unique<RclonePeer>(o);
+      ASSERT_EQ(m_peer->error(), "");
       rc = "[peer]\ntype = " + kind.name + "\n";
-      for (auto [k, v] : peer_->settings()) {
+      for (auto [k, v] : m_peer->settings()) {
         if (k == "pass") v = *rcfg::Obscure(v);
         rc += k + " = " + v + "\n";
       }
-      connection_ = "rclone:peer";
+      m_connection = "rclone:peer";
     }
-    writeFile(conf_.path() + "/rclone.conf", rc);
-    session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
-        {"VANTRELFS_ROOT", root_.path()},
-        {"VANTRELFS_CACHE", root_.path() + "/cache"},
+    writeFile(m_conf.path() + "/rclone.conf", rc);
+    m_session = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
+        {"VANTRELFS_ROOT", m_root.path()},
+        {"VANTRELFS_CACHE", m_root.path() + "/cache"},
         {"VANTRELFS_NO_KEYCHAIN", "1"},
-        {"VANTRELFS_RCLONE_CONFIG", conf_.path() + "/rclone.conf"}});
+        {"VANTRELFS_RCLONE_CONFIG", m_conf.path() + "/rclone.conf"}});
     if (kind.name == "s3") {
-      ASSERT_TRUE(ok(call("mkdir", {{"connection", connection_}, {"path", "bkt"}})));
+      ASSERT_TRUE(ok(call("mkdir", {{"connection", m_connection}, {"path", "bkt"}})));
       for (auto [name, body] : seed()) ASSERT_TRUE(upload(name, body));
     } else {
-      for (auto [name, body] : seed()) writeFile(dir_ + "/" + name, body);
-      if (smb_) smb_->adopt();
+      for (auto [name, body] : seed()) writeFile(m_dir + "/" + name, body);
+      if (m_smb) m_smb->adopt();
     }
   }
 
@@ -115,42 +115,42 @@ class Browse : public ::testing::TestWithParam<PeerKind> {
   }
 
   bool upload(const std::string& name, const std::string& body) {
-    std::string local = served_->path() + "/" + name;
+    std::string local = m_served->path() + "/" + name;
     writeFile(local, body);
     std::string cmd =
         "env -u AWS_CA_BUNDLE rclone copyto --config /dev/null --s3-provider Other "
         "--s3-access-key-id k "
         "--s3-secret-access-key s --s3-endpoint " +
-        moto_->endpoint() + " --s3-force-path-style '" + local + "' ':s3:bkt/" + name +
+        m_moto->endpoint() + " --s3-force-path-style '" + local + "' ':s3:bkt/" + name +
         "' 2>/dev/null";
     return std::system(cmd.c_str()) == 0;
   }
 
   Json call(const std::string& method, const Json& params) {
-    return session_->request(++nextId_, method, params);
+    return m_session->request(++m_nextId, method, params);
   }
   static bool ok(const Json& reply) { return reply.contains("result"); }
   static std::string error(const Json& reply) { return test::replyError(reply); }
-  std::string at(const std::string& rel) const { return base_.empty() ? rel : base_ + "/" + rel; }
+  std::string at(const std::string& rel) const { return m_base.empty() ? rel : m_base + "/" + rel; }
   std::vector<std::string> names(const Json& listing) {
     std::vector<std::string> out;
     for (const auto& e : listing["result"]["entries"]) out.push_back(e["name"].get<std::string>());
     return out;
   }
 
-  test::TempDir root_, conf_;
-  std::unique_ptr<test::TempDir> served_;
-  std::string dir_, connection_, base_;
-  std::unique_ptr<RclonePeer> peer_;
-  std::unique_ptr<test::FtpPeer> ftp_;
-  std::unique_ptr<test::SmbPeer> smb_;
-  std::unique_ptr<test::MotoServer> moto_;
-  std::unique_ptr<test::ServeSession> session_;
-  int64_t nextId_ = 100;
+  test::TempDir m_root, m_conf;
+  std::unique_ptr<test::TempDir> m_served;
+  std::string m_dir, m_connection, m_base;
+  std::unique_ptr<RclonePeer> m_peer;
+  std::unique_ptr<test::FtpPeer> m_ftp;
+  std::unique_ptr<test::SmbPeer> m_smb;
+  std::unique_ptr<test::MotoServer> m_moto;
+  std::unique_ptr<test::ServeSession> m_session;
+  int64_t m_nextId = 100;
 };
 
 TEST_P(Browse, ListsFoldersFirstThenNamesWithoutCase) {
-  auto r = call("list", {{"connection", connection_}, {"path", base_}});
+  auto r = call("list", {{"connection", m_connection}, {"path", m_base}});
   ASSERT_TRUE(ok(r)) << r;
   EXPECT_EQ(names(r), (std::vector<std::string>{"z", ".DS_Store", "A.txt", "a.txt", "b.txt"}));
   const Json& z = r["result"]["entries"][0];
@@ -162,18 +162,18 @@ TEST_P(Browse, ListsFoldersFirstThenNamesWithoutCase) {
   const Json& a = r["result"]["entries"][3];
   EXPECT_EQ(a["size"], 3);
   EXPECT_EQ(a["mimeType"].get<std::string>().rfind("text/plain", 0), 0u) << a;
-  std::string wantPath = (connection_ == "local" ? "/" : "") + at("a.txt");
+  std::string wantPath = (m_connection == "local" ? "/" : "") + at("a.txt");
   EXPECT_EQ(a["path"], wantPath);
   EXPECT_EQ(r["result"]["features"]["bucketBased"], GetParam().bucketBased);
-  EXPECT_EQ(r["result"]["path"], (connection_ == "local" ? "/" : "") + base_);
+  EXPECT_EQ(r["result"]["path"], (m_connection == "local" ? "/" : "") + m_base);
 }
 
 TEST_P(Browse, DotSegmentsAndAMissingFolder) {
-  auto r = call("list", {{"connection", connection_}, {"path", at("z/../z/./")}});
+  auto r = call("list", {{"connection", m_connection}, {"path", at("z/../z/./")}});
   ASSERT_TRUE(ok(r)) << r;
   EXPECT_EQ(names(r), std::vector<std::string>{"inner.txt"});
   // Object stores have no folders: a missing prefix is empty, elsewhere an error.
-  auto missing = call("list", {{"connection", connection_}, {"path", at("nope/deeper")}});
+  auto missing = call("list", {{"connection", m_connection}, {"path", at("nope/deeper")}});
   if (!GetParam().folders) {
     EXPECT_TRUE(names(missing).empty()) << missing;
   } else {
@@ -182,21 +182,21 @@ TEST_P(Browse, DotSegmentsAndAMissingFolder) {
 }
 
 TEST_P(Browse, StatDescribesAnItemAndTheRoot) {
-  auto r = call("stat", {{"connection", connection_}, {"path", at("a.txt")}});
+  auto r = call("stat", {{"connection", m_connection}, {"path", at("a.txt")}});
   ASSERT_TRUE(ok(r)) << r;
   EXPECT_EQ(r["result"]["name"], "a.txt");
   EXPECT_EQ(r["result"]["size"], 3);
   EXPECT_FALSE(r["result"]["isDir"].get<bool>());
-  auto root = call("stat", {{"connection", connection_}, {"path", ""}});
+  auto root = call("stat", {{"connection", m_connection}, {"path", ""}});
   ASSERT_TRUE(ok(root));
   EXPECT_EQ(root["result"]["name"], "/");
   EXPECT_TRUE(root["result"]["isDir"].get<bool>());
-  auto missing = call("stat", {{"connection", connection_}, {"path", at("missing.txt")}});
+  auto missing = call("stat", {{"connection", m_connection}, {"path", at("missing.txt")}});
   EXPECT_EQ(error(missing), at("missing.txt") + ": not found");
 }
 
 TEST_P(Browse, SizeCountsEveryFileBelow) {
-  auto r = call("size", {{"connection", connection_}, {"path", base_}});
+  auto r = call("size", {{"connection", m_connection}, {"path", m_base}});
   ASSERT_TRUE(ok(r)) << r;
   EXPECT_EQ(r["result"]["objects"], 5);
   EXPECT_EQ(r["result"]["bytes"], 2 + 1 + 3 + 2 + 1);
@@ -205,33 +205,33 @@ TEST_P(Browse, SizeCountsEveryFileBelow) {
 
 TEST_P(Browse, ChangesFoldersAndFiles) {
   if (!GetParam().writable) {
-    EXPECT_FALSE(ok(call("mkdir", {{"connection", connection_}, {"path", at("new")}})));
+    EXPECT_FALSE(ok(call("mkdir", {{"connection", m_connection}, {"path", at("new")}})));
     return;
   }
-  EXPECT_EQ(error(call("mkdir", {{"connection", connection_}, {"path", ""}})),
+  EXPECT_EQ(error(call("mkdir", {{"connection", m_connection}, {"path", ""}})),
             "a folder needs a name");
   if (GetParam().folders) {
-    ASSERT_TRUE(ok(call("mkdir", {{"connection", connection_}, {"path", at("new")}})));
-    auto made = call("mkdir", {{"connection", connection_}, {"path", at("new/deep")}});
+    ASSERT_TRUE(ok(call("mkdir", {{"connection", m_connection}, {"path", at("new")}})));
+    auto made = call("mkdir", {{"connection", m_connection}, {"path", at("new/deep")}});
     ASSERT_TRUE(ok(made)) << made;
-    EXPECT_EQ(names(call("list", {{"connection", connection_}, {"path", at("new")}})),
+    EXPECT_EQ(names(call("list", {{"connection", m_connection}, {"path", at("new")}})),
               std::vector<std::string>{"deep"});
   }
   // Rename a file, then a folder.
   ASSERT_TRUE(ok(call(
-      "rename", {{"connection", connection_}, {"from", at("b.txt")}, {"to", at("z/b2.txt")}})));
+      "rename", {{"connection", m_connection}, {"from", at("b.txt")}, {"to", at("z/b2.txt")}})));
   ASSERT_TRUE(
-      ok(call("rename", {{"connection", connection_}, {"from", at("z")}, {"to", at("y")}})));
-  auto y = call("list", {{"connection", connection_}, {"path", at("y")}});
+      ok(call("rename", {{"connection", m_connection}, {"from", at("z")}, {"to", at("y")}})));
+  auto y = call("list", {{"connection", m_connection}, {"path", at("y")}});
   EXPECT_EQ(names(y), (std::vector<std::string>{"b2.txt", "inner.txt"}));
-  auto gone = call("list", {{"connection", connection_}, {"path", at("z")}});
+  auto gone = call("list", {{"connection", m_connection}, {"path", at("z")}});
   EXPECT_TRUE(GetParam().folders ? !ok(gone) : names(gone).empty()) << gone;
-  EXPECT_EQ(error(call("rename", {{"connection", connection_}, {"from", ""}, {"to", at("x")}})),
+  EXPECT_EQ(error(call("rename", {{"connection", m_connection}, {"from", ""}, {"to", at("x")}})),
             "can't rename the root");
   // Delete: one failing path doesn't stop the others.
-  auto d = call("delete", {{"connection", connection_}, {"paths", {at("a.txt"), "", at("y")}}});
+  auto d = call("delete", {{"connection", m_connection}, {"paths", {at("a.txt"), "", at("y")}}});
   EXPECT_EQ(error(d), "refusing to delete the root of a connection");
-  auto after = call("list", {{"connection", connection_}, {"path", base_}});
+  auto after = call("list", {{"connection", m_connection}, {"path", m_base}});
   auto left = names(after);
   EXPECT_EQ(std::count(left.begin(), left.end(), "a.txt"), 0);
   EXPECT_EQ(std::count(left.begin(), left.end(), "y"), 0);
@@ -240,14 +240,15 @@ TEST_P(Browse, ChangesFoldersAndFiles) {
 
 TEST_P(Browse, LinksAndUsageOrTheirRefusals) {
   auto link =
-      call("link", {{"connection", connection_}, {"path", at("a.txt")}, {"expireSeconds", 0}});
+      call("link", {{"connection", m_connection}, {"path", at("a.txt")}, {"expireSeconds", 0}});
   if (GetParam().links) {
     ASSERT_TRUE(ok(link)) << link;
     EXPECT_EQ(link["result"]["url"].get<std::string>().rfind("http", 0), 0u);
     // The longest lifetime the library holds works; a longer one is refused as --expire does.
     for (int64_t seconds : {int64_t(9223372036), int64_t(9223372037), INT64_MAX}) {
-      auto r = call(
-          "link", {{"connection", connection_}, {"path", at("a.txt")}, {"expireSeconds", seconds}});
+      auto r =
+          call("link",
+               {{"connection", m_connection}, {"path", at("a.txt")}, {"expireSeconds", seconds}});
       if (seconds == 9223372036)
         EXPECT_TRUE(ok(r)) << r;
       else
@@ -256,7 +257,7 @@ TEST_P(Browse, LinksAndUsageOrTheirRefusals) {
   } else {
     EXPECT_EQ(error(link), "this connection can't make links");
   }
-  auto about = call("about", {{"connection", connection_}});
+  auto about = call("about", {{"connection", m_connection}});
   if (GetParam().usage) {
     EXPECT_TRUE(ok(about)) << about;
   } else {
@@ -265,23 +266,23 @@ TEST_P(Browse, LinksAndUsageOrTheirRefusals) {
 }
 
 TEST_P(Browse, FetchCachesOneCopyPerVersion) {
-  auto first = call("fetch", {{"connection", connection_}, {"path", at("a.txt")}});
+  auto first = call("fetch", {{"connection", m_connection}, {"path", at("a.txt")}});
   ASSERT_TRUE(ok(first)) << first;
   std::string path = first["result"]["path"];
   std::ifstream f(path);
   std::string body((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(body, "aaa");
-  if (connection_ == "local") {
+  if (m_connection == "local") {
     EXPECT_EQ(path, "/" + at("a.txt"));
     return;
   }
-  EXPECT_EQ(path.rfind(root_.path() + "/cache/previews/", 0), 0u) << path;
+  EXPECT_EQ(path.rfind(m_root.path() + "/cache/previews/", 0), 0u) << path;
   auto mtime = fs::last_write_time(path);
-  auto second = call("fetch", {{"connection", connection_}, {"path", at("a.txt")}});
+  auto second = call("fetch", {{"connection", m_connection}, {"path", at("a.txt")}});
   EXPECT_EQ(second["result"]["path"], path);
   EXPECT_EQ(fs::last_write_time(path), mtime);  // not copied again
   EXPECT_EQ(
-      error(call("fetch", {{"connection", connection_}, {"path", at("b.txt")}, {"maxBytes", 1}})),
+      error(call("fetch", {{"connection", m_connection}, {"path", at("b.txt")}, {"maxBytes", 1}})),
       "b.txt is too large to preview");
 }
 

@@ -18,36 +18,36 @@ namespace fs = std::filesystem;
 class Unreadable : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::makeShared(root_.path());
-    test::makeShared(tree_.path());
-    fs::create_directories(tree_.path() + "/locked/inner");
-    fs::create_directories(tree_.path() + "/open");
-    std::ofstream(tree_.path() + "/locked/secret.txt") << "hidden";
-    std::ofstream(tree_.path() + "/open/seen.txt") << "seen";
-    ::chmod((tree_.path() + "/locked").c_str(), 0700);  // the tests' user only
-    ::chmod((tree_.path() + "/open").c_str(), 0755);
-    if (::geteuid() != 0) ::chmod((tree_.path() + "/locked").c_str(), 0);
+    test::makeShared(m_root.path());
+    test::makeShared(m_tree.path());
+    fs::create_directories(m_tree.path() + "/locked/inner");
+    fs::create_directories(m_tree.path() + "/open");
+    std::ofstream(m_tree.path() + "/locked/secret.txt") << "hidden";
+    std::ofstream(m_tree.path() + "/open/seen.txt") << "seen";
+    ::chmod((m_tree.path() + "/locked").c_str(), 0700);  // the tests' user only
+    ::chmod((m_tree.path() + "/open").c_str(), 0755);
+    if (::geteuid() != 0) ::chmod((m_tree.path() + "/locked").c_str(), 0);
   }
-  void TearDown() override { ::chmod((tree_.path() + "/locked").c_str(), 0700); }
+  void TearDown() override { ::chmod((m_tree.path() + "/locked").c_str(), 0700); }
 
   test::RunResult run(const std::vector<std::string>& args, const std::string& input = "") {
     return test::runEngineUnprivileged(args, input,
-                                       {{"VANTRELFS_ROOT", root_.path()},
-                                        {"VANTRELFS_CACHE", root_.path() + "/cache"},
-                                        {"HOME", root_.path()},
+                                       {{"VANTRELFS_ROOT", m_root.path()},
+                                        {"VANTRELFS_CACHE", m_root.path() + "/cache"},
+                                        {"HOME", m_root.path()},
                                         {"VANTRELFS_NO_KEYCHAIN", "1"}});
   }
 
-  test::SharedTempDir root_, tree_;  // the unprivileged user reaches them whatever TMPDIR is
+  test::SharedTempDir m_root, m_tree;  // the unprivileged user reaches them whatever TMPDIR is
 };
 
 TEST_F(Unreadable, LsFailsWithTheReasonAndReadableFoldersStillList) {
-  auto locked = run({"ls", "--json", tree_.path() + "/locked"});
+  auto locked = run({"ls", "--json", m_tree.path() + "/locked"});
   EXPECT_NE(locked.status, 0) << locked.out;
   EXPECT_NE(locked.err.find("permission denied"), std::string::npos) << locked.err;
   EXPECT_EQ(locked.out.find("secret.txt"), std::string::npos);
 
-  auto open = run({"ls", "--json", tree_.path() + "/open"});
+  auto open = run({"ls", "--json", m_tree.path() + "/open"});
   ASSERT_EQ(open.status, 0) << open.err;
   auto listing = Json::parse(open.out);
   ASSERT_EQ(listing["entries"].size(), 1u);
@@ -62,10 +62,10 @@ TEST_F(Unreadable, ListAndSizeThroughServeFailWithTheReason) {
     std::string path;
     const char* reason;
   };
-  std::vector<Case> cases = {{"list", tree_.path() + "/locked", "permission denied"},
-                             {"size", tree_.path() + "/locked", "permission denied"},
-                             {"size", tree_.path(), "permission denied"},
-                             {"list", tree_.path() + "/locked/inner", "permission denied"}};
+  std::vector<Case> cases = {{"list", m_tree.path() + "/locked", "permission denied"},
+                             {"size", m_tree.path() + "/locked", "permission denied"},
+                             {"size", m_tree.path(), "permission denied"},
+                             {"list", m_tree.path() + "/locked/inner", "permission denied"}};
   std::string input;
   for (size_t i = 0; i < cases.size(); i++)
     input += Json{{"id", i + 1},

@@ -26,11 +26,12 @@ namespace fs = std::filesystem;
 class LocalReader : public test::LibraryRootTest {
  protected:
   void touch(const std::string& rel, const std::string& body = "") {
-    std::ofstream(dir_ + "/" + rel, std::ios::binary) << body;
+    std::ofstream(m_dir + "/" + rel, std::ios::binary) << body;
   }
   void setTime(const std::string& rel, time_t sec, long nsec) {
     struct timespec ts[2] = {{sec, nsec}, {sec, nsec}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "/" + rel).c_str(), ts, AT_SYMLINK_NOFOLLOW), 0) << rel;
+    ASSERT_EQ(::utimensat(AT_FDCWD, (m_dir + "/" + rel).c_str(), ts, AT_SYMLINK_NOFOLLOW), 0)
+        << rel;
   }
   // Both readers of one folder, as records.
   std::pair<Json, Json> both(const std::string& path) {
@@ -50,14 +51,14 @@ class LocalReader : public test::LibraryRootTest {
     EXPECT_EQ(native, library);
   }
 
-  test::TempDir tree_;
-  std::string dir_ = tree_.path() + "/fixture";
+  test::TempDir m_tree;
+  std::string m_dir = m_tree.path() + "/fixture";
 };
 
 TEST_F(LocalReader, GivesTheLibrarysRecordsForEdgeCases) {
-  fs::create_directories(dir_ + "/folder/inner");
-  fs::create_directories(dir_ + "/sub\tdir");
-  fs::create_directories(dir_ + "/.hidden-folder");
+  fs::create_directories(m_dir + "/folder/inner");
+  fs::create_directories(m_dir + "/sub\tdir");
+  fs::create_directories(m_dir + "/.hidden-folder");
   touch("sub\tdir/in.txt", "in");
   touch("plain.txt", "hello");
   touch(".hidden");
@@ -87,7 +88,7 @@ TEST_F(LocalReader, GivesTheLibrarysRecordsForEdgeCases) {
     touch(name);
   // Sizes and times: empty, large (sparse), 1970 and before, whole seconds, trailing zeros.
   touch("big.bin");
-  fs::resize_file(dir_ + "/big.bin", 5'000'000'000);
+  fs::resize_file(m_dir + "/big.bin", 5'000'000'000);
   touch("epoch.txt");
   setTime("epoch.txt", 0, 0);
   touch("before.txt");
@@ -100,18 +101,18 @@ TEST_F(LocalReader, GivesTheLibrarysRecordsForEdgeCases) {
   setTime("tenths.txt", 1700000000, 120000000);
   setTime("folder", 1600000000, 1);
   // Links and special files are left out, as the library leaves them by default.
-  fs::create_symlink("plain.txt", dir_ + "/link-to-file");
-  fs::create_symlink("folder", dir_ + "/link-to-folder");
-  fs::create_symlink("nowhere", dir_ + "/dangling");
-  ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0644), 0);
+  fs::create_symlink("plain.txt", m_dir + "/link-to-file");
+  fs::create_symlink("folder", m_dir + "/link-to-folder");
+  fs::create_symlink("nowhere", m_dir + "/dangling");
+  ASSERT_EQ(::mkfifo((m_dir + "/pipe").c_str(), 0644), 0);
 
-  auto [native, library] = both(dir_);
+  auto [native, library] = both(m_dir);
   expectSame(native, library);
-  EXPECT_EQ(native["path"], dir_);
+  EXPECT_EQ(native["path"], m_dir);
   EXPECT_EQ(native["features"], library["features"]);
 
   // A folder by its listed (encoded) name.
-  auto [nSub, lSub] = both(dir_ +
+  auto [nSub, lSub] = both(m_dir +
                            "/sub\xE2\x90\x89"
                            "dir");
   expectSame(nSub, lSub);
@@ -119,7 +120,7 @@ TEST_F(LocalReader, GivesTheLibrarysRecordsForEdgeCases) {
 }
 
 TEST_F(LocalReader, GivesTheLibrarysTypeForEveryKnownExtension) {
-  fs::create_directories(dir_);
+  fs::create_directories(m_dir);
   std::set<std::string> exts = {".avif", ".css",  ".gif",  ".htm", ".html", ".jpeg", ".jpg",
                                 ".js",   ".json", ".mjs",  ".pdf", ".png",  ".svg",  ".wasm",
                                 ".webp", ".xml",  ".flac", ".mp3", ".m4a",  ".ogg",  ".opus",
@@ -139,33 +140,33 @@ TEST_F(LocalReader, GivesTheLibrarysTypeForEveryKnownExtension) {
     for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     touch("u" + std::to_string(n++) + upper);
   }
-  auto [native, library] = both(dir_);
+  auto [native, library] = both(m_dir);
   expectSame(native, library);
   EXPECT_GT(native["entries"].size(), 70u);
 }
 
 TEST_F(LocalReader, FailsAsTheLibraryAndListsWhatItCantName) {
-  fs::create_directories(dir_ + "/odd\xFE");
+  fs::create_directories(m_dir + "/odd\xFE");
   touch("odd\xFE/inside.txt", "x");
   touch("file.txt", "x");
   // The same failure from both: a missing folder, a file asked as a folder.
-  for (const std::string& path : {dir_ + "/missing", dir_ + "/file.txt"}) {
+  for (const std::string& path : {m_dir + "/missing", m_dir + "/file.txt"}) {
     auto [native, library] = both(path);
     ASSERT_TRUE(native.contains("error")) << path;
     EXPECT_EQ(native, library) << path;
   }
   // The fix: a folder whose name isn't valid UTF-8 lists by the name the listing gave it.
-  auto [native, library] = both(dir_ + "/odd\xEF\xBF\xBD");
+  auto [native, library] = both(m_dir + "/odd\xEF\xBF\xBD");
   ASSERT_TRUE(native.contains("entries")) << native.dump();
   ASSERT_EQ(native["entries"].size(), 1u);
-  EXPECT_EQ(native["entries"][0]["path"], dir_ + "/odd\xEF\xBF\xBD/inside.txt");
+  EXPECT_EQ(native["entries"][0]["path"], m_dir + "/odd\xEF\xBF\xBD/inside.txt");
   EXPECT_TRUE(library.contains("error"));
 }
 
 TEST_F(LocalReader, ACancelledReadEndsAtOnce) {
   Context ctx = Context::background().child();
   ctx.cancel();
-  auto r = readLocalFolder(ctx, tree_.path().substr(1));
+  auto r = readLocalFolder(ctx, m_tree.path().substr(1));
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().cancelled);
 }

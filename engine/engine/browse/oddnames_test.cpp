@@ -41,17 +41,17 @@ TEST(ShownName, MarksEachByteThatIsNotUtf8AsTheLibraryDoes) {
 class OddNames : public ::testing::Test {
  protected:
   void SetUp() override {
-    src_ = tree_.path() + "/src";
-    dst_ = tree_.path() + "/dst";
-    fs::create_directories(src_ + "/dir\xFE/sub");
-    fs::create_directories(src_ + "/dir\xFE/empty");
-    fs::create_directories(src_ + "/emptysib");
-    fs::create_directories(dst_);
-    write(src_ + "/bad\xFFname", "odd");
-    write(src_ + "/dir\xFE/sub/inner.txt", "inner");
-    write(src_ + "/keep.txt", "keep");
-    write(src_ + "/twin\xFD", "one");
-    write(src_ + "/twin\xFC", "two");
+    m_src = m_tree.path() + "/src";
+    m_dst = m_tree.path() + "/dst";
+    fs::create_directories(m_src + "/dir\xFE/sub");
+    fs::create_directories(m_src + "/dir\xFE/empty");
+    fs::create_directories(m_src + "/emptysib");
+    fs::create_directories(m_dst);
+    write(m_src + "/bad\xFFname", "odd");
+    write(m_src + "/dir\xFE/sub/inner.txt", "inner");
+    write(m_src + "/keep.txt", "keep");
+    write(m_src + "/twin\xFD", "one");
+    write(m_src + "/twin\xFC", "two");
   }
 
   static void write(const std::string& path, const std::string& body) {
@@ -61,10 +61,10 @@ class OddNames : public ::testing::Test {
   // One engine method through `vantrelfs call`: its result, or {"error": message}.
   Json call(const std::string& method, const Json& params) {
     auto r = test::runEngine({"call", method, params.dump()}, "",
-                             {{"VANTRELFS_ROOT", root_.path()},
-                              {"VANTRELFS_CACHE", root_.path() + "/cache"},
+                             {{"VANTRELFS_ROOT", m_root.path()},
+                              {"VANTRELFS_CACHE", m_root.path() + "/cache"},
                               {"VANTRELFS_NO_KEYCHAIN", "1"},
-                              {"VANTRELFS_RCLONE_CONFIG", rcloneConf_}});
+                              {"VANTRELFS_RCLONE_CONFIG", m_rcloneConf}});
     if (r.status != 0) return Json{{"error", r.err}};
     auto j = Json::parse(r.out, nullptr, false);
     return j.is_discarded() ? Json{{"error", "not JSON: " + r.out}} : j;
@@ -79,12 +79,12 @@ class OddNames : public ::testing::Test {
   }
   static std::string error(const Json& r) { return r.contains("error") ? r["error"].dump() : ""; }
 
-  test::TempDir root_, tree_;
-  std::string src_, dst_, rcloneConf_;
+  test::TempDir m_root, m_tree;
+  std::string m_src, m_dst, m_rcloneConf;
 };
 
 TEST_F(OddNames, ListedFormsCopyMoveRenameAndDeleteOnThisComputer) {
-  auto listing = call("list", {{"connection", "local"}, {"path", src_}});
+  auto listing = call("list", {{"connection", "local"}, {"path", m_src}});
   ASSERT_EQ(error(listing), "");
   std::vector<std::string> names;
   for (const auto& e : listing["entries"]) names.push_back(e["name"]);
@@ -92,81 +92,82 @@ TEST_F(OddNames, ListedFormsCopyMoveRenameAndDeleteOnThisComputer) {
                                              "keep.txt", "twin" + kMark, "twin" + kMark}));
 
   // Copies keep the name's bytes and everything below a folder, empty folders included.
-  std::string file = src_ + "/bad" + kMark + "name", dir = src_ + "/dir" + kMark;
-  auto copied = transfer("copy", "local", {file, dir}, dst_);
+  std::string file = m_src + "/bad" + kMark + "name", dir = m_src + "/dir" + kMark;
+  auto copied = transfer("copy", "local", {file, dir}, m_dst);
   ASSERT_EQ(error(copied), "") << copied.dump();
-  EXPECT_EQ(test::slurp(dst_ + "/bad\xFFname"), "odd");
-  EXPECT_EQ(test::slurp(dst_ + "/dir\xFE/sub/inner.txt"), "inner");
-  EXPECT_TRUE(fs::is_directory(dst_ + "/dir\xFE/empty"));
-  EXPECT_EQ(test::slurp(src_ + "/bad\xFFname"), "odd");
+  EXPECT_EQ(test::slurp(m_dst + "/bad\xFFname"), "odd");
+  EXPECT_EQ(test::slurp(m_dst + "/dir\xFE/sub/inner.txt"), "inner");
+  EXPECT_TRUE(fs::is_directory(m_dst + "/dir\xFE/empty"));
+  EXPECT_EQ(test::slurp(m_src + "/bad\xFFname"), "odd");
 
   // A move takes the item away and leaves its siblings, empty ones included.
-  fs::remove_all(dst_ + "/dir\xFE");
-  auto moved = transfer("move", "local", {dir}, dst_);
+  fs::remove_all(m_dst + "/dir\xFE");
+  auto moved = transfer("move", "local", {dir}, m_dst);
   ASSERT_EQ(error(moved), "") << moved.dump();
-  EXPECT_FALSE(fs::exists(src_ + "/dir\xFE"));
-  EXPECT_EQ(test::slurp(dst_ + "/dir\xFE/sub/inner.txt"), "inner");
-  EXPECT_TRUE(fs::is_directory(src_ + "/emptysib"));
+  EXPECT_FALSE(fs::exists(m_src + "/dir\xFE"));
+  EXPECT_EQ(test::slurp(m_dst + "/dir\xFE/sub/inner.txt"), "inner");
+  EXPECT_TRUE(fs::is_directory(m_src + "/emptysib"));
 
   // A rename gives the file a name of valid UTF-8; never over an existing file.
-  auto over = call("rename", {{"connection", "local"}, {"from", file}, {"to", src_ + "/keep.txt"}});
+  auto over =
+      call("rename", {{"connection", "local"}, {"from", file}, {"to", m_src + "/keep.txt"}});
   EXPECT_NE(error(over).find("already exists"), std::string::npos) << over.dump();
-  EXPECT_EQ(test::slurp(src_ + "/keep.txt"), "keep");
+  EXPECT_EQ(test::slurp(m_src + "/keep.txt"), "keep");
   auto renamed =
-      call("rename", {{"connection", "local"}, {"from", file}, {"to", src_ + "/fixed.txt"}});
+      call("rename", {{"connection", "local"}, {"from", file}, {"to", m_src + "/fixed.txt"}});
   ASSERT_EQ(error(renamed), "") << renamed.dump();
-  EXPECT_EQ(test::slurp(src_ + "/fixed.txt"), "odd");
-  EXPECT_FALSE(fs::exists(src_ + "/bad\xFFname"));
+  EXPECT_EQ(test::slurp(m_src + "/fixed.txt"), "odd");
+  EXPECT_FALSE(fs::exists(m_src + "/bad\xFFname"));
 
   // Deletes of a file and of a folder with everything in it.
   auto deleted =
       call("delete", {{"connection", "local"},
-                      {"paths", {dst_ + "/bad" + kMark + "name", dst_ + "/dir" + kMark}}});
+                      {"paths", {m_dst + "/bad" + kMark + "name", m_dst + "/dir" + kMark}}});
   ASSERT_EQ(error(deleted), "") << deleted.dump();
-  EXPECT_TRUE(fs::is_empty(dst_));
-  EXPECT_EQ(test::slurp(src_ + "/keep.txt"), "keep");
+  EXPECT_TRUE(fs::is_empty(m_dst));
+  EXPECT_EQ(test::slurp(m_src + "/keep.txt"), "keep");
 }
 
 TEST_F(OddNames, NamesThatReadTheSameFailAndStay) {
-  std::string twin = src_ + "/twin" + kMark;
+  std::string twin = m_src + "/twin" + kMark;
   struct Case {
     const char* what;
     Json reply;
   };
   std::vector<Case> cases = {
       {"delete", call("delete", {{"connection", "local"}, {"paths", {twin}}})},
-      {"copy", transfer("copy", "local", {twin}, dst_)},
-      {"move", transfer("move", "local", {twin}, dst_)},
-      {"rename", call("rename", {{"connection", "local"}, {"from", twin}, {"to", src_ + "/t"}})}};
+      {"copy", transfer("copy", "local", {twin}, m_dst)},
+      {"move", transfer("move", "local", {twin}, m_dst)},
+      {"rename", call("rename", {{"connection", "local"}, {"from", twin}, {"to", m_src + "/t"}})}};
   for (const auto& c : cases)
     EXPECT_NE(error(c.reply).find("read the same"), std::string::npos) << c.what << c.reply.dump();
-  EXPECT_EQ(test::slurp(src_ + "/twin\xFD"), "one");
-  EXPECT_EQ(test::slurp(src_ + "/twin\xFC"), "two");
-  EXPECT_TRUE(fs::is_empty(dst_));
+  EXPECT_EQ(test::slurp(m_src + "/twin\xFD"), "one");
+  EXPECT_EQ(test::slurp(m_src + "/twin\xFC"), "two");
+  EXPECT_TRUE(fs::is_empty(m_dst));
 }
 
 TEST_F(OddNames, ListedFormsWorkOnAnSftpPeer) {
-  test::RclonePeer peer({"sftp", src_, "alice", "secret"});
+  test::RclonePeer peer({"sftp", m_src, "alice", "secret"});
   ASSERT_EQ(peer.error(), "");
   std::string rc = "[peer]\ntype = sftp\n";
   for (auto [k, v] : peer.settings())
     rc += k + " = " + (k == "pass" ? *rcfg::Obscure(v) : v) + "\n";
-  rcloneConf_ = root_.path() + "/rclone.conf";
-  write(rcloneConf_, rc);
+  m_rcloneConf = m_root.path() + "/rclone.conf";
+  write(m_rcloneConf, rc);
 
   auto listing = call("list", {{"connection", "rclone:peer"}, {"path", ""}});
   ASSERT_EQ(error(listing), "");
   EXPECT_EQ(listing["entries"][2]["name"], "bad" + kMark + "name");
 
   // Down to this computer, up again under the same bytes, then deleted on the peer.
-  auto down = transfer("copy", "rclone:peer", {"bad" + kMark + "name"}, dst_);
+  auto down = transfer("copy", "rclone:peer", {"bad" + kMark + "name"}, m_dst);
   ASSERT_EQ(error(down), "") << down.dump();
-  EXPECT_EQ(test::slurp(dst_ + "/bad\xFFname"), "odd");
+  EXPECT_EQ(test::slurp(m_dst + "/bad\xFFname"), "odd");
   auto moved = call("rename", {{"connection", "rclone:peer"},
                                {"from", "bad" + kMark + "name"},
                                {"to", "emptysib/bad" + kMark + "name"}});
   ASSERT_EQ(error(moved), "") << moved.dump();
-  EXPECT_EQ(test::slurp(src_ + "/emptysib/bad\xFFname"), "odd");
+  EXPECT_EQ(test::slurp(m_src + "/emptysib/bad\xFFname"), "odd");
   auto renamed = call("rename", {{"connection", "rclone:peer"},
                                  {"from", "emptysib/bad" + kMark + "name"},
                                  {"to", "emptysib/fixed"}});
@@ -175,9 +176,9 @@ TEST_F(OddNames, ListedFormsWorkOnAnSftpPeer) {
   auto deleted = call("delete", {{"connection", "rclone:peer"},
                                  {"paths", {"emptysib/bad" + kMark + "name", "dir" + kMark}}});
   ASSERT_EQ(error(deleted), "") << deleted.dump();
-  EXPECT_TRUE(fs::is_empty(src_ + "/emptysib"));
-  EXPECT_FALSE(fs::exists(src_ + "/dir\xFE"));
-  EXPECT_EQ(test::slurp(src_ + "/keep.txt"), "keep");
+  EXPECT_TRUE(fs::is_empty(m_src + "/emptysib"));
+  EXPECT_FALSE(fs::exists(m_src + "/dir\xFE"));
+  EXPECT_EQ(test::slurp(m_src + "/keep.txt"), "keep");
 }
 
 }  // namespace

@@ -64,25 +64,25 @@ int64_t bytesUnder(const std::string& dir) {
 class EndlessServer {
  public:
   EndlessServer() {
-    fd_ = testsupport::listeningSocket(port_);
-    thread_ = std::thread([this] { run(); });
+    m_fd = testsupport::listeningSocket(m_port);
+    m_thread = std::thread([this] { run(); });
   }
   ~EndlessServer() {
-    stop_ = true;
-    thread_.join();
-    for (auto& t : workers_) t.join();
-    ::close(fd_);
+    m_stop = true;
+    m_thread.join();
+    for (auto& t : m_workers) t.join();
+    ::close(m_fd);
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-  int64_t sent() const { return sent_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+  int64_t sent() const { return m_sent; }
 
  private:
   void run() {
-    while (!stop_) {
-      pollfd p{fd_, POLLIN, 0};
+    while (!m_stop) {
+      pollfd p{m_fd, POLLIN, 0};
       if (::poll(&p, 1, 100) != 1) continue;
-      const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c >= 0) workers_.emplace_back([this, c] { serve(c); });
+      const int c = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c >= 0) m_workers.emplace_back([this, c] { serve(c); });
     }
   }
   bool put(int c, const std::string& text) {
@@ -91,11 +91,11 @@ class EndlessServer {
   void serve(int c) {
     std::string in;
     char buf[4096];
-    while (!stop_) {
+    while (!m_stop) {
       size_t end;
       while ((end = in.find("\r\n\r\n")) == std::string::npos) {
         pollfd p{c, POLLIN, 0};
-        if (stop_) break;
+        if (m_stop) break;
         if (::poll(&p, 1, 100) != 1) continue;
         const ssize_t n = ::recv(c, buf, sizeof buf, 0);
         if (n <= 0) {
@@ -104,7 +104,7 @@ class EndlessServer {
         }
         in.append(buf, size_t(n));
       }
-      if (stop_) break;
+      if (m_stop) break;
       const std::string head = in.substr(0, end);
       in.erase(0, end + 4);
       const bool isHead = head.rfind("HEAD ", 0) == 0;
@@ -126,9 +126,9 @@ class EndlessServer {
         put(c, "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\n" + dated +
                    "Connection: close\r\n\r\n");
         const std::string chunk(64 * 1024, 'x');
-        for (int64_t n = 0; n < 256LL * 1024 * 1024 && !stop_; n += int64_t(chunk.size())) {
+        for (int64_t n = 0; n < 256LL * 1024 * 1024 && !m_stop; n += int64_t(chunk.size())) {
           if (!put(c, chunk)) break;
-          sent_ += int64_t(chunk.size());
+          m_sent += int64_t(chunk.size());
         }
         break;
       } else {
@@ -138,12 +138,12 @@ class EndlessServer {
     ::close(c);
   }
 
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic_bool stop_{false};
-  std::atomic<int64_t> sent_{0};
-  std::thread thread_;
-  std::vector<std::thread> workers_;
+  int m_fd = -1;
+  int m_port = 0;
+  std::atomic_bool m_stop{false};
+  std::atomic<int64_t> m_sent{0};
+  std::thread m_thread;
+  std::vector<std::thread> m_workers;
 };
 
 // A fetch stops at the size the listing declared, or at the limit when none was declared; only

@@ -417,34 +417,34 @@ class LibraryPresets : public ::testing::Test {
   static void SetUpTestSuite() {
     auto raw = library::Rclone::shared().call(Context::background(), "config/providers");
     ASSERT_TRUE(raw.ok()) << raw.error().message;
-    raw_ = new Json(*raw);
+    m_raw = new Json(*raw);
     auto lib = LibraryBackends(Context::background());
     ASSERT_TRUE(lib.ok()) << lib.error().message;
-    lib_ = new std::vector<LibBackend>(*lib);
+    m_lib = new std::vector<LibBackend>(*lib);
   }
   static void TearDownTestSuite() {
-    delete raw_;
-    delete lib_;
-    raw_ = nullptr;
-    lib_ = nullptr;
+    delete m_raw;
+    delete m_lib;
+    m_raw = nullptr;
+    m_lib = nullptr;
   }
-  void SetUp() override { ASSERT_NE(lib_, nullptr); }
+  void SetUp() override { ASSERT_NE(m_lib, nullptr); }
 
   // The raw copies of one option in the library's reply.
   static std::vector<Json> rawCopies(const std::string& backend, const std::string& name) {
     std::vector<Json> out;
-    for (const auto& b : (*raw_)["providers"])
+    for (const auto& b : (*m_raw)["providers"])
       if (b["Name"] == backend)
         for (const auto& o : b["Options"])
           if (o["Name"] == name) out.push_back(o);
     return out;
   }
 
-  static Json* raw_;
-  static std::vector<LibBackend>* lib_;
+  static Json* m_raw;
+  static std::vector<LibBackend>* m_lib;
 };
-Json* LibraryPresets::raw_ = nullptr;
-std::vector<LibBackend>* LibraryPresets::lib_ = nullptr;
+Json* LibraryPresets::m_raw = nullptr;
+std::vector<LibBackend>* LibraryPresets::m_lib = nullptr;
 
 // Without a child the binary lists the same backends itself, and no child starts for it.
 TEST_F(LibraryPresets, ProvidersWithoutAChildAreTheChildsAndStartNone) {
@@ -452,11 +452,11 @@ TEST_F(LibraryPresets, ProvidersWithoutAChildAreTheChildsAndStartNone) {
   auto listed = library::Rclone::shared().providers(Context::background());
   ASSERT_TRUE(listed.ok()) << listed.error().message;
   EXPECT_EQ(library::Rclone::shared().pid(), 0);
-  EXPECT_EQ(*listed, *raw_);
+  EXPECT_EQ(*listed, *m_raw);
 }
 
 TEST_F(LibraryPresets, SameNamedOptionsBecomeOne) {
-  for (const auto& b : *lib_) {
+  for (const auto& b : *m_lib) {
     std::set<std::string> seen;
     for (const auto& o : b.options)
       EXPECT_TRUE(seen.insert(o.name).second) << b.name << " " << o.name;
@@ -465,7 +465,7 @@ TEST_F(LibraryPresets, SameNamedOptionsBecomeOne) {
   for (const char* name : {"endpoint", "region", "location_constraint", "storage_class"}) {
     auto copies = rawCopies("s3", name);
     ASSERT_GT(copies.size(), 1u) << name;
-    const LibOption* merged = optionOf(*lib_, "s3", name);
+    const LibOption* merged = optionOf(*m_lib, "s3", name);
     ASSERT_NE(merged, nullptr) << name;
     EXPECT_EQ(merged->help, copies[0]["Help"].get<std::string>());
     for (const char* provider :
@@ -491,13 +491,13 @@ TEST_F(LibraryPresets, SameNamedOptionsBecomeOne) {
     }
   }
   std::vector<std::string> cloudflare;
-  for (const auto& e : optionOf(*lib_, "s3", "region")->examples)
+  for (const auto& e : optionOf(*m_lib, "s3", "region")->examples)
     if (providerMatches(e.provider, "Cloudflare")) cloudflare.push_back(e.value);
   EXPECT_EQ(cloudflare, (std::vector<std::string>{"auto"}));
 }
 
 TEST_F(LibraryPresets, TenPresetsInTableOrder) {
-  auto presets = Presets(*lib_);
+  auto presets = Presets(*m_lib);
   std::vector<std::string> ids;
   for (const auto& p : presets) ids.push_back(p.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"s3", "r2", "garage", "sftp", "ftp", "webdav", "b2",
@@ -521,7 +521,7 @@ TEST_F(LibraryPresets, TenPresetsInTableOrder) {
 TEST_F(LibraryPresets, S3ProviderKeepsEveryChoice) {
   auto copies = rawCopies("s3", "provider");
   ASSERT_EQ(copies.size(), 1u);
-  auto s3 = presetFor(*lib_, "s3");
+  auto s3 = presetFor(*m_lib, "s3");
   ASSERT_TRUE(s3);
   const Field* f = fieldOf(*s3, "provider");
   ASSERT_NE(f, nullptr);
@@ -536,7 +536,7 @@ TEST_F(LibraryPresets, S3ProviderKeepsEveryChoice) {
 }
 
 TEST_F(LibraryPresets, FixedProviderNarrowsChoices) {
-  auto r2 = presetFor(*lib_, "r2");
+  auto r2 = presetFor(*m_lib, "r2");
   ASSERT_TRUE(r2);
   for (const auto& f : r2->fields) {
     EXPECT_EQ(f.provider, "") << f.key;
@@ -548,12 +548,12 @@ TEST_F(LibraryPresets, FixedProviderNarrowsChoices) {
   EXPECT_TRUE(endpoint->required);
   // The Cloudflare endpoint copy has no examples: whatever remains applies to Cloudflare.
   size_t accepted = 0;
-  for (const auto& e : optionOf(*lib_, "s3", "endpoint")->examples)
+  for (const auto& e : optionOf(*m_lib, "s3", "endpoint")->examples)
     if (providerMatches(e.provider, "Cloudflare")) accepted++;
   EXPECT_EQ(endpoint->choices.size(), accepted);
   EXPECT_EQ(endpoint->kind, accepted ? "choice" : "text");
 
-  auto garage = presetFor(*lib_, "garage");
+  auto garage = presetFor(*m_lib, "garage");
   ASSERT_TRUE(garage);
   const Field* region = fieldOf(*garage, "region");
   EXPECT_EQ(region->kind, "text");
@@ -564,7 +564,7 @@ TEST_F(LibraryPresets, FixedProviderNarrowsChoices) {
 }
 
 TEST_F(LibraryPresets, EngineOnlyKeysTakeTheRowAsItStands) {
-  auto r2 = presetFor(*lib_, "r2");
+  auto r2 = presetFor(*m_lib, "r2");
   ASSERT_TRUE(r2);
   const Field* token = fieldOf(*r2, "cloudflare_api_token");
   ASSERT_NE(token, nullptr);
@@ -573,7 +573,7 @@ TEST_F(LibraryPresets, EngineOnlyKeysTakeTheRowAsItStands) {
       R"({"key":"cloudflare_api_token","label":"Cloudflare API token","help":"Optional with keys. With Admin )"
       R"(Read it lists buckets that bucket-scoped keys can't; with no keys, VantrelFS derives S3 keys from it )"
       R"((R2 Read & Write to change files).","kind":"secret"})");
-  auto garage = presetFor(*lib_, "garage");
+  auto garage = presetFor(*m_lib, "garage");
   const Field* admin = fieldOf(*garage, "garage_admin_url");
   EXPECT_EQ(admin->kind, "text");
   EXPECT_TRUE(admin->defaultValue.empty());
@@ -604,7 +604,7 @@ TEST_F(LibraryPresets, RowsOverrideLibraryMetadata) {
       {"smb", "domain", "Domain", "text", "WORKGROUP", false},
       {"webdav", "vendor", "Vendor", "choice", "", false},
   };
-  auto presets = Presets(*lib_);
+  auto presets = Presets(*m_lib);
   for (const auto& c : cases) {
     const Preset* p = presetOf(presets, c.preset);
     ASSERT_NE(p, nullptr) << c.preset;
@@ -631,33 +631,33 @@ TEST_F(LibraryPresets, DefaultsOfZeroAndOffAreEmpty) {
       {"s3", "memory_pool_flush_time", "1m0s"},
   };
   for (const auto& c : cases) {
-    const LibOption* o = optionOf(*lib_, c.backend, c.option);
+    const LibOption* o = optionOf(*m_lib, c.backend, c.option);
     ASSERT_NE(o, nullptr) << c.backend << " " << c.option;
     EXPECT_EQ(optionDefault(*o), c.def) << c.backend << " " << c.option;
   }
 }
 
 TEST_F(LibraryPresets, SecretsOfTheLibrary) {
-  auto s3 = SecretKeys(*lib_, "s3", "s3");
+  auto s3 = SecretKeys(*m_lib, "s3", "s3");
   EXPECT_TRUE(s3.count("secret_access_key"));
   EXPECT_TRUE(s3.count("sse_customer_key"));
   EXPECT_FALSE(s3.count("sse_customer_key_md5"));
   EXPECT_FALSE(s3.count("access_key_id"));
   EXPECT_FALSE(s3.count("region"));
-  EXPECT_TRUE(SecretKeys(*lib_, "s3", "r2").count("cloudflare_api_token"));
+  EXPECT_TRUE(SecretKeys(*m_lib, "s3", "r2").count("cloudflare_api_token"));
 
-  auto gcs = SecretKeys(*lib_, "google cloud storage", "gcs");
+  auto gcs = SecretKeys(*m_lib, "google cloud storage", "gcs");
   EXPECT_TRUE(gcs.count("client_secret"));
   EXPECT_TRUE(gcs.count("service_account_credentials"));
   EXPECT_FALSE(gcs.count("client_id"));
   EXPECT_FALSE(gcs.count("service_account_file"));
 
-  EXPECT_EQ(SecretKeys(*lib_, "b2", "b2"), (std::set<std::string>{"key"}));
-  auto azure = SecretKeys(*lib_, "azureblob", "azureblob");
+  EXPECT_EQ(SecretKeys(*m_lib, "b2", "b2"), (std::set<std::string>{"key"}));
+  auto azure = SecretKeys(*m_lib, "azureblob", "azureblob");
   EXPECT_TRUE(azure.count("key"));
   EXPECT_TRUE(azure.count("sas_url"));
   EXPECT_FALSE(azure.count("account"));
-  auto sftp = SecretKeys(*lib_, "sftp", "sftp");
+  auto sftp = SecretKeys(*m_lib, "sftp", "sftp");
   EXPECT_TRUE(sftp.count("pass"));
   EXPECT_TRUE(sftp.count("key_pem"));
   EXPECT_FALSE(sftp.count("user"));
@@ -667,11 +667,11 @@ TEST_F(LibraryPresets, SecretsOfTheLibrary) {
 
 TEST_F(LibraryPresets, BackendsAreEveryVisibleOneButLocalSorted) {
   std::vector<std::string> want;
-  for (const auto& b : (*raw_)["providers"])
+  for (const auto& b : (*m_raw)["providers"])
     if (!b["Hide"].get<bool>() && b["Name"] != "local") want.push_back(b["Name"]);
   std::sort(want.begin(), want.end());
 
-  auto backends = Backends(*lib_);
+  auto backends = Backends(*m_lib);
   std::vector<std::string> names;
   for (const auto& b : backends) names.push_back(b.backend);
   EXPECT_EQ(names, want);

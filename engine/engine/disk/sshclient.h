@@ -1,5 +1,5 @@
 // The built-in SSH client (libssh): runs `/bin/sh -s` on a host with the script on its standard
-// input. Keys come only from the connection (never ~/.ssh/id_*), then the agent, then the
+// input. Keys come only from the connection (never ~/.ssh/m_id*), then the agent, then the
 // password; the host key must already be in the chosen known-hosts file.
 #pragma once
 

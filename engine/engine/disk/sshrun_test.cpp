@@ -150,11 +150,11 @@ class OverSSH : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string why = Sshd::skipReason(); !why.empty()) GTEST_SKIP() << why;
-    sshd_ = std::make_unique<Sshd>(opts_);
-    ASSERT_EQ(sshd_->error(), "");
-    env_.push_back(std::make_unique<ScopedEnv>("VANTRELFS_ROOT", root_.path()));
-    env_.push_back(std::make_unique<ScopedEnv>("VANTRELFS_NO_KEYCHAIN", "1"));
-    env_.push_back(std::make_unique<ScopedEnv>("SSH_AUTH_SOCK", ""));
+    m_sshd = std::make_unique<Sshd>(m_opts);
+    ASSERT_EQ(m_sshd->error(), "");
+    m_env.push_back(std::make_unique<ScopedEnv>("VANTRELFS_ROOT", m_root.path()));
+    m_env.push_back(std::make_unique<ScopedEnv>("VANTRELFS_NO_KEYCHAIN", "1"));
+    m_env.push_back(std::make_unique<ScopedEnv>("SSH_AUTH_SOCK", ""));
   }
 
   // Saves an SFTP connection to the test server; the secrets go to the keyring.
@@ -164,9 +164,9 @@ class OverSSH : public ::testing::Test {
     c.name = "ssh test";
     c.backend = "sftp";
     c.options = {{"host", "127.0.0.1"},
-                 {"port", std::to_string(sshd_->port())},
+                 {"port", std::to_string(m_sshd->port())},
                  {"user", Sshd::user()},
-                 {"known_hosts_file", sshd_->knownHosts()}};
+                 {"known_hosts_file", m_sshd->knownHosts()}};
     for (auto& [k, v] : options) c.options[k] = v;
     for (auto it = c.options.begin(); it != c.options.end();)
       it = it->second.empty() ? c.options.erase(it) : ++it;
@@ -180,29 +180,29 @@ class OverSSH : public ::testing::Test {
     return (*r)(Context(), script);
   }
 
-  Sshd::Options opts_;
-  std::unique_ptr<Sshd> sshd_;
-  TempDir root_;
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  Sshd::Options m_opts;
+  std::unique_ptr<Sshd> m_sshd;
+  TempDir m_root;
+  std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 TEST_F(OverSSH, KeyPasswordAndInlineKeyLoginsRunTheScript) {
-  std::string oneLinePem = sshd_->keyPem();
+  std::string oneLinePem = m_sshd->keyPem();
   for (size_t at; (at = oneLinePem.find('\n')) != std::string::npos;)
     oneLinePem.replace(at, 1, "\\n");
   struct Case {
     const char* name;
     std::string id;
   } cases[] = {
-      {"key file, system ssh", save({{"key_file", sshd_->keyFile()}}, {})},
-      {"password, built-in client", save({}, {{"pass", sshd_->password()}})},
+      {"key file, system ssh", save({{"key_file", m_sshd->keyFile()}}, {})},
+      {"password, built-in client", save({}, {{"pass", m_sshd->password()}})},
       {"inline key with passphrase, built-in client",
        save({}, {{"key_pem", oneLinePem}, {"key_file_pass", Sshd::keyPass()}})},
   };
   for (const auto& c : cases) {
     auto out = run(c.id, "echo \"$(id -un) $HOME\"; echo partial; exit 4\n");
-    ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().message << "\n" << sshd_->log();
-    EXPECT_EQ(*out, std::string(Sshd::user()) + " " + sshd_->home() + "\npartial\n") << c.name;
+    ASSERT_TRUE(out.ok()) << c.name << ": " << out.error().message << "\n" << m_sshd->log();
+    EXPECT_EQ(*out, std::string(Sshd::user()) + " " + m_sshd->home() + "\npartial\n") << c.name;
     auto silent = run(c.id, "echo oops >&2; exit 5\n");
     ASSERT_FALSE(silent.ok()) << c.name;
     EXPECT_EQ(silent.error().message, "ssh: exit status 5: oops") << c.name;
@@ -214,7 +214,7 @@ TEST_F(OverSSH, KeyPasswordAndInlineKeyLoginsRunTheScript) {
 }
 
 TEST_F(OverSSH, TheBuiltInClientOffersTheAgentsKeys) {
-  std::string sock = sshd_->dir() + "/agent.sock";
+  std::string sock = m_sshd->dir() + "/agent.sock";
   FILE* p = ::popen(("ssh-agent -s -a '" + sock + "'").c_str(), "r");
   ASSERT_NE(p, nullptr);
   char buf[1024];
@@ -226,7 +226,7 @@ TEST_F(OverSSH, TheBuiltInClientOffersTheAgentsKeys) {
   int agent = std::atoi(out.c_str() + at + 14);
   ASSERT_GT(agent, 0);
   ScopedEnv a("SSH_AUTH_SOCK", sock);
-  int added = std::system(("ssh-add -q '" + sshd_->keyFile() + "' 2>/dev/null").c_str());
+  int added = std::system(("ssh-add -q '" + m_sshd->keyFile() + "' 2>/dev/null").c_str());
   // Only the agent holds a key the server takes; the password is wrong.
   auto r = run(save({}, {{"pass", "not the password"}}), "id -un\n");
   ::kill(agent, SIGTERM);
@@ -236,11 +236,11 @@ TEST_F(OverSSH, TheBuiltInClientOffersTheAgentsKeys) {
 }
 
 TEST_F(OverSSH, RcloneConfRemotesRunWithTheirObscuredPassword) {
-  std::string conf = root_.path() + "/rclone.conf";
-  std::ofstream(conf) << "[box]\ntype = sftp\nhost = 127.0.0.1\nport = " << sshd_->port()
+  std::string conf = m_root.path() + "/rclone.conf";
+  std::ofstream(conf) << "[box]\ntype = sftp\nhost = 127.0.0.1\nport = " << m_sshd->port()
                       << "\nuser = " << Sshd::user()
-                      << "\npass = " << rcloneObscure(sshd_->password())
-                      << "\nknown_hosts_file = " << sshd_->knownHosts()
+                      << "\npass = " << rcloneObscure(m_sshd->password())
+                      << "\nknown_hosts_file = " << m_sshd->knownHosts()
                       << "\n\n[dav]\ntype = webdav\nurl = http://x/\n";
   rcfg::Install(conf);
   auto out = run("rclone:box", "id -un\n");
@@ -252,24 +252,25 @@ TEST_F(OverSSH, RcloneConfRemotesRunWithTheirObscuredPassword) {
 }
 
 TEST_F(OverSSH, UnknownHostKeysAreRefusedByBothClients) {
-  std::string empty = sshd_->dir() + "/empty known_hosts";
+  std::string empty = m_sshd->dir() + "/empty known_hosts";
   std::ofstream(empty) << "";
   auto sys =
-      run(save({{"key_file", sshd_->keyFile()}, {"known_hosts_file", empty}}, {}), "echo hi\n");
+      run(save({{"key_file", m_sshd->keyFile()}, {"known_hosts_file", empty}}, {}), "echo hi\n");
   ASSERT_FALSE(sys.ok());
   EXPECT_EQ(sys.error().message, "ssh: exit status 255: Host key verification failed.");
   auto builtin =
-      run(save({{"known_hosts_file", empty}}, {{"pass", sshd_->password()}}), "echo hi\n");
+      run(save({{"known_hosts_file", empty}}, {{"pass", m_sshd->password()}}), "echo hi\n");
   ASSERT_FALSE(builtin.ok());
   EXPECT_EQ(builtin.error().message,
-            "ssh: the host key of 127.0.0.1:" + std::to_string(sshd_->port()) + " isn't in " +
+            "ssh: the host key of 127.0.0.1:" + std::to_string(m_sshd->port()) + " isn't in " +
                 empty + "; connect once with ssh to check and add it");
   // Without a file of its own the connection is checked against ~/.ssh/known_hosts.
   TempDir home;
   fs::create_directories(home.path() + "/.ssh");
   std::ofstream(home.path() + "/.ssh/known_hosts") << "";
   ScopedEnv h("HOME", home.path());
-  auto fallback = run(save({{"known_hosts_file", ""}}, {{"pass", sshd_->password()}}), "echo hi\n");
+  auto fallback =
+      run(save({{"known_hosts_file", ""}}, {{"pass", m_sshd->password()}}), "echo hi\n");
   ASSERT_FALSE(fallback.ok());
   EXPECT_NE(fallback.error().message.find("isn't in " + home.path() + "/.ssh/known_hosts"),
             std::string::npos)
@@ -277,17 +278,17 @@ TEST_F(OverSSH, UnknownHostKeysAreRefusedByBothClients) {
 }
 
 TEST_F(OverSSH, SweepAndTrashOnTheHost) {
-  ASSERT_EQ(sshd_->asUser("mkdir -p .cache/app && head -c 1048576 /dev/zero > .cache/app/blob && "
-                          "mkdir -p Documents && echo keep > Documents/note"),
+  ASSERT_EQ(m_sshd->asUser("mkdir -p .cache/app && head -c 1048576 /dev/zero > .cache/app/blob && "
+                           "mkdir -p Documents && echo keep > Documents/note"),
             0);
-  std::string id = save({}, {{"pass", sshd_->password()}});
+  std::string id = save({}, {{"pass", m_sshd->password()}});
   auto sw = RunSweep(Context(), id);
   ASSERT_TRUE(sw.ok()) << sw.error().message;
   EXPECT_EQ(sw->os, "Linux");
-  EXPECT_EQ(sw->home, sshd_->home());
+  EXPECT_EQ(sw->home, m_sshd->home());
   ASSERT_EQ(sw->categories.size(), 1u);
   ASSERT_EQ(sw->categories[0].items.size(), 1u);
-  const std::string item = sshd_->home() + "/.cache/app";
+  const std::string item = m_sshd->home() + "/.cache/app";
   EXPECT_EQ(sw->categories[0].items[0].path, item);
   EXPECT_GE(sw->categories[0].items[0].bytes, 1 << 20);
 
@@ -296,7 +297,7 @@ TEST_F(OverSSH, SweepAndTrashOnTheHost) {
   ASSERT_FALSE(vols->empty());
   EXPECT_EQ((*vols)[0].name, "Root");
 
-  const std::string outside = sshd_->home() + "/Documents/note";
+  const std::string outside = m_sshd->home() + "/Documents/note";
   auto refused = TrashRemote(Context(), id, {outside});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, outside + " isn't something the sweep offers to clear");
@@ -306,17 +307,17 @@ TEST_F(OverSSH, SweepAndTrashOnTheHost) {
   // "app" of its own: the host skips it, naming why, and moves nothing.
   const std::string fileId = sw->categories[0].items[0].fileId;
   EXPECT_FALSE(fileId.empty());
-  ASSERT_EQ(sshd_->asUser("mkdir Documents/app && mv .cache .cache-old && ln -s Documents .cache"),
+  ASSERT_EQ(m_sshd->asUser("mkdir Documents/app && mv .cache .cache-old && ln -s Documents .cache"),
             0);
   auto skipped = TrashRemote(Context(), id, {item}, {fileId});
   ASSERT_FALSE(skipped.ok());
   EXPECT_EQ(skipped.error().message, "skipped " + item + ": a folder on its way is a link");
-  EXPECT_TRUE(fs::exists(sshd_->home() + "/Documents/app"));
-  ASSERT_EQ(sshd_->asUser("rm .cache && mv .cache-old .cache"), 0);
+  EXPECT_TRUE(fs::exists(m_sshd->home() + "/Documents/app"));
+  ASSERT_EQ(m_sshd->asUser("rm .cache && mv .cache-old .cache"), 0);
 
   auto moved = TrashRemote(Context(), id, {item}, {fileId});
   ASSERT_TRUE(moved.ok()) << moved.error().message;
-  const std::string trash = sshd_->home() + "/.local/share/Trash";
+  const std::string trash = m_sshd->home() + "/.local/share/Trash";
   EXPECT_FALSE(fs::exists(item));
   EXPECT_TRUE(fs::exists(trash + "/files/app/blob"));
   std::ifstream info(trash + "/info/app.trashinfo");
@@ -335,19 +336,19 @@ class OverSSHSlowDu : public OverSSH {
  protected:
   void SetUp() override {
     if (std::string why = Sshd::skipReason(); !why.empty()) GTEST_SKIP() << why;
-    fs::permissions(tools_.path(), fs::perms::owner_all | fs::perms::group_read |
-                                       fs::perms::group_exec | fs::perms::others_read |
-                                       fs::perms::others_exec);
-    bin_ = tools_.path() + "/bin";
-    fs::create_directories(bin_);
-    std::ofstream(bin_ + "/du") << "#!/bin/sh\nwhile :; do sleep 1; done\n";
-    fs::permissions(bin_ + "/du",
+    fs::permissions(m_tools.path(), fs::perms::owner_all | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read |
+                                        fs::perms::others_exec);
+    m_bin = m_tools.path() + "/bin";
+    fs::create_directories(m_bin);
+    std::ofstream(m_bin + "/du") << "#!/bin/sh\nwhile :; do sleep 1; done\n";
+    fs::permissions(m_bin + "/du",
                     fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
-    opts_.pathPrefix = bin_;
+    m_opts.pathPrefix = m_bin;
     OverSSH::SetUp();
-    ASSERT_EQ(sshd_->asUser("mkdir -p .cache/x && echo 1 > .cache/x/f"), 0);
+    ASSERT_EQ(m_sshd->asUser("mkdir -p .cache/x && echo 1 > .cache/x/f"), 0);
   }
-  bool duRunning() const { return !test::processesMatching(bin_ + "/du").empty(); }
+  bool duRunning() const { return !test::processesMatching(m_bin + "/du").empty(); }
   bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit) const {
     auto until = std::chrono::steady_clock::now() + limit;
     while (!cond()) {
@@ -356,8 +357,8 @@ class OverSSHSlowDu : public OverSSH {
     }
     return true;
   }
-  test::SharedTempDir tools_;  // the test user runs its du from here, whatever TMPDIR is
-  std::string bin_;
+  test::SharedTempDir m_tools;  // the test user runs its du from here, whatever TMPDIR is
+  std::string m_bin;
 };
 
 TEST_F(OverSSHSlowDu, CancelledSweepLeavesNoDuOnTheHost) {
@@ -365,8 +366,8 @@ TEST_F(OverSSHSlowDu, CancelledSweepLeavesNoDuOnTheHost) {
     const char* name;
     std::string id;
   } cases[] = {
-      {"built-in client", save({}, {{"pass", sshd_->password()}})},
-      {"system ssh", save({{"key_file", sshd_->keyFile()}}, {})},
+      {"built-in client", save({}, {{"pass", m_sshd->password()}})},
+      {"system ssh", save({{"key_file", m_sshd->keyFile()}}, {})},
   };
   for (const auto& c : cases) {
     Context ctx;
@@ -375,7 +376,7 @@ TEST_F(OverSSHSlowDu, CancelledSweepLeavesNoDuOnTheHost) {
     bool started = waitFor([&] { return duRunning(); }, std::chrono::seconds(20));
     ctx.cancel();
     t.join();
-    ASSERT_TRUE(started) << c.name << "\n" << sshd_->log();
+    ASSERT_TRUE(started) << c.name << "\n" << m_sshd->log();
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_TRUE(result.error().cancelled) << c.name << ": " << result.error().message;
     EXPECT_TRUE(waitFor([&] { return !duRunning(); }, std::chrono::seconds(2))) << c.name;
@@ -384,8 +385,8 @@ TEST_F(OverSSHSlowDu, CancelledSweepLeavesNoDuOnTheHost) {
 
 TEST_F(OverSSHSlowDu, CancelInAServeSessionLeavesNoDuOnTheHost) {
   // A connection with a key file needs no keyring, so a separate engine process can use it.
-  std::string id = save({{"key_file", sshd_->keyFile()}}, {});
-  test::ServeSession serve({{"VANTRELFS_ROOT", root_.path()}});
+  std::string id = save({{"key_file", m_sshd->keyFile()}}, {});
+  test::ServeSession serve({{"VANTRELFS_ROOT", m_root.path()}});
   ASSERT_TRUE(serve.started());
   serve.send(1, "disk.sweep", {{"connection", id}});
   ASSERT_TRUE(waitFor([&] { return duRunning(); }, std::chrono::seconds(20)));

@@ -35,31 +35,31 @@ class AdminMoto : public ::testing::Test {
  protected:
   void start(const std::string& provider, const std::string& key = "k",
              const std::string& secret = "s") {
-    std::ofstream(root_.path() + "/rclone.conf")
-        << "[m]\ntype = s3\nprovider = " << provider << "\nendpoint = " << moto_.endpoint()
+    std::ofstream(m_root.path() + "/rclone.conf")
+        << "[m]\ntype = s3\nprovider = " << provider << "\nendpoint = " << m_moto.endpoint()
         << "\naccess_key_id = " << key << "\nsecret_access_key = " << secret
         << "\nregion = us-east-1\nforce_path_style = true\n";
-    session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
-        {"VANTRELFS_ROOT", root_.path()},
-        {"VANTRELFS_CACHE", root_.path() + "/cache"},
+    m_session = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
+        {"VANTRELFS_ROOT", m_root.path()},
+        {"VANTRELFS_CACHE", m_root.path() + "/cache"},
         {"VANTRELFS_NO_KEYCHAIN", "1"},
-        {"VANTRELFS_IAM_ENDPOINT", moto_.endpoint()},
-        {"VANTRELFS_RCLONE_CONFIG", root_.path() + "/rclone.conf"}});
-    ASSERT_TRUE(session_->started());
+        {"VANTRELFS_IAM_ENDPOINT", m_moto.endpoint()},
+        {"VANTRELFS_RCLONE_CONFIG", m_root.path() + "/rclone.conf"}});
+    ASSERT_TRUE(m_session->started());
   }
   Json call(const std::string& method, Json params) {
     if (!params.contains("connection")) params["connection"] = "rclone:m";
-    return session_->request(++nextId_, method, params);
+    return m_session->request(++m_nextId, method, params);
   }
   static std::string error(const Json& reply) { return test::replyError(reply); }
 
-  void SetUp() override { ASSERT_EQ(moto_.error(), ""); }
+  void SetUp() override { ASSERT_EQ(m_moto.error(), ""); }
 
-  test::MotoServer moto_;
-  TempDir root_;
-  std::unique_ptr<test::ServeSession> session_;
-  int64_t nextId_ = 0;
-  Context ctx_;
+  test::MotoServer m_moto;
+  TempDir m_root;
+  std::unique_ptr<test::ServeSession> m_session;
+  int64_t m_nextId = 0;
+  Context m_ctx;
 };
 
 TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
@@ -67,8 +67,8 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
   ASSERT_EQ(error(call("bucket.create", {{"bucket", "  shelf  "}})), "");
   EXPECT_EQ(error(call("bucket.create", {{"bucket", "a/b"}})),
             "a bucket needs a name without slashes");
-  auto s3 = motoClient(moto_.endpoint());
-  ASSERT_TRUE(s3admin::headBucket(ctx_, s3, "shelf").ok());
+  auto s3 = motoClient(m_moto.endpoint());
+  ASSERT_TRUE(s3admin::headBucket(m_ctx, s3, "shelf").ok());
 
   Json rule = {{"allowedOrigins", {"https://app.example"}},
                {"allowedMethods", {"GET", "PUT"}},
@@ -100,7 +100,7 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
   // A key with spaces and "#" keeps its bytes and takes the new headers and metadata.
   const std::string key = "docs/a b#1.txt";
   ASSERT_TRUE(
-      s3admin::putObject(ctx_, s3, "shelf", key, "hello", {{"Content-Type", "text/plain"}}).ok());
+      s3admin::putObject(m_ctx, s3, "shelf", key, "hello", {{"Content-Type", "text/plain"}}).ok());
   Json meta = {{"contentType", "application/json"},
                {"cacheControl", " no-cache "},
                {"metadata", {{"owner", "ann"}}}};
@@ -113,7 +113,7 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
   EXPECT_EQ(read["result"]["metadata"], Json({{"owner", "ann"}}));
   EXPECT_EQ(read["result"]["size"], 5);
   EXPECT_EQ(set["result"], read["result"]);
-  auto body = s3admin::getObject(ctx_, s3, "shelf", key);
+  auto body = s3admin::getObject(m_ctx, s3, "shelf", key);
   ASSERT_TRUE(body.ok());
   EXPECT_EQ(*body, "hello");
   EXPECT_EQ(error(call("object.meta", {{"path", "shelf/"}})), "choose a file");
@@ -122,7 +122,7 @@ TEST_F(AdminMoto, BucketsAreCreatedTrimmedConfiguredAndPurged) {
   EXPECT_NE(error(call("bucket.delete", {{"bucket", "shelf"}})), "");
   EXPECT_EQ(error(call("bucket.delete", {{"bucket", "a/b"}})), "not a bucket: \"a/b\"");
   ASSERT_EQ(error(call("bucket.delete", {{"bucket", "shelf"}, {"force", true}})), "");
-  auto gone = s3admin::headBucket(ctx_, s3, "shelf");
+  auto gone = s3admin::headBucket(m_ctx, s3, "shelf");
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().status, 404);
 }
@@ -157,7 +157,7 @@ TEST_F(AdminMoto, BucketNamesOutsideS3sRulesAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(error(call("bucket.create", {{"bucket", good}})), "") << good;
   EXPECT_EQ(error(call("mkdir", {{"path", "9lives"}})), "");
   Json buckets =
-      test::boto3(moto_.endpoint(),
+      test::boto3(m_moto.endpoint(),
                   "print(json.dumps(sorted(b['Name'] for b in s3.list_buckets()['Buckets'])))");
   EXPECT_EQ(buckets,
             Json::array({"192.168.5.4.5", "9lives", "a1b", std::string(63, 'b'), "my-photos.2026"}))
@@ -166,7 +166,7 @@ TEST_F(AdminMoto, BucketNamesOutsideS3sRulesAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(AdminMoto, AForcedDeleteOfAVersionedBucketRemovesEverything) {
   start("Other");
-  Json seeded = test::boto3(moto_.endpoint(), R"(
+  Json seeded = test::boto3(m_moto.endpoint(), R"(
 s3.create_bucket(Bucket='history')
 s3.put_bucket_versioning(Bucket='history', VersioningConfiguration={'Status': 'Enabled'})
 for body in [b'1', b'2']:
@@ -178,19 +178,19 @@ print(json.dumps(True)))");
   ASSERT_EQ(seeded, Json(true)) << seeded.dump();
   ASSERT_EQ(error(call("bucket.delete", {{"bucket", "history"}, {"force", true}})), "");
   Json buckets = test::boto3(
-      moto_.endpoint(), "print(json.dumps([b['Name'] for b in s3.list_buckets()['Buckets']]))");
+      m_moto.endpoint(), "print(json.dumps([b['Name'] for b in s3.list_buckets()['Buckets']]))");
   EXPECT_EQ(buckets, Json::array()) << buckets.dump();
 }
 
 TEST_F(AdminMoto, IamKeysOfAnAwsConnection) {
-  ScopedEnv endpoint{"VANTRELFS_IAM_ENDPOINT", moto_.endpoint()};
+  ScopedEnv endpoint{"VANTRELFS_IAM_ENDPOINT", m_moto.endpoint()};
   auto iam = s3admin::IamClient::open({.credentials = {"testing", "testing", ""}});
   ASSERT_TRUE(iam.ok());
   for (const char* u : {"zoe", "me", "adam"}) {
-    auto made = iam->call(ctx_, "CreateUser", {{"UserName", u}});
+    auto made = iam->call(m_ctx, "CreateUser", {{"UserName", u}});
     ASSERT_TRUE(made.ok()) << made.error().text();
   }
-  auto mine = iam->createAccessKey(ctx_, "me");
+  auto mine = iam->createAccessKey(m_ctx, "me");
   ASSERT_TRUE(mine.ok());
   start("AWS", mine->key.id, mine->secret);
 
@@ -227,16 +227,16 @@ TEST_F(AdminMoto, IamKeysOfAnAwsConnection) {
 
 TEST_F(AdminMoto, OtherProvidersGetTheirNoteAndNothingGoesToIam) {
   test::FakeHttp iam([](const test::FakeRequest&) { return test::FakeReply{500, {}, ""}; });
-  std::ofstream(root_.path() + "/rclone.conf")
-      << "[m]\ntype = s3\nprovider = Ceph\nendpoint = " << moto_.endpoint()
+  std::ofstream(m_root.path() + "/rclone.conf")
+      << "[m]\ntype = s3\nprovider = Ceph\nendpoint = " << m_moto.endpoint()
       << "\naccess_key_id = k\nsecret_access_key = s\n"
       << "[r]\ntype = s3\nprovider = Cloudflare\naccess_key_id = rk\n"
       << "secret_access_key = rs\nendpoint = " << iam.endpoint() << "\n";
-  session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
-      {"VANTRELFS_ROOT", root_.path()},
+  m_session = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
+      {"VANTRELFS_ROOT", m_root.path()},
       {"VANTRELFS_NO_KEYCHAIN", "1"},
       {"VANTRELFS_IAM_ENDPOINT", iam.endpoint()},
-      {"VANTRELFS_RCLONE_CONFIG", root_.path() + "/rclone.conf"}});
+      {"VANTRELFS_RCLONE_CONFIG", m_root.path() + "/rclone.conf"}});
   const std::string note = "This service's access keys are managed in its own console.";
   EXPECT_EQ(call("admin.info", {})["result"],
             Json({{"provider", "s3"}, {"keys", ""}, {"keysNote", note}, {"currentKey", "k"}}));

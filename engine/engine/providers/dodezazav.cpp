@@ -143,7 +143,7 @@ Result<DodezazAVGarage> dodezazavGarage(const Context& ctx, const std::string& i
 
 garage::RawAnswer DodezazavProxy::CallRaw(const Context& ctx, const std::string& endpoint,
                                           const garage::Query& query, const Json& body) {
-  std::vector<std::string> args = {"garage", "admin", instance_, endpoint};
+  std::vector<std::string> args = {"garage", "admin", m_instance, endpoint};
   for (const auto& [key, values] : query)  // std::map: keys in byte order
     for (const auto& v : values) {
       args.push_back("--query");
@@ -156,7 +156,7 @@ garage::RawAnswer DodezazavProxy::CallRaw(const Context& ctx, const std::string&
     input = dumpCompact(body);
   }
   args.push_back("--json");
-  auto run = runTool(ctx, tool_, args, input);
+  auto run = runTool(ctx, m_tool, args, input);
   if (!run) {
     if (run.error().cancelled) return garage::Failure{"cancelled", true};
     return garage::Failure{"dodezazav garage admin: " + run.error().message};

@@ -54,12 +54,12 @@ bool isLoopbackOrAny(const std::string& address);
 class DodezazavProxy : public garage::Caller {
  public:
   DodezazavProxy(std::string tool, std::string instance)
-      : tool_(std::move(tool)), instance_(std::move(instance)) {}
+      : m_tool(std::move(tool)), m_instance(std::move(instance)) {}
   garage::RawAnswer CallRaw(const Context& ctx, const std::string& endpoint,
                             const garage::Query& query, const Json& body) override;
 
  private:
-  std::string tool_, instance_;
+  std::string m_tool, m_instance;
 };
 // Error: "DodezazAV isn't installed", or dodezazavGarage's.
 Result<std::unique_ptr<garage::Caller>> dodezazavAdmin(const Context& ctx, const std::string& id);

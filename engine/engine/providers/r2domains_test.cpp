@@ -21,26 +21,26 @@ const std::string kToken = "cf-public-access-token-42";
 class R2Public : public ::testing::Test {
  protected:
   void SetUp() override {
-    api_.addToken(kToken, {{"id", "t1"}, {"status", "active"}}, "user");
-    api_.addBucket("site");
-    api_.addZone("zone-example", "example.com");
-    api_.addZone("zone-other-account", "sub.example.com", "ffffffffffffffffffffffffffffffff");
-    std::ofstream(root_.path() + "/rclone.conf")
+    m_api.addToken(kToken, {{"id", "t1"}, {"status", "active"}}, "user");
+    m_api.addBucket("site");
+    m_api.addZone("zone-example", "example.com");
+    m_api.addZone("zone-other-account", "sub.example.com", "ffffffffffffffffffffffffffffffff");
+    std::ofstream(m_root.path() + "/rclone.conf")
         << "[r2]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = "
            "sk\nendpoint = https://"
-        << api_.account() << ".r2.cloudflarestorage.com\n\n"
+        << m_api.account() << ".r2.cloudflarestorage.com\n\n"
         << "[plain]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = "
            "sk\nendpoint = https://"
-        << api_.account() << ".r2.cloudflarestorage.com\n\n"
+        << m_api.account() << ".r2.cloudflarestorage.com\n\n"
         << "[r2eu]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = "
            "sk\nendpoint = "
-        << api_.r2Endpoint("eu") << "\n";
-    session_ = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
-        {"VANTRELFS_ROOT", root_.path()},
+        << m_api.r2Endpoint("eu") << "\n";
+    m_session = std::make_unique<test::ServeSession>(std::map<std::string, std::string>{
+        {"VANTRELFS_ROOT", m_root.path()},
         {"VANTRELFS_NO_KEYCHAIN", "1"},
-        {"VANTRELFS_CLOUDFLARE_API", api_.base()},
-        {"VANTRELFS_RCLONE_CONFIG", root_.path() + "/rclone.conf"}});
-    ASSERT_TRUE(session_->started());
+        {"VANTRELFS_CLOUDFLARE_API", m_api.base()},
+        {"VANTRELFS_RCLONE_CONFIG", m_root.path() + "/rclone.conf"}});
+    ASSERT_TRUE(m_session->started());
     // The token goes into the engine's own (in-process) keyring through the remote's save.
     Json list = call("connections.list", {});
     ASSERT_TRUE(list.contains("result")) << list.dump();
@@ -55,15 +55,15 @@ class R2Public : public ::testing::Test {
   Json call(const std::string& method, Json params) {
     if (!params.contains("connection")) params["connection"] = "rclone:r2";
     if (!params.contains("bucket")) params["bucket"] = "site";
-    return session_->request(++nextId_, method, params);
+    return m_session->request(++m_nextId, method, params);
   }
   static std::string error(const Json& reply) { return test::replyError(reply); }
-  std::string bucketPath() const { return "/accounts/" + api_.account() + "/r2/buckets/site"; }
+  std::string bucketPath() const { return "/accounts/" + m_api.account() + "/r2/buckets/site"; }
 
-  FakeCloudflare api_;
-  TempDir root_;
-  std::unique_ptr<test::ServeSession> session_;
-  int64_t nextId_ = 0;
+  FakeCloudflare m_api;
+  TempDir m_root;
+  std::unique_ptr<test::ServeSession> m_session;
+  int64_t m_nextId = 0;
 };
 
 TEST_F(R2Public, DomainsAreReadSwitchedConnectedAndRemoved) {
@@ -75,18 +75,18 @@ TEST_F(R2Public, DomainsAreReadSwitchedConnectedAndRemoved) {
   EXPECT_NE(managed.find(".r2.dev"), std::string::npos);
 
   ASSERT_EQ(error(call("r2.setManaged", {{"enabled", true}})), "");
-  EXPECT_EQ(api_.managed("site")["enabled"], true);
+  EXPECT_EQ(m_api.managed("site")["enabled"], true);
 
   // Trimmed, without its trailing dot, lower-cased; the zone is found from the whole name down.
-  const size_t before = api_.log().size();
+  const size_t before = m_api.log().size();
   ASSERT_EQ(error(call("r2.addDomain", {{"domain", " Sub.Example.COM. "}})), "");
-  auto log = api_.log();
+  auto log = m_api.log();
   ASSERT_EQ(log.size(), before + 3);
-  const std::string zones = "GET /zones?account.id=" + api_.account() + "&name=";
+  const std::string zones = "GET /zones?account.id=" + m_api.account() + "&name=";
   EXPECT_EQ(log[before], zones + "sub.example.com");
   EXPECT_EQ(log[before + 1], zones + "example.com");
   EXPECT_EQ(log[before + 2], "POST " + bucketPath() + "/domains/custom");
-  EXPECT_EQ(api_.requests().back().body,
+  EXPECT_EQ(m_api.requests().back().body,
             R"({"domain":"sub.example.com","zoneId":"zone-example","enabled":true})");
 
   Json read = call("r2.public", {});
@@ -101,47 +101,47 @@ TEST_F(R2Public, DomainsAreReadSwitchedConnectedAndRemoved) {
                                      {"ssl", "initializing"}}}}}));
 
   ASSERT_EQ(error(call("r2.setDomain", {{"domain", "sub.example.com"}, {"enabled", false}})), "");
-  EXPECT_EQ(api_.customDomains("site")[0]["enabled"], false);
+  EXPECT_EQ(m_api.customDomains("site")[0]["enabled"], false);
   ASSERT_EQ(error(call("r2.removeDomain", {{"domain", "sub.example.com"}})), "");
-  EXPECT_EQ(api_.customDomains("site"), Json::array());
-  EXPECT_EQ(api_.log().back(), "DELETE " + bucketPath() + "/domains/custom/sub.example.com");
+  EXPECT_EQ(m_api.customDomains("site"), Json::array());
+  EXPECT_EQ(m_api.log().back(), "DELETE " + bucketPath() + "/domains/custom/sub.example.com");
 }
 
 TEST_F(R2Public, BadDomainsZonesAndRefusalsSayWhy) {
-  const size_t before = api_.log().size();
+  const size_t before = m_api.log().size();
   for (const char* bad :
        {"https://files.example.com", "files.example.com:8443", "a b.example.com", " . "})
     EXPECT_EQ(error(call("r2.addDomain", {{"domain", bad}})),
               "enter a domain name, like files.example.com")
         << bad;
-  EXPECT_EQ(api_.log().size(), before);
+  EXPECT_EQ(m_api.log().size(), before);
 
   EXPECT_EQ(error(call("r2.addDomain", {{"domain", "www.example.org"}})),
             "www.example.org isn't in a zone of this Cloudflare account; R2 custom domains must be "
             "(add the zone to "
             "Cloudflare first)");
 
-  api_.refuse("PUT " + bucketPath() + "/domains/managed");
+  m_api.refuse("PUT " + bucketPath() + "/domains/managed");
   EXPECT_EQ(error(call("r2.setManaged", {{"enabled", true}})),
             "cloudflare: Authentication error. Public access needs Workers R2 Storage Write (Admin "
             "Read & Write) on "
             "the Cloudflare API token");
-  api_.badGateway("GET " + bucketPath() + "/domains/custom");
+  m_api.badGateway("GET " + bucketPath() + "/domains/custom");
   EXPECT_EQ(error(call("r2.public", {})), "cloudflare: HTTP 502");
   EXPECT_EQ(error(call("r2.setDomain", {{"domain", "nope.example.com"}, {"enabled", true}})),
             "cloudflare: The custom domain does not exist");
 
-  api_.refuse("GET /zones");
+  m_api.refuse("GET /zones");
   EXPECT_EQ(error(call("r2.addDomain", {{"domain", "cdn.example.com"}})),
             "cloudflare: Authentication error. Finding the domain's zone needs Zone Read on the "
             "Cloudflare API token");
   // A bucket or domain named "." or ".." would address something else: refused before any call.
-  const size_t sent = api_.log().size();
+  const size_t sent = m_api.log().size();
   EXPECT_EQ(error(call("r2.public", {{"bucket", ".."}})),
             "cloudflare: a name can't be \".\" or \"..\"");
   EXPECT_EQ(error(call("r2.removeDomain", {{"domain", "."}})),
             "cloudflare: a name can't be \".\" or \"..\"");
-  EXPECT_EQ(api_.log().size(), sent);
+  EXPECT_EQ(m_api.log().size(), sent);
   EXPECT_EQ(error(call("r2.public", {{"connection", "rclone:plain"}})),
             "this connection has no Cloudflare API token");
   EXPECT_EQ(error(call("r2.public", {{"connection", "local"}})),
@@ -151,38 +151,38 @@ TEST_F(R2Public, BadDomainsZonesAndRefusalsSayWhy) {
 // A bucket lives in one jurisdiction: an EU connection reads and switches the EU bucket's domains,
 // and the default jurisdiction doesn't know it.
 TEST_F(R2Public, EuConnectionsReachTheirJurisdiction) {
-  api_.addBucket("archive", "2024-05-01T10:00:00.000Z", "eu");
+  m_api.addBucket("archive", "2024-05-01T10:00:00.000Z", "eu");
   EXPECT_EQ(error(call("r2.public", {{"bucket", "archive"}})),
             "cloudflare: The specified bucket does not exist.");
   Json read = call("r2.public", {{"connection", "rclone:r2eu"}, {"bucket", "archive"}});
   ASSERT_EQ(error(read), "");
   EXPECT_EQ(read["result"]["custom"], Json::array());
-  EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
+  EXPECT_EQ(m_api.requests().back().header("cf-r2-jurisdiction"), "eu");
 
   ASSERT_EQ(error(call("r2.setManaged",
                        {{"connection", "rclone:r2eu"}, {"bucket", "archive"}, {"enabled", true}})),
             "");
-  EXPECT_EQ(api_.managed("archive", "eu")["enabled"], true);
+  EXPECT_EQ(m_api.managed("archive", "eu")["enabled"], true);
   ASSERT_EQ(error(call("r2.addDomain", {{"connection", "rclone:r2eu"},
                                         {"bucket", "archive"},
                                         {"domain", "eu.example.com"}})),
             "");
-  EXPECT_EQ(api_.customDomains("archive", "eu").size(), 1u);
+  EXPECT_EQ(m_api.customDomains("archive", "eu").size(), 1u);
   ASSERT_EQ(error(call("r2.setDomain", {{"connection", "rclone:r2eu"},
                                         {"bucket", "archive"},
                                         {"domain", "eu.example.com"},
                                         {"enabled", false}})),
             "");
-  EXPECT_EQ(api_.customDomains("archive", "eu")[0]["enabled"], false);
+  EXPECT_EQ(m_api.customDomains("archive", "eu")[0]["enabled"], false);
   ASSERT_EQ(error(call("r2.removeDomain", {{"connection", "rclone:r2eu"},
                                            {"bucket", "archive"},
                                            {"domain", "eu.example.com"}})),
             "");
-  EXPECT_EQ(api_.customDomains("archive", "eu"), Json::array());
+  EXPECT_EQ(m_api.customDomains("archive", "eu"), Json::array());
   // The default bucket of the same name stays as it was.
   EXPECT_EQ(error(call("r2.public", {{"connection", "rclone:r2eu"}, {"bucket", "site"}})),
             "cloudflare: The specified bucket does not exist.");
-  EXPECT_TRUE(api_.managed("site").is_null());
+  EXPECT_TRUE(m_api.managed("site").is_null());
 }
 
 }  // namespace

@@ -101,58 +101,58 @@ TEST(R2Scope, AccessWordsAndBuckets) {
 class R2Keys : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ofstream(root_.path() + "/rclone.conf")
+    std::ofstream(m_root.path() + "/rclone.conf")
         << "[r2]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = "
            "sk\nendpoint = http://"
-        << api_.account() << ".r2.cloudflarestorage.com\n\n"
+        << m_api.account() << ".r2.cloudflarestorage.com\n\n"
         << "[bare]\ntype = s3\nprovider = Cloudflare\naccess_key_id = bk\nsecret_access_key = "
            "bs\nendpoint = https://"
-        << api_.account() << ".r2.cloudflarestorage.com\n\n"
+        << m_api.account() << ".r2.cloudflarestorage.com\n\n"
         << "[elsewhere]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ek\nsecret_access_key = "
            "es\n"
         << "endpoint = https://s3.example.com\n\n"
         << "[r2eu]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = "
            "sk\nendpoint = http://"
-        << api_.account() << ".eu.r2.cloudflarestorage.com\n";
-    rcfg::Install(root_.path() + "/rclone.conf");
+        << m_api.account() << ".eu.r2.cloudflarestorage.com\n";
+    rcfg::Install(m_root.path() + "/rclone.conf");
     ASSERT_TRUE(rcfg::Reload().ok());
     ASSERT_TRUE(store::SetSecret("rclone:r2", "cloudflare_api_token", kToken).ok());
     ASSERT_TRUE(store::SetSecret("rclone:elsewhere", "cloudflare_api_token", kToken).ok());
     ASSERT_TRUE(store::SetSecret("rclone:r2eu", "cloudflare_api_token", kToken).ok());
-    api_.addToken(
+    m_api.addToken(
         kToken,
         {{"id", "admin-1"}, {"name", "engine"}, {"status", "active"}, {"policies", Json::array()}},
         "account");
   }
-  FakeCloudflare api_;
-  TempDir root_;
-  ScopedEnv rootEnv_{"VANTRELFS_ROOT", root_.path()};
-  ScopedEnv noKeyring_{"VANTRELFS_NO_KEYCHAIN", "1"};
-  ScopedEnv base_{"VANTRELFS_CLOUDFLARE_API", api_.base()};
-  Context ctx_;
+  FakeCloudflare m_api;
+  TempDir m_root;
+  ScopedEnv m_rootEnv{"VANTRELFS_ROOT", m_root.path()};
+  ScopedEnv m_noKeyring{"VANTRELFS_NO_KEYCHAIN", "1"};
+  ScopedEnv m_base{"VANTRELFS_CLOUDFLARE_API", m_api.base()};
+  Context m_ctx;
 };
 
 TEST_F(R2Keys, AdminInfoTellsWhetherTokensAreManaged) {
-  auto info = AdminInfo(ctx_, "rclone:r2");
+  auto info = AdminInfo(m_ctx, "rclone:r2");
   ASSERT_TRUE(info.ok()) << info.error().message;
   EXPECT_EQ(toJson(*info), Json({{"provider", "r2"}, {"keys", "r2"}, {"currentKey", "ak"}}));
 
   const std::string note =
       "Add a Cloudflare API token to this connection to manage R2 API tokens. It needs Account "
       "API Tokens Read and Edit (or User API Tokens for tokens you own).";
-  auto bare = AdminInfo(ctx_, "rclone:bare");
+  auto bare = AdminInfo(m_ctx, "rclone:bare");
   ASSERT_TRUE(bare.ok());
   EXPECT_EQ(toJson(*bare),
             Json({{"provider", "r2"}, {"keys", ""}, {"keysNote", note}, {"currentKey", "bk"}}));
-  auto listed = ListKeys(ctx_, "rclone:bare", "");
+  auto listed = ListKeys(m_ctx, "rclone:bare", "");
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error().message, note);
 
-  auto elsewhere = ListKeys(ctx_, "rclone:elsewhere", "");
+  auto elsewhere = ListKeys(m_ctx, "rclone:elsewhere", "");
   ASSERT_FALSE(elsewhere.ok());
   EXPECT_EQ(elsewhere.error().message,
             "can't tell the Cloudflare account from endpoint \"https://s3.example.com\"");
-  EXPECT_TRUE(api_.log().empty());
+  EXPECT_TRUE(m_api.log().empty());
 }
 
 // Every key call goes to the connection's key management: R2 tokens can't be switched off or
@@ -166,18 +166,18 @@ TEST_F(R2Keys, EveryKeyCallGoesToTheConnectionsKeyManagement) {
   auto failure = [&](const std::string& connection, const std::string& call) -> std::string {
     KeyRef ref{connection, "k1", "", "account"};
     if (call == "setActive") {
-      Status st = SetKeyActive(ctx_, ref, false);
+      Status st = SetKeyActive(m_ctx, ref, false);
       return st.ok() ? "" : st.error().message;
     }
     if (call == "users") {
-      auto users = IAMUsers(ctx_, connection);
+      auto users = IAMUsers(m_ctx, connection);
       return users.ok() ? "" : users.error().message;
     }
     if (call == "create") {
-      auto made = CreateKey(ctx_, {connection, "t", "", "admin-read", {}});
+      auto made = CreateKey(m_ctx, {connection, "t", "", "admin-read", {}});
       return made.ok() ? "" : made.error().message;
     }
-    Status st = DeleteKey(ctx_, ref);
+    Status st = DeleteKey(m_ctx, ref);
     return st.ok() ? "" : st.error().message;
   };
   struct Case {
@@ -189,37 +189,37 @@ TEST_F(R2Keys, EveryKeyCallGoesToTheConnectionsKeyManagement) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(failure(c.connection, c.call), c.message) << c.connection << " " << c.call;
-  EXPECT_TRUE(api_.log().empty());
+  EXPECT_TRUE(m_api.log().empty());
 }
 
 TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
   const std::string itemRead = "Workers R2 Storage Bucket Item Read";
-  api_.addListedToken({{"id", "z1"},
-                       {"name", "zeta"},
-                       {"status", "active"},
-                       {"issued_on", "2025-01-02T03:04:05Z"},
-                       {"last_used_on", nullptr},
-                       {"expires_on", "2027-01-01T00:00:00Z"},
-                       {"policies", {policy({itemRead}, {bucketRes("b"), bucketRes("a")})}}},
-                      "account");
-  api_.addListedToken({{"id", "d1"},
-                       {"name", "dns"},
-                       {"status", "active"},
-                       {"policies", {policy({"Zone Read"}, {kAccountRes})}}},
-                      "account");
-  api_.addListedToken({{"id", "u1"},
-                       {"name", "Beta"},
-                       {"status", "expired"},
-                       {"last_used_on", "2025-06-01T00:00:00Z"},
-                       {"policies", {policy({"Workers R2 Storage Write"}, {kAccountRes})}}},
-                      "user");
-  api_.addListedToken({{"id", "a1"},
-                       {"name", "alpha"},
-                       {"status", "active"},
-                       {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
-                      "account");
+  m_api.addListedToken({{"id", "z1"},
+                        {"name", "zeta"},
+                        {"status", "active"},
+                        {"issued_on", "2025-01-02T03:04:05Z"},
+                        {"last_used_on", nullptr},
+                        {"expires_on", "2027-01-01T00:00:00Z"},
+                        {"policies", {policy({itemRead}, {bucketRes("b"), bucketRes("a")})}}},
+                       "account");
+  m_api.addListedToken({{"id", "d1"},
+                        {"name", "dns"},
+                        {"status", "active"},
+                        {"policies", {policy({"Zone Read"}, {kAccountRes})}}},
+                       "account");
+  m_api.addListedToken({{"id", "u1"},
+                        {"name", "Beta"},
+                        {"status", "expired"},
+                        {"last_used_on", "2025-06-01T00:00:00Z"},
+                        {"policies", {policy({"Workers R2 Storage Write"}, {kAccountRes})}}},
+                       "user");
+  m_api.addListedToken({{"id", "a1"},
+                        {"name", "alpha"},
+                        {"status", "active"},
+                        {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
+                       "account");
 
-  auto keys = ListKeys(ctx_, "rclone:r2", "");
+  auto keys = ListKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   Json got = Json::array();
   for (const auto& k : *keys) got.push_back(toJson(k));
@@ -228,16 +228,16 @@ TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
       {"id":"u1","name":"Beta","status":"expired","lastUsed":"2025-06-01T00:00:00Z","scope":"Admin Read & Write · all buckets","owner":"user"},
       {"id":"z1","name":"zeta","status":"active","created":"2025-01-02T03:04:05Z","expires":"2027-01-01T00:00:00Z","scope":"Object Read · a, b","owner":"account"}
     ])"));
-  const std::string a = "GET /accounts/" + api_.account() + "/tokens?page=1&per_page=50";
-  EXPECT_EQ(api_.log(), (std::vector<std::string>{a, "GET /user/tokens?page=1&per_page=50"}));
+  const std::string a = "GET /accounts/" + m_api.account() + "/tokens?page=1&per_page=50";
+  EXPECT_EQ(m_api.log(), (std::vector<std::string>{a, "GET /user/tokens?page=1&per_page=50"}));
 
   // One place refused: the other's tokens; both: why, with what the token needs.
-  api_.refuse("GET /user/tokens");
-  keys = ListKeys(ctx_, "rclone:r2", "");
+  m_api.refuse("GET /user/tokens");
+  keys = ListKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(keys->size(), 2u);
-  api_.refuse("GET /accounts/" + api_.account() + "/tokens");
-  keys = ListKeys(ctx_, "rclone:r2", "");
+  m_api.refuse("GET /accounts/" + m_api.account() + "/tokens");
+  keys = ListKeys(m_ctx, "rclone:r2", "");
   ASSERT_FALSE(keys.ok());
   EXPECT_EQ(keys.error().message,
             "account tokens: cloudflare: Authentication error; user tokens: cloudflare: "
@@ -248,12 +248,12 @@ TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
 TEST_F(R2Keys, CreatedTokensNameTheirBucketsInByteOrderAndAnswerTheSecretOnce) {
   KeyRequest req{
       "rclone:r2", "  uploads  ", "", "object-write", {"photos-b", "Archive", "photos-a"}};
-  auto made = CreateKey(ctx_, req);
+  auto made = CreateKey(m_ctx, req);
   ASSERT_TRUE(made.ok()) << made.error().message;
-  auto sent = api_.requests();
-  ASSERT_EQ(api_.log().size(), 2u);
-  EXPECT_EQ(api_.log()[0], "GET /accounts/" + api_.account() + "/tokens/permission_groups");
-  EXPECT_EQ(api_.log()[1], "POST /accounts/" + api_.account() + "/tokens");
+  auto sent = m_api.requests();
+  ASSERT_EQ(m_api.log().size(), 2u);
+  EXPECT_EQ(m_api.log()[0], "GET /accounts/" + m_api.account() + "/tokens/permission_groups");
+  EXPECT_EQ(m_api.log()[1], "POST /accounts/" + m_api.account() + "/tokens");
   // Byte order puts "Archive" first; the body is compared as text so member order counts.
   EXPECT_EQ(
       sent[1].body,
@@ -276,7 +276,7 @@ TEST_F(R2Keys, CreatedTokensNameTheirBucketsInByteOrderAndAnswerTheSecretOnce) {
   EXPECT_EQ(answer["scope"], "Object Read & Write" + kDot + "Archive, photos-a, photos-b");
 
   // Listed afterwards without secret or value.
-  auto keys = ListKeys(ctx_, "rclone:r2", "");
+  auto keys = ListKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok());
   ASSERT_EQ(keys->size(), 1u);
   Json listed = toJson((*keys)[0]);
@@ -313,10 +313,10 @@ TEST_F(R2Keys, CreatedTokensGrantResourcesTheirGroupsApplyTo) {
        "Admin Read" + kDot + "all buckets"},
   };
   for (const auto& c : cases) {
-    auto made = CreateKey(ctx_, {c.connection, "t", "", c.access, c.buckets});
+    auto made = CreateKey(m_ctx, {c.connection, "t", "", c.access, c.buckets});
     ASSERT_TRUE(made.ok()) << c.connection << " " << c.access << ": " << made.error().message;
     EXPECT_EQ(made->key.owner, "account");
-    EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0]["resources"], c.resources)
+    EXPECT_EQ(Json::parse(m_api.requests().back().body)["policies"][0]["resources"], c.resources)
         << c.access;
     EXPECT_EQ(made->key.scope, c.scope);
   }
@@ -324,14 +324,14 @@ TEST_F(R2Keys, CreatedTokensGrantResourcesTheirGroupsApplyTo) {
 
 // Cloudflare calls group names cosmetic: a renamed group is still found by its documented id.
 TEST_F(R2Keys, PermissionGroupsAreFoundByTheirIds) {
-  api_.renamePermissionGroup(FakeCloudflare::kItemRead, "Bucket Objects Read");
-  api_.renamePermissionGroup(FakeCloudflare::kItemWrite, "Bucket Objects Write");
-  auto made = CreateKey(ctx_, {"rclone:r2", "renamed", "", "object-write", {"a"}});
+  m_api.renamePermissionGroup(FakeCloudflare::kItemRead, "Bucket Objects Read");
+  m_api.renamePermissionGroup(FakeCloudflare::kItemWrite, "Bucket Objects Write");
+  auto made = CreateKey(m_ctx, {"rclone:r2", "renamed", "", "object-write", {"a"}});
   ASSERT_TRUE(made.ok()) << made.error().message;
-  EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0]["permission_groups"],
+  EXPECT_EQ(Json::parse(m_api.requests().back().body)["policies"][0]["permission_groups"],
             Json({{{"id", FakeCloudflare::kItemRead}}, {{"id", FakeCloudflare::kItemWrite}}}));
   EXPECT_EQ(made->key.scope, "Object Read & Write" + kDot + "a");
-  auto keys = ListKeys(ctx_, "rclone:r2", "");
+  auto keys = ListKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   ASSERT_EQ(keys->size(), 1u);
   EXPECT_EQ((*keys)[0].scope, "Object Read & Write" + kDot + "a");
@@ -342,43 +342,43 @@ TEST_F(R2Keys, EveryPageOfTokensIsListed) {
   for (int i = 0; i < 120; i++) {
     char name[16];
     std::snprintf(name, sizeof name, "t%03d", i);
-    api_.addListedToken({{"id", std::string("id-") + name},
-                         {"name", name},
-                         {"status", "active"},
-                         {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
-                        "account");
+    m_api.addListedToken({{"id", std::string("id-") + name},
+                          {"name", name},
+                          {"status", "active"},
+                          {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
+                         "account");
   }
-  auto keys = ListKeys(ctx_, "rclone:r2", "");
+  auto keys = ListKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   ASSERT_EQ(keys->size(), 120u);
   EXPECT_EQ(keys->back().name, "t119");
-  const std::string a = "GET /accounts/" + api_.account() + "/tokens?page=";
-  EXPECT_EQ(api_.log(),
+  const std::string a = "GET /accounts/" + m_api.account() + "/tokens?page=";
+  EXPECT_EQ(m_api.log(),
             (std::vector<std::string>{a + "1&per_page=50", a + "2&per_page=50", a + "3&per_page=50",
                                       "GET /user/tokens?page=1&per_page=50"}));
-  ASSERT_TRUE(DeleteKey(ctx_, {"rclone:r2", keys->back().id, "", "account"}).ok());
-  EXPECT_EQ(ListKeys(ctx_, "rclone:r2", "")->size(), 119u);
+  ASSERT_TRUE(DeleteKey(m_ctx, {"rclone:r2", keys->back().id, "", "account"}).ok());
+  EXPECT_EQ(ListKeys(m_ctx, "rclone:r2", "")->size(), 119u);
 }
 
 TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
-  size_t before = api_.log().size();
-  EXPECT_EQ(CreateKey(ctx_, {"rclone:r2", " \t", "", "admin-read", {}}).error().message,
+  size_t before = m_api.log().size();
+  EXPECT_EQ(CreateKey(m_ctx, {"rclone:r2", " \t", "", "admin-read", {}}).error().message,
             "a token needs a name");
-  EXPECT_EQ(CreateKey(ctx_, {"rclone:r2", "x", "", "root", {}}).error().message,
+  EXPECT_EQ(CreateKey(m_ctx, {"rclone:r2", "x", "", "root", {}}).error().message,
             "unknown access \"root\"");
-  EXPECT_EQ(api_.log().size(), before);
+  EXPECT_EQ(m_api.log().size(), before);
 
-  api_.refuse("POST /accounts/" + api_.account() + "/tokens");
-  auto made = CreateKey(ctx_, {"rclone:r2", "admin", "", "admin-write", {"ignored"}});
+  m_api.refuse("POST /accounts/" + m_api.account() + "/tokens");
+  auto made = CreateKey(m_ctx, {"rclone:r2", "admin", "", "admin-write", {"ignored"}});
   ASSERT_TRUE(made.ok()) << made.error().message;
   EXPECT_EQ(made->key.owner, "user");
-  EXPECT_EQ(Json::parse(api_.requests().back().body)["policies"][0],
+  EXPECT_EQ(Json::parse(m_api.requests().back().body)["policies"][0],
             Json::parse(R"({"effect":"allow","resources":{")" + kAccountRes +
                         R"(":"*"},"permission_groups":[{"id":")" + FakeCloudflare::kStorageRead +
                         R"("},{"id":")" + FakeCloudflare::kStorageWrite + R"("}]})"));
 
-  api_.badGateway("GET /user/tokens/permission_groups");
-  auto refused = CreateKey(ctx_, {"rclone:r2", "admin", "", "admin-write", {}});
+  m_api.badGateway("GET /user/tokens/permission_groups");
+  auto refused = CreateKey(m_ctx, {"rclone:r2", "admin", "", "admin-write", {}});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
             "couldn't create the token (account: cloudflare: Authentication error; user: "
@@ -387,18 +387,18 @@ TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
 }
 
 TEST_F(R2Keys, TokensAreDeletedWhereTheyLive) {
-  api_.addListedToken({{"id", "acc/1"}, {"name", "a"}, {"policies", Json::array()}}, "account");
-  api_.addListedToken({{"id", "usr1"}, {"name", "u"}, {"policies", Json::array()}}, "user");
-  ASSERT_TRUE(DeleteKey(ctx_, {"rclone:r2", "usr1", "", "user"}).ok());
-  ASSERT_TRUE(DeleteKey(ctx_, {"rclone:r2", "acc/1", "", ""}).ok());
-  EXPECT_EQ(api_.log(),
+  m_api.addListedToken({{"id", "acc/1"}, {"name", "a"}, {"policies", Json::array()}}, "account");
+  m_api.addListedToken({{"id", "usr1"}, {"name", "u"}, {"policies", Json::array()}}, "user");
+  ASSERT_TRUE(DeleteKey(m_ctx, {"rclone:r2", "usr1", "", "user"}).ok());
+  ASSERT_TRUE(DeleteKey(m_ctx, {"rclone:r2", "acc/1", "", ""}).ok());
+  EXPECT_EQ(m_api.log(),
             (std::vector<std::string>{"DELETE /user/tokens/usr1",
-                                      "DELETE /accounts/" + api_.account() + "/tokens/acc%2F1"}));
-  EXPECT_TRUE(api_.tokens("user").empty());
-  auto gone = DeleteKey(ctx_, {"rclone:r2", "usr1", "", "user"});
+                                      "DELETE /accounts/" + m_api.account() + "/tokens/acc%2F1"}));
+  EXPECT_TRUE(m_api.tokens("user").empty());
+  auto gone = DeleteKey(m_ctx, {"rclone:r2", "usr1", "", "user"});
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().message, "cloudflare: Token not found");
-  EXPECT_EQ(SetKeyActive(ctx_, {"rclone:r2", "usr1", "", "user"}, false).error().message,
+  EXPECT_EQ(SetKeyActive(m_ctx, {"rclone:r2", "usr1", "", "user"}, false).error().message,
             "R2 API tokens can't be switched off and on: delete the token instead");
 }
 
@@ -411,30 +411,30 @@ TEST_F(R2Keys, BucketsRefusedByS3AreMadeThroughTheApi) {
   });
   ScopedEnv proxy{"http_proxy", s3.endpoint()};
   ScopedEnv direct{"no_proxy", "127.0.0.1,localhost"};
-  ASSERT_TRUE(CreateBucket(ctx_, "rclone:r2", " media ", "").ok());
+  ASSERT_TRUE(CreateBucket(m_ctx, "rclone:r2", " media ", "").ok());
   ASSERT_EQ(s3.requests().size(), 1u);
   EXPECT_EQ(s3.requests()[0].method, "PUT");
-  EXPECT_EQ(api_.log(),
-            (std::vector<std::string>{"POST /accounts/" + api_.account() + "/r2/buckets"}));
-  EXPECT_EQ(api_.requests()[0].body, R"({"name":"media"})");
-  EXPECT_EQ(api_.buckets().size(), 1u);
-  EXPECT_EQ(api_.requests()[0].header("cf-r2-jurisdiction"), "");
+  EXPECT_EQ(m_api.log(),
+            (std::vector<std::string>{"POST /accounts/" + m_api.account() + "/r2/buckets"}));
+  EXPECT_EQ(m_api.requests()[0].body, R"({"name":"media"})");
+  EXPECT_EQ(m_api.buckets().size(), 1u);
+  EXPECT_EQ(m_api.requests()[0].header("cf-r2-jurisdiction"), "");
 
   // An EU connection makes its bucket in the EU jurisdiction.
-  ASSERT_TRUE(CreateBucket(ctx_, "rclone:r2eu", "media", "").ok());
-  EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
-  EXPECT_EQ(api_.buckets("eu").size(), 1u);
-  EXPECT_EQ(api_.buckets().size(), 1u);
+  ASSERT_TRUE(CreateBucket(m_ctx, "rclone:r2eu", "media", "").ok());
+  EXPECT_EQ(m_api.requests().back().header("cf-r2-jurisdiction"), "eu");
+  EXPECT_EQ(m_api.buckets("eu").size(), 1u);
+  EXPECT_EQ(m_api.buckets().size(), 1u);
   // Its root lists the EU buckets only.
-  api_.addBucket("eu-archive", "2024-05-01T10:00:00.000Z", "eu");
-  auto listed = listR2Buckets(ctx_, "rclone:r2eu");
+  m_api.addBucket("eu-archive", "2024-05-01T10:00:00.000Z", "eu");
+  auto listed = listR2Buckets(m_ctx, "rclone:r2eu");
   ASSERT_TRUE(listed.tried && !listed.error) << (listed.error ? listed.error->message : "");
   ASSERT_EQ(listed.entries.size(), 2u);
   EXPECT_EQ(listed.entries[0].name, "media");
   EXPECT_EQ(listed.entries[1].name, "eu-archive");
-  EXPECT_EQ(api_.requests().back().header("cf-r2-jurisdiction"), "eu");
+  EXPECT_EQ(m_api.requests().back().header("cf-r2-jurisdiction"), "eu");
 
-  auto twice = CreateBucket(ctx_, "rclone:r2", "media", "");
+  auto twice = CreateBucket(m_ctx, "rclone:r2", "media", "");
   ASSERT_FALSE(twice.ok());
   EXPECT_EQ(twice.error().message,
             "Access denied: this connection's key isn't allowed to do this. "

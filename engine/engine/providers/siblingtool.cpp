@@ -150,28 +150,28 @@ Result<ToolRun> runTool(const Context& ctx, const std::string& path,
 }
 
 TimedContext::TimedContext(std::chrono::milliseconds limit) {
-  timer_ = std::thread([this, limit] {
-    std::unique_lock<std::mutex> lk(mu_);
-    if (!cv_.wait_for(lk, limit, [this] { return done_; })) {
-      expired_ = true;
+  m_timer = std::thread([this, limit] {
+    std::unique_lock<std::mutex> lk(m_mu);
+    if (!m_cv.wait_for(lk, limit, [this] { return m_done; })) {
+      m_expired = true;
       lk.unlock();
-      ctx_.cancel();
+      m_ctx.cancel();
     }
   });
 }
 
 TimedContext::~TimedContext() {
   {
-    std::lock_guard<std::mutex> lk(mu_);
-    done_ = true;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_done = true;
   }
-  cv_.notify_all();
-  timer_.join();
+  m_cv.notify_all();
+  m_timer.join();
 }
 
 bool TimedContext::expired() const {
-  std::lock_guard<std::mutex> lk(mu_);
-  return expired_;
+  std::lock_guard<std::mutex> lk(m_mu);
+  return m_expired;
 }
 
 std::string findTool(const std::vector<std::string>& candidates, const std::string& name) {

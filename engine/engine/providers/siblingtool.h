@@ -54,37 +54,37 @@ class ToolListing {
  public:
   ToolListing(std::function<std::string()> tool, std::vector<std::string> args,
               std::vector<T> (*parse)(const std::string&))
-      : tool_(std::move(tool)), args_(std::move(args)), parse_(parse) {}
+      : m_tool(std::move(tool)), m_args(std::move(args)), m_parse(parse) {}
 
   std::vector<T> get(const Context& ctx) {
-    std::lock_guard<std::mutex> lk(mu_);
+    std::lock_guard<std::mutex> lk(m_mu);
     auto now = std::chrono::steady_clock::now();
-    if (ever_ && now - fetched_ < std::chrono::seconds(10)) return cached_;
-    ever_ = true;
-    fetched_ = now;
-    cached_.clear();
-    std::string tool = tool_();
-    if (tool.empty()) return cached_;
-    auto run = runTool(ctx, tool, args_, "", std::chrono::seconds(8));
-    if (!run || !run->ok()) return cached_;
-    cached_ = parse_(run->out);
-    return cached_;
+    if (m_ever && now - m_fetched < std::chrono::seconds(10)) return m_cached;
+    m_ever = true;
+    m_fetched = now;
+    m_cached.clear();
+    std::string tool = m_tool();
+    if (tool.empty()) return m_cached;
+    auto run = runTool(ctx, tool, m_args, "", std::chrono::seconds(8));
+    if (!run || !run->ok()) return m_cached;
+    m_cached = m_parse(run->out);
+    return m_cached;
   }
 
   // The next get runs the tool again.
   void forget() {
-    std::lock_guard<std::mutex> lk(mu_);
-    ever_ = false;
+    std::lock_guard<std::mutex> lk(m_mu);
+    m_ever = false;
   }
 
  private:
-  std::function<std::string()> tool_;
-  std::vector<std::string> args_;
-  std::vector<T> (*parse_)(const std::string&);
-  std::mutex mu_;
-  std::chrono::steady_clock::time_point fetched_;
-  bool ever_ = false;
-  std::vector<T> cached_;
+  std::function<std::string()> m_tool;
+  std::vector<std::string> m_args;
+  std::vector<T> (*m_parse)(const std::string&);
+  std::mutex m_mu;
+  std::chrono::steady_clock::time_point m_fetched;
+  bool m_ever = false;
+  std::vector<T> m_cached;
 };
 
 // A context of its own, independent of any request, cancelled once the limit has passed.
@@ -94,16 +94,16 @@ class TimedContext {
   ~TimedContext();
   TimedContext(const TimedContext&) = delete;
   TimedContext& operator=(const TimedContext&) = delete;
-  const Context& ctx() const { return ctx_; }
+  const Context& ctx() const { return m_ctx; }
   // Whether the limit passed (the context was cancelled by it).
   bool expired() const;
 
  private:
-  Context ctx_;
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  bool done_ = false, expired_ = false;
-  std::thread timer_;
+  Context m_ctx;
+  mutable std::mutex m_mu;
+  std::condition_variable m_cv;
+  bool m_done = false, m_expired = false;
+  std::thread m_timer;
 };
 
 }  // namespace vfs::engine

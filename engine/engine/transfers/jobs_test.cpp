@@ -88,15 +88,15 @@ class JobsEngine : public ::testing::Test {
  protected:
   void SetUp() override { start({}); }
   void start(std::vector<std::string> extra) {
-    test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", std::move(extra)};
-    peer_ = std::make_unique<test::RclonePeer>(o);
-    ASSERT_EQ(peer_->error(), "");
-    writeFile(conf_.path() + "/rclone.conf",
-              test::rcloneSection("peer", *peer_, "disable_concurrent_writes = true\n"));
-    env_ = test::engineEnv(root_.path(), conf_.path() + "/rclone.conf");
+    test::RclonePeer::Options o{"sftp", m_served.path(), "alice", "secret", std::move(extra)};
+    m_peer = std::make_unique<test::RclonePeer>(o);
+    ASSERT_EQ(m_peer->error(), "");
+    writeFile(m_conf.path() + "/rclone.conf",
+              test::rcloneSection("peer", *m_peer, "disable_concurrent_writes = true\n"));
+    m_env = test::engineEnv(m_root.path(), m_conf.path() + "/rclone.conf");
   }
   test::RunResult run(std::vector<std::string> args, const std::string& input = "") {
-    return test::runEngine(args, input, env_);
+    return test::runEngine(args, input, m_env);
   }
   // The result of `call`, or the failure's message as {"error": …}.
   OJson call(const std::string& method, const OJson& params) {
@@ -107,27 +107,27 @@ class JobsEngine : public ::testing::Test {
   OJson job(const std::string& name, const std::string& mode, const std::string& dst) {
     return {{"name", name},
             {"mode", mode},
-            {"source", {{"connection", "local"}, {"path", src_.path()}}},
+            {"source", {{"connection", "local"}, {"path", m_src.path()}}},
             {"destination", {{"connection", "rclone:peer"}, {"path", dst}}}};
   }
 
-  test::TempDir root_, conf_, served_, src_;
-  std::unique_ptr<test::RclonePeer> peer_;
-  std::map<std::string, std::string> env_;
+  test::TempDir m_root, m_conf, m_served, m_src;
+  std::unique_ptr<test::RclonePeer> m_peer;
+  std::map<std::string, std::string> m_env;
 };
 
 TEST_F(JobsEngine, PlanMatchesWhatTheRunDoes) {
   const time_t old = 1600000000;
-  writeFile(src_.path() + "/a.txt", "new file");
-  writeFile(src_.path() + "/same.txt", "same", old);
-  writeFile(src_.path() + "/touched.txt", "touch", old);
-  writeFile(src_.path() + "/sub/c.txt", "longer than before");
-  writeFile(src_.path() + "/skip.log", "excluded");
-  writeFile(served_.path() + "/dst/same.txt", "same", old);
-  writeFile(served_.path() + "/dst/touched.txt", "touch", old + 3600);  // same content, other time
-  writeFile(served_.path() + "/dst/sub/c.txt", "short", old);
-  writeFile(served_.path() + "/dst/old.txt", "gone");
-  writeFile(served_.path() + "/dst/keep.log", "excluded at the destination too");
+  writeFile(m_src.path() + "/a.txt", "new file");
+  writeFile(m_src.path() + "/same.txt", "same", old);
+  writeFile(m_src.path() + "/touched.txt", "touch", old);
+  writeFile(m_src.path() + "/sub/c.txt", "longer than before");
+  writeFile(m_src.path() + "/skip.log", "excluded");
+  writeFile(m_served.path() + "/dst/same.txt", "same", old);
+  writeFile(m_served.path() + "/dst/touched.txt", "touch", old + 3600);  // same content, other time
+  writeFile(m_served.path() + "/dst/sub/c.txt", "short", old);
+  writeFile(m_served.path() + "/dst/old.txt", "gone");
+  writeFile(m_served.path() + "/dst/keep.log", "excluded at the destination too");
 
   OJson j = job("Backup", "sync", "dst");
   j["exclude"] = {"*.log"};
@@ -154,10 +154,10 @@ TEST_F(JobsEngine, PlanMatchesWhatTheRunDoes) {
   EXPECT_EQ(ran.out.rfind("Backup: " + std::to_string(transfers) + " transferred, 1 deleted, ", 0),
             0u)
       << ran.out;
-  EXPECT_EQ(readFile(served_.path() + "/dst/sub/c.txt"), "longer than before");
-  EXPECT_FALSE(fs::exists(served_.path() + "/dst/old.txt"));
-  EXPECT_TRUE(fs::exists(served_.path() + "/dst/keep.log"));
-  EXPECT_FALSE(fs::exists(served_.path() + "/dst/skip.log"));
+  EXPECT_EQ(readFile(m_served.path() + "/dst/sub/c.txt"), "longer than before");
+  EXPECT_FALSE(fs::exists(m_served.path() + "/dst/old.txt"));
+  EXPECT_TRUE(fs::exists(m_served.path() + "/dst/keep.log"));
+  EXPECT_FALSE(fs::exists(m_served.path() + "/dst/skip.log"));
 
   auto history = call("jobs.history", {{"id", saved["id"]}});
   ASSERT_EQ(history.size(), 1u) << history.dump();
@@ -178,7 +178,7 @@ TEST_F(JobsEngine, PlanMatchesWhatTheRunDoes) {
   EXPECT_EQ(OJson::parse(run({"--json", "jobs", "plan", "Backup"}).out)["changes"].size(), 0u);
 
   // A copy job of the same folders would delete nothing.
-  writeFile(served_.path() + "/dst2/extra.txt", "x");
+  writeFile(m_served.path() + "/dst2/extra.txt", "x");
   ASSERT_TRUE(call("jobs.save", job("Copy", "copy", "dst2")).contains("id"));
   auto copyPlan = OJson::parse(run({"--json", "jobs", "plan", "Copy"}).out);
   EXPECT_EQ(copyPlan["deletes"], 0);
@@ -195,7 +195,7 @@ TEST_F(JobsEngine, CommandFailures) {
             std::string::npos);
 
   OJson missing = job("Missing", "sync", "m");
-  missing["source"]["path"] = src_.path() + "/not-there";
+  missing["source"]["path"] = m_src.path() + "/not-there";
   auto saved = call("jobs.save", missing);
   auto r = run({"jobs", "run", "missing"});
   EXPECT_EQ(r.status, 1);
@@ -211,7 +211,7 @@ TEST_F(JobsEngine, CommandFailures) {
 }
 
 TEST_F(JobsEngine, SchedulerRunsDueJobsOnce) {
-  writeFile(src_.path() + "/a.txt", "a");
+  writeFile(m_src.path() + "/a.txt", "a");
   OJson due = job("Every minute", "copy", "every");
   due["schedule"] = {{"every", 1}, {"enabled", true}};
   OJson badFilter = job("Bad filter", "copy", "bad");
@@ -231,8 +231,8 @@ TEST_F(JobsEngine, SchedulerRunsDueJobsOnce) {
   EXPECT_FALSE(std::getline(lines, l3)) << first.err;
   EXPECT_EQ(l1.rfind("Bad filter: failed filters: ", 0), 0u) << first.err;
   EXPECT_EQ(l2, "Every minute: done ");
-  EXPECT_EQ(readFile(served_.path() + "/every/a.txt"), "a");
-  EXPECT_FALSE(fs::exists(served_.path() + "/off"));
+  EXPECT_EQ(readFile(m_served.path() + "/every/a.txt"), "a");
+  EXPECT_FALSE(fs::exists(m_served.path() + "/off"));
   auto jobs = call("jobs.list", OJson::object());
   for (const auto& j : jobs)
     if (j["name"] == "Every minute") EXPECT_EQ(j["lastRun"]["trigger"], "schedule");
@@ -250,8 +250,8 @@ class JobsServe : public JobsEngine {
 
 TEST_F(JobsServe, RunsEventsAndTheWatcher) {
   std::string big(3 << 20, 'x');
-  writeFile(src_.path() + "/big.bin", big);
-  test::ServeSession s(env_);
+  writeFile(m_src.path() + "/big.bin", big);
+  test::ServeSession s(m_env);
   int64_t id = 0;
   auto ask = [&](const std::string& method, const OJson& params) {
     return s.request(++id, method, params);
@@ -306,9 +306,9 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
     if (lines[i] == *done) doneAt = i;
   }
   EXPECT_LT(jobAt, doneAt);
-  EXPECT_EQ(readFile(served_.path() + "/slow/big.bin").size(), big.size());
+  EXPECT_EQ(readFile(m_served.path() + "/slow/big.bin").size(), big.size());
   // Never kept with the saved transfers.
-  EXPECT_EQ(readFile(root_.path() + "/transfers.json").find("Slow"), std::string::npos);
+  EXPECT_EQ(readFile(m_root.path() + "/transfers.json").find("Slow"), std::string::npos);
 
   // Let the watcher see this engine's own changes (its first look only notes the file's time),
   // then count what a terminal run brings.
@@ -339,7 +339,7 @@ TEST_F(JobsServe, RunsEventsAndTheWatcher) {
 TEST_F(JobsEngine, TheWatcherSeesAChangeMadeRightAfterStart) {
   for (bool existed : {true, false}) {
     test::TempDir root;
-    auto env = env_;
+    auto env = m_env;
     env["VANTRELFS_ROOT"] = root.path();
     if (existed) writeFile(root.path() + "/jobs.json", R"({"jobs": []})");
     test::ServeSession s(env);
@@ -353,7 +353,7 @@ TEST_F(JobsEngine, TheWatcherSeesAChangeMadeRightAfterStart) {
 
 // The scheduler, a terminal run and serve saving jobs at the same time lose no job and no run.
 TEST_F(JobsEngine, ProcessesShareTheStore) {
-  writeFile(src_.path() + "/a.txt", "a");
+  writeFile(m_src.path() + "/a.txt", "a");
   std::vector<std::string> dueIds;
   for (int i = 0; i < 3; i++) {
     OJson j = job("Due " + std::to_string(i), "copy", "due" + std::to_string(i));
@@ -362,7 +362,7 @@ TEST_F(JobsEngine, ProcessesShareTheStore) {
   }
   std::string manual = call("jobs.save", job("Manual", "copy", "manual"))["id"];
 
-  test::ServeSession s(env_);
+  test::ServeSession s(m_env);
   test::RunResult sched, term;
   std::thread a([&] { sched = run({"scheduler"}); });
   std::thread b([&] { term = run({"jobs", "run", "Manual"}); });

@@ -48,32 +48,32 @@ void makeFolder(const std::string& dir, const std::string& name, bool twins) {
 class OddFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(moto_.error(), "");
-    Json made = test::boto3(moto_.endpoint(), "s3.create_bucket(Bucket='bkt')\nprint('1')");
+    ASSERT_EQ(m_moto.error(), "");
+    Json made = test::boto3(m_moto.endpoint(), "s3.create_bucket(Bucket='bkt')\nprint('1')");
     ASSERT_EQ(made, 1) << made.dump();
     std::string conf =
-        "[s3]\ntype = s3\nprovider = Other\nendpoint = " + moto_.endpoint() +
+        "[s3]\ntype = s3\nprovider = Other\nendpoint = " + m_moto.endpoint() +
         "\naccess_key_id = testing\nsecret_access_key = testing\nregion = us-east-1\n"
         "force_path_style = true\n";
-    peer_ = std::make_unique<test::RclonePeer>(
-        test::RclonePeer::Options{"sftp", served_.path(), "alice", "secret", {}});
-    ASSERT_EQ(peer_->error(), "");
-    conf += "\n" + test::rcloneSection("peer", *peer_);
-    conf_ = confDir_.path() + "/rclone.conf";
-    writeFile(conf_, conf);
-    session_ = std::make_unique<test::ServeSession>(test::engineEnv(root_.path(), conf_));
+    m_peer = std::make_unique<test::RclonePeer>(
+        test::RclonePeer::Options{"sftp", m_served.path(), "alice", "secret", {}});
+    ASSERT_EQ(m_peer->error(), "");
+    conf += "\n" + test::rcloneSection("peer", *m_peer);
+    m_conf = m_confDir.path() + "/rclone.conf";
+    writeFile(m_conf, conf);
+    m_session = std::make_unique<test::ServeSession>(test::engineEnv(m_root.path(), m_conf));
   }
 
   // Copies one folder and answers its last transfer record (done or failed).
   OJson copy(const std::string& source, const std::string& path, const std::string& connection,
              const std::string& to) {
-    auto r = session_->request(++nextId_, "transfers.copy",
-                               {{"source", source},
-                                {"paths", {path}},
-                                {"destination", {{"connection", connection}, {"path", to}}}});
+    auto r = m_session->request(++m_nextId, "transfers.copy",
+                                {{"source", source},
+                                 {"paths", {path}},
+                                 {"destination", {{"connection", connection}, {"path", to}}}});
     if (!r.contains("result")) return r;
     std::string id = r["result"]["id"];
-    auto end = session_->waitFor(
+    auto end = m_session->waitFor(
         [&](const OJson& l) {
           return l.value("event", "") == "transfer" && l["data"]["id"] == id &&
                  (l["data"]["state"] == "done" || l["data"]["state"] == "failed");
@@ -83,7 +83,7 @@ class OddFolders : public ::testing::Test {
   }
   // `rclone lsf -R` of a location, sorted.
   std::vector<std::string> lsf(const std::string& location) {
-    auto r = test::rcloneCommand(conf_, {"lsf", "-R", location});
+    auto r = test::rcloneCommand(m_conf, {"lsf", "-R", location});
     if (r.status != 0) return {"lsf failed: " + r.err};
     std::vector<std::string> names;
     std::istringstream lines(r.out);
@@ -92,17 +92,17 @@ class OddFolders : public ::testing::Test {
     return names;
   }
 
-  test::MotoServer moto_;
-  std::unique_ptr<test::RclonePeer> peer_;
-  test::TempDir root_, confDir_, local_, dst_, served_;
-  std::string conf_;
-  std::unique_ptr<test::ServeSession> session_;
-  int64_t nextId_ = 0;
+  test::MotoServer m_moto;
+  std::unique_ptr<test::RclonePeer> m_peer;
+  test::TempDir m_root, m_confDir, m_local, m_dst, m_served;
+  std::string m_conf;
+  std::unique_ptr<test::ServeSession> m_session;
+  int64_t m_nextId = 0;
 };
 
 TEST_F(OddFolders, UploadToS3CarriesEveryName) {
-  makeFolder(local_.path(), "odd", false);
-  makeFolder(local_.path(), "twins", true);
+  makeFolder(m_local.path(), "odd", false);
+  makeFolder(m_local.path(), "twins", true);
   // S3 keys quote each byte that isn't UTF-8 ("\u201bE9"), as the library's own copy does.
   const std::string e8 = "\xe2\x80\x9b"
                          "E8",
@@ -119,17 +119,17 @@ TEST_F(OddFolders, UploadToS3CarriesEveryName) {
         "twins/plain.txt"}},
   };
   for (const auto& c : cases) {
-    auto end = copy("local", local_.path() + "/" + c.folder, "rclone:s3", "bkt");
+    auto end = copy("local", m_local.path() + "/" + c.folder, "rclone:s3", "bkt");
     EXPECT_EQ(end["state"], "done") << c.folder << ": " << end.dump();
     Json keys =
-        test::boto3(moto_.endpoint(),
+        test::boto3(m_moto.endpoint(),
                     "r = s3.list_objects_v2(Bucket='bkt', Prefix='" + c.folder +
                         "/')\nprint(json.dumps(sorted(o['Key'] for o in r.get('Contents', []))))");
     EXPECT_EQ(keys, Json(c.keys)) << c.folder << ": " << keys.dump();
     // The library reads the same names back as it reads them here.
-    EXPECT_EQ(lsf("s3:bkt/" + c.folder), lsf(local_.path() + "/" + c.folder)) << c.folder;
+    EXPECT_EQ(lsf("s3:bkt/" + c.folder), lsf(m_local.path() + "/" + c.folder)) << c.folder;
   }
-  Json body = test::boto3(moto_.endpoint(),
+  Json body = test::boto3(m_moto.endpoint(),
                           "print(json.dumps(s3.get_object(Bucket='bkt', Key='odd/n\\u201bE9e.txt')"
                           "['Body'].read().decode()))");
   EXPECT_EQ(body, "e9");
@@ -140,28 +140,28 @@ TEST_F(OddFolders, UploadToS3CarriesEveryName) {
 // this computer can't hold (a name longer than 255 bytes, which S3 allows) fails alone, with
 // its name.
 TEST_F(OddFolders, DownloadCarriesEveryNameThisComputerCanHold) {
-  makeFolder(served_.path(), "odd", false);
-  auto end = copy("rclone:peer", "odd", "local", dst_.path());
+  makeFolder(m_served.path(), "odd", false);
+  auto end = copy("rclone:peer", "odd", "local", m_dst.path());
   EXPECT_EQ(end["state"], "done") << end.dump();
-  EXPECT_EQ(lsf(dst_.path() + "/odd"), lsf("peer:odd"));
-  auto check = test::rcloneCommand(conf_, {"check", "peer:odd", dst_.path() + "/odd"});
+  EXPECT_EQ(lsf(m_dst.path() + "/odd"), lsf("peer:odd"));
+  auto check = test::rcloneCommand(m_conf, {"check", "peer:odd", m_dst.path() + "/odd"});
   EXPECT_EQ(check.status, 0) << check.err;
 
   const std::string tail = std::string(300, 'x') + ".txt";
-  Json put = test::boto3(moto_.endpoint(), R"(
+  Json put = test::boto3(m_moto.endpoint(), R"(
 for key in ['down/plain.txt', 'down/n\u201bE9e.txt', 'down/n\u201bE9)" +
-                                               tail + R"(']:
+                                                tail + R"(']:
     s3.put_object(Bucket='bkt', Key=key, Body=b'x')
 print(1))");
   ASSERT_EQ(put, 1) << put.dump();
-  auto down = copy("rclone:s3", "bkt/down", "local", dst_.path());
+  auto down = copy("rclone:s3", "bkt/down", "local", m_dst.path());
   EXPECT_EQ(down["state"], "failed") << down.dump();
   std::string error = down.value("error", "");
   EXPECT_NE(error.find("n" + kRead + tail + ": "), std::string::npos) << error;
   EXPECT_EQ(error.find("plain.txt"), std::string::npos) << error;
-  EXPECT_EQ(lsf(dst_.path() + "/down"), (std::vector<std::string>{"n\xe9"
-                                                                  "e.txt",
-                                                                  "plain.txt"}));
+  EXPECT_EQ(lsf(m_dst.path() + "/down"), (std::vector<std::string>{"n\xe9"
+                                                                   "e.txt",
+                                                                   "plain.txt"}));
 }
 
 }  // namespace

@@ -53,15 +53,15 @@ class Busy {
     if (!held().insert(key).second) return std::nullopt;
     return Busy(key);
   }
-  Busy(Busy&& o) noexcept : key_(std::move(o.key_)) { o.key_.clear(); }
+  Busy(Busy&& o) noexcept : m_key(std::move(o.m_key)) { o.m_key.clear(); }
   ~Busy() {
-    if (key_.empty()) return;
+    if (m_key.empty()) return;
     std::lock_guard lock(mu());
-    held().erase(key_);
+    held().erase(m_key);
   }
 
  private:
-  explicit Busy(std::string k) : key_(std::move(k)) {}
+  explicit Busy(std::string k) : m_key(std::move(k)) {}
   static std::mutex& mu() {
     static std::mutex m;
     return m;
@@ -70,7 +70,7 @@ class Busy {
     static std::set<std::string> s;
     return s;
   }
-  std::string key_;
+  std::string m_key;
 };
 
 void setPartial(const std::shared_ptr<ResumeLog>& log, const std::string& partial,

@@ -99,41 +99,41 @@ bool eventually(const std::function<bool()>& f, std::chrono::seconds wait) {
 class Resume : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(moto_.error(), "");
-    std::string ep = moto_.endpoint();
-    proxy_ =
+    ASSERT_EQ(m_moto.error(), "");
+    std::string ep = m_moto.endpoint();
+    m_proxy =
         std::make_unique<test::ThrottleProxy>(std::stoi(ep.substr(ep.rfind(':') + 1)), 16 * MiB);
-    test::RclonePeer::Options o{"sftp", served_.path(), "alice", "secret", {"--bwlimit", "8M"}};
-    peer_ = std::make_unique<test::RclonePeer>(o);
-    ASSERT_EQ(peer_->error(), "");
-    peerGate_ = std::make_unique<test::ThrottleProxy>(peer_->port(), 0);
-    auto values = peer_->settings();
-    values["port"] = std::to_string(peerGate_->port());
-    rclone_ = test::rcloneSection("peer", "sftp", values);
-    rclone_ +=
-        "\n[s3]\ntype = s3\nprovider = Other\nendpoint = " + proxy_->endpoint() +
+    test::RclonePeer::Options o{"sftp", m_served.path(), "alice", "secret", {"--bwlimit", "8M"}};
+    m_peer = std::make_unique<test::RclonePeer>(o);
+    ASSERT_EQ(m_peer->error(), "");
+    m_peerGate = std::make_unique<test::ThrottleProxy>(m_peer->port(), 0);
+    auto values = m_peer->settings();
+    values["port"] = std::to_string(m_peerGate->port());
+    m_rclone = test::rcloneSection("peer", "sftp", values);
+    m_rclone +=
+        "\n[s3]\ntype = s3\nprovider = Other\nendpoint = " + m_proxy->endpoint() +
         "\naccess_key_id = k\nsecret_access_key = s\nregion = us-east-1\nforce_path_style = true\n";
-    std::ofstream(conf_.path() + "/rclone.conf") << rclone_;
+    std::ofstream(m_conf.path() + "/rclone.conf") << m_rclone;
     s3admin::Config cfg;
     cfg.endpoint = ep;
     cfg.credentials = {"k", "s", ""};
-    moto3_ = std::make_unique<s3admin::Client>(s3admin::Client::open(cfg).value());
+    m_moto3 = std::make_unique<s3admin::Client>(s3admin::Client::open(cfg).value());
     s3admin::Request mk;
     mk.method = "PUT";
     mk.bucket = "bkt";
-    ASSERT_TRUE(moto3_->send(ctx_, mk).ok());
-    env_ = test::engineEnv(root_.path(), conf_.path() + "/rclone.conf");
-    session_ = std::make_unique<test::ServeSession>(env_);
+    ASSERT_TRUE(m_moto3->send(m_ctx, mk).ok());
+    m_env = test::engineEnv(m_root.path(), m_conf.path() + "/rclone.conf");
+    m_session = std::make_unique<test::ServeSession>(m_env);
   }
 
   // Adds a section to rclone.conf; the next engine reads it.
   void addRemote(const std::string& section) {
-    rclone_ += "\n" + section;
-    std::ofstream(conf_.path() + "/rclone.conf") << rclone_;
+    m_rclone += "\n" + section;
+    std::ofstream(m_conf.path() + "/rclone.conf") << m_rclone;
   }
 
   OJson call(const std::string& method, const OJson& params) {
-    return session_->request(++nextId_, method, params);
+    return m_session->request(++m_nextId, method, params);
   }
   std::string download(const std::string& name, const std::string& to,
                        const std::string& from = "rclone:peer") {
@@ -150,7 +150,7 @@ class Resume : public ::testing::Test {
   }
   std::optional<OJson> event(const std::string& id, const std::function<bool(const OJson&)>& match,
                              std::chrono::seconds wait = 60s) {
-    return session_->waitFor(
+    return m_session->waitFor(
         [&](const OJson& j) {
           return j.value("event", "") == "transfer" && j["data"]["id"] == id && match(j["data"]);
         },
@@ -163,7 +163,7 @@ class Resume : public ::testing::Test {
   }
   // The upload id of the one upload record, and the parts moto holds for it.
   std::string uploadId() {
-    auto files = filesIn(root_.path() + "/uploads");
+    auto files = filesIn(m_root.path() + "/uploads");
     if (files.size() != 1) return "";
     auto j = OJson::parse(readFile(files[0]), nullptr, false);
     return j.is_object() ? j.value("uploadId", "") : "";
@@ -171,14 +171,14 @@ class Resume : public ::testing::Test {
   std::vector<s3admin::UploadedPart> storedParts(const std::string& key) {
     std::string id = uploadId();
     if (id.empty()) return {};
-    auto parts = s3admin::listAllParts(ctx_, *moto3_, "bkt", key, id);
+    auto parts = s3admin::listAllParts(m_ctx, *m_moto3, "bkt", key, id);
     return parts ? *parts : std::vector<s3admin::UploadedPart>{};
   }
   std::string pendingUploads() {
     s3admin::Request r;
     r.bucket = "bkt";
     r.query = {{"uploads", ""}};
-    auto resp = moto3_->send(ctx_, r);
+    auto resp = m_moto3->send(m_ctx, r);
     if (!resp) return "list failed";
     return resp->body.find("<Upload>") == std::string::npos ? "" : resp->body;
   }
@@ -187,27 +187,27 @@ class Resume : public ::testing::Test {
     r.bucket = "bkt";
     r.key = key;
     r.maxAnswer = size_t{1} << 30;  // the object's bytes, not an answer about it
-    auto resp = moto3_->send(ctx_, r);
+    auto resp = m_moto3->send(m_ctx, r);
     if (!resp) return "get failed";
-    std::ofstream(scratch_.path() + "/obj", std::ios::binary) << resp->body;
-    return test::fileSha256(scratch_.path() + "/obj");
+    std::ofstream(m_scratch.path() + "/obj", std::ios::binary) << resp->body;
+    return test::fileSha256(m_scratch.path() + "/obj");
   }
   void killEngine() {
-    ::kill(session_->pid(), SIGKILL);
-    EXPECT_EQ(session_->finish(), 128 + SIGKILL);
-    auto saved = OJson::parse(readFile(root_.path() + "/transfers.json"), nullptr, false);
-    EXPECT_FALSE(saved.is_discarded()) << readFile(root_.path() + "/transfers.json");
+    ::kill(m_session->pid(), SIGKILL);
+    EXPECT_EQ(m_session->finish(), 128 + SIGKILL);
+    auto saved = OJson::parse(readFile(m_root.path() + "/transfers.json"), nullptr, false);
+    EXPECT_FALSE(saved.is_discarded()) << readFile(m_root.path() + "/transfers.json");
   }
   // The last event of a transfer so far (for failure messages).
   std::string lastEvent(const std::string& id) {
     std::string last = "no event";
-    for (const auto& j : session_->lines())
+    for (const auto& j : m_session->lines())
       if (j.value("event", "") == "transfer" && j["data"]["id"] == id) last = j.dump();
     return last;
   }
   // A new engine lists the killed one's transfers paused, under new ids: label -> new id.
   std::map<std::string, std::string> restored(const std::vector<std::string>& killedIds) {
-    session_ = std::make_unique<test::ServeSession>(env_);
+    m_session = std::make_unique<test::ServeSession>(m_env);
     auto list = call("transfers.list", {})["result"];
     EXPECT_EQ(list.size(), killedIds.size()) << list.dump();
     std::map<std::string, std::string> ids;
@@ -235,56 +235,56 @@ class Resume : public ::testing::Test {
     EXPECT_EQ((*done)["data"]["progress"]["bytes"], sizeOf(source));
     EXPECT_EQ(test::fileSha256(dest), test::fileSha256(source));
     EXPECT_EQ(sizeOf(dest + ".vantrelfs-partial"), -1);
-    EXPECT_EQ(filesIn(root_.path() + "/partials").size(), 0u);
+    EXPECT_EQ(filesIn(m_root.path() + "/partials").size(), 0u);
   }
 
-  Context ctx_;
-  test::MotoServer moto_;
-  std::unique_ptr<test::ThrottleProxy> proxy_, peerGate_;
-  std::unique_ptr<s3admin::Client> moto3_;
-  test::TempDir root_, conf_, served_, src_, dst_, scratch_;
-  std::unique_ptr<test::RclonePeer> peer_;
-  std::unique_ptr<test::ServeSession> session_;
-  std::map<std::string, std::string> env_;
-  std::string rclone_;
-  int64_t nextId_ = 0;
+  Context m_ctx;
+  test::MotoServer m_moto;
+  std::unique_ptr<test::ThrottleProxy> m_proxy, m_peerGate;
+  std::unique_ptr<s3admin::Client> m_moto3;
+  test::TempDir m_root, m_conf, m_served, m_src, m_dst, m_scratch;
+  std::unique_ptr<test::RclonePeer> m_peer;
+  std::unique_ptr<test::ServeSession> m_session;
+  std::map<std::string, std::string> m_env;
+  std::string m_rclone;
+  int64_t m_nextId = 0;
 };
 
 TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
   // 48 MiB down (above the resumable threshold), 100 MiB up (7 parts of 16 MiB, the last 4 MiB).
   const int64_t downSize = 48 * MiB, upSize = 100 * MiB;
-  makeRandom(served_.path() + "/down.bin", downSize, 1);
-  makeRandom(src_.path() + "/up.bin", upSize, 2);
-  std::string partial = dst_.path() + "/down.bin.vantrelfs-partial";
+  makeRandom(m_served.path() + "/down.bin", downSize, 1);
+  makeRandom(m_src.path() + "/up.bin", upSize, 2);
+  std::string partial = m_dst.path() + "/down.bin.vantrelfs-partial";
   // Neither copy can end before the kill, however the machine schedules them: the sftp peer's
   // proxy passes half the download, moto's proxy 80 of the 100 MiB, then both hold.
-  peerGate_->holdAfter(-1, downSize / 2);
-  proxy_->holdAfter(80 * MiB, -1);
-  std::string down = download("down.bin", dst_.path());
-  std::string up = upload(src_.path() + "/up.bin", "bkt/in");
+  m_peerGate->holdAfter(-1, downSize / 2);
+  m_proxy->holdAfter(80 * MiB, -1);
+  std::string down = download("down.bin", m_dst.path());
+  std::string up = upload(m_src.path() + "/up.bin", "bkt/in");
   ASSERT_EQ(down.rfind("t", 0), 0u) << down;
   ASSERT_EQ(up.rfind("t", 0), 0u) << up;
   // Kill once the download is under way and the upload waits at its proxy.
   ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s)) << sizeOf(partial);
-  ASSERT_TRUE(eventually([&] { return proxy_->holding(); }, 60s)) << proxy_->bytesUp();
+  ASSERT_TRUE(eventually([&] { return m_proxy->holding(); }, 60s)) << m_proxy->bytesUp();
   killEngine();
   int64_t had = sizeOf(partial);
   ASSERT_GE(had, 8 * MiB);
   ASSERT_LT(had, downSize);
-  EXPECT_EQ(sizeOf(dst_.path() + "/down.bin"), -1);
+  EXPECT_EQ(sizeOf(m_dst.path() + "/down.bin"), -1);
   // What the killed engine's connections still held goes on to the peers, which drop the
   // requests it cut short; only then is it known which parts moto keeps.
-  proxy_->release();
-  peerGate_->release();
-  ASSERT_TRUE(
-      eventually([&] { return proxy_->connections() == 0 && peerGate_->connections() == 0; }, 60s));
+  m_proxy->release();
+  m_peerGate->release();
+  ASSERT_TRUE(eventually(
+      [&] { return m_proxy->connections() == 0 && m_peerGate->connections() == 0; }, 60s));
   // Parts end in any order (4 at once): count what is stored, the short last part included.
   auto parts = storedParts("in/up.bin");
   int64_t stored = 0;
   for (const auto& p : parts) stored += p.size;
   ASSERT_FALSE(parts.empty()) << "no part was stored before the kill";
   ASSERT_LT(stored, upSize);
-  const int64_t sentBefore = proxy_->bytesUp();
+  const int64_t sentBefore = m_proxy->bytesUp();
 
   auto ids = restored({down, up});
   for (const auto& [label, id] : ids)
@@ -293,19 +293,19 @@ TEST_F(Resume, KilledEngineContinuesDownloadAndUploadWhereTheyStopped) {
   auto firstUp = event(ids["up.bin"], [](const OJson& d) { return d["progress"]["bytes"] > 0; });
   ASSERT_TRUE(firstUp);
   EXPECT_GE((*firstUp)["data"]["progress"]["bytes"].get<int64_t>(), stored);
-  expectDownloadResumed(ids["down.bin"], had, served_.path() + "/down.bin",
-                        dst_.path() + "/down.bin");
+  expectDownloadResumed(ids["down.bin"], had, m_served.path() + "/down.bin",
+                        m_dst.path() + "/down.bin");
   auto doneUp = state(ids["up.bin"], "done", 120s);
   ASSERT_TRUE(doneUp) << "the upload didn't end";
   EXPECT_EQ((*doneUp)["data"]["progress"]["bytes"], upSize);
   // Only the missing parts went to the peer again.
-  EXPECT_LT(proxy_->bytesUp() - sentBefore, upSize - stored + 2 * MiB);
-  EXPECT_EQ(objectSha("in/up.bin"), test::fileSha256(src_.path() + "/up.bin"));
-  EXPECT_EQ(filesIn(root_.path() + "/uploads").size(), 0u);
+  EXPECT_LT(m_proxy->bytesUp() - sentBefore, upSize - stored + 2 * MiB);
+  EXPECT_EQ(objectSha("in/up.bin"), test::fileSha256(m_src.path() + "/up.bin"));
+  EXPECT_EQ(filesIn(m_root.path() + "/uploads").size(), 0u);
   EXPECT_EQ(pendingUploads(), "");
 
   // The same copies again need no transfer: skipped, nothing counted.
-  std::string again = download("down.bin", dst_.path());
+  std::string again = download("down.bin", m_dst.path());
   auto skipped = state(again, "done");
   ASSERT_TRUE(skipped);
   EXPECT_EQ((*skipped)["data"]["progress"]["transfers"], 0);
@@ -324,10 +324,10 @@ TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
   auto values = smb.settings();
   values["port"] = std::to_string(gate.port());
   addRemote(test::rcloneSection("smb", "smb", values));
-  session_ = std::make_unique<test::ServeSession>(env_);
-  std::string partial = dst_.path() + "/down.bin.vantrelfs-partial";
+  m_session = std::make_unique<test::ServeSession>(m_env);
+  std::string partial = m_dst.path() + "/down.bin.vantrelfs-partial";
   std::string id =
-      download(std::string(test::SmbPeer::share()) + "/down.bin", dst_.path(), "rclone:smb");
+      download(std::string(test::SmbPeer::share()) + "/down.bin", m_dst.path(), "rclone:smb");
   ASSERT_EQ(id.rfind("t", 0), 0u) << id;
   ASSERT_TRUE(eventually([&] { return sizeOf(partial) >= 8 * MiB; }, 60s))
       << sizeOf(partial) << " " << lastEvent(id) << "\n"
@@ -342,83 +342,83 @@ TEST_F(Resume, KilledEngineContinuesADownloadFromSamba) {
 
   auto ids = restored({id});
   EXPECT_EQ(call("transfers.resume", {{"id", ids["down.bin"]}})["result"]["ok"], true);
-  expectDownloadResumed(ids["down.bin"], had, smb.dir() + "/down.bin", dst_.path() + "/down.bin");
+  expectDownloadResumed(ids["down.bin"], had, smb.dir() + "/down.bin", m_dst.path() + "/down.bin");
   // The peer sent the rest only: far less than the whole file again.
   EXPECT_LT(gate.bytesDown(), size / 2 + (size - had) + 4 * MiB);
 }
 
 TEST_F(Resume, CancelDiscardsPartialFileAndMultipartUpload) {
-  makeRandom(served_.path() + "/down.bin", 40 * MiB, 3);
-  makeRandom(src_.path() + "/up.bin", 80 * MiB, 4);
-  std::string partial = dst_.path() + "/sub/down.bin.vantrelfs-partial";
-  std::string down = download("down.bin", dst_.path() + "/sub");
-  std::string up = upload(src_.path() + "/up.bin", "bkt");
+  makeRandom(m_served.path() + "/down.bin", 40 * MiB, 3);
+  makeRandom(m_src.path() + "/up.bin", 80 * MiB, 4);
+  std::string partial = m_dst.path() + "/sub/down.bin.vantrelfs-partial";
+  std::string down = download("down.bin", m_dst.path() + "/sub");
+  std::string up = upload(m_src.path() + "/up.bin", "bkt");
   ASSERT_TRUE(eventually([&] { return sizeOf(partial) > 0 && !uploadId().empty(); }, 60s));
   EXPECT_EQ(call("transfers.cancel", {{"id", down}})["result"]["ok"], true);
   EXPECT_EQ(call("transfers.cancel", {{"id", up}})["result"]["ok"], true);
   ASSERT_TRUE(state(down, "cancelled"));
   ASSERT_TRUE(state(up, "cancelled"));
   EXPECT_TRUE(eventually(
-      [&] { return sizeOf(partial) == -1 && filesIn(root_.path() + "/partials").empty(); }, 10s));
+      [&] { return sizeOf(partial) == -1 && filesIn(m_root.path() + "/partials").empty(); }, 10s));
   EXPECT_TRUE(eventually(
-      [&] { return pendingUploads().empty() && filesIn(root_.path() + "/uploads").empty(); }, 30s))
+      [&] { return pendingUploads().empty() && filesIn(m_root.path() + "/uploads").empty(); }, 30s))
       << pendingUploads();
-  EXPECT_EQ(sizeOf(dst_.path() + "/sub/down.bin"), -1);
+  EXPECT_EQ(sizeOf(m_dst.path() + "/sub/down.bin"), -1);
 }
 
 TEST_F(Resume, UploadToABucketAloneFailsAndMovesNeverResume) {
-  makeRandom(src_.path() + "/big.bin", 33554432, 5);
+  makeRandom(m_src.path() + "/big.bin", 33554432, 5);
   // A bucket with no key: the file's name makes the key, so the target is bkt/big.bin; the
   // connection's root alone names no bucket.
-  std::string id = upload(src_.path() + "/big.bin", "");
+  std::string id = upload(m_src.path() + "/big.bin", "");
   auto failed = state(id, "failed");
   ASSERT_TRUE(failed);
   std::string e = (*failed)["data"]["error"];
   EXPECT_NE(e.find("can't upload to \"big.bin\": choose a bucket"), std::string::npos) << e;
   // A move of a large file goes through the library: no partial file, no upload record.
-  makeRandom(served_.path() + "/m.bin", 33554432, 6);
+  makeRandom(m_served.path() + "/m.bin", 33554432, 6);
   auto r =
       call("transfers.copy", {{"kind", "move"},
                               {"source", "rclone:peer"},
                               {"paths", {"m.bin"}},
-                              {"destination", {{"connection", "local"}, {"path", dst_.path()}}}});
+                              {"destination", {{"connection", "local"}, {"path", m_dst.path()}}}});
   std::string mv = r["result"]["id"];
   ASSERT_TRUE(eventually(
       [&] {
-        return sizeOf(dst_.path() + "/m.bin.vantrelfs-partial") != -1 ||
-               sizeOf(dst_.path() + "/m.bin") == 33554432;
+        return sizeOf(m_dst.path() + "/m.bin.vantrelfs-partial") != -1 ||
+               sizeOf(m_dst.path() + "/m.bin") == 33554432;
       },
       60s));
-  EXPECT_EQ(sizeOf(dst_.path() + "/m.bin.vantrelfs-partial"), -1);
+  EXPECT_EQ(sizeOf(m_dst.path() + "/m.bin.vantrelfs-partial"), -1);
   ASSERT_TRUE(state(mv, "done"));
-  EXPECT_EQ(sizeOf(served_.path() + "/m.bin"), -1);
-  EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
-  EXPECT_EQ(sizeOf(dst_.path() + "/tree/sub/big.bin.vantrelfs-partial"), -1);
+  EXPECT_EQ(sizeOf(m_served.path() + "/m.bin"), -1);
+  EXPECT_TRUE(filesIn(m_root.path() + "/partials").empty());
+  EXPECT_EQ(sizeOf(m_dst.path() + "/tree/sub/big.bin.vantrelfs-partial"), -1);
 }
 
 TEST_F(Resume, FolderDownloadGoesFileByFile) {
-  std::string tree = served_.path() + "/tree";
+  std::string tree = m_served.path() + "/tree";
   std::filesystem::create_directories(tree + "/sub");
   std::filesystem::create_directories(tree + "/empty");
   std::ofstream(tree + "/a.txt") << "a";
   std::ofstream(tree + "/sub/b.txt") << "bb";
   makeRandom(tree + "/sub/big.bin", 33554432, 7);
   // A partial file without a record of its source can't be continued: it starts over.
-  std::filesystem::create_directories(dst_.path() + "/tree/sub");
-  std::ofstream(dst_.path() + "/tree/sub/big.bin.vantrelfs-partial") << std::string(MiB, 'g');
-  std::string id = download("tree", dst_.path());
+  std::filesystem::create_directories(m_dst.path() + "/tree/sub");
+  std::ofstream(m_dst.path() + "/tree/sub/big.bin.vantrelfs-partial") << std::string(MiB, 'g');
+  std::string id = download("tree", m_dst.path());
   auto done = state(id, "done");
   ASSERT_TRUE(done);
   EXPECT_EQ((*done)["data"]["progress"]["transfers"], 3);
-  EXPECT_EQ(readFile(dst_.path() + "/tree/a.txt"), "a");
-  EXPECT_EQ(readFile(dst_.path() + "/tree/sub/b.txt"), "bb");
-  EXPECT_TRUE(std::filesystem::is_directory(dst_.path() + "/tree/empty"));
-  EXPECT_EQ(test::fileSha256(dst_.path() + "/tree/sub/big.bin"),
+  EXPECT_EQ(readFile(m_dst.path() + "/tree/a.txt"), "a");
+  EXPECT_EQ(readFile(m_dst.path() + "/tree/sub/b.txt"), "bb");
+  EXPECT_TRUE(std::filesystem::is_directory(m_dst.path() + "/tree/empty"));
+  EXPECT_EQ(test::fileSha256(m_dst.path() + "/tree/sub/big.bin"),
             test::fileSha256(tree + "/sub/big.bin"));
   // The big file came through a partial file: its record was written and removed again.
-  EXPECT_TRUE(std::filesystem::is_directory(root_.path() + "/partials"));
-  EXPECT_TRUE(filesIn(root_.path() + "/partials").empty());
-  EXPECT_EQ(sizeOf(dst_.path() + "/tree/sub/big.bin.vantrelfs-partial"), -1);
+  EXPECT_TRUE(std::filesystem::is_directory(m_root.path() + "/partials"));
+  EXPECT_TRUE(filesIn(m_root.path() + "/partials").empty());
+  EXPECT_EQ(sizeOf(m_dst.path() + "/tree/sub/big.bin.vantrelfs-partial"), -1);
 }
 
 // Kills at varied moments while copies are added and end: the saved list always parses.

@@ -123,7 +123,7 @@ std::string copyLabel(const std::vector<std::string>& paths) {
 
 std::shared_ptr<Manager> Manager::New(rpc::Emitter emitter) {
   std::shared_ptr<Manager> m(new Manager());
-  m->emitter_ = std::move(emitter);
+  m->m_emitter = std::move(emitter);
   std::weak_ptr<Manager> weak = m;
   std::thread([weak] {
     for (;;) {
@@ -145,7 +145,7 @@ Transfer Manager::snapshot(const Transfer& t) {
 }
 
 void Manager::emit(const Transfer& s) {
-  if (emitter_) emitter_("transfer", toJson(s));
+  if (m_emitter) m_emitter("transfer", toJson(s));
 }
 
 Result<Transfer> Manager::Copy(std::string kind, const std::string& source,
@@ -174,25 +174,25 @@ Transfer Manager::copyTransfer(const CopyRequest& req, const std::string& label)
 }
 
 void Manager::saveLocked() {
-  if (file_.empty()) return;
+  if (m_file.empty()) return;
   Json saved = Json::array();
-  for (const auto& id : order_) {
-    const Transfer& t = byId_[id];
+  for (const auto& id : m_order) {
+    const Transfer& t = m_byId[id];
     if (!t.request || (t.state != "queued" && t.state != "running" && t.state != "paused"))
       continue;
     saved.push_back(Json{{"label", t.label},
                          {"request", toJson(*t.request)},
                          {"createdAt", formatLocal(t.createdAt)}});
   }
-  auto slash = file_.rfind('/');
-  if (slash != std::string::npos && slash > 0) ::mkdir(file_.substr(0, slash).c_str(), 0700);
+  auto slash = m_file.rfind('/');
+  if (slash != std::string::npos && slash > 0) ::mkdir(m_file.substr(0, slash).c_str(), 0700);
   // Failures leave the previous file in place; the next change tries again.
-  (void)store::writeFileAtomic(file_, saved.dump(2));
+  (void)store::writeFileAtomic(m_file, saved.dump(2));
 }
 
 void Manager::Persist(const std::string& path) {
-  std::lock_guard lock(mu_);
-  file_ = path;
+  std::lock_guard lock(m_mu);
+  m_file = path;
   Json saved;
   if (!store::readJSON(path, saved).ok() || !saved.is_array()) return;
   char stamp[32] = "";
@@ -211,33 +211,33 @@ void Manager::Persist(const std::string& path) {
     if (!d.ok()) continue;
     if (req.kind.empty()) req.kind = "copy";
     Transfer t = copyTransfer(req, label);
-    ++seq_;
-    t.id = "t" + std::string(stamp) + "-r" + std::to_string(seq_);
+    ++m_seq;
+    t.id = "t" + std::string(stamp) + "-r" + std::to_string(m_seq);
     t.state = "paused";
     t.error = "Paused when VantrelFS quit";
     t.createdAt = parseRFC3339(created).value_or(std::chrono::system_clock::now());
-    order_.push_back(t.id);
-    byId_[t.id] = std::move(t);
+    m_order.push_back(t.id);
+    m_byId[t.id] = std::move(t);
   }
 }
 
 Transfer Manager::add(Transfer t, const Context* request) {
   // With listeners, a transfer asked for by a request waits for that request's end (its reply
   // is out by then), so no event of its run can reach them before the reply.
-  bool hold = request && emitter_;
+  bool hold = request && m_emitter;
   if (hold) t.held = true;
   Transfer snap;
   {
-    std::lock_guard lock(mu_);
-    ++seq_;
+    std::lock_guard lock(m_mu);
+    ++m_seq;
     auto secs = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    t.id = "t" + std::to_string(secs.count()) + "-" + std::to_string(seq_);
+    t.id = "t" + std::to_string(secs.count()) + "-" + std::to_string(m_seq);
     t.state = "queued";
     t.createdAt = std::chrono::system_clock::now();
-    order_.push_back(t.id);
+    m_order.push_back(t.id);
     snap = snapshot(t);
-    byId_[t.id] = std::move(t);
+    m_byId[t.id] = std::move(t);
     saveLocked();
   }
   emit(snap);
@@ -248,8 +248,8 @@ Transfer Manager::add(Transfer t, const Context* request) {
       auto self = weak.lock();
       if (!self) return;
       {
-        std::lock_guard lock(self->mu_);
-        if (auto it = self->byId_.find(id); it != self->byId_.end()) it->second.held = false;
+        std::lock_guard lock(self->m_mu);
+        if (auto it = self->m_byId.find(id); it != self->m_byId.end()) it->second.held = false;
       }
       self->schedule();
     });
@@ -259,16 +259,16 @@ Transfer Manager::add(Transfer t, const Context* request) {
 }
 
 void Manager::schedule() {
-  std::lock_guard lock(mu_);
-  for (const auto& id : order_) {
-    if (running_ >= kLimit) break;
-    Transfer& t = byId_[id];
+  std::lock_guard lock(m_mu);
+  for (const auto& id : m_order) {
+    if (m_running >= kLimit) break;
+    Transfer& t = m_byId[id];
     if (t.state != "queued" || t.held) continue;
     Context ctx;  // from the background: no request's end reaches it
     t.runCtx = ctx;
     t.state = "running";
     t.startedAt = std::chrono::system_clock::now();
-    ++running_;
+    ++m_running;
     auto self = shared_from_this();
     std::thread([self, id, ctx] { self->execute(id, ctx); }).detach();
   }
@@ -277,8 +277,8 @@ void Manager::schedule() {
 void Manager::execute(const std::string& id, Context ctx) {
   RunFn run;
   {
-    std::lock_guard lock(mu_);
-    run = byId_[id].run;
+    std::lock_guard lock(m_mu);
+    run = m_byId[id].run;
   }
   Status st = run ? run(ctx, id) : Status(err("nothing to run"));
   auto report = stats(id);
@@ -293,8 +293,8 @@ void Manager::execute(const std::string& id, Context ctx) {
   }
   Transfer snap;
   {
-    std::lock_guard lock(mu_);
-    Transfer& t = byId_[id];
+    std::lock_guard lock(m_mu);
+    Transfer& t = m_byId[id];
     t.progress = std::move(progress);
     t.endedAt = std::chrono::system_clock::now();
     if (ctx.cancelled() && t.pausing) {
@@ -309,7 +309,7 @@ void Manager::execute(const std::string& id, Context ctx) {
       t.state = "done";
     }
     t.pausing = false;
-    --running_;
+    --m_running;
     t.runCtx.reset();
     snap = snapshot(t);
     saveLocked();
@@ -322,9 +322,9 @@ void Manager::execute(const std::string& id, Context ctx) {
 void Manager::tick() {
   std::vector<std::string> ids;
   {
-    std::lock_guard lock(mu_);
-    for (const auto& id : order_)
-      if (byId_[id].state == "running") ids.push_back(id);
+    std::lock_guard lock(m_mu);
+    for (const auto& id : m_order)
+      if (m_byId[id].state == "running") ids.push_back(id);
   }
   if (ids.empty()) return;
   // The stats are read outside the lock (each is a round trip to the child).
@@ -332,10 +332,10 @@ void Manager::tick() {
   for (const auto& id : ids) read.emplace_back(id, progressOf(id));
   std::vector<Transfer> snaps;
   {
-    std::lock_guard lock(mu_);
+    std::lock_guard lock(m_mu);
     for (auto& [id, p] : read) {
-      auto it = byId_.find(id);
-      if (it == byId_.end() || it->second.state != "running") continue;
+      auto it = m_byId.find(id);
+      if (it == m_byId.end() || it->second.state != "running") continue;
       it->second.progress = std::move(p);
       snaps.push_back(snapshot(it->second));
     }
@@ -344,18 +344,18 @@ void Manager::tick() {
 }
 
 std::vector<Transfer> Manager::List() {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(m_mu);
   std::vector<Transfer> out;
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) out.push_back(snapshot(byId_[*it]));
+  for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) out.push_back(snapshot(m_byId[*it]));
   return out;
 }
 
 Status Manager::Cancel(const std::string& id) {
   std::optional<Transfer> snap;
   {
-    std::lock_guard lock(mu_);
-    auto it = byId_.find(id);
-    if (it == byId_.end()) return err("no transfer \"" + id + "\"");
+    std::lock_guard lock(m_mu);
+    auto it = m_byId.find(id);
+    if (it == m_byId.end()) return err("no transfer \"" + id + "\"");
     Transfer& t = it->second;
     if (t.state == "queued" || t.state == "paused") {
       t.state = "cancelled";
@@ -375,8 +375,8 @@ bool Manager::Settle(std::chrono::steady_clock::time_point until) {
   for (;;) {
     bool stopping = false;
     {
-      std::lock_guard lock(mu_);
-      for (const auto& [id, t] : byId_)
+      std::lock_guard lock(m_mu);
+      for (const auto& [id, t] : m_byId)
         if (t.state == "running" && t.runCtx && t.runCtx->cancelled() && !t.pausing)
           stopping = true;
     }
@@ -392,9 +392,9 @@ bool Manager::Settle(std::chrono::steady_clock::time_point until) {
 Status Manager::Pause(const std::string& id) {
   std::optional<Transfer> snap;
   {
-    std::lock_guard lock(mu_);
-    auto it = byId_.find(id);
-    if (it == byId_.end()) return err("no transfer \"" + id + "\"");
+    std::lock_guard lock(m_mu);
+    auto it = m_byId.find(id);
+    if (it == m_byId.end()) return err("no transfer \"" + id + "\"");
     Transfer& t = it->second;
     if (t.state == "queued") {
       t.state = "paused";
@@ -412,9 +412,9 @@ Status Manager::Pause(const std::string& id) {
 Status Manager::Resume(const std::string& id) {
   Transfer snap;
   {
-    std::lock_guard lock(mu_);
-    auto it = byId_.find(id);
-    if (it == byId_.end()) return err("no transfer \"" + id + "\"");
+    std::lock_guard lock(m_mu);
+    auto it = m_byId.find(id);
+    if (it == m_byId.end()) return err("no transfer \"" + id + "\"");
     Transfer& t = it->second;
     if (t.state != "paused" && t.state != "failed" && t.state != "cancelled") return Status::Ok();
     if (!t.run) return err(t.label + " can't be resumed");
@@ -432,9 +432,9 @@ Status Manager::Resume(const std::string& id) {
 void Manager::PauseAll() {
   std::vector<std::string> ids;
   {
-    std::lock_guard lock(mu_);
-    for (const auto& id : order_)
-      if (byId_[id].state == "running" || byId_[id].state == "queued") ids.push_back(id);
+    std::lock_guard lock(m_mu);
+    for (const auto& id : m_order)
+      if (m_byId[id].state == "running" || m_byId[id].state == "queued") ids.push_back(id);
   }
   for (const auto& id : ids) (void)Pause(id);
 }
@@ -442,34 +442,34 @@ void Manager::PauseAll() {
 void Manager::ResumeAll() {
   std::vector<std::string> ids;
   {
-    std::lock_guard lock(mu_);
-    for (const auto& id : order_)
-      if (byId_[id].state == "paused") ids.push_back(id);
+    std::lock_guard lock(m_mu);
+    for (const auto& id : m_order)
+      if (m_byId[id].state == "paused") ids.push_back(id);
   }
   for (const auto& id : ids) (void)Resume(id);
 }
 
 void Manager::Clear() {
-  std::lock_guard lock(mu_);
+  std::lock_guard lock(m_mu);
   std::vector<std::string> kept;
-  for (const auto& id : order_) {
-    const auto& s = byId_[id].state;
+  for (const auto& id : m_order) {
+    const auto& s = m_byId[id].state;
     if (s == "paused" || s == "queued" || s == "running") {
       kept.push_back(id);
     } else {
-      byId_.erase(id);
+      m_byId.erase(id);
     }
   }
-  order_ = std::move(kept);
+  m_order = std::move(kept);
 }
 
 std::pair<Transfer, Status> Manager::Wait(const Context& ctx, const std::string& id) {
   Transfer last;
   for (;;) {
     {
-      std::lock_guard lock(mu_);
-      auto it = byId_.find(id);
-      if (it == byId_.end()) return {last, err("no transfer \"" + id + "\"")};
+      std::lock_guard lock(m_mu);
+      auto it = m_byId.find(id);
+      if (it == m_byId.end()) return {last, err("no transfer \"" + id + "\"")};
       last = snapshot(it->second);
     }
     if (terminal(last.state)) return {last, Status::Ok()};

@@ -112,15 +112,15 @@ class Manager : public std::enable_shared_from_this<Manager> {
   void emit(const Transfer& snapshot);
   static Transfer snapshot(const Transfer& t);
   static Transfer copyTransfer(const CopyRequest& req, const std::string& label);
-  void saveLocked();  // rewrites the file; mu_ held
+  void saveLocked();  // rewrites the file; m_mu held
 
-  std::mutex mu_;
-  std::map<std::string, Transfer> byId_;
-  std::vector<std::string> order_;
-  int running_ = 0;
-  int64_t seq_ = 0;
-  rpc::Emitter emitter_;
-  std::string file_;
+  std::mutex m_mu;
+  std::map<std::string, Transfer> m_byId;
+  std::vector<std::string> m_order;
+  int m_running = 0;
+  int64_t m_seq = 0;
+  rpc::Emitter m_emitter;
+  std::string m_file;
 };
 
 // The label of a copy: the base name of the first path ("/" for the root), plus " and N more".

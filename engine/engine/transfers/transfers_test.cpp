@@ -74,21 +74,21 @@ class TransfersServe : public ::testing::Test {
   void SetUp() override {
     test::RclonePeer::Options o;
     o.kind = "sftp";
-    o.dir = served_.path();
+    o.dir = m_served.path();
     o.user = "alice";
     o.pass = "secret";
     o.extra = {"--bwlimit", "2M"};
-    peer_ = std::make_unique<test::RclonePeer>(o);
-    ASSERT_EQ(peer_->error(), "");
+    m_peer = std::make_unique<test::RclonePeer>(o);
+    ASSERT_EQ(m_peer->error(), "");
     // The peer's files take writes only in order.
-    writeFile(conf_.path() + "/rclone.conf",
-              test::rcloneSection("peer", *peer_, "disable_concurrent_writes = true\n"));
-    env_ = test::engineEnv(root_.path(), conf_.path() + "/rclone.conf");
-    session_ = std::make_unique<test::ServeSession>(env_);
+    writeFile(m_conf.path() + "/rclone.conf",
+              test::rcloneSection("peer", *m_peer, "disable_concurrent_writes = true\n"));
+    m_env = test::engineEnv(m_root.path(), m_conf.path() + "/rclone.conf");
+    m_session = std::make_unique<test::ServeSession>(m_env);
   }
 
   OJson call(const std::string& method, const OJson& params) {
-    return session_->request(++nextId_, method, params);
+    return m_session->request(++m_nextId, method, params);
   }
   OJson copy(const std::vector<std::string>& paths, const std::string& to = "in",
              const std::string& kind = "copy") {
@@ -100,25 +100,25 @@ class TransfersServe : public ::testing::Test {
   // The first "transfer" event of id in the given state.
   std::optional<OJson> event(const std::string& id, const std::string& state,
                              std::chrono::seconds wait = 60s) {
-    return session_->waitFor(
+    return m_session->waitFor(
         [&](const OJson& j) {
           return j.value("event", "") == "transfer" && j["data"]["id"] == id &&
                  j["data"]["state"] == state;
         },
         wait);
   }
-  std::string local(const std::string& name) const { return src_.path().substr(1) + "/" + name; }
+  std::string local(const std::string& name) const { return m_src.path().substr(1) + "/" + name; }
   static std::string error(const OJson& r) { return test::replyError(r); }
 
-  test::TempDir root_, conf_, served_, src_, dst_;
-  std::unique_ptr<test::RclonePeer> peer_;
-  std::unique_ptr<test::ServeSession> session_;
-  std::map<std::string, std::string> env_;
-  int64_t nextId_ = 0;
+  test::TempDir m_root, m_conf, m_served, m_src, m_dst;
+  std::unique_ptr<test::RclonePeer> m_peer;
+  std::unique_ptr<test::ServeSession> m_session;
+  std::map<std::string, std::string> m_env;
+  int64_t m_nextId = 0;
 };
 
 TEST_F(TransfersServe, CopyEmitsBeforeReplyAndEndsDone) {
-  writeFile(src_.path() + "/a.txt", "hello");
+  writeFile(m_src.path() + "/a.txt", "hello");
   auto r = copy({local("a.txt")});
   ASSERT_TRUE(r.contains("result")) << r.dump();
   std::string id = r["result"]["id"];
@@ -126,7 +126,7 @@ TEST_F(TransfersServe, CopyEmitsBeforeReplyAndEndsDone) {
   EXPECT_EQ(r["result"]["state"], "queued");
   EXPECT_EQ(r["result"]["label"], "a.txt");
   // The queued event line comes before the reply line.
-  const auto& lines = session_->lines();
+  const auto& lines = m_session->lines();
   size_t ev = lines.size(), rep = lines.size();
   for (size_t i = 0; i < lines.size(); i++) {
     if (lines[i].value("event", "") == "transfer" && lines[i]["data"]["id"] == id &&
@@ -140,7 +140,7 @@ TEST_F(TransfersServe, CopyEmitsBeforeReplyAndEndsDone) {
   ASSERT_TRUE(done) << "no done event";
   EXPECT_EQ((*done)["data"]["progress"]["transfers"], 1);
   EXPECT_TRUE((*done)["data"].contains("endedAt"));
-  EXPECT_EQ(readFile(served_.path() + "/in/a.txt"), "hello");
+  EXPECT_EQ(readFile(m_served.path() + "/in/a.txt"), "hello");
   // Clear forgets it; listing is then empty.
   EXPECT_EQ(call("transfers.clear", {})["result"]["ok"], true);
   EXPECT_EQ(call("transfers.list", {})["result"].size(), 0u);
@@ -155,7 +155,7 @@ TEST_F(TransfersServe, RefusalsAndItemFailures) {
   auto r =
       call("transfers.copy", {{"source", "local"},
                               {"paths", {"", local("missing")}},
-                              {"destination", {{"connection", "local"}, {"path", src_.path()}}}});
+                              {"destination", {{"connection", "local"}, {"path", m_src.path()}}}});
   ASSERT_TRUE(r.contains("result")) << r.dump();
   EXPECT_EQ(r["result"]["kind"], "copy");
   EXPECT_EQ(r["result"]["label"], "/ and 1 more");
@@ -168,10 +168,10 @@ TEST_F(TransfersServe, RefusalsAndItemFailures) {
       0u)
       << e;
   // A file into its own folder on one connection.
-  writeFile(src_.path() + "/a.txt", "a");
+  writeFile(m_src.path() + "/a.txt", "a");
   r = call("transfers.copy", {{"source", "local"},
                               {"paths", {local("a.txt")}},
-                              {"destination", {{"connection", "local"}, {"path", src_.path()}}}});
+                              {"destination", {{"connection", "local"}, {"path", m_src.path()}}}});
   failed = event(r["result"]["id"], "failed");
   ASSERT_TRUE(failed);
   EXPECT_EQ((*failed)["data"]["error"], local("a.txt") + ": can't copy a folder into itself");
@@ -184,13 +184,13 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
   // b2 is cancelled mid-file and b3 is never waited for: both are big enough that a slow,
   // loaded machine never sees them end first (their size costs nothing).
   const std::vector<std::string> names = {"b1", "b2", "b3", "b4"};
-  for (const auto& n : names) makeBig(served_.path() + "/" + n, n == "b2" || n == "b3" ? 96 : 12);
+  for (const auto& n : names) makeBig(m_served.path() + "/" + n, n == "b2" || n == "b3" ? 96 : 12);
   std::vector<std::string> ids;
   auto start = [&](const std::string& n) {
-    auto r =
-        call("transfers.copy", {{"source", "rclone:peer"},
-                                {"paths", {n}},
-                                {"destination", {{"connection", "local"}, {"path", dst_.path()}}}});
+    auto r = call("transfers.copy",
+                  {{"source", "rclone:peer"},
+                   {"paths", {n}},
+                   {"destination", {{"connection", "local"}, {"path", m_dst.path()}}}});
     EXPECT_TRUE(r.contains("result")) << r.dump();
     ids.push_back(r.contains("result") ? r["result"]["id"].get<std::string>() : "");
   };
@@ -209,7 +209,7 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
   EXPECT_EQ(call("transfers.pause", {{"id", ids[3]}})["result"]["ok"], true);
   ASSERT_TRUE(event(ids[3], "paused"));
   // A running one pauses mid-file, once some bytes went.
-  ASSERT_TRUE(session_->waitFor(
+  ASSERT_TRUE(m_session->waitFor(
       [&](const OJson& j) {
         return j.value("event", "") == "transfer" && j["data"]["id"] == ids[0] &&
                j["data"]["progress"]["bytes"] > 0;
@@ -234,29 +234,29 @@ TEST_F(TransfersServe, QueuePauseResumeCancel) {
   ASSERT_TRUE(event(ids[3], "queued"));
   ASSERT_TRUE(event(ids[3], "done", 120s));
   ASSERT_TRUE(event(ids[0], "done", 120s));
-  EXPECT_TRUE(readFile(dst_.path() + "/b1") == readFile(served_.path() + "/b1"));
+  EXPECT_TRUE(readFile(m_dst.path() + "/b1") == readFile(m_served.path() + "/b1"));
 }
 
 TEST_F(TransfersServe, UnfinishedCopiesComeBackPausedInTheNextSession) {
-  makeBig(served_.path() + "/big", 12);
+  makeBig(m_served.path() + "/big", 12);
   auto r =
       call("transfers.copy", {{"source", "rclone:peer"},
                               {"paths", {"big"}},
-                              {"destination", {{"connection", "local"}, {"path", dst_.path()}}}});
+                              {"destination", {{"connection", "local"}, {"path", m_dst.path()}}}});
   ASSERT_TRUE(r.contains("result")) << r.dump();
   std::string first = r["result"]["id"];
   ASSERT_TRUE(event(first, "running", 10s));
   EXPECT_EQ(call("transfers.pause", {{"id", first}})["result"]["ok"], true);
   ASSERT_TRUE(event(first, "paused"));
-  auto saved = OJson::parse(readFile(root_.path() + "/transfers.json"), nullptr, false);
+  auto saved = OJson::parse(readFile(m_root.path() + "/transfers.json"), nullptr, false);
   ASSERT_TRUE(saved.is_array() && saved.size() == 1u) << saved.dump();
   EXPECT_EQ(saved[0]["label"], "big");
   EXPECT_EQ(saved[0]["request"]["kind"], "copy");
   EXPECT_EQ(saved[0]["createdAt"], r["result"]["createdAt"]);
 
   // The next engine lists it paused under a new id, and sends no event for it.
-  session_.reset();
-  session_ = std::make_unique<test::ServeSession>(env_);
+  m_session.reset();
+  m_session = std::make_unique<test::ServeSession>(m_env);
   auto list = call("transfers.list", {})["result"];
   ASSERT_EQ(list.size(), 1u) << list.dump();
   std::string restored = list[0]["id"];
@@ -265,9 +265,9 @@ TEST_F(TransfersServe, UnfinishedCopiesComeBackPausedInTheNextSession) {
   EXPECT_EQ(list[0]["state"], "paused");
   EXPECT_EQ(list[0]["error"], "Paused when VantrelFS quit");
   EXPECT_EQ(list[0]["createdAt"], r["result"]["createdAt"]);
-  for (const auto& line : session_->lines()) EXPECT_FALSE(line.contains("event")) << line.dump();
+  for (const auto& line : m_session->lines()) EXPECT_FALSE(line.contains("event")) << line.dump();
   // New transfers count on from the restored ones.
-  writeFile(src_.path() + "/small", "s");
+  writeFile(m_src.path() + "/small", "s");
   auto next = copy({local("small")});
   std::string nextId = next["result"]["id"];
   EXPECT_EQ(nextId.substr(nextId.size() - 2), "-2");
@@ -275,9 +275,9 @@ TEST_F(TransfersServe, UnfinishedCopiesComeBackPausedInTheNextSession) {
   EXPECT_EQ(call("transfers.resume", {{"id", restored}})["result"]["ok"], true);
   ASSERT_TRUE(event(restored, "done", 120s));
   ASSERT_TRUE(event(nextId, "done", 60s));
-  EXPECT_TRUE(readFile(dst_.path() + "/big") == readFile(served_.path() + "/big"));
+  EXPECT_TRUE(readFile(m_dst.path() + "/big") == readFile(m_served.path() + "/big"));
   call("transfers.list", {});  // after both ends were saved
-  EXPECT_EQ(readFile(root_.path() + "/transfers.json"), "[]");
+  EXPECT_EQ(readFile(m_root.path() + "/transfers.json"), "[]");
 }
 
 TEST(TransfersCommand, CpCopiesWithoutProgressLineOffTerminal) {

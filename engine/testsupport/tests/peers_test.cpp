@@ -53,17 +53,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ServePeers, ::testing::Values("sftp", "webdav"))
 class PrivateTmpdir : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::chmod(parent_.path().c_str(), 0700), 0);
-    tmpdir_ = parent_.path() + "/tmp";
-    ASSERT_TRUE(std::filesystem::create_directory(tmpdir_));
-    ::chmod(tmpdir_.c_str(), 0700);
-    env_ = std::make_unique<ScopedEnv>("TMPDIR", tmpdir_);
+    ASSERT_EQ(::chmod(m_parent.path().c_str(), 0700), 0);
+    m_tmpdir = m_parent.path() + "/tmp";
+    ASSERT_TRUE(std::filesystem::create_directory(m_tmpdir));
+    ::chmod(m_tmpdir.c_str(), 0700);
+    m_env = std::make_unique<ScopedEnv>("TMPDIR", m_tmpdir);
   }
-  void TearDown() override { env_.reset(); }
+  void TearDown() override { m_env.reset(); }
 
-  TempDir parent_;
-  std::string tmpdir_;
-  std::unique_ptr<ScopedEnv> env_;
+  TempDir m_parent;
+  std::string m_tmpdir;
+  std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(PrivateTmpdir, SambaServesItsShare) {
