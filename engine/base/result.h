@@ -55,7 +55,7 @@ class [[nodiscard]] Status {
  public:
   Status() = default;
   Status(Error e) : m_e(std::move(e)) {}
-  static Status Ok() { return Status(); }
+  static Status success() { return Status(); }
 
   bool ok() const { return !m_e.has_value(); }
   explicit operator bool() const { return ok(); }

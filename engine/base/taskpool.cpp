@@ -64,7 +64,7 @@ Status TaskPool::run(std::function<void()> task) {
     const Wake w = m_searching > 0 ? Wake::None : dispatchLocked();
     lk.unlock();
     perform(w);
-    return Status::Ok();
+    return Status::success();
   }
   // No thread is idle or coming: this task gets a new thread of its own.
   m_threads++;
@@ -82,7 +82,7 @@ Status TaskPool::run(std::function<void()> task) {
     perform(w);
     return err(std::string("no thread to run it on: ") + e.what());
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 void TaskPool::worker(std::function<void()> first) {

@@ -9,7 +9,7 @@ Status emit(const Json& value, FILE* out) {
   std::string text = dumpIndented(value) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
     return err(std::string("write: ") + std::strerror(errno));
-  return Status::Ok();
+  return Status::success();
 }
 
 namespace {

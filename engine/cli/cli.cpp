@@ -73,7 +73,7 @@ Status emitListing(const engine::Listing& l) {
   });
   std::fputc('\n', stdout);
   if (std::fflush(stdout) != 0) return err(std::string("write: ") + std::strerror(errno));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status ls(const std::string& arg, bool json) {
@@ -83,7 +83,7 @@ Status ls(const std::string& arg, bool json) {
   // engine reads its settings and the connection's configuration.
   if (loc->connection != engine::kLocalId) library::Rclone::shared().startEarly();
   InterruptContext interrupt;
-  auto listing = engine::List(interrupt.ctx(), loc->connection, loc->path);
+  auto listing = engine::list(interrupt.ctx(), loc->connection, loc->path);
   if (!listing) return listing.error();
   if (json) return emitListing(*listing);
   std::vector<std::string> rows;
@@ -94,20 +94,20 @@ Status ls(const std::string& arg, bool json) {
                    (e.isDir ? "/" : ""));
   }
   std::fputs(alignColumns(rows).c_str(), stdout);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status okResult(const Status& st, bool json) {
   if (!st) return st;
   if (json) return emit(Json{{"ok", true}});
-  return Status::Ok();
+  return Status::success();
 }
 
 Status mkdir(const std::string& arg, bool json) {
   auto loc = parseLocation(arg);
   if (!loc) return loc.error();
   InterruptContext interrupt;
-  return okResult(engine::Mkdir(interrupt.ctx(), loc->connection, loc->path), json);
+  return okResult(engine::mkdir(interrupt.ctx(), loc->connection, loc->path), json);
 }
 
 Status rm(const std::vector<std::string>& args, bool json) {
@@ -124,8 +124,9 @@ Status rm(const std::vector<std::string>& args, bool json) {
     }
   }
   InterruptContext interrupt;
-  for (const auto& [conn, paths] : groups) VFS_TRY(engine::Delete(interrupt.ctx(), conn, paths));
-  return okResult(Status::Ok(), json);
+  for (const auto& [conn, paths] : groups)
+    VFS_TRY(engine::deletePaths(interrupt.ctx(), conn, paths));
+  return okResult(Status::success(), json);
 }
 
 Status link(const std::string& arg, const std::string& expire, bool json) {
@@ -134,15 +135,15 @@ Status link(const std::string& arg, const std::string& expire, bool json) {
   auto lifetime = parseDuration(expire);
   if (!lifetime) return lifetime.error();
   InterruptContext interrupt;
-  auto url = engine::Link(interrupt.ctx(), loc->connection, loc->path, ceilSeconds(*lifetime));
+  auto url = engine::link(interrupt.ctx(), loc->connection, loc->path, ceilSeconds(*lifetime));
   if (!url) return url.error();
   if (json) return emit(Json{{"url", *url}});
   std::printf("%s\n", url->c_str());
-  return Status::Ok();
+  return Status::success();
 }
 
 Status connections(bool json) {
-  auto list = engine::Connections();
+  auto list = engine::connections();
   if (!list) return list.error();
   if (json) return emit(engine::toJson(*list));
   std::vector<std::string> rows = {"ID\tNAME\tTYPE\tFROM"};
@@ -152,14 +153,14 @@ Status connections(bool json) {
   std::fputs(alignColumns(rows).c_str(), stdout);
   if (list->rcloneConf != "ok")
     std::printf("\nrclone.conf (%s): %s\n", list->rclonePath.c_str(), list->rcloneConf.c_str());
-  return Status::Ok();
+  return Status::success();
 }
 
 Status serve() {
   // The library child starts with the first request that needs it: a session that only browses
   // this computer never runs one.
   // Preview copies unused for a week go, once per start, beside the first requests.
-  std::thread([] { engine::PrunePreviews(); }).detach();
+  std::thread([] { engine::prunePreviews(); }).detach();
   // A large folder's reply goes out through this pipe: a roomy one (1 MiB, the most an
   // unprivileged process may ask for by default) lets the engine write ahead while the
   // application is busy, which then reads the reply in a few large pieces instead of hundreds of
@@ -167,15 +168,15 @@ Status serve() {
   (void)::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   static rpc::Writer out(STDOUT_FILENO);
   // One transfer manager for the whole session; its events go out through the server's writer.
-  static auto transfers = engine::Manager::New(out.emitter());
-  transfers->Persist(paths::Transfers());
-  rpc::Server server(out, engine::Methods(transfers));
+  static auto transfers = engine::Manager::create(out.emitter());
+  transfers->persist(paths::transfers());
+  rpc::Server server(out, engine::methods(transfers));
   // "job" after each run of this engine, "jobs" whenever any process changed jobs.json.
   engine::startJobEvents(out.emitter());
   Status st = server.serve(STDIN_FILENO);
   // Transfers the user cancelled get their uploads aborted before the process ends; the others
   // stop with it and keep their records.
-  transfers->Settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
+  transfers->settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
   return st;
 }
 
@@ -197,8 +198,8 @@ Result<std::string> callParams(const std::string& arg) {
 }
 
 Status call(const std::string& method, const std::vector<std::string>& rest) {
-  auto transfers = engine::Manager::New();
-  auto table = engine::Methods(transfers);
+  auto transfers = engine::Manager::create();
+  auto table = engine::methods(transfers);
   auto it = table.find(method);
   if (it == table.end()) return err("unknown method " + method);
   rpc::RawParams params;
@@ -222,7 +223,7 @@ Status call(const std::string& method, const std::vector<std::string>& rest) {
     auto [last, st] =
         waitTransfer(interrupt.ctx(), *transfers, (*r)["id"].get<std::string>(), false);
     if (!st) {
-      transfers->Settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
+      transfers->settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
       return st;
     }
     return emit(engine::toJson(last));
@@ -232,7 +233,7 @@ Status call(const std::string& method, const std::vector<std::string>& rest) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args) {
   Flags flags;
   CLI::App app{"VantrelFS: browse, copy and sync S3, R2, SFTP, FTP and every rclone remote",
                "vantrelfs"};
@@ -252,7 +253,7 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> callRest;
   auto* callCmd =
       app.add_subcommand("call", "Call any engine method with JSON params (what the app does)");
-  callCmd->footer("Methods: " + joinNames(engine::MethodNames()));
+  callCmd->footer("Methods: " + joinNames(engine::methodNames()));
   callCmd->add_option("method", method, "engine method")->required();
   callCmd
       ->add_option("params-json", callRest, "params as JSON (\"-\": read them from standard input)")
@@ -366,7 +367,7 @@ int Run(const std::vector<std::string>& args) {
   }
 
   // Every command with an action first puts the engine into shape.
-  engine::Init(flags.verbose);
+  engine::init(flags.verbose);
 
   Status st;
   // A command reads the saved connections once; serve's requests and the scheduler's runs read

@@ -8,6 +8,6 @@ namespace vfs::cli {
 
 // Parses and runs one command; prints a failure once (text, or compact JSON with --json) and
 // returns 1 for it, 0 otherwise.
-int Run(const std::vector<std::string>& args);
+int run(const std::vector<std::string>& args);
 
 }  // namespace vfs::cli

@@ -107,7 +107,7 @@ TEST_F(EngineBinary, ConnsIsConnections) {
 TEST_F(EngineBinary, CallHelpListsEveryMethodSorted) {
   auto r = run({"call", "--help"});
   ASSERT_EQ(r.status, 0);
-  auto names = engine::MethodNames();
+  auto names = engine::methodNames();
   EXPECT_EQ(names.size(), 57u);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   std::string joined;

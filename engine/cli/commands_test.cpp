@@ -31,7 +31,7 @@ class FileCommands : public ::testing::Test {
         "[s3]\ntype = s3\nprovider = Other\naccess_key_id = k\nsecret_access_key = s\nendpoint = " +
         moto.endpoint() + "\nforce_path_style = true\n\n[sftp]\ntype = sftp\n";
     for (auto [k, v] : sftp->settings())
-      rc += k + " = " + (k == "pass" ? *rcfg::Obscure(v) : v) + "\n";
+      rc += k + " = " + (k == "pass" ? *rcfg::obscure(v) : v) + "\n";
     std::ofstream(conf.path() + "/rclone.conf") << rc;
   }
   RunResult run(const std::vector<std::string>& args) {

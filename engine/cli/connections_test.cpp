@@ -66,7 +66,7 @@ TEST_F(ConnectionsCommand, FromFormToSavedConnectionToEditedRemotes) {
   ASSERT_EQ(moto.error(), "");
   auto values = sftp.settings();
   std::ofstream(conf) << "[peer-sftp]\ntype = sftp\nhost = 127.0.0.1\nport = " << values["port"]
-                      << "\nuser = alice\npass = " << *rcfg::Obscure("secretpw") << "\n\n"
+                      << "\nuser = alice\npass = " << *rcfg::obscure("secretpw") << "\n\n"
                       << "[peer-s3]\ntype = s3\nprovider = Other\nendpoint = " << moto.endpoint()
                       << "\naccess_key_id = k\nsecret_access_key = s\n\n"
                       << "[pics]\ntype = alias\nremote = peer-sftp:photos\n";

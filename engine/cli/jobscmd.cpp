@@ -14,7 +14,7 @@
 namespace vfs::cli {
 
 Result<store::Job> findJob(const std::string& arg) {
-  auto jobs = store::Jobs();
+  auto jobs = store::jobs();
   if (!jobs) return jobs.error();
   for (auto& j : *jobs)
     if (j.id == arg || store::lowerName(j.name) == store::lowerName(arg)) return std::move(j);
@@ -22,7 +22,7 @@ Result<store::Job> findJob(const std::string& arg) {
 }
 
 Status jobsCommand(bool json) {
-  auto jobs = store::Jobs();
+  auto jobs = store::jobs();
   if (!jobs) return jobs.error();
   if (json) {
     Json list = Json::array();
@@ -37,14 +37,14 @@ Status jobsCommand(bool json) {
     rows.push_back(j.id + "\t" + j.name + "\t" + j.mode + "\t" + last);
   }
   std::fputs(alignColumns(rows).c_str(), stdout);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status jobsPlanCommand(const std::string& arg, bool json) {
   auto job = findJob(arg);
   if (!job) return job.error();
   InterruptContext interrupt;
-  auto plan = engine::PlanJob(interrupt.ctx(), *job);
+  auto plan = engine::planJob(interrupt.ctx(), *job);
   if (!plan) return plan.error();
   if (json) return emit(engine::toJson(*plan));
   for (const auto& c : plan->changes) {
@@ -58,14 +58,14 @@ Status jobsPlanCommand(const std::string& arg, bool json) {
   std::printf("\n%lld to add, %lld to update, %lld to delete (%s)\n",
               static_cast<long long>(plan->adds), static_cast<long long>(plan->updates),
               static_cast<long long>(plan->deletes), humanBytes(plan->bytes).c_str());
-  return Status::Ok();
+  return Status::success();
 }
 
 Status jobsRunCommand(const std::string& arg, bool json) {
   auto job = findJob(arg);
   if (!job) return job.error();
-  auto m = engine::Manager::New();
-  auto [run, refused] = engine::RunJob(*m, "manual", *job);
+  auto m = engine::Manager::create();
+  auto [run, refused] = engine::runJob(*m, "manual", *job);
   if (!refused) return refused;
   InterruptContext interrupt;
   auto [last, st] = waitTransfer(interrupt.ctx(), *m, run->id, json);
@@ -76,18 +76,18 @@ Status jobsRunCommand(const std::string& arg, bool json) {
               static_cast<long long>(last.progress.transfers),
               static_cast<long long>(last.progress.deletes),
               humanBytes(last.progress.bytes).c_str());
-  return Status::Ok();
+  return Status::success();
 }
 
 Status schedulerCommand() {
-  auto jobs = store::Jobs();
+  auto jobs = store::jobs();
   if (!jobs) return jobs.error();
   SysTime now = std::chrono::system_clock::now();
-  auto m = engine::Manager::New();
+  auto m = engine::Manager::create();
   std::vector<std::string> started;
   for (const auto& job : *jobs) {
-    if (!job.Due(now)) continue;
-    auto [run, refused] = engine::RunJob(*m, "schedule", job);
+    if (!job.due(now)) continue;
+    auto [run, refused] = engine::runJob(*m, "schedule", job);
     if (!refused) {
       std::fprintf(stderr, "%s: %s\n", job.name.c_str(), refused.error().message.c_str());
       continue;
@@ -96,11 +96,11 @@ Status schedulerCommand() {
   }
   InterruptContext interrupt;
   for (const auto& id : started) {
-    auto [last, st] = m->Wait(interrupt.ctx(), id);
+    auto [last, st] = m->wait(interrupt.ctx(), id);
     if (!st) return st;
     std::fprintf(stderr, "%s: %s %s\n", last.label.c_str(), last.state.c_str(), last.error.c_str());
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::cli

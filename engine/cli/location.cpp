@@ -13,7 +13,7 @@ namespace vfs::cli {
 Result<ParsedLocation> parseLocation(const std::string& arg) {
   if (!arg.empty() && (arg[0] == '/' || arg[0] == '~' || arg[0] == '.')) {
     std::string p = arg;
-    if (p[0] == '~') p = paths::Home() + p.substr(1);
+    if (p[0] == '~') p = paths::home() + p.substr(1);
     if (p.empty() || p[0] != '/') {
       char buf[4096];
       std::string cwd = ::getcwd(buf, sizeof buf) ? buf : "/";
@@ -35,7 +35,7 @@ Result<ParsedLocation> parseLocation(const std::string& arg) {
                ": use connection:path (or a local path starting with /, ~ or .)");
   std::string name = arg.substr(0, colon), path = arg.substr(colon + 1);
   if (name == engine::kLocalId) return ParsedLocation{engine::kLocalId, path};
-  auto conns = store::Connections();
+  auto conns = store::connections();
   if (!conns) return conns.error();
   for (const auto& c : *conns)
     if (c.id == name || equalFold(c.name, name)) return ParsedLocation{c.id, path};

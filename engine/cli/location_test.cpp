@@ -19,7 +19,7 @@ TEST(ParseLocation, Table) {
   photos.name = "Photos";
   photos.preset = "s3";
   photos.backend = "s3";
-  auto saved = store::SaveConnection(photos, {});
+  auto saved = store::saveConnection(photos, {});
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   char buf[4096];
   std::string cwd = ::getcwd(buf, sizeof buf);

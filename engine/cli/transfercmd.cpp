@@ -26,7 +26,7 @@ std::pair<engine::Transfer, Status> waitTransfer(const Context& ctx, engine::Man
       std::unique_lock lock(mu);
       for (;;) {
         if (cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return stop; })) return;
-        for (const auto& t : m.List()) {
+        for (const auto& t : m.list()) {
           if (t.id != id || t.state != "running") continue;
           const auto& p = t.progress;
           std::fprintf(
@@ -38,7 +38,7 @@ std::pair<engine::Transfer, Status> waitTransfer(const Context& ctx, engine::Man
       }
     });
   }
-  auto result = m.Wait(ctx, id);
+  auto result = m.wait(ctx, id);
   if (line) {
     {
       std::lock_guard lock(mu);
@@ -65,14 +65,14 @@ Status copyCommand(const std::string& kind, const std::vector<std::string>& loca
     source = src->connection;
     paths.push_back(src->path);
   }
-  auto m = engine::Manager::New();
-  auto t = m->Copy(kind, source, paths, dst->connection, dst->path);
+  auto m = engine::Manager::create();
+  auto t = m->copy(kind, source, paths, dst->connection, dst->path);
   if (!t) return t.error();
   InterruptContext interrupt;
   auto [last, st] = waitTransfer(interrupt.ctx(), *m, t->id, json);
   if (!st) {
     // Interrupted: the transfer was cancelled; its multipart uploads are aborted before exit.
-    m->Settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
+    m->settle(std::chrono::steady_clock::now() + engine::Manager::kSettleTime);
     return st;
   }
   if (json) return emit(engine::toJson(last));
@@ -80,7 +80,7 @@ Status copyCommand(const std::string& kind, const std::vector<std::string>& loca
   std::printf("%s %lld files, %s\n", kind == "move" ? "moved" : "copied",
               static_cast<long long>(last.progress.transfers),
               humanBytes(last.progress.bytes).c_str());
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::cli

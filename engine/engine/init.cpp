@@ -8,13 +8,13 @@
 
 namespace vfs::engine {
 
-void Init(bool verbose) {
+void init(bool verbose) {
   library::Options opts;
   opts.verbose = verbose;
-  opts.fastList = !store::LoadSettings().noFastList;
+  opts.fastList = !store::loadSettings().noFastList;
   library::Rclone::shared().configure(opts);
   // Last: the library sees saved connections and sibling sections beside the user's remotes.
-  rcfg::Install(rcloneConfigOverride());
+  rcfg::install(rcloneConfigOverride());
 }
 
 std::string rcloneConfigOverride() {

@@ -72,7 +72,7 @@ void setRequestTimeout(std::chrono::milliseconds limit) {
   timeoutMs = static_cast<long>(limit.count());
 }
 
-Result<std::unique_ptr<Client>> New(const std::string& address, const std::string& token) {
+Result<std::unique_ptr<Client>> create(const std::string& address, const std::string& token) {
   std::string a = trim(address), t = trim(token);
   if (a.empty()) return err("no Garage admin address");
   if (t.empty()) return err("no Garage admin token");
@@ -114,16 +114,16 @@ std::optional<std::string> compactJson(const std::string& text) {
   return out;
 }
 
-Answer Caller::Call(const Context& ctx, const std::string& endpoint, const Query& query,
+Answer Caller::call(const Context& ctx, const std::string& endpoint, const Query& query,
                     const Json& body) {
-  auto raw = CallRaw(ctx, endpoint, query, body);
+  auto raw = callRaw(ctx, endpoint, query, body);
   if (!raw) return raw.error();
   auto parsed = parseJson(*raw);
   if (!parsed) return Failure{"garage admin: " + parsed.error().message};
   return std::move(*parsed);
 }
 
-RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+RawAnswer Client::callRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                           const Json& body) {
   auto method = methodOf(endpoint);
   if (!method) return Failure{"garage: " + endpoint + " isn't an allowed admin call"};
@@ -205,19 +205,19 @@ RawAnswer Client::CallRaw(const Context& ctx, const std::string& endpoint, const
   return f;
 }
 
-RawAnswer Nodes::CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+RawAnswer Nodes::callRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                          const Json& body) {
   if (!methodOf(endpoint)) return Failure{"garage: " + endpoint + " isn't an allowed admin call"};
   RawAnswer last = Failure{"no Garage admin address"};
   for (auto& node : m_nodes) {
-    last = node->CallRaw(ctx, endpoint, query, body);
+    last = node->callRaw(ctx, endpoint, query, body);
     if (last.ok() || last.error().answered()) return last;
     if (ctx.cancelled()) return last;
   }
   return last;
 }
 
-Result<std::unique_ptr<Caller>> Dial(const std::string& addresses, const std::string& token) {
+Result<std::unique_ptr<Caller>> dial(const std::string& addresses, const std::string& token) {
   std::vector<std::string> pieces;
   std::string cur;
   for (char c : addresses + ",") {
@@ -229,13 +229,13 @@ Result<std::unique_ptr<Caller>> Dial(const std::string& addresses, const std::st
     }
   }
   if (pieces.size() < 2) {
-    auto c = New(addresses, token);
+    auto c = create(addresses, token);
     if (!c) return c.error();
     return std::unique_ptr<Caller>(std::move(*c));
   }
   std::vector<std::unique_ptr<Client>> nodes;
   for (const auto& p : pieces) {
-    auto c = New(p, token);
+    auto c = create(p, token);
     if (!c) return c.error();
     nodes.push_back(std::move(*c));
   }

@@ -5,8 +5,8 @@
 // addresses of one cluster are Nodes, tried in order until one answers. Both, and the proxy through
 // DodezazAV's tool, are a Caller.
 //
-//   auto caller = garage::Dial("http://10.0.0.5:3903, http://10.0.0.6:3903", token);
-//   auto buckets = (*caller)->Call(ctx, "ListBuckets", {}, Json());
+//   auto caller = garage::dial("http://10.0.0.5:3903, http://10.0.0.6:3903", token);
+//   auto buckets = (*caller)->call(ctx, "ListBuckets", {}, Json());
 #pragma once
 
 #include <chrono>
@@ -51,10 +51,10 @@ class Caller {
   virtual ~Caller() = default;
   // One call. A null body is no body. The answer is the admin API's JSON text, byte for byte but
   // for the blanks between tokens (so that it fits on one line), "null" for an empty answer.
-  virtual RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+  virtual RawAnswer callRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                             const Json& body) = 0;
   // The same answer as a document.
-  Answer Call(const Context& ctx, const std::string& endpoint, const Query& query,
+  Answer call(const Context& ctx, const std::string& endpoint, const Query& query,
               const Json& body);
 };
 
@@ -65,25 +65,26 @@ std::optional<std::string> compactJson(const std::string& text);
 // socket (reached with the base URL "http://garage").
 class Client : public Caller {
  public:
-  RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+  RawAnswer callRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                     const Json& body) override;
   const std::string& base() const { return m_base; }
   const std::string& socketPath() const { return m_socket; }
 
  private:
-  friend Result<std::unique_ptr<Client>> New(const std::string& address, const std::string& token);
+  friend Result<std::unique_ptr<Client>> create(const std::string& address,
+                                                const std::string& token);
   std::string m_base, m_socket, m_token;
 };
 
 // Errors: "no Garage admin address", "no Garage admin token".
-Result<std::unique_ptr<Client>> New(const std::string& address, const std::string& token);
+Result<std::unique_ptr<Client>> create(const std::string& address, const std::string& token);
 
 // Several admin addresses of one cluster: the first node that answers (with success or with an
 // error of the admin API) gives the answer; unreachable nodes are skipped.
 class Nodes : public Caller {
  public:
   explicit Nodes(std::vector<std::unique_ptr<Client>> nodes) : m_nodes(std::move(nodes)) {}
-  RawAnswer CallRaw(const Context& ctx, const std::string& endpoint, const Query& query,
+  RawAnswer callRaw(const Context& ctx, const std::string& endpoint, const Query& query,
                     const Json& body) override;
   size_t size() const { return m_nodes.size(); }
 
@@ -92,7 +93,7 @@ class Nodes : public Caller {
 };
 
 // The addresses split at commas and white space: one gives a Client, several give Nodes.
-Result<std::unique_ptr<Caller>> Dial(const std::string& addresses, const std::string& token);
+Result<std::unique_ptr<Caller>> dial(const std::string& addresses, const std::string& token);
 
 // Time limit of one HTTP request (30 s); tests lower it.
 void setRequestTimeout(std::chrono::milliseconds limit);

@@ -14,7 +14,7 @@ using test::FakeGarage;
 
 Answer call(Caller& c, const std::string& endpoint, const Query& q = {},
             const Json& body = Json()) {
-  return c.Call(Context::background(), endpoint, q, body);
+  return c.call(Context::background(), endpoint, q, body);
 }
 
 TEST(GarageClient, Addresses) {
@@ -28,7 +28,7 @@ TEST(GarageClient, Addresses) {
       {"  ", "", "", "no Garage admin address"},
   };
   for (const auto& c : cases) {
-    auto client = New(c.address, "t");
+    auto client = create(c.address, "t");
     if (!c.error.empty()) {
       ASSERT_FALSE(client.ok()) << c.address;
       EXPECT_EQ(client.error().message, c.error);
@@ -38,10 +38,10 @@ TEST(GarageClient, Addresses) {
     EXPECT_EQ((*client)->base(), c.base);
     EXPECT_EQ((*client)->socketPath(), c.socket);
   }
-  auto noToken = New("g:3903", " \n");
+  auto noToken = create("g:3903", " \n");
   ASSERT_FALSE(noToken.ok());
   EXPECT_EQ(noToken.error().message, "no Garage admin token");
-  auto dialed = Dial("a:1, b:2\tc:3", "");
+  auto dialed = dial("a:1, b:2\tc:3", "");
   ASSERT_FALSE(dialed.ok());
   EXPECT_EQ(dialed.error().message, "no Garage admin token");
   EXPECT_EQ(allowedEndpoints().size(), 19u);
@@ -51,7 +51,7 @@ TEST(GarageClient, OnlyAllowedEndpointsGoOut) {
   FakeGarage g;
   for (const std::string& addresses :
        {g.address(), g.address() + "," + FakeGarage::deadAddress()}) {
-    auto c = Dial(addresses, g.token());
+    auto c = dial(addresses, g.token());
     ASSERT_TRUE(c.ok());
     for (const char* name : {"ListAdminTokens", "GetNodeInfo", "listbuckets", ""}) {
       auto r = call(**c, name);
@@ -65,7 +65,7 @@ TEST(GarageClient, OnlyAllowedEndpointsGoOut) {
 TEST(GarageClient, RequestShape) {
   FakeGarage g;
   std::string bucket = g.addBucket("photos");
-  auto c = New(g.endpoint() + "/", g.token());
+  auto c = create(g.endpoint() + "/", g.token());
   ASSERT_TRUE(c.ok());
   auto info = call(**c, "GetBucketInfo", {{"id", {bucket}}}, Json{{"ignored", true}});
   ASSERT_TRUE(info.ok()) << info.error().message;
@@ -90,7 +90,7 @@ TEST(GarageClient, RequestShape) {
 
 TEST(GarageClient, Answers) {
   FakeGarage g;
-  auto c = New(g.address(), g.token());
+  auto c = create(g.address(), g.token());
   ASSERT_TRUE(c.ok());
   auto pageFor = [&](const std::string& type) {
     return g.endpoint() + " isn't Garage's admin API: it answered with a web page (HTTP 200, " +
@@ -137,11 +137,11 @@ TEST(GarageClient, Answers) {
   g.answerAll(FakeGarage::Canned{200, "application/json",
                                  "{\n  \"freeform\": \"a \\\"b\\\"\\n c\",\n  \"big\": "
                                  "123456789012345678901234567890,\t\"f\": 1.50 }\n"});
-  auto raw = (*c)->CallRaw(Context::background(), "GetClusterStatistics", {}, Json());
+  auto raw = (*c)->callRaw(Context::background(), "GetClusterStatistics", {}, Json());
   ASSERT_TRUE(raw.ok()) << raw.error().message;
   EXPECT_EQ(*raw, R"({"freeform":"a \"b\"\n c","big":123456789012345678901234567890,"f":1.50})");
   g.answerAll(FakeGarage::Canned{204, "", ""});
-  EXPECT_EQ((*c)->CallRaw(Context::background(), "DeleteKey", {}, Json()).value(), "null");
+  EXPECT_EQ((*c)->callRaw(Context::background(), "DeleteKey", {}, Json()).value(), "null");
   // A page without any Content-Type says "not JSON".
   g.answerAll(FakeGarage::Canned{200, "", "<html></html>"});
   auto bare = call(**c, "ListBuckets");
@@ -158,8 +158,8 @@ TEST(GarageClient, Answers) {
 TEST(GarageClient, GarageRefusalsReachTheCaller) {
   FakeGarage g;
   std::string photos = g.addBucket("photos"), docs = g.addBucket("docs");
-  auto c = New(g.address(), g.token());
-  auto wrong = New(g.address(), "not-the-token");
+  auto c = create(g.address(), g.token());
+  auto wrong = create(g.address(), "not-the-token");
   ASSERT_TRUE(c.ok() && wrong.ok());
   const std::string bad = "garage: Bad request: ";
   struct {
@@ -213,7 +213,7 @@ TEST(GarageClient, GarageRefusalsReachTheCaller) {
       {c->get(), "UpdateKey", {}, {{"name", "x"}}, 400, bad + "Missing argument `id` for endpoint"},
   };
   for (const auto& t : cases) {
-    auto r = t.caller->Call(Context::background(), t.endpoint, t.query, t.body);
+    auto r = t.caller->call(Context::background(), t.endpoint, t.query, t.body);
     if (t.status == 0) {
       EXPECT_TRUE(r.ok()) << t.endpoint << ": " << r.error().message;
       continue;
@@ -254,7 +254,7 @@ TEST(GarageClient, GarageRefusalsReachTheCaller) {
 TEST(GarageClient, FailoverSkipsOnlyUnreachableNodes) {
   FakeGarage live;
   live.addBucket("photos");
-  auto nodes = Dial(FakeGarage::deadAddress() + ", " + live.endpoint(), live.token());
+  auto nodes = dial(FakeGarage::deadAddress() + ", " + live.endpoint(), live.token());
   ASSERT_TRUE(nodes.ok());
   auto r = call(**nodes, "ListBuckets");
   ASSERT_TRUE(r.ok()) << r.error().message;
@@ -262,7 +262,7 @@ TEST(GarageClient, FailoverSkipsOnlyUnreachableNodes) {
 
   // A node that answers with an error of the admin API (here: another token) is not skipped.
   FakeGarage other("other-token");
-  auto refused = Dial(other.address() + "\n" + live.address(), live.token());
+  auto refused = dial(other.address() + "\n" + live.address(), live.token());
   ASSERT_TRUE(refused.ok());
   int before = live.count("ListBuckets");
   auto denied = call(**refused, "ListBuckets");
@@ -272,7 +272,7 @@ TEST(GarageClient, FailoverSkipsOnlyUnreachableNodes) {
   EXPECT_EQ(live.count("ListBuckets"), before);
 
   // Every node down: the last node's transport failure.
-  auto dead = Dial(FakeGarage::deadAddress() + "," + FakeGarage::deadAddress(), "t");
+  auto dead = dial(FakeGarage::deadAddress() + "," + FakeGarage::deadAddress(), "t");
   ASSERT_TRUE(dead.ok());
   auto down = call(**dead, "GetClusterHealth");
   ASSERT_FALSE(down.ok());
@@ -284,7 +284,7 @@ TEST(GarageClient, TimeLimitCountsAsUnreachable) {
   setRequestTimeout(std::chrono::milliseconds(300));
   FakeGarage slow, live;
   slow.delay("GetClusterHealth", 1500);
-  auto nodes = Dial(slow.address() + " " + live.address(), live.token());
+  auto nodes = dial(slow.address() + " " + live.address(), live.token());
   ASSERT_TRUE(nodes.ok());
   auto r = call(**nodes, "GetClusterHealth");
   setRequestTimeout(std::chrono::seconds(30));
@@ -297,7 +297,7 @@ TEST(GarageClient, UnixSocket) {
   test::TempDir dir;
   FakeGarage g("admin-token", dir.path() + "/admin.sock");
   g.addBucket("photos");
-  auto c = Dial(dir.path() + "/admin.sock", g.token());
+  auto c = dial(dir.path() + "/admin.sock", g.token());
   ASSERT_TRUE(c.ok());
   auto r = call(**c, "ListBuckets");
   ASSERT_TRUE(r.ok()) << r.error().message;
@@ -306,11 +306,11 @@ TEST(GarageClient, UnixSocket) {
 
 TEST(GarageClient, CancelledContextSendsNothing) {
   FakeGarage g;
-  auto c = New(g.address(), g.token());
+  auto c = create(g.address(), g.token());
   ASSERT_TRUE(c.ok());
   Context ctx;
   ctx.cancel();
-  auto r = (*c)->Call(ctx, "ListBuckets", {}, Json());
+  auto r = (*c)->call(ctx, "ListBuckets", {}, Json());
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().cancelled);
   EXPECT_TRUE(g.requests().empty());

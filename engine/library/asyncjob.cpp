@@ -27,7 +27,7 @@ Status runJob(const Context& ctx, const std::string& method, Json params,
       auto e = st->find("error");
       if (e != st->end() && e->is_string() && !e->get<std::string>().empty())
         return err(stripWrapper(e->get<std::string>()));
-      return Status::Ok();
+      return Status::success();
     }
     if (ctx.cancelled() && !stopped) {
       (void)rc.call(Context::background(), "job/stop", {{"jobid", job}});

@@ -23,7 +23,7 @@ Status countedErrors(const std::string& group) {
   if (!stats) return stats.error();
   auto errors = stats->find("errors");
   if (errors == stats->end() || !errors->is_number() || errors->get<int64_t>() <= 0)
-    return Status::Ok();
+    return Status::success();
   auto last = stats->find("lastError");
   if (last != stats->end() && last->is_string() && !last->get<std::string>().empty())
     return err(stripWrapper(last->get<std::string>()));

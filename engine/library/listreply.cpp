@@ -295,7 +295,7 @@ Status readListReply(std::string_view text, const std::function<void(const Liste
     s.fail("text after the reply");
     return err(s.error);
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 ListReplyReader::ListReplyReader(std::function<void(const ListedItem&)> onItem)
@@ -413,7 +413,7 @@ Status ListReplyReader::finish() {
   if (i >= m_buf.size() || m_buf[i] != '}') return err("expected '}' after the list" + at(i));
   if (skipBlanks(m_buf, i + 1) != m_buf.size())
     return err("text after the reply" + at(skipBlanks(m_buf, i + 1)));
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::library

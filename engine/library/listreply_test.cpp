@@ -28,7 +28,7 @@ Result<std::vector<Item>> read(const std::string& text, size_t piece = 0) {
     items.push_back(
         {std::string(i.path), std::string(i.mimeType), std::string(i.modTime), i.size, i.isDir});
   };
-  Status st = Status::Ok();
+  Status st = Status::success();
   if (piece == 0) {
     st = readListReply(text, add);
   } else {

@@ -366,7 +366,7 @@ Status Rclone::launchLocked() {
   }).detach();
   m_launch = launch;
   m_launchEp = ep;
-  return Status::Ok();
+  return Status::success();
 }
 
 Status Rclone::awaitLocked() {
@@ -389,7 +389,7 @@ Status Rclone::awaitLocked() {
   m_pid = launch->pid;
   m_ep = ep;
   m_version.clear();
-  return Status::Ok();
+  return Status::success();
 }
 
 static Result<Json> decodeReply(const HttpReply& reply) {
@@ -413,14 +413,14 @@ static Result<Json> rawCall(const Context& ctx, const Endpoint& ep, const std::s
 
 Status Rclone::ensureStarted() {
   std::lock_guard<std::mutex> lk(m_mu);
-  if (aliveLocked()) return Status::Ok();
+  if (aliveLocked()) return Status::success();
   VFS_TRY(startLocked());
   Endpoint ep = m_ep;
   RawCall raw = [ep](const std::string& method, const Json& params) {
     return rawCall(Context::background(), ep, method, params);
   };
   for (auto& hook : m_hooks) hook(raw, ep.pid);
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<std::string> Rclone::callText(const Context& ctx, const std::string& method,
@@ -443,7 +443,7 @@ Status Rclone::callStream(const Context& ctx, const std::string& method, const J
     if (!ep) return ep.error();
     auto reply = postJson(ctx, ep->url + method, ep->user, ep->pass, body, deliver);
     if (reply) {
-      if (reply->status == 200) return Status::Ok();
+      if (reply->status == 200) return Status::success();
       auto failed = decodeReply(*reply);
       return failed.error();
     }
@@ -535,10 +535,10 @@ Status Rclone::setFastList(bool on) {
     m_opts.fastList = on;
     running = m_pid;
   }
-  if (running <= 0) return Status::Ok();
+  if (running <= 0) return Status::success();
   auto r = call(Context::background(), "options/set", Json{{"main", {{"UseListR", on}}}});
   if (!r) return r.error();
-  return Status::Ok();
+  return Status::success();
 }
 
 void Rclone::stop() {

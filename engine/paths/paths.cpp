@@ -62,9 +62,9 @@ std::string join(const std::string& a, const std::string& b) {
   return cleanFilePath(a + "/" + b);
 }
 
-std::string Home() { return env("HOME"); }
+std::string home() { return env("HOME"); }
 
-std::string Root() {
+std::string root() {
   std::string root = env("VANTRELFS_ROOT");
   if (!root.empty()) return root;
   return join(baseFolder("XDG_DATA_HOME", ".local/share"), "VantrelFS");
@@ -90,26 +90,26 @@ Status mkdirAll(const std::string& path, unsigned mode) {
   struct stat st {};
   if (::stat(clean.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return err("mkdir " + clean + ": not a directory");
-  return Status::Ok();
+  return Status::success();
 }
 
-Result<std::string> Ensure() {
-  std::string root = Root();
+Result<std::string> ensure() {
+  std::string root = paths::root();
   auto s = mkdirAll(root, 0700);
   if (!s) return s.error();
   return root;
 }
 
-std::string Connections() { return join(Root(), "connections.json"); }
-std::string Jobs() { return join(Root(), "jobs.json"); }
-std::string History() { return join(Root(), "history"); }
-std::string Lock() { return join(Root(), ".lock"); }
-std::string Settings() { return join(Root(), "settings.json"); }
-std::string Transfers() { return join(Root(), "transfers.json"); }
-std::string Partials() { return join(Root(), "partials"); }
-std::string Uploads() { return join(Root(), "uploads"); }
+std::string connections() { return join(root(), "connections.json"); }
+std::string jobs() { return join(root(), "jobs.json"); }
+std::string history() { return join(root(), "history"); }
+std::string lock() { return join(root(), ".lock"); }
+std::string settings() { return join(root(), "settings.json"); }
+std::string transfers() { return join(root(), "transfers.json"); }
+std::string partials() { return join(root(), "partials"); }
+std::string uploads() { return join(root(), "uploads"); }
 
-std::string CacheRoot() {
+std::string cacheRoot() {
   std::string c = env("VANTRELFS_CACHE");
   if (!c.empty()) return c;
   return join(baseFolder("XDG_CACHE_HOME", ".cache"), "VantrelFS");

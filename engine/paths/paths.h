@@ -16,20 +16,20 @@ Status mkdirAll(const std::string& path, unsigned mode);
 
 // The data folder: VANTRELFS_ROOT unchanged when set, else $XDG_DATA_HOME/VantrelFS
 // (~/.local/share/VantrelFS; without a home folder, under TMPDIR or /tmp).
-std::string Root();
+std::string root();
 // Creates the data folder (mode 0700) and returns it.
-Result<std::string> Ensure();
-std::string Connections();
-std::string Jobs();
-std::string History();
-std::string Lock();
-std::string Settings();
-std::string Transfers();
-std::string Partials();
-std::string Uploads();
+Result<std::string> ensure();
+std::string connections();
+std::string jobs();
+std::string history();
+std::string lock();
+std::string settings();
+std::string transfers();
+std::string partials();
+std::string uploads();
 // Parent of the preview cache: VANTRELFS_CACHE, else $XDG_CACHE_HOME/VantrelFS.
-std::string CacheRoot();
+std::string cacheRoot();
 // The user's home folder (HOME; empty when unset).
-std::string Home();
+std::string home();
 
 }  // namespace vfs::paths

@@ -421,7 +421,7 @@ Status ConfFileStore::save() const {
     ::unlink(tmp.c_str());
     return err("save rclone.conf: rename: " + e);
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::rcfg

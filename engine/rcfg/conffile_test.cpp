@@ -43,18 +43,18 @@ TEST(ObscureTest, RoundTripsWithTheLibrary) {
   const std::string clear = "pa$$ wörd-42";
   std::string byLibrary = run("rclone obscure '" + clear + "'");
   while (!byLibrary.empty() && byLibrary.back() == '\n') byLibrary.pop_back();
-  auto revealed = Reveal(byLibrary);
+  auto revealed = reveal(byLibrary);
   ASSERT_TRUE(revealed.ok()) << revealed.error().message;
   EXPECT_EQ(*revealed, clear);
 
-  auto ours = Obscure(clear);
+  auto ours = obscure(clear);
   ASSERT_TRUE(ours.ok());
   EXPECT_EQ(run("rclone reveal '" + *ours + "'"), clear + "\n");
-  EXPECT_NE(*Obscure(clear), *ours);  // a fresh IV every time
+  EXPECT_NE(*obscure(clear), *ours);  // a fresh IV every time
   EXPECT_EQ(ours->find_first_of("+/="), std::string::npos);
 
-  EXPECT_FALSE(Reveal("abc").ok());
-  EXPECT_FALSE(Reveal("not base64!").ok());
+  EXPECT_FALSE(reveal("abc").ok());
+  EXPECT_FALSE(reveal("not base64!").ok());
 }
 
 TEST(ConfFileTest, ReadsValuesAsTheLibraryDoes) {

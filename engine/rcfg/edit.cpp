@@ -107,25 +107,25 @@ Error inUseError(const std::string& name, const std::vector<std::string>& usedBy
   return err(name + " is used by " + users + "; delete those too, or change them first");
 }
 
-std::string Version() { return detail::versionOf(ConfigPath()); }
+std::string version() { return detail::versionOf(configPath()); }
 
-Status Writable() {
-  std::string state = RcloneConfState();
-  if (state == "ok") return Status::Ok();
-  if (state == "missing") return err("there's no rclone.conf at " + ConfigPath());
+Status writable() {
+  std::string state = rcloneConfState();
+  if (state == "ok") return Status::success();
+  if (state == "missing") return err("there's no rclone.conf at " + configPath());
   if (state == "encrypted") return err("rclone.conf is encrypted; edit it with `rclone config`");
   return err("rclone.conf can't be read: " + state);
 }
 
-Result<std::map<std::string, std::string>> RemoteValues(const std::string& name) {
-  VFS_TRY(Writable());
+Result<std::map<std::string, std::string>> remoteValues(const std::string& name) {
+  VFS_TRY(writable());
   auto s = detail::current();
   std::shared_lock<std::shared_mutex> lk(s->mu);
   if (!s->file.data.has(name)) return err("no remote " + store::quote(name) + " in rclone.conf");
   return s->file.data.values(name);
 }
 
-std::map<std::string, std::vector<std::string>> UsedBy() {
+std::map<std::string, std::vector<std::string>> usedBy() {
   std::map<std::string, std::vector<std::string>> out;
   auto s = detail::current();
   if (!s) return out;
@@ -146,10 +146,10 @@ std::map<std::string, std::vector<std::string>> UsedBy() {
 }
 
 Status backupOnce() {
-  std::string path = ConfigPath();
+  std::string path = configPath();
   std::string backup = path + ".vantrelfs-backup";
   struct stat st {};
-  if (::lstat(backup.c_str(), &st) == 0) return Status::Ok();
+  if (::lstat(backup.c_str(), &st) == 0) return Status::success();
   int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return err("open " + path + ": " + std::strerror(errno));
   int out = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -181,13 +181,13 @@ Status backupOnce() {
   }
   ::close(in);
   if (::close(out) != 0) return err("close " + backup + ": " + std::strerror(errno));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status change(const std::string& version, const std::vector<std::string>&,
               const std::function<Status(ConfFile&)>& edit) {
-  VFS_TRY(Writable());
-  if (!version.empty() && version != Version()) return err(kChangedOutside);
+  VFS_TRY(writable());
+  if (!version.empty() && version != rcfg::version()) return err(kChangedOutside);
   Status b = backupOnce();
   if (!b) return b.error().wrap("back up rclone.conf");
   auto s = detail::current();
@@ -200,19 +200,19 @@ Status change(const std::string& version, const std::vector<std::string>&,
     if (st) s->file = std::move(edited);
   }
   if (!st) {
-    (void)Reload();  // the overlay again holds what is on disk
+    (void)reload();  // the overlay again holds what is on disk
     return st;
   }
   // The child gets the changed sections; the remotes it opened from them are dropped.
   detail::syncChild();
-  return Status::Ok();
+  return Status::success();
 }
 
-Status Update(const std::string& version, const std::string& name, const std::string& newName,
+Status update(const std::string& version, const std::string& name, const std::string& newName,
               const std::map<std::string, std::string>& values,
               const std::vector<std::string>& deleteKeys) {
   std::string target = newName.empty() ? name : newName;
-  if (target != name) VFS_TRY(CheckRemoteName(target));
+  if (target != name) VFS_TRY(checkRemoteName(target));
   for (const auto& [k, v] : values) {
     if (!writableKey(k))
       return err("option name " + store::quote(k) + " can't be written to rclone.conf");
@@ -236,13 +236,13 @@ Status Update(const std::string& version, const std::string& name, const std::st
       if (k != "type") f.set(target, k, v);
     for (const auto& k : deleteKeys)
       if (k != "type") f.remove(target, k);
-    return Status::Ok();
+    return Status::success();
   });
 }
 
-Result<std::vector<std::string>> Delete(const std::string& version, const std::string& name,
-                                        bool cascade) {
-  auto used = UsedBy();
+Result<std::vector<std::string>> deleteRemote(const std::string& version, const std::string& name,
+                                              bool cascade) {
+  auto used = usedBy();
   std::vector<std::string> names = {name};
   auto users = used.find(name);
   if (users != used.end() && !users->second.empty()) {
@@ -264,7 +264,7 @@ Result<std::vector<std::string>> Delete(const std::string& version, const std::s
   Status st = change(version, names, [&](ConfFile& f) -> Status {
     if (!f.has(name)) return err("no remote " + store::quote(name) + " in rclone.conf");
     for (const auto& n : names) f.removeSection(n);
-    return Status::Ok();
+    return Status::success();
   });
   if (!st) return st.error();
   return names;

@@ -15,19 +15,19 @@ namespace vfs::rcfg {
 
 // The file's modification time in nanoseconds since the epoch, "-", its size; "" when the file
 // can't be examined.
-std::string Version();
+std::string version();
 // Success only when the state of rclone.conf is ok; else "there's no rclone.conf at <path>",
 // "rclone.conf is encrypted; edit it with `rclone config`" or "rclone.conf can't be read: <why>".
-Status Writable();
+Status writable();
 // The remote's keys and values as stored (passwords obscured); "no remote \"<name>\" in
 // rclone.conf".
-Result<std::map<std::string, std::string>> RemoteValues(const std::string& name);
+Result<std::map<std::string, std::string>> remoteValues(const std::string& name);
 // Remote name -> the sorted names of the other remotes whose reference keys name it.
-std::map<std::string, std::vector<std::string>> UsedBy();
+std::map<std::string, std::vector<std::string>> usedBy();
 
 // Renames (newName not empty and different), sets values and deletes keys ("type" is never set or
 // deleted), in one guarded change. version "" skips the token check.
-Status Update(const std::string& version, const std::string& name, const std::string& newName,
+Status update(const std::string& version, const std::string& name, const std::string& newName,
               const std::map<std::string, std::string>& values,
               const std::vector<std::string>& deleteKeys);
 
@@ -35,8 +35,8 @@ Status Update(const std::string& version, const std::string& name, const std::st
 Error inUseError(const std::string& name, const std::vector<std::string>& usedBy);
 // Deletes the remote, and with cascade every remote that uses it (breadth first); returns the
 // names deleted. Without cascade a remote that others use fails with inUseError.
-Result<std::vector<std::string>> Delete(const std::string& version, const std::string& name,
-                                        bool cascade);
+Result<std::vector<std::string>> deleteRemote(const std::string& version, const std::string& name,
+                                              bool cascade);
 
 // The guard of every change: writable, the token when given, the backup, then the edit on the
 // file under the overlay's lock and the save of the file. names: sections whose opened remotes

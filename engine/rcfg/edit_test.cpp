@@ -40,8 +40,8 @@ class Editing : public ::testing::Test {
 
   void install(const std::string& text) {
     std::ofstream(conf) << text;
-    Install(conf);
-    ASSERT_TRUE(Reload().ok());
+    rcfg::install(conf);
+    ASSERT_TRUE(reload().ok());
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(Editing, UsedByListsOtherRemotesSorted) {
       "[a]\ntype = local\n\n[u]\ntype = union\nupstreams = a:x b:y\n\n[c]\ntype = alias\nremote = "
       "a:z\n\n"
       "[self]\ntype = alias\nremote = self:q\n");
-  auto used = UsedBy();
+  auto used = usedBy();
   EXPECT_EQ(used["a"], (std::vector<std::string>{"c", "u"}));
   EXPECT_EQ(used["b"], std::vector<std::string>{"u"});
   EXPECT_EQ(used.count("self"), 0u);
@@ -64,16 +64,16 @@ TEST_F(Editing, RenameRewritesReferencesAndBacksUpOnce) {
           "\n\n[u]\ntype = union\nupstreams = a:x b2:y  c=a:z\n\n"
           "[v]\ntype = alias\nremote = a:\n");
   std::string original = slurp(conf);
-  std::string version = Version();
+  std::string version = rcfg::version();
   ASSERT_FALSE(version.empty());
 
-  ASSERT_TRUE(Update(version, "a", "b", {{"type", "s3"}, {"note", "n"}}, {"type"}).ok());
-  auto remotes = RcloneRemotes();
+  ASSERT_TRUE(update(version, "a", "b", {{"type", "s3"}, {"note", "n"}}, {"type"}).ok());
+  auto remotes = rcloneRemotes();
   ASSERT_EQ(remotes.size(), 3u);
   EXPECT_EQ(remotes[0].name, "b");
   EXPECT_EQ(remotes[0].type, "alias");  // "type" is never set or deleted here
-  EXPECT_EQ(GetValue("u", "upstreams"), "b:x b2:y c=b:z");
-  EXPECT_EQ(GetValue("b", "note"), "n");
+  EXPECT_EQ(getValue("u", "upstreams"), "b:x b2:y c=b:z");
+  EXPECT_EQ(getValue("b", "note"), "n");
   EXPECT_EQ(slurp(backup), original);
   struct stat st {};
   ASSERT_EQ(::stat(backup.c_str(), &st), 0);
@@ -86,11 +86,11 @@ TEST_F(Editing, RenameRewritesReferencesAndBacksUpOnce) {
   EXPECT_EQ((*listing)["list"][0]["Name"], "file");
 
   // A stale token changes nothing; the backup stays as it was made.
-  ASSERT_FALSE(Update(version, "b", "", {{"note", "m"}}, {}).ok());
-  EXPECT_EQ(Update(version, "b", "", {{"note", "m"}}, {}).error().message, kChangedOutside);
-  EXPECT_EQ(GetValue("b", "note"), "n");
-  ASSERT_TRUE(Update("", "b", "", {{"note", "m"}}, {"note"}).ok());  // no token: no check
-  EXPECT_FALSE(GetValue("b", "note"));
+  ASSERT_FALSE(update(version, "b", "", {{"note", "m"}}, {}).ok());
+  EXPECT_EQ(update(version, "b", "", {{"note", "m"}}, {}).error().message, kChangedOutside);
+  EXPECT_EQ(getValue("b", "note"), "n");
+  ASSERT_TRUE(update("", "b", "", {{"note", "m"}}, {"note"}).ok());  // no token: no check
+  EXPECT_FALSE(getValue("b", "note"));
   EXPECT_EQ(slurp(backup), original);
 }
 
@@ -117,7 +117,7 @@ TEST_F(Editing, RefusedChanges) {
   };
   std::string before = slurp(conf);
   for (const auto& c : cases) {
-    auto st = Update("", c.name, c.newName, c.values, {});
+    auto st = update("", c.name, c.newName, c.values, {});
     ASSERT_FALSE(st.ok()) << c.name << " " << c.newName;
     EXPECT_EQ(st.error().message, c.error);
   }
@@ -157,10 +157,10 @@ TEST_F(Editing, ValuesReadBackExactlyAsSaved) {
   };
   std::map<std::string, std::string> set;
   for (size_t i = 0; i < values.size(); i++) set["v" + std::to_string(i)] = values[i];
-  ASSERT_TRUE(Update("", "a", "", set, {}).ok());
-  ASSERT_TRUE(Reload().ok());
-  ASSERT_TRUE(Writable().ok()) << Writable().error().message;
-  auto engine = RemoteValues("a");
+  ASSERT_TRUE(update("", "a", "", set, {}).ok());
+  ASSERT_TRUE(reload().ok());
+  ASSERT_TRUE(writable().ok()) << writable().error().message;
+  auto engine = remoteValues("a");
   ASSERT_TRUE(engine.ok()) << engine.error().message;
   auto dump = test::runProgram({"rclone", "config", "dump", "--config", conf}, "", {});
   ASSERT_EQ(dump.status, 0) << dump.err;
@@ -175,7 +175,7 @@ TEST_F(Editing, ValuesReadBackExactlyAsSaved) {
                                                       << slurp(conf);
   }
   // A later edit still works, and values that need no quotes are written as they are.
-  ASSERT_TRUE(Update("", "a", "", {{"note", "n"}}, {}).ok());
+  ASSERT_TRUE(update("", "a", "", {{"note", "n"}}, {}).ok());
   EXPECT_NE(slurp(conf).find("\nv0 = plain\n"), std::string::npos) << slurp(conf);
 }
 
@@ -183,28 +183,28 @@ TEST_F(Editing, DeleteCascadesBreadthFirst) {
   install(
       "[a]\ntype = local\n\n[b]\ntype = alias\nremote = a:x\n\n[c]\ntype = alias\nremote = b:y\n\n"
       "[d]\ntype = local\n");
-  auto refused = Delete("", "a", false);
+  auto refused = deleteRemote("", "a", false);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "a is used by b; delete those too, or change them first");
-  auto deleted = Delete("", "a", true);
+  auto deleted = deleteRemote("", "a", true);
   ASSERT_TRUE(deleted.ok()) << deleted.error().message;
   EXPECT_EQ(*deleted, (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(slurp(conf), "[d]\ntype = local\n\n");
-  EXPECT_FALSE(Delete("", "a", true).ok());
+  EXPECT_FALSE(deleteRemote("", "a", true).ok());
 }
 
 TEST_F(Editing, OnlyAReadableFileCanChange) {
-  Install(root.path() + "/none.conf");
-  ASSERT_TRUE(Reload().ok());
-  EXPECT_EQ(Writable().error().message, "there's no rclone.conf at " + root.path() + "/none.conf");
-  EXPECT_EQ(Version(), "");
-  EXPECT_EQ(RemoteValues("a").error().message, Writable().error().message);
+  rcfg::install(root.path() + "/none.conf");
+  ASSERT_TRUE(reload().ok());
+  EXPECT_EQ(writable().error().message, "there's no rclone.conf at " + root.path() + "/none.conf");
+  EXPECT_EQ(version(), "");
+  EXPECT_EQ(remoteValues("a").error().message, writable().error().message);
 
   install("[a]\ntype = local\nx\n");
-  EXPECT_EQ(Writable().error().message, "rclone.conf can't be read: could not parse line: x");
+  EXPECT_EQ(writable().error().message, "rclone.conf can't be read: could not parse line: x");
 
   install(std::string(kEncryptedMarker) + "\n\nRCLONE_ENCRYPT_V0:\nAAAA\n");
-  EXPECT_EQ(Writable().error().message, "rclone.conf is encrypted; edit it with `rclone config`");
+  EXPECT_EQ(writable().error().message, "rclone.conf is encrypted; edit it with `rclone config`");
   EXPECT_FALSE(std::filesystem::exists(backup));
 }
 

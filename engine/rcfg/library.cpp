@@ -13,7 +13,7 @@ std::optional<Json> cached;
 
 }  // namespace
 
-Result<Json> Providers(const Context& ctx) {
+Result<Json> providers(const Context& ctx) {
   {
     std::lock_guard<std::mutex> lk(cacheMu);
     if (cached) return *cached;
@@ -28,8 +28,8 @@ Result<Json> Providers(const Context& ctx) {
   return *cached;
 }
 
-Result<BackendMeta> Backend(const Context& ctx, const std::string& name) {
-  auto reply = Providers(ctx);
+Result<BackendMeta> backend(const Context& ctx, const std::string& name) {
+  auto reply = providers(ctx);
   if (!reply) return reply.error();
   for (const Json& b : (*reply)["providers"]) {
     if (!b.is_object() || jsonText(b, "Name") != name) continue;
@@ -52,12 +52,12 @@ Result<BackendMeta> Backend(const Context& ctx, const std::string& name) {
   return err("didn't find backend called \"" + name + "\"");
 }
 
-bool IsPasswordOption(const std::string& backend, const std::string& key) {
-  auto m = Backend(Context::background(), backend);
+bool isPasswordOption(const std::string& backend, const std::string& key) {
+  auto m = rcfg::backend(Context::background(), backend);
   return m && m->passwords.count(key) > 0;
 }
 
-Status CheckRemoteName(const std::string& name) {
+Status checkRemoteName(const std::string& name) {
   const char* invalid =
       "config name contains invalid characters - may only contain `0-9`, `A-Z`, `a-z`, `_`, `-`, "
       "`.` and space";
@@ -68,7 +68,7 @@ Status CheckRemoteName(const std::string& name) {
     if (!ok) return err(invalid);
   }
   if (name[0] == '-') return err("config name starts with `-`");
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::rcfg

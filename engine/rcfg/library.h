@@ -12,7 +12,7 @@
 namespace vfs::rcfg {
 
 // The library's config/providers reply, kept after the first successful answer.
-Result<Json> Providers(const Context& ctx);
+Result<Json> providers(const Context& ctx);
 
 struct BackendMeta {
   std::string name;
@@ -21,12 +21,12 @@ struct BackendMeta {
   std::set<std::string> passwords;  // options the library keeps obscured
 };
 // Errors: `didn't find backend called "<name>"`, or the library's failure.
-Result<BackendMeta> Backend(const Context& ctx, const std::string& name);
+Result<BackendMeta> backend(const Context& ctx, const std::string& name);
 // Whether the library marks the backend's option as a password; false when either is unknown.
-bool IsPasswordOption(const std::string& backend, const std::string& key);
+bool isPasswordOption(const std::string& backend, const std::string& key);
 
 // The library's rule for remote names: letters, digits, "_", "-", "." and space, not starting
 // with "-". Errors worded as the library words them.
-Status CheckRemoteName(const std::string& name);
+Status checkRemoteName(const std::string& name);
 
 }  // namespace vfs::rcfg

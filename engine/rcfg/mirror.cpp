@@ -111,7 +111,7 @@ void reconcile(Mirror& m, const std::vector<Desired>& desired, const Call* call)
   // one moves to a new name. Renaming one may change the values of those that name it.
   // A remote of rclone.conf whose name this library refuses (written by a newer rclone, say)
   // gets a derived name like the engine's own sections.
-  auto derived = [](const Desired& d) { return d.own || !CheckRemoteName(d.name).ok(); };
+  auto derived = [](const Desired& d) { return d.own || !checkRemoteName(d.name).ok(); };
   std::map<std::string, std::string> names;
   for (const auto& d : desired) {
     auto it = m.entries.find(d.name);
@@ -251,7 +251,7 @@ void registerChildHook() {
         std::unique_lock<std::mutex> loading(s->loadMu, std::try_to_lock);
         if (!loading.owns_lock() || !s->loaded) continue;  // never the one that starts a load
         loading.unlock();
-        (void)CollectWriteBacks(Context::background());
+        (void)collectWriteBacks(Context::background());
       }
     }).detach();
     library::Rclone::shared().onStart([](const library::Rclone::RawCall& raw, pid_t child) {
@@ -267,7 +267,7 @@ void registerChildHook() {
 
 }  // namespace detail
 
-std::string ChildName(const std::string& section) {
+std::string childName(const std::string& section) {
   (void)detail::current();  // the first use loads the overlay
   Mirror& m = mirror();
   std::lock_guard<std::mutex> lk(m.mu);
@@ -275,13 +275,13 @@ std::string ChildName(const std::string& section) {
   return it == m.entries.end() ? std::string() : it->second.child;
 }
 
-uint64_t CacheEpoch() { return mirror().epoch.load(); }
+uint64_t cacheEpoch() { return mirror().epoch.load(); }
 
-Status CollectWriteBacks(const Context& ctx) {
+Status collectWriteBacks(const Context& ctx) {
   auto s = detail::current();
-  if (!s) return Status::Ok();
+  if (!s) return Status::success();
   auto ep = runningChild();
-  if (!ep) return Status::Ok();
+  if (!ep) return Status::success();
   auto reply = library::postJson(ctx, ep->url + "config/dump", ep->user, ep->pass, "{}");
   if (!reply) return reply.error();
   auto dump = parseJson(reply->body);
@@ -297,7 +297,7 @@ Status CollectWriteBacks(const Context& ctx) {
   {
     Mirror& m = mirror();
     std::lock_guard<std::mutex> lk(m.mu);
-    if (m.pid != ep->pid) return Status::Ok();
+    if (m.pid != ep->pid) return Status::success();
     for (auto& [name, e] : m.entries) {
       if (!e.pushed) continue;
       auto d = dump->find(e.child);
@@ -335,14 +335,14 @@ Status CollectWriteBacks(const Context& ctx) {
   if (fileChanged) {
     // rclone.conf gets the values the way the library itself saves a refreshed token.
     Status st = backupOnce();
-    if (st) st = Save();
+    if (st) st = save();
     if (!st) {
       for (const auto& c : changes)
         if (!isConn(c.section))
           logError("save " + c.key + " for " + c.section + ": " + st.error().message);
     }
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::rcfg

@@ -89,7 +89,7 @@ Result<std::vector<unsigned char>> crypt(const unsigned char* iv, const unsigned
 
 }  // namespace
 
-Result<std::string> Obscure(const std::string& clear) {
+Result<std::string> obscure(const std::string& clear) {
   std::vector<unsigned char> buf(kIV);
   if (RAND_bytes(buf.data(), static_cast<int>(kIV)) != 1) return err("failed to read iv");
   auto body = crypt(buf.data(), reinterpret_cast<const unsigned char*>(clear.data()), clear.size());
@@ -98,7 +98,7 @@ Result<std::string> Obscure(const std::string& clear) {
   return base64url(buf);
 }
 
-Result<std::string> Reveal(const std::string& obscured) {
+Result<std::string> reveal(const std::string& obscured) {
   auto raw = unbase64url(obscured);
   if (!raw) return raw.error();
   if (raw->size() < kIV) return err("input too short when revealing password - is it obscured?");

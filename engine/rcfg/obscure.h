@@ -9,8 +9,8 @@
 
 namespace vfs::rcfg {
 
-Result<std::string> Obscure(const std::string& clear);
+Result<std::string> obscure(const std::string& clear);
 // Errors: "input too short when revealing password - is it obscured?" and base64 failures.
-Result<std::string> Reveal(const std::string& obscured);
+Result<std::string> reveal(const std::string& obscured);
 
 }  // namespace vfs::rcfg

@@ -94,15 +94,15 @@ std::string readHead(const std::string& path) {
 // unchanged for the library.
 Result<std::string> libraryForm(const std::string& backend, const std::string& key,
                                 const std::string& secret, const Values* previous) {
-  if (!IsPasswordOption(backend, key)) return secret;
+  if (!isPasswordOption(backend, key)) return secret;
   if (previous) {
     auto it = previous->find(key);
     if (it != previous->end()) {
-      auto old = Reveal(it->second);
+      auto old = reveal(it->second);
       if (old && *old == secret) return it->second;
     }
   }
-  return Obscure(secret);
+  return obscure(secret);
 }
 
 std::string fileStateText(const std::string& state) { return state.empty() ? "ok" : state; }
@@ -144,7 +144,7 @@ Status Storage::load() {
 
 Status Storage::loadLocked() {
   loaded = true;
-  auto list = store::Connections();
+  auto list = store::connections();
   if (!list) return list.error();
 
   std::map<std::string, Values> previous;
@@ -162,7 +162,7 @@ Status Storage::loadLocked() {
   std::map<std::string, store::Connection> newConns;
   std::map<std::string, Values> newValues;
   for (const auto& c : *list) {
-    std::string name = c.SectionName();
+    std::string name = c.sectionName();
     Values v;
     v["type"] = c.backend;
     for (const auto& [key, value] : c.options)
@@ -171,7 +171,7 @@ Status Storage::loadLocked() {
     if (c.secrets) {
       for (const auto& key : *c.secrets) {
         if (isEngineOnlyKey(key)) continue;
-        auto secret = store::Secret(c.id, key);
+        auto secret = store::secret(c.id, key);
         if (!secret) {
           logError("connection " + c.name + ": " + key + ": " + secret.error().message);
           continue;
@@ -221,7 +221,7 @@ Status Storage::loadLocked() {
     fileState = state;
   }
   syncChild();
-  return Status::Ok();
+  return Status::success();
 }
 
 std::vector<Desired> snapshot(Storage& s) {
@@ -263,13 +263,13 @@ std::function<void()> setInMemory(Storage& s, const std::string& name, const std
       Status st;
       if (secret) {
         std::string clear = value;
-        if (IsPasswordOption(conn.backend, key)) {
-          auto r = Reveal(value);
+        if (isPasswordOption(conn.backend, key)) {
+          auto r = reveal(value);
           clear = r ? *r : std::string();
         }
-        st = store::SetSecret(conn.id, key, clear);
+        st = store::setSecret(conn.id, key, clear);
       } else {
-        st = store::SetOption(conn.id, key, value);
+        st = store::setOption(conn.id, key, value);
       }
       if (!st) logError("save " + key + " for " + conn.name + ": " + st.error().message);
     };
@@ -296,7 +296,7 @@ using detail::current;
 
 // ------------------------------------------------------------------------------------------------
 
-void Install(const std::string& configPath) {
+void install(const std::string& configPath) {
   auto s = std::make_shared<Storage>();
   s->configPath = configPath;
   {
@@ -306,13 +306,13 @@ void Install(const std::string& configPath) {
   detail::registerChildHook();
 }
 
-Status Reload() {
+Status reload() {
   auto s = detail::installedOnly();
-  if (!s) return Status::Ok();
+  if (!s) return Status::success();
   return s->load();
 }
 
-void SetExtra(const std::string& name, const std::map<std::string, std::string>& values) {
+void setExtra(const std::string& name, const std::map<std::string, std::string>& values) {
   auto s = current();
   if (!s) return;
   bool changed;
@@ -325,21 +325,21 @@ void SetExtra(const std::string& name, const std::map<std::string, std::string>&
   if (changed) detail::syncChild();
 }
 
-std::string RcloneConfState() {
+std::string rcloneConfState() {
   auto s = current();
   if (!s) return "missing";
   std::shared_lock<std::shared_mutex> lk(s->mu);
   return fileStateText(s->fileState);
 }
 
-std::string ConfigPath() {
+std::string configPath() {
   auto s = current();
   if (!s) return "";
   std::shared_lock<std::shared_mutex> lk(s->mu);
   return s->configPath;
 }
 
-std::vector<Remote> RcloneRemotes() {
+std::vector<Remote> rcloneRemotes() {
   std::vector<Remote> out;
   auto s = current();
   if (!s) return out;
@@ -352,7 +352,7 @@ std::vector<Remote> RcloneRemotes() {
   return out;
 }
 
-std::vector<std::string> SectionList() {
+std::vector<std::string> sectionList() {
   std::vector<std::string> out;
   auto s = current();
   if (!s) return out;
@@ -363,7 +363,7 @@ std::vector<std::string> SectionList() {
   return out;
 }
 
-bool HasSection(const std::string& name) {
+bool hasSection(const std::string& name) {
   auto s = current();
   if (!s) return false;
   std::shared_lock<std::shared_mutex> lk(s->mu);
@@ -372,7 +372,7 @@ bool HasSection(const std::string& name) {
   return s->fileState.empty() && s->file.data.has(name);
 }
 
-std::vector<std::string> SectionKeys(const std::string& name) {
+std::vector<std::string> sectionKeys(const std::string& name) {
   std::vector<std::string> out;
   auto s = current();
   if (!s) return out;
@@ -388,7 +388,7 @@ std::vector<std::string> SectionKeys(const std::string& name) {
   return out;
 }
 
-std::optional<std::string> GetValue(const std::string& name, const std::string& key) {
+std::optional<std::string> getValue(const std::string& name, const std::string& key) {
   auto s = current();
   if (!s) return std::nullopt;
   std::shared_lock<std::shared_mutex> lk(s->mu);
@@ -404,29 +404,29 @@ std::optional<std::string> GetValue(const std::string& name, const std::string& 
   return s->file.data.get(name, key);
 }
 
-void SetValue(const std::string& name, const std::string& key, const std::string& value) {
+void setValue(const std::string& name, const std::string& key, const std::string& value) {
   auto s = current();
   if (!s) return;
   auto persist = detail::setInMemory(*s, name, key, value);
   persist();
 }
 
-bool DeleteKey(const std::string& name, const std::string& key) {
+bool deleteKey(const std::string& name, const std::string& key) {
   auto s = current();
   return s && detail::deleteKeyIn(*s, name, key);
 }
 
-void DeleteSection(const std::string&) {}
+void deleteSection(const std::string&) {}
 
-Status Save() {
+Status save() {
   auto s = current();
-  if (!s) return Status::Ok();
+  if (!s) return Status::success();
   std::unique_lock<std::shared_mutex> lk(s->mu);
-  if (!s->fileState.empty()) return Status::Ok();
+  if (!s->fileState.empty()) return Status::success();
   return s->file.save();
 }
 
-Result<std::string> Serialise() {
+Result<std::string> serialise() {
   auto s = current();
   if (!s) return std::string();
   std::shared_lock<std::shared_mutex> lk(s->mu);

@@ -67,7 +67,7 @@ Done deleteSub(const Context& ctx, const Client& c, const std::string& bucket,
 // An Outcome as the status of a change of bucket settings.
 Status settled(const Done& d) {
   if (!d.ok()) return err(explain(d.error()));
-  return Status::Ok();
+  return Status::success();
 }
 
 // One part of the settings: its value, or its failure recorded under part (a configuration that
@@ -366,7 +366,7 @@ Status readAgain(const Context& ctx, const Client& c, const std::string& bucket,
   if (stamp && *stamp != stampOf(doc))
     return err("The bucket's " + words +
                " changed since you opened it. Reload to see the new settings.");
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace
@@ -451,14 +451,14 @@ Done putVersioning(const Context& ctx, const Client& c, const std::string& bucke
   return putXml(ctx, c, bucket, "versioning", xmlText(doc));
 }
 
-Client ForBucket(const Context& ctx, const Client& c, const std::string& bucket) {
+Client forBucket(const Context& ctx, const Client& c, const std::string& bucket) {
   auto head = headBucket(ctx, c, bucket);
   std::string region = head.ok() ? head.value() : head.error().region;
   if (region.empty() || region == c.region()) return c;
   return c.withRegion(region);
 }
 
-BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucket) {
+BucketSettings readSettings(const Context& ctx, const Client& c, const std::string& bucket) {
   BucketSettings s;
   s.bucket = bucket;
   auto location = bucketLocation(ctx, c, bucket);
@@ -494,8 +494,8 @@ BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucke
   return s;
 }
 
-Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
-               const std::vector<CORSRule>& rules, const std::optional<std::string>& stamp) {
+Status writeCORS(const Context& ctx, const Client& c, const std::string& bucket,
+                 const std::vector<CORSRule>& rules, const std::optional<std::string>& stamp) {
   for (const auto& r : rules)
     if (r.allowedOrigins.empty() || r.allowedMethods.empty())
       return err("every CORS rule needs at least one origin and one method");
@@ -508,9 +508,9 @@ Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
   return settled(putCORS(ctx, c, bucket, rules));
 }
 
-Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
-                    const std::vector<LifecycleRule>& rules,
-                    const std::optional<std::string>& stamp) {
+Status writeLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
+                      const std::vector<LifecycleRule>& rules,
+                      const std::optional<std::string>& stamp) {
   // The rules on the bucket now, by identity: those whose record can't hold all they use are
   // copied from here, so a save can't turn them into rules that do something else. Without
   // them nothing is written.
@@ -603,8 +603,8 @@ Status PutLifecycle(const Context& ctx, const Client& c, const std::string& buck
   return settled(putXml(ctx, c, bucket, "lifecycle", xmlText(doc)));
 }
 
-Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
-                 const std::string& policy, const std::optional<std::string>& stamp) {
+Status writePolicy(const Context& ctx, const Client& c, const std::string& bucket,
+                   const std::string& policy, const std::optional<std::string>& stamp) {
   if (policy.size() > kMaxPolicyBytes)
     return err("the policy is larger than 20 KB, which no S3 service accepts");
   if (stamp) {
@@ -619,7 +619,8 @@ Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
   return settled(blank(policy) ? deletePolicy(ctx, c, bucket) : putPolicy(ctx, c, bucket, policy));
 }
 
-Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled) {
+Status writeVersioning(const Context& ctx, const Client& c, const std::string& bucket,
+                       bool enabled) {
   return settled(putVersioning(ctx, c, bucket, enabled ? "Enabled" : "Suspended"));
 }
 

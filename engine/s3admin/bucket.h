@@ -35,7 +35,7 @@ Done deleteCORS(const Context& ctx, const Client& c, const std::string& bucket);
 
 Outcome<std::vector<LifecycleRule>> getLifecycle(const Context& ctx, const Client& c,
                                                  const std::string& bucket);
-// Sends the rules as given (see PutLifecycle for ids and checks).
+// Sends the rules as given (see writeLifecycle for ids and checks).
 Done putLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
                   const std::vector<LifecycleRule>& rules);
 Done deleteLifecycle(const Context& ctx, const Client& c, const std::string& bucket);
@@ -53,28 +53,30 @@ Done putVersioning(const Context& ctx, const Client& c, const std::string& bucke
 // A client that talks to the bucket's own region: the region from the bucket's head, or from the
 // x-amz-bucket-region header of a refused head; the same client when none is found or it is the
 // same.
-Client ForBucket(const Context& ctx, const Client& c, const std::string& bucket);
+Client forBucket(const Context& ctx, const Client& c, const std::string& bucket);
 
 // Every setting of a bucket; never fails: a part that can't be read is named in errors.
-BucketSettings Get(const Context& ctx, const Client& c, const std::string& bucket);
+BucketSettings readSettings(const Context& ctx, const Client& c, const std::string& bucket);
 
 // The writes of the settings: an empty list (or a blank policy) deletes that configuration;
 // failures are the explain texts, or the refusal of invalid rules before anything is sent.
-// With a stamp (the one Get gave for that part) the part is read again first and nothing is
-// written when it can't be read or changed since.
-Status PutCORS(const Context& ctx, const Client& c, const std::string& bucket,
-               const std::vector<CORSRule>& rules,
-               const std::optional<std::string>& stamp = std::nullopt);
+// With a stamp (the one readSettings gave for that part) the part is read again first and nothing
+// is written when it can't be read or changed since.
+Status writeCORS(const Context& ctx, const Client& c, const std::string& bucket,
+                 const std::vector<CORSRule>& rules,
+                 const std::optional<std::string>& stamp = std::nullopt);
 // The lifecycle rules are always read again first (a failed read writes nothing): a rule whose
 // record can't hold all it uses is copied from the bucket by its identity, with only its name and
 // status taken from the record; any other change of it is refused. New rules without a name get
 // one no other rule has; two rules of one name are refused.
-Status PutLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
-                    const std::vector<LifecycleRule>& rules,
-                    const std::optional<std::string>& stamp = std::nullopt);
+Status writeLifecycle(const Context& ctx, const Client& c, const std::string& bucket,
+                      const std::vector<LifecycleRule>& rules,
+                      const std::optional<std::string>& stamp = std::nullopt);
 // A policy over 20 KB is refused before anything is sent.
-Status PutPolicy(const Context& ctx, const Client& c, const std::string& bucket,
-                 const std::string& policy, const std::optional<std::string>& stamp = std::nullopt);
-Status PutVersioning(const Context& ctx, const Client& c, const std::string& bucket, bool enabled);
+Status writePolicy(const Context& ctx, const Client& c, const std::string& bucket,
+                   const std::string& policy,
+                   const std::optional<std::string>& stamp = std::nullopt);
+Status writeVersioning(const Context& ctx, const Client& c, const std::string& bucket,
+                       bool enabled);
 
 }  // namespace vfs::s3admin

@@ -63,7 +63,7 @@ print(json.dumps(True)))");
   ASSERT_TRUE(want.is_array() && want.size() == 8) << want.dump();
 
   // What the records say each rule also uses.
-  std::vector<LifecycleRule> read = Get(ctx, client, "rules").lifecycle;
+  std::vector<LifecycleRule> read = readSettings(ctx, client, "rules").lifecycle;
   ASSERT_EQ(read.size(), 8u);
   const std::vector<std::vector<std::string>> words = {{},
                                                        {"a tag filter"},
@@ -101,9 +101,9 @@ print(json.dumps(True)))");
   cases.push_back({"a removal of the rule before it", [](auto& r) { r.erase(r.begin()); },
                    [](Json& w) { w.erase(w.begin()); }});
   for (const auto& c : cases) {
-    std::vector<LifecycleRule> rules = Get(ctx, client, "rules").lifecycle;
+    std::vector<LifecycleRule> rules = readSettings(ctx, client, "rules").lifecycle;
     c.edit(rules);
-    Status st = PutLifecycle(ctx, client, "rules", rules);
+    Status st = writeLifecycle(ctx, client, "rules", rules);
     ASSERT_TRUE(st.ok()) << c.what << ": " << st.error().message;
     c.change(want);
     EXPECT_TRUE(sameJson(rulesOnBucket(), want)) << c.what;
@@ -120,13 +120,13 @@ print(json.dumps(True)))");
       {"old-versions-renamed", "uses a noncurrent-version transition"},
       {"keep-no", "uses a tag filter"}};
   for (const auto& [id, uses] : refusals) {
-    std::vector<LifecycleRule> rules = Get(ctx, client, "rules").lifecycle;
+    std::vector<LifecycleRule> rules = readSettings(ctx, client, "rules").lifecycle;
     // A removal of another rule with it changes nothing of this.
     rules.erase(std::find_if(rules.begin(), rules.end(),
                              [&id = id](const LifecycleRule& r) { return r.id != id; }));
     rules[indexOf(rules, id)].expirationDays = 20;
     rules[indexOf(rules, id)].prefix = "";
-    Status st = PutLifecycle(ctx, client, "rules", rules);
+    Status st = writeLifecycle(ctx, client, "rules", rules);
     ASSERT_FALSE(st.ok()) << id;
     EXPECT_EQ(st.error().message, "rule \"" + id + "\" " + uses + tail);
   }
@@ -136,14 +136,14 @@ print(json.dumps(True)))");
 TEST_F(BucketRules, NewRulesGetANameNoOtherRuleHasAndTwoOfOneNameAreRefused) {
   std::vector<LifecycleRule> rules = {{"rule-2", true, "a/", 3, 0, 0, 0, ""},
                                       {"", true, "b/", 4, 0, 0, 0, ""}};
-  ASSERT_TRUE(PutLifecycle(ctx, client, "rules", rules).ok());
+  ASSERT_TRUE(writeLifecycle(ctx, client, "rules", rules).ok());
   Json ids = test::boto3(moto.endpoint(), R"(
 print(json.dumps([r['ID'] for r in s3.get_bucket_lifecycle_configuration(Bucket='rules')['Rules']])))");
   EXPECT_EQ(ids, Json({"rule-2", "rule-3"}));
   Json before = rulesOnBucket();
 
   rules = {{"same", true, "a/", 3, 0, 0, 0, ""}, {"same", true, "b/", 4, 0, 0, 0, ""}};
-  Status st = PutLifecycle(ctx, client, "rules", rules);
+  Status st = writeLifecycle(ctx, client, "rules", rules);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message, "two rules are named \"same\": give each rule its own name");
   EXPECT_TRUE(sameJson(rulesOnBucket(), before));
@@ -157,17 +157,17 @@ s3.put_bucket_lifecycle_configuration(Bucket='rules', LifecycleConfiguration={'R
 print(json.dumps(True)))");
   ASSERT_EQ(seeded, Json(true)) << seeded.dump();
   before = rulesOnBucket();
-  rules = Get(ctx, client, "rules").lifecycle;
+  rules = readSettings(ctx, client, "rules").lifecycle;
   for (auto& r : rules) {
     r.identity.clear();
     r.notShown.clear();
   }
   rules[1].expirationDays = 3;
-  ASSERT_TRUE(PutLifecycle(ctx, client, "rules", rules).ok());
+  ASSERT_TRUE(writeLifecycle(ctx, client, "rules", rules).ok());
   before[1]["Expiration"]["Days"] = 3;
   EXPECT_TRUE(sameJson(rulesOnBucket(), before));
   rules[0].expirationDays = 5;
-  st = PutLifecycle(ctx, client, "rules", rules);
+  st = writeLifecycle(ctx, client, "rules", rules);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message.rfind("rule \"tags\" uses a tag filter, ", 0), 0u)
       << st.error().message;
@@ -181,12 +181,12 @@ s3.put_bucket_cors(Bucket='rules', CORSConfiguration={'CORSRules': [
   {'AllowedOrigins': ['https://b.example'], 'AllowedMethods': ['GET']}]})
 print(json.dumps(True)))");
   ASSERT_EQ(seeded, Json(true)) << seeded.dump();
-  BucketSettings s = Get(ctx, client, "rules");
+  BucketSettings s = readSettings(ctx, client, "rules");
   ASSERT_EQ(s.cors.size(), 2u);
   EXPECT_EQ(s.cors[0].maxAgeSeconds, std::optional<int64_t>(0));
   EXPECT_EQ(s.cors[1].maxAgeSeconds, std::nullopt);
   s.cors[1].allowedMethods.push_back("HEAD");
-  Status st = PutCORS(ctx, client, "rules", s.cors, s.stamps.at("cors"));
+  Status st = writeCORS(ctx, client, "rules", s.cors, s.stamps.at("cors"));
   ASSERT_TRUE(st.ok()) << st.error().message;
   Json after = test::boto3(moto.endpoint(), R"(
 rules = s3.get_bucket_cors(Bucket='rules')['CORSRules']
@@ -203,7 +203,7 @@ s3.put_bucket_lifecycle_configuration(Bucket='rules', LifecycleConfiguration={'R
   {'ID': 'a', 'Status': 'Enabled', 'Filter': {'Prefix': 'a/'}, 'Expiration': {'Days': 1}}]})
 print(json.dumps(True)))");
   ASSERT_EQ(seeded, Json(true)) << seeded.dump();
-  BucketSettings opened = Get(ctx, client, "rules");
+  BucketSettings opened = readSettings(ctx, client, "rules");
   ASSERT_EQ(opened.stamps.size(), 3u);
   Json other = test::boto3(moto.endpoint(), R"(
 s3.put_bucket_cors(Bucket='rules', CORSConfiguration={'CORSRules': [{'AllowedOrigins': ['https://other.example'], 'AllowedMethods': ['PUT']}]})
@@ -226,17 +226,17 @@ print(json.dumps([s3.get_bucket_cors(Bucket='rules')['CORSRules'],
   const std::vector<Case> cases = {
       {"CORS rules",
        [&](const BucketSettings& s) {
-         return PutCORS(ctx, client, "rules", s.cors, s.stamps.at("cors"));
+         return writeCORS(ctx, client, "rules", s.cors, s.stamps.at("cors"));
        }},
       {"lifecycle rules",
        [&](const BucketSettings& s) {
          auto rules = s.lifecycle;
          rules.push_back({"new", true, "n/", 3, 0, 0, 0, ""});
-         return PutLifecycle(ctx, client, "rules", rules, s.stamps.at("lifecycle"));
+         return writeLifecycle(ctx, client, "rules", rules, s.stamps.at("lifecycle"));
        }},
       {"policy",
        [&](const BucketSettings& s) {
-         return PutPolicy(ctx, client, "rules", "", s.stamps.at("policy"));
+         return writePolicy(ctx, client, "rules", "", s.stamps.at("policy"));
        }},
   };
   for (const auto& c : cases) {
@@ -248,12 +248,12 @@ print(json.dumps([s3.get_bucket_cors(Bucket='rules')['CORSRules'],
   }
   EXPECT_EQ(test::boto3(moto.endpoint(), readAll), theirs);
 
-  BucketSettings reloaded = Get(ctx, client, "rules");
+  BucketSettings reloaded = readSettings(ctx, client, "rules");
   for (const auto& c : cases) {
     Status st = c.save(reloaded);
     EXPECT_TRUE(st.ok()) << c.words << ": " << st.error().message;
   }
-  BucketSettings after = Get(ctx, client, "rules");
+  BucketSettings after = readSettings(ctx, client, "rules");
   ASSERT_EQ(after.lifecycle.size(), 2u);
   EXPECT_EQ(after.lifecycle[1].id, "new");
   EXPECT_EQ(after.policy, "");
@@ -262,10 +262,10 @@ print(json.dumps([s3.get_bucket_cors(Bucket='rules')['CORSRules'],
 TEST_F(BucketRules, APolicyOver20KBIsRefusedBeforeAnythingIsSent) {
   std::string big =
       R"({"Version":"2012-10-17","Statement":[],"Pad":")" + std::string(20 * 1024, 'x') + "\"}";
-  Status st = PutPolicy(ctx, client, "rules", big);
+  Status st = writePolicy(ctx, client, "rules", big);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message, "the policy is larger than 20 KB, which no S3 service accepts");
-  EXPECT_EQ(Get(ctx, client, "rules").policy, "");
+  EXPECT_EQ(readSettings(ctx, client, "rules").policy, "");
 }
 
 // A fake S3 that answers the first lifecycle read with the rules and fails every later one: the
@@ -313,7 +313,7 @@ TEST(BucketRereadFails, NothingIsWrittenForAnyKindOfRule) {
       ASSERT_EQ(rules->size(), 2u) << kind;
       EXPECT_FALSE((*rules)[0].notShown.empty()) << kind;
       (*rules)[1].expirationDays = 8;
-      Status st = PutLifecycle(ctx, client, "b", *rules);
+      Status st = writeLifecycle(ctx, client, "b", *rules);
       ASSERT_FALSE(st.ok()) << kind;
       EXPECT_EQ(st.error().message,
                 "Couldn't read the bucket's lifecycle rules; nothing was written.");

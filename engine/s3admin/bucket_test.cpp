@@ -16,7 +16,7 @@ class BucketMoto : public test::MotoBucketTest {
 };
 
 TEST_F(BucketMoto, AFreshBucketAnswersEmptySettingsWithoutErrors) {
-  BucketSettings s = Get(ctx, client, "settings");
+  BucketSettings s = readSettings(ctx, client, "settings");
   EXPECT_EQ(
       dumpCompact(toJson(s)),
       R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":"")"
@@ -33,20 +33,20 @@ TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
        3600},
       {"", {"*"}, {"HEAD"}, {}, {}, 0},
   };
-  ASSERT_TRUE(PutCORS(ctx, client, "settings", cors).ok());
+  ASSERT_TRUE(writeCORS(ctx, client, "settings", cors).ok());
   std::vector<LifecycleRule> lifecycle = {
       {"logs", true, "logs/", 30, 0, 0, 0, ""},
       {"", false, "", 0, 7, 3, 0, ""},
       {"cold", true, "archive/", 0, 0, 0, 90, "GLACIER"},
   };
-  auto put = PutLifecycle(ctx, client, "settings", lifecycle);
+  auto put = writeLifecycle(ctx, client, "settings", lifecycle);
   ASSERT_TRUE(put.ok()) << put.error().message;
   const std::string policy =
       R"({"Version":"2012-10-17","Statement":[{"Effect":"Allow","Principal":"*","Action":"s3:GetObject","Resource":"arn:aws:s3:::settings/*"}]})";
-  ASSERT_TRUE(PutPolicy(ctx, client, "settings", policy).ok());
-  ASSERT_TRUE(PutVersioning(ctx, client, "settings", true).ok());
+  ASSERT_TRUE(writePolicy(ctx, client, "settings", policy).ok());
+  ASSERT_TRUE(writeVersioning(ctx, client, "settings", true).ok());
 
-  BucketSettings s = Get(ctx, client, "settings");
+  BucketSettings s = readSettings(ctx, client, "settings");
   EXPECT_TRUE(s.errors.empty()) << dumpCompact(toJson(s));
   EXPECT_EQ(s.cors, cors);
   lifecycle[1].id = "rule-2";  // generated from its place in the list
@@ -58,11 +58,11 @@ TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
   EXPECT_EQ(parseJson(s.policy).value(), parseJson(policy).value());
   EXPECT_EQ(s.versioning, "Enabled");
 
-  ASSERT_TRUE(PutVersioning(ctx, client, "settings", false).ok());
-  ASSERT_TRUE(PutCORS(ctx, client, "settings", {}).ok());
-  ASSERT_TRUE(PutLifecycle(ctx, client, "settings", {}).ok());
-  ASSERT_TRUE(PutPolicy(ctx, client, "settings", " \n\t ").ok());  // blanks delete the policy
-  s = Get(ctx, client, "settings");
+  ASSERT_TRUE(writeVersioning(ctx, client, "settings", false).ok());
+  ASSERT_TRUE(writeCORS(ctx, client, "settings", {}).ok());
+  ASSERT_TRUE(writeLifecycle(ctx, client, "settings", {}).ok());
+  ASSERT_TRUE(writePolicy(ctx, client, "settings", " \n\t ").ok());  // blanks delete the policy
+  s = readSettings(ctx, client, "settings");
   EXPECT_EQ(
       dumpCompact(toJson(s)),
       R"({"bucket":"settings","region":"us-east-1","cors":[],"lifecycle":[],"policy":"","versioning":"Suspended")"
@@ -71,7 +71,7 @@ TEST_F(BucketMoto, EachPartIsWrittenReadBackAndRemoved) {
 
 TEST_F(BucketMoto, InvalidRulesAreRefusedBeforeAnythingIsSent) {
   std::vector<CORSRule> kept = {{"", {"*"}, {"GET"}, {}, {}, 0}};
-  ASSERT_TRUE(PutCORS(ctx, client, "settings", kept).ok());
+  ASSERT_TRUE(writeCORS(ctx, client, "settings", kept).ok());
   struct Case {
     std::vector<CORSRule> cors;
     std::vector<LifecycleRule> lifecycle;
@@ -96,12 +96,12 @@ TEST_F(BucketMoto, InvalidRulesAreRefusedBeforeAnythingIsSent) {
        "cleanup"},
   };
   for (const auto& c : cases) {
-    Status st = c.cors.empty() ? PutLifecycle(ctx, client, "settings", c.lifecycle)
-                               : PutCORS(ctx, client, "settings", c.cors);
+    Status st = c.cors.empty() ? writeLifecycle(ctx, client, "settings", c.lifecycle)
+                               : writeCORS(ctx, client, "settings", c.cors);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message, c.message);
   }
-  BucketSettings s = Get(ctx, client, "settings");
+  BucketSettings s = readSettings(ctx, client, "settings");
   EXPECT_EQ(s.cors, kept);
   EXPECT_TRUE(s.lifecycle.empty());
   EXPECT_TRUE(s.errors.empty());
@@ -129,11 +129,11 @@ print(json.dumps([{'id': r.get('ID', ''), 'filter': r.get('Filter'), 'expiration
   Json before = test::boto3(endpoint, readBack);
   ASSERT_TRUE(before.is_array()) << before.dump();
 
-  std::vector<LifecycleRule> rules = Get(ctx, client, "settings").lifecycle;
+  std::vector<LifecycleRule> rules = readSettings(ctx, client, "settings").lifecycle;
   ASSERT_EQ(rules.size(), 5u);
   ASSERT_EQ(rules[3].id, "plain");
   rules[3].expirationDays = 10;
-  Status st = PutLifecycle(ctx, client, "settings", rules);
+  Status st = writeLifecycle(ctx, client, "settings", rules);
   ASSERT_TRUE(st.ok()) << st.error().message;
   Json after = test::boto3(endpoint, readBack);
   Json want = before;
@@ -157,18 +157,18 @@ print(json.dumps([{'id': r.get('ID', ''), 'filter': r.get('Filter'), 'expiration
        "rule \"rule-5\" uses a tag filter" + tail},
   };
   for (const auto& c : cases) {
-    std::vector<LifecycleRule> edited = Get(ctx, client, "settings").lifecycle;
+    std::vector<LifecycleRule> edited = readSettings(ctx, client, "settings").lifecycle;
     c.edit(edited[c.rule]);
-    Status refused = PutLifecycle(ctx, client, "settings", edited);
+    Status refused = writeLifecycle(ctx, client, "settings", edited);
     ASSERT_FALSE(refused.ok()) << c.message;
     EXPECT_EQ(refused.error().message, c.message);
   }
   EXPECT_EQ(test::boto3(endpoint, readBack), want);
 
   // Removing such a rule is an edit the list can express.
-  rules = Get(ctx, client, "settings").lifecycle;
+  rules = readSettings(ctx, client, "settings").lifecycle;
   rules.erase(rules.begin());
-  ASSERT_TRUE(PutLifecycle(ctx, client, "settings", rules).ok());
+  ASSERT_TRUE(writeLifecycle(ctx, client, "settings", rules).ok());
   want.erase(want.begin());
   EXPECT_EQ(test::boto3(endpoint, readBack), want);
 }
@@ -178,14 +178,14 @@ TEST_F(BucketMoto, ABucketInAnotherRegionIsReachedThroughItsOwnRegion) {
   ASSERT_TRUE(createBucket(ctx, west, "far-away", "eu-west-2", "eu-west-2").ok());
   EXPECT_EQ(bucketLocation(ctx, client, "far-away").value(), "eu-west-2");
   EXPECT_EQ(headBucket(ctx, client, "far-away").value(), "eu-west-2");
-  Client retargeted = ForBucket(ctx, client, "far-away");
+  Client retargeted = forBucket(ctx, client, "far-away");
   EXPECT_EQ(retargeted.region(), "eu-west-2");
-  EXPECT_EQ(ForBucket(ctx, client, "settings").region(), "us-east-1");
-  EXPECT_EQ(Get(ctx, retargeted, "far-away").region, "eu-west-2");
+  EXPECT_EQ(forBucket(ctx, client, "settings").region(), "us-east-1");
+  EXPECT_EQ(readSettings(ctx, retargeted, "far-away").region, "eu-west-2");
 }
 
 TEST_F(BucketMoto, AMissingBucketIsNamedInEveryPartAndInTheHead) {
-  BucketSettings s = Get(ctx, client, "nowhere");
+  BucketSettings s = readSettings(ctx, client, "nowhere");
   ASSERT_EQ(s.errors.size(), 4u) << dumpCompact(toJson(s));
   for (const auto& [part, text] : s.errors)
     EXPECT_EQ(text.rfind("NoSuchBucket: ", 0), 0u) << part << ": " << text;

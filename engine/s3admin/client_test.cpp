@@ -245,7 +245,7 @@ TEST_F(FakeS3, ARefusedHeadStillTellsTheBucketsRegion) {
   auto head = headBucket(ctx, c, "guarded");
   ASSERT_FALSE(head.ok());
   EXPECT_EQ(explain(head.error()), "access denied for these credentials");
-  EXPECT_EQ(ForBucket(ctx, c, "guarded").region(), "ap-southeast-2");
+  EXPECT_EQ(forBucket(ctx, c, "guarded").region(), "ap-southeast-2");
 }
 
 TEST_F(FakeS3, TwoHundredAnswersCarryingAnErrorAreFailures) {
@@ -266,7 +266,7 @@ TEST_F(FakeS3, TwoHundredAnswersCarryingAnErrorAreFailures) {
   ASSERT_FALSE(completed.ok());
   EXPECT_EQ(awsErr("S3", completed.error()).message,
             "S3: InternalError: We encountered an internal error. Please try again.");
-  Status copied = PutObjectMeta(ctx, c, "b1b", "small.txt", ObjectMeta{});
+  Status copied = writeObjectMeta(ctx, c, "b1b", "small.txt", ObjectMeta{});
   ASSERT_FALSE(copied.ok());
   EXPECT_EQ(copied.error().message,
             "InternalError: We encountered an internal error. Please try again.");
@@ -288,7 +288,7 @@ TEST_F(FakeS3, ObjectsOverFiveGiBAreRefusedBeforeAnyCopy) {
       if (r.method == "HEAD") reply.headers = {{"Content-Length", c.size}};
       return reply;
     });
-    Status st = PutObjectMeta(ctx, clientFor(fake.endpoint()), "b1b", "huge.iso", ObjectMeta{});
+    Status st = writeObjectMeta(ctx, clientFor(fake.endpoint()), "b1b", "huge.iso", ObjectMeta{});
     auto seen = fake.requests();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().method, c.copied ? "PUT" : "HEAD") << c.size;
@@ -324,7 +324,7 @@ TEST_F(FakeS3, ARefusedPartIsReportedWhileTheOthersAreRead) {
       reply.body = "<VersioningConfiguration><Status>Suspended</Status></VersioningConfiguration>";
     return reply;
   });
-  BucketSettings s = Get(ctx, clientFor(fake.endpoint()), "guarded");
+  BucketSettings s = readSettings(ctx, clientFor(fake.endpoint()), "guarded");
   EXPECT_EQ(dumpCompact(toJson(s)),
             R"({"bucket":"guarded","region":"us-east-1","cors":[],"lifecycle":[],"policy":"",)"
             R"("versioning":"Suspended","errors":{"cors":"access denied for these credentials"},)"

@@ -106,7 +106,7 @@ Status bucketStillThere(const Context& ctx, const Client& c, const std::string& 
   r.bucket = bucket;
   r.query = {{"location", ""}};
   auto got = c.send(ctx, r);
-  if (got.ok() || got.error().code != "NoSuchBucket") return Status::Ok();
+  if (got.ok() || got.error().code != "NoSuchBucket") return Status::success();
   return readableError("S3", got.error(), bucket);
 }
 

@@ -42,7 +42,7 @@ TEST_F(MultipartMoto, PartsAreListedPageByPageAndCompletedInOrder) {
   auto etag = completeMultipartUpload(ctx, client, "uploads", key, *id, sent);
   ASSERT_TRUE(etag.ok()) << etag.error().text();
   EXPECT_NE(etag->find("-3"), std::string::npos) << *etag;  // a multipart tag counts its parts
-  auto head = HeadObject(ctx, client, "uploads", key);
+  auto head = readObjectMeta(ctx, client, "uploads", key);
   ASSERT_TRUE(head.ok());
   EXPECT_EQ(head->size, static_cast<int64_t>(2 * big + 4));
   EXPECT_EQ(head->contentType, "application/octet-stream");

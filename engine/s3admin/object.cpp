@@ -91,8 +91,8 @@ Outcome<ObjectMeta> headObject(const Context& ctx, const Client& c, const std::s
   return m;
 }
 
-Result<ObjectMeta> HeadObject(const Context& ctx, const Client& c, const std::string& bucket,
-                              const std::string& key) {
+Result<ObjectMeta> readObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
+                                  const std::string& key) {
   auto m = headObject(ctx, c, bucket, key);
   if (!m.ok()) {
     if (m.error().cancelled) return cancelledError();
@@ -101,9 +101,9 @@ Result<ObjectMeta> HeadObject(const Context& ctx, const Client& c, const std::st
   return std::move(m.value());
 }
 
-Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
-                     const std::string& key, const ObjectMeta& meta) {
-  auto head = HeadObject(ctx, c, bucket, key);
+Status writeObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
+                       const std::string& key, const ObjectMeta& meta) {
+  auto head = readObjectMeta(ctx, c, bucket, key);
   if (!head.ok()) return head.error();
   if (head->size > kMaxCopySize)
     return err("objects over 5 GB can't have their metadata changed in place");
@@ -133,7 +133,7 @@ Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& buc
     if (copied.error().cancelled) return cancelledError();
     return err(explain(copied.error()));
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::s3admin

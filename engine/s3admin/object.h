@@ -36,12 +36,12 @@ Outcome<ObjectMeta> headObject(const Context& ctx, const Client& c, const std::s
                                const std::string& key);
 
 // The object's metadata; a failure as its explain text.
-Result<ObjectMeta> HeadObject(const Context& ctx, const Client& c, const std::string& bucket,
-                              const std::string& key);
+Result<ObjectMeta> readObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
+                                  const std::string& key);
 
 // Replaces the five headers and the user metadata by copying the object onto itself (empty
 // headers are removed, the storage class is kept). Objects over 5 GiB are refused before any copy.
-Status PutObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
-                     const std::string& key, const ObjectMeta& meta);
+Status writeObjectMeta(const Context& ctx, const Client& c, const std::string& bucket,
+                       const std::string& key, const ObjectMeta& meta);
 
 }  // namespace vfs::s3admin

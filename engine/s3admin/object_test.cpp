@@ -21,7 +21,7 @@ TEST_F(ObjectMoto, HeadReadsHeadersMetadataAndAnUnquotedTag) {
                          {"Content-Language", "de"},
                          {"x-amz-meta-owner", "ana"}})
                   .ok());
-  auto m = HeadObject(ctx, client, "objects", "docs/report.txt");
+  auto m = readObjectMeta(ctx, client, "objects", "docs/report.txt");
   ASSERT_TRUE(m.ok()) << m.error().message;
   EXPECT_EQ(m->contentType, "text/plain");
   EXPECT_EQ(m->cacheControl, "max-age=60");
@@ -34,11 +34,11 @@ TEST_F(ObjectMoto, HeadReadsHeadersMetadataAndAnUnquotedTag) {
   EXPECT_NE(m->lastModified, SysTime{});
 
   ASSERT_TRUE(putObject(ctx, client, "objects", "bare", "x").ok());
-  Json bare = toJson(HeadObject(ctx, client, "objects", "bare").value());
+  Json bare = toJson(readObjectMeta(ctx, client, "objects", "bare").value());
   EXPECT_EQ(bare["metadata"], Json::object());
   EXPECT_EQ(bare["size"], 1);
 
-  auto missing = HeadObject(ctx, client, "objects", "nothing-here");
+  auto missing = readObjectMeta(ctx, client, "objects", "nothing-here");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message, "NotFound: Not Found");
 }
@@ -56,9 +56,9 @@ TEST_F(ObjectMoto, MetadataIsReplacedInPlaceForKeysThatNeedEscaping) {
     meta.contentType = "  application/json ";
     meta.cacheControl = "no-cache";
     meta.metadata = {{"reviewed", "yes"}};
-    Status st = PutObjectMeta(ctx, client, "objects", key, meta);
+    Status st = writeObjectMeta(ctx, client, "objects", key, meta);
     ASSERT_TRUE(st.ok()) << key << ": " << st.error().message;
-    auto m = HeadObject(ctx, client, "objects", key);
+    auto m = readObjectMeta(ctx, client, "objects", key);
     ASSERT_TRUE(m.ok()) << key;
     EXPECT_EQ(m->contentType, "application/json") << key;
     EXPECT_EQ(m->cacheControl, "no-cache") << key;
@@ -66,8 +66,8 @@ TEST_F(ObjectMoto, MetadataIsReplacedInPlaceForKeysThatNeedEscaping) {
     EXPECT_EQ(getObject(ctx, client, "objects", key).value(), "payload") << key;
   }
   // Empty headers and an empty metadata object remove what was there.
-  ASSERT_TRUE(PutObjectMeta(ctx, client, "objects", "plain.txt", ObjectMeta{}).ok());
-  auto cleared = HeadObject(ctx, client, "objects", "plain.txt");
+  ASSERT_TRUE(writeObjectMeta(ctx, client, "objects", "plain.txt", ObjectMeta{}).ok());
+  auto cleared = readObjectMeta(ctx, client, "objects", "plain.txt");
   EXPECT_NE(cleared->contentType, "application/json");
   EXPECT_EQ(cleared->cacheControl, "");
   EXPECT_TRUE(cleared->metadata.empty());
@@ -81,14 +81,14 @@ TEST_F(ObjectMoto, AnInfrequentAccessObjectKeepsItsClass) {
           .ok());
   ObjectMeta meta;
   meta.contentType = "application/octet-stream";
-  ASSERT_TRUE(PutObjectMeta(ctx, client, "objects", "cold.dat", meta).ok());
-  auto m = HeadObject(ctx, client, "objects", "cold.dat");
+  ASSERT_TRUE(writeObjectMeta(ctx, client, "objects", "cold.dat", meta).ok());
+  auto m = readObjectMeta(ctx, client, "objects", "cold.dat");
   EXPECT_EQ(m->storageClass, "STANDARD_IA");
   EXPECT_EQ(m->contentType, "application/octet-stream");
 }
 
 TEST_F(ObjectMoto, ACopyOfAMissingObjectFailsWithTheServiceText) {
-  Status st = PutObjectMeta(ctx, client, "objects", "gone.txt", ObjectMeta{});
+  Status st = writeObjectMeta(ctx, client, "objects", "gone.txt", ObjectMeta{});
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message, "NotFound: Not Found");
   EXPECT_TRUE(deleteObject(ctx, client, "objects", "gone.txt").ok());

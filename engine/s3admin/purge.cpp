@@ -17,12 +17,12 @@ const char* kStuck = "the service lists again what it was asked to remove";
 // aren't understood alike by every service. A page that starts where the last one did means the
 // service didn't remove it, which ends the loop.
 
-Status AbortUploads(const Context& ctx, const Client& c, const std::string& bucket, int pageSize) {
+Status abortUploads(const Context& ctx, const Client& c, const std::string& bucket, int pageSize) {
   std::string last;
   for (;;) {
     auto page = listMultipartUploads(ctx, c, bucket, "", "", pageSize);
     if (!page) return failed(page.error());
-    if (page->uploads.empty()) return Status::Ok();
+    if (page->uploads.empty()) return Status::success();
     if (page->uploads.front().uploadId == last) return err(kStuck);
     last = page->uploads.front().uploadId;
     for (const auto& u : page->uploads) {
@@ -33,13 +33,13 @@ Status AbortUploads(const Context& ctx, const Client& c, const std::string& buck
   }
 }
 
-Status DeleteEveryVersion(const Context& ctx, const Client& c, const std::string& bucket,
+Status deleteEveryVersion(const Context& ctx, const Client& c, const std::string& bucket,
                           int pageSize) {
   std::pair<std::string, std::string> last;
   for (;;) {
     auto page = listObjectVersions(ctx, c, bucket, "", "", pageSize);
     if (!page) return failed(page.error());
-    if (page->versions.empty()) return Status::Ok();
+    if (page->versions.empty()) return Status::success();
     std::pair<std::string, std::string> first{page->versions.front().key,
                                               page->versions.front().versionId};
     if (first == last) return err(kStuck);

@@ -13,12 +13,12 @@ namespace vfs::s3admin {
 
 // Aborts every unfinished multipart upload, page after page (pageSize 0: the service's pages).
 // A failure is its explain text.
-Status AbortUploads(const Context& ctx, const Client& c, const std::string& bucket,
+Status abortUploads(const Context& ctx, const Client& c, const std::string& bucket,
                     int pageSize = 0);
 
 // Deletes every version and delete marker of every key, one batch per listed page.
 // A failure is its explain text; versions the service wouldn't delete are named.
-Status DeleteEveryVersion(const Context& ctx, const Client& c, const std::string& bucket,
+Status deleteEveryVersion(const Context& ctx, const Client& c, const std::string& bucket,
                           int pageSize = 0);
 
 }  // namespace vfs::s3admin

@@ -31,9 +31,9 @@ print(json.dumps([len(r.get('Versions', [])), len(r.get('DeleteMarkers', [])),
                   len(s3.list_multipart_uploads(Bucket='kept').get('Uploads', []))])))");
   ASSERT_EQ(seeded, Json({8, 2, 3})) << seeded.dump();
 
-  Status aborted = AbortUploads(ctx, client, "kept", 2);
+  Status aborted = abortUploads(ctx, client, "kept", 2);
   ASSERT_TRUE(aborted.ok()) << aborted.error().message;
-  Status deleted = DeleteEveryVersion(ctx, client, "kept", 2);
+  Status deleted = deleteEveryVersion(ctx, client, "kept", 2);
   ASSERT_TRUE(deleted.ok()) << deleted.error().message;
 
   Json left = test::boto3(moto.endpoint(), R"(
@@ -43,7 +43,7 @@ print(json.dumps([len(r.get('Versions', [])), len(r.get('DeleteMarkers', [])),
                   s3.head_bucket(Bucket='kept')['ResponseMetadata']['HTTPStatusCode']])))");
   EXPECT_EQ(left, Json({0, 0, 0, 200})) << left.dump();
 
-  Status missing = DeleteEveryVersion(ctx, client, "no-such-bucket");
+  Status missing = deleteEveryVersion(ctx, client, "no-such-bucket");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message.rfind("NoSuchBucket", 0), 0u) << missing.error().message;
 }

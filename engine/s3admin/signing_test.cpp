@@ -53,7 +53,7 @@ TEST_F(SignedS3rver, KeysAndQueriesThatNeedEncodingAreSignedCorrectly) {
 
   // A bare sub-resource with a body and its Content-MD5.
   std::vector<CORSRule> cors = {{"", {"https://app.example"}, {"GET", "PUT"}, {"*"}, {}, 600}};
-  Status st = PutCORS(ctx, client, "signed", cors);
+  Status st = writeCORS(ctx, client, "signed", cors);
   ASSERT_TRUE(st.ok()) << st.error().message;
   auto back = getCORS(ctx, client, "signed");
   ASSERT_TRUE(back.ok()) << back.error().text();
@@ -95,9 +95,9 @@ TEST_F(SignedS3rver, MetadataOutsideAsciiIsSentAsEncodedWordsAndDecodedOnRead) {
                       for (int i = 0; i < 40; i++) u += "\xc3\xbc";
                       return u;
                     }()}};
-  Status st = PutObjectMeta(ctx, client, "signed", "m.txt", meta);
+  Status st = writeObjectMeta(ctx, client, "signed", "m.txt", meta);
   ASSERT_TRUE(st.ok()) << st.error().message;
-  auto head = HeadObject(ctx, client, "signed", "m.txt");
+  auto head = readObjectMeta(ctx, client, "signed", "m.txt");
   ASSERT_TRUE(head.ok()) << head.error().message;
   EXPECT_EQ(head->metadata, meta.metadata);
 
@@ -121,7 +121,7 @@ s3.put_object(Bucket='signed', Key='o.txt', Body=b'o', Metadata={
 print(json.dumps(s3.head_object(Bucket='signed', Key='o.txt')['Metadata'])))",
                            "S3RVER", "S3RVER");
   ASSERT_EQ(other["latin"], "=?iso-8859-1?q?Gr=FC=DFe?=") << other.dump();
-  auto read = HeadObject(ctx, client, "signed", "o.txt");
+  auto read = readObjectMeta(ctx, client, "signed", "o.txt");
   ASSERT_TRUE(read.ok()) << read.error().message;
   EXPECT_EQ(read->metadata, (std::map<std::string, std::string>{{"utf8",
                                                                  "Gr\xc3\xbc\xc3\x9f"

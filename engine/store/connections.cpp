@@ -125,10 +125,10 @@ struct File {
   std::vector<Connection> connections;
 };
 
-Status readFile(File& f) { return readList(paths::Connections(), "connections", f.connections); }
+Status readFile(File& f) { return readList(paths::connections(), "connections", f.connections); }
 
 Status writeFile(const File& f) {
-  return writeList(paths::Connections(), "connections", f.connections);
+  return writeList(paths::connections(), "connections", f.connections);
 }
 
 }  // namespace
@@ -277,7 +277,7 @@ ConnectionsScope::~ConnectionsScope() {
   if (--scoped.depth == 0) scoped.list.reset();
 }
 
-Result<std::vector<Connection>> Connections() {
+Result<std::vector<Connection>> connections() {
   if (scoped.depth == 0) return readConnections();
   if (!scoped.list) {
     auto list = readConnections();
@@ -287,15 +287,15 @@ Result<std::vector<Connection>> Connections() {
   return *scoped.list;
 }
 
-Result<Connection> GetConnection(const std::string& id) {
-  auto list = Connections();
+Result<Connection> getConnection(const std::string& id) {
+  auto list = connections();
   if (!list) return list.error();
   for (auto& c : *list)
     if (c.id == id) return std::move(c);
   return noConnection(id);
 }
 
-Result<Connection> SaveConnection(Connection c, const std::map<std::string, std::string>& secrets) {
+Result<Connection> saveConnection(Connection c, const std::map<std::string, std::string>& secrets) {
   Changing changing;
   Status s = withLock([&]() -> Status {
     File f;
@@ -346,7 +346,7 @@ Result<Connection> SaveConnection(Connection c, const std::map<std::string, std:
   return c;
 }
 
-Status DeleteConnection(const std::string& id) {
+Status deleteConnection(const std::string& id) {
   Changing changing;
   return withLock([&]() -> Status {
     File f;
@@ -365,11 +365,11 @@ Status DeleteConnection(const std::string& id) {
     // connection whole instead of leaving it without its secrets.
     VFS_TRY(writeFile(kept));
     for (const auto& key : keys) (void)keychainDelete(secretAccount(id, key));
-    return Status::Ok();
+    return Status::success();
   });
 }
 
-Status SetOption(const std::string& id, const std::string& key, const std::string& value) {
+Status setOption(const std::string& id, const std::string& key, const std::string& value) {
   Changing changing;
   return withLock([&]() -> Status {
     File f;

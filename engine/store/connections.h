@@ -25,7 +25,7 @@ struct Connection {
   SysTime updatedAt{};
 
   // The storage library's section of this connection: "vnt@<id>".
-  std::string SectionName() const { return "vnt@" + id; }
+  std::string sectionName() const { return "vnt@" + id; }
 };
 
 Json toJson(const Connection& c);
@@ -36,10 +36,10 @@ std::string newID();
 
 // Sorted stably by lower-cased name; a missing file is an empty list.
 // Error: "read connections: <cause>".
-Result<std::vector<Connection>> Connections();
+Result<std::vector<Connection>> connections();
 
 // While one lives on a thread (one request, one command), the saved connections are read once:
-// Connections and GetConnection answer from that reading. A change saved through this store on
+// connections() and getConnection() answer from that reading. A change saved through this store on
 // the thread is read afresh. Scopes nest; the outermost one ends the reading.
 class ConnectionsScope {
  public:
@@ -49,11 +49,11 @@ class ConnectionsScope {
   ConnectionsScope& operator=(const ConnectionsScope&) = delete;
 };
 // "no connection \"<id>\"" when unknown.
-Result<Connection> GetConnection(const std::string& id);
+Result<Connection> getConnection(const std::string& id);
 // Saves c (new when its id is empty) with the given secret values (empty value: delete).
-Result<Connection> SaveConnection(Connection c, const std::map<std::string, std::string>& secrets);
-Status DeleteConnection(const std::string& id);
-Status SetOption(const std::string& id, const std::string& key, const std::string& value);
+Result<Connection> saveConnection(Connection c, const std::map<std::string, std::string>& secrets);
+Status deleteConnection(const std::string& id);
+Status setOption(const std::string& id, const std::string& key, const std::string& value);
 
 // Reads the RFC 3339 time at key into out (an empty text leaves out); any other text rejects the
 // key.

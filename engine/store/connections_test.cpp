@@ -53,7 +53,7 @@ class StoreTest : public test::DataFolderTest {
     return c;
   }
   Connection save(const Connection& c, const std::map<std::string, std::string>& secrets = {}) {
-    auto r = SaveConnection(c, secrets);
+    auto r = saveConnection(c, secrets);
     EXPECT_TRUE(r) << r.error().message;
     return r ? *r : Connection{};
   }
@@ -90,14 +90,14 @@ TEST_F(StoreTest, DataFolderLocation) {
   for (const auto& c : cases) {
     EnvOverride root("VANTRELFS_ROOT", c.root), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home),
         tmp("TMPDIR", c.tmpdir);
-    EXPECT_EQ(paths::Root(), c.want);
+    EXPECT_EQ(paths::root(), c.want);
   }
   // The root is used as given; every file path is the cleaned join.
   EnvOverride root("VANTRELFS_ROOT", "/srv/vfs//state/./");
-  EXPECT_EQ(paths::Root(), "/srv/vfs//state/./");
-  EXPECT_EQ(paths::Connections(), "/srv/vfs/state/connections.json");
-  EXPECT_EQ(paths::Lock(), "/srv/vfs/state/.lock");
-  EXPECT_EQ(paths::Settings(), "/srv/vfs/state/settings.json");
+  EXPECT_EQ(paths::root(), "/srv/vfs//state/./");
+  EXPECT_EQ(paths::connections(), "/srv/vfs/state/connections.json");
+  EXPECT_EQ(paths::lock(), "/srv/vfs/state/.lock");
+  EXPECT_EQ(paths::settings(), "/srv/vfs/state/settings.json");
 }
 
 TEST_F(StoreTest, AScopeReadsTheFileOnceAndAfreshAfterItsOwnChanges) {
@@ -106,34 +106,34 @@ TEST_F(StoreTest, AScopeReadsTheFileOnceAndAfreshAfterItsOwnChanges) {
   std::string before = readAll(file);
   {
     ConnectionsScope scope;
-    ASSERT_TRUE(GetConnection(a.id));
+    ASSERT_TRUE(getConnection(a.id));
     // Another process empties the file: lookups within the scope keep the first reading.
     std::ofstream(file, std::ios::trunc) << "{\"connections\":[]}";
-    ASSERT_TRUE(GetConnection(a.id));
-    EXPECT_EQ(Connections()->size(), 1u);
+    ASSERT_TRUE(getConnection(a.id));
+    EXPECT_EQ(connections()->size(), 1u);
     {
       ConnectionsScope inner;
-      EXPECT_TRUE(GetConnection(a.id));
+      EXPECT_TRUE(getConnection(a.id));
     }
-    EXPECT_TRUE(GetConnection(a.id));  // an inner scope's end keeps the reading
+    EXPECT_TRUE(getConnection(a.id));  // an inner scope's end keeps the reading
     // A change saved through the store is read afresh (the emptied file, and the new one).
     Connection b = save(make("B"));
-    auto list = Connections();
+    auto list = connections();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0].id, b.id);
-    EXPECT_FALSE(GetConnection(a.id));
+    EXPECT_FALSE(getConnection(a.id));
   }
   // Without a scope every lookup reads the file.
   std::ofstream(file, std::ios::trunc) << before;
-  EXPECT_TRUE(GetConnection(a.id));
+  EXPECT_TRUE(getConnection(a.id));
   std::ofstream(file, std::ios::trunc) << "{\"connections\":[]}";
-  EXPECT_FALSE(GetConnection(a.id));
+  EXPECT_FALSE(getConnection(a.id));
 }
 
 TEST_F(StoreTest, FirstSaveCreatesPrivateFolderAndCleanFile) {
   ASSERT_FALSE(fs::exists(m_dir));
-  Settings none = LoadSettings();
+  Settings none = loadSettings();
   EXPECT_FALSE(none.editRcloneConf);
   EXPECT_FALSE(none.noFastList);
 
@@ -218,7 +218,7 @@ TEST_F(StoreTest, NewConnectionKeepsItsSecretOutOfTheDataFolder) {
   EXPECT_EQ(stored["options"], Json::object({{"access_key_id", "AKIA"}}));
   EXPECT_EQ(stored["secrets"], Json::array({"secret_access_key"}));
 
-  auto secret = Secret(saved.id, "secret_access_key");
+  auto secret = store::secret(saved.id, "secret_access_key");
   ASSERT_TRUE(secret) << secret.error().message;
   EXPECT_EQ(*secret, value);
   for (const auto& e : fs::recursive_directory_iterator(m_dir)) {
@@ -244,8 +244,8 @@ TEST_F(StoreTest, EditingMergesSecretLists) {
   // An empty value deletes the item and drops the key; a missing item is no error.
   Connection dropped = save(kept, {{"session_token", ""}, {"never_stored", ""}});
   EXPECT_EQ(*dropped.secrets, std::vector<std::string>{"secret_access_key"});
-  EXPECT_EQ(Secret(first.id, "session_token").error().message, "secret not found");
-  EXPECT_EQ(*Secret(first.id, "secret_access_key"), "k1");
+  EXPECT_EQ(secret(first.id, "session_token").error().message, "secret not found");
+  EXPECT_EQ(*secret(first.id, "secret_access_key"), "k1");
 
   // The edited record keeps its place in the file.
   Json list = fileJson()["connections"];
@@ -261,16 +261,16 @@ TEST_F(StoreTest, BlankNameChangesNothing) {
   std::string before = readAll(m_dir + "/connections.json");
   for (std::string name : {"", "   ", "\t\n ", "\u3000\u00a0"}) {
     Connection fresh = make(name);
-    auto r = SaveConnection(fresh, {{"password", "pw"}});
+    auto r = saveConnection(fresh, {{"password", "pw"}});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "a connection needs a name");
 
     Connection edit = stored;
     edit.name = name;
-    auto r2 = SaveConnection(edit, {{"password", "pw"}});
+    auto r2 = saveConnection(edit, {{"password", "pw"}});
     ASSERT_FALSE(r2);
     EXPECT_EQ(r2.error().message, "a connection needs a name");
-    EXPECT_FALSE(Secret(stored.id, "password")) << "no secret written";
+    EXPECT_FALSE(secret(stored.id, "password")) << "no secret written";
   }
   EXPECT_EQ(readAll(m_dir + "/connections.json"), before);
 }
@@ -281,10 +281,10 @@ TEST_F(StoreTest, UnknownIdIsQuoted) {
   const std::string want = R"(no connection "no\"such\\id\n")";
   Connection c = make("X");
   c.id = id;
-  EXPECT_EQ(GetConnection(id).error().message, want);
-  EXPECT_EQ(SaveConnection(c, {}).error().message, want);
-  EXPECT_EQ(DeleteConnection(id).error().message, want);
-  EXPECT_EQ(SetOption(id, "k", "v").error().message, want);
+  EXPECT_EQ(getConnection(id).error().message, want);
+  EXPECT_EQ(saveConnection(c, {}).error().message, want);
+  EXPECT_EQ(deleteConnection(id).error().message, want);
+  EXPECT_EQ(setOption(id, "k", "v").error().message, want);
 }
 
 TEST(Quote, EscapesLikeFormattedQuotes) {
@@ -310,29 +310,29 @@ TEST_F(StoreTest, ListSortsByLowerCaseNameStably) {
   std::vector<std::string> names = {"beta", "Alpha", "alpha", "Émile", "Charlie", "ALPHA"};
   std::vector<std::string> ids;
   for (const auto& n : names) ids.push_back(save(make(n)).id);
-  auto list = Connections();
+  auto list = connections();
   ASSERT_TRUE(list) << list.error().message;
   std::vector<std::string> got;
   for (const auto& c : *list) got.push_back(c.name);
   EXPECT_EQ(got, (std::vector<std::string>{"Alpha", "alpha", "ALPHA", "beta", "Charlie", "Émile"}));
 
-  auto one = GetConnection(ids[3]);
+  auto one = getConnection(ids[3]);
   ASSERT_TRUE(one);
   EXPECT_EQ(one->name, "Émile");
 }
 
 TEST_F(StoreTest, EmptyAndDamagedFiles) {
-  auto none = Connections();
+  auto none = connections();
   ASSERT_TRUE(none) << "a missing file is an empty list";
   EXPECT_TRUE(none->empty());
 
   fs::create_directories(m_dir);
   for (const char* bad : {"{not json", R"({"connections": 5})", "[1]"}) {
     std::ofstream(m_dir + "/connections.json", std::ios::trunc) << bad;
-    auto list = Connections();
+    auto list = connections();
     ASSERT_FALSE(list) << bad;
     EXPECT_EQ(list.error().message.rfind("read connections: ", 0), 0u) << list.error().message;
-    auto saved = SaveConnection(make("New"), {});
+    auto saved = saveConnection(make("New"), {});
     ASSERT_FALSE(saved) << bad;
     EXPECT_EQ(saved.error().message.rfind("read connections", 0), std::string::npos)
         << "no prefix when saving";
@@ -344,19 +344,19 @@ TEST_F(StoreTest, DeleteAndSetOption) {
   Connection a = save(make("A"), {{"password", "pa"}, {"token", "ta"}});
   Connection b = save(make("B"), {{"password", "pb"}});
 
-  ASSERT_TRUE(SetOption(b.id, "region", "eu"));
-  ASSERT_TRUE(SetOption(b.id, "region", "us"));
-  auto got = GetConnection(b.id);
+  ASSERT_TRUE(setOption(b.id, "region", "eu"));
+  ASSERT_TRUE(setOption(b.id, "region", "us"));
+  auto got = getConnection(b.id);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->options, (std::map<std::string, std::string>{{"region", "us"}}));
   EXPECT_EQ(*got->secrets, std::vector<std::string>{"password"})
       << "secret state is the caller's business";
 
-  ASSERT_TRUE(DeleteConnection(a.id));
-  EXPECT_EQ(GetConnection(a.id).error().message, "no connection " + quote(a.id));
-  EXPECT_FALSE(Secret(a.id, "password"));
-  EXPECT_FALSE(Secret(a.id, "token"));
-  EXPECT_EQ(*Secret(b.id, "password"), "pb");
+  ASSERT_TRUE(deleteConnection(a.id));
+  EXPECT_EQ(getConnection(a.id).error().message, "no connection " + quote(a.id));
+  EXPECT_FALSE(secret(a.id, "password"));
+  EXPECT_FALSE(secret(a.id, "token"));
+  EXPECT_EQ(*secret(b.id, "password"), "pb");
   EXPECT_EQ(fileJson()["connections"].size(), 1u);
 }
 
@@ -370,8 +370,8 @@ TEST_F(StoreTest, FailedDeleteKeepsConnectionAndSecrets) {
       8, 8
     };
     if (::setrlimit(RLIMIT_FSIZE, &tiny) != 0) return false;
-    if (DeleteConnection(a.id)) return false;
-    auto s = Secret(a.id, "password");
+    if (deleteConnection(a.id)) return false;
+    auto s = secret(a.id, "password");
     return s && *s == "pa";
   });
   EXPECT_TRUE(waitOk(kid));
@@ -394,8 +394,8 @@ TEST_F(StoreTest, ConcurrentProcessesLoseNoChange) {
         Connection c;
         c.name = "conn " + tag;
         c.backend = "local";
-        if (!SaveConnection(c, {})) return false;
-        if (!SetOption(shared.id, "opt" + tag, tag)) return false;
+        if (!saveConnection(c, {})) return false;
+        if (!setOption(shared.id, "opt" + tag, tag)) return false;
       }
       return true;
     }));
@@ -404,10 +404,10 @@ TEST_F(StoreTest, ConcurrentProcessesLoseNoChange) {
   ::close(gate[1]);
   for (pid_t k : kids) EXPECT_TRUE(waitOk(k));
 
-  auto list = Connections();
+  auto list = connections();
   ASSERT_TRUE(list) << list.error().message;
   EXPECT_EQ(list->size(), static_cast<size_t>(1 + kProcs * kSaves));
-  auto s = GetConnection(shared.id);
+  auto s = getConnection(shared.id);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->options.size(), static_cast<size_t>(kProcs * kSaves));
 }
@@ -416,7 +416,7 @@ TEST_F(StoreTest, ProcessTableSecretsStayInTheirProcess) {
   int ids[2];
   ASSERT_EQ(::pipe(ids), 0);
   pid_t kid = spawn([&] {
-    auto r = SaveConnection(make("Child's"), {{"password", "child-only"}});
+    auto r = saveConnection(make("Child's"), {{"password", "child-only"}});
     if (!r) return false;
     return ::write(ids[1], r->id.data(), r->id.size()) == static_cast<ssize_t>(r->id.size());
   });
@@ -428,10 +428,10 @@ TEST_F(StoreTest, ProcessTableSecretsStayInTheirProcess) {
   ASSERT_EQ(n, 12);
   std::string id(buf, 12);
 
-  auto c = GetConnection(id);
+  auto c = getConnection(id);
   ASSERT_TRUE(c) << c.error().message;
   EXPECT_EQ(*c->secrets, std::vector<std::string>{"password"});
-  EXPECT_EQ(Secret(id, "password").error().message, "secret not found");
+  EXPECT_EQ(secret(id, "password").error().message, "secret not found");
 }
 
 TEST(NewID, TwelveLowercaseHexDigits) {

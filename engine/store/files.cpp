@@ -38,14 +38,14 @@ Status writeAll(int fd, const std::string& bytes, const std::string& path) {
     p += n;
     left -= static_cast<size_t>(n);
   }
-  return Status::Ok();
+  return Status::success();
 }
 }  // namespace
 
 Status withLock(const std::function<Status()>& action) {
-  auto root = paths::Ensure();
+  auto root = paths::ensure();
   if (!root) return root.error();
-  std::string lockPath = paths::Lock();
+  std::string lockPath = paths::lock();
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return sysError("open", lockPath);
   while (::flock(fd, LOCK_EX) != 0) {
@@ -63,7 +63,7 @@ Status withLock(const std::function<Status()>& action) {
 Status readJSON(const std::string& path, Json& out) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (errno == ENOENT) return Status::Ok();
+    if (errno == ENOENT) return Status::success();
     return sysError("open", path);
   }
   std::stringstream ss;
@@ -71,7 +71,7 @@ Status readJSON(const std::string& path, Json& out) {
   auto parsed = parseJson(ss.str());
   if (!parsed) return parsed.error();
   out = std::move(*parsed);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status writeJSON(const std::string& path, const Json& value) {
@@ -116,18 +116,18 @@ void decode(Decoder& d, Settings& s) {
   d.get("editRcloneConf", s.editRcloneConf).get("noFastList", s.noFastList);
 }
 
-Settings LoadSettings() {
+Settings loadSettings() {
   Settings s;
   Json j;
-  if (!readJSON(paths::Settings(), j) || !j.is_object()) return s;
+  if (!readJSON(paths::settings(), j) || !j.is_object()) return s;
   Settings decoded;
   Decoder d(j);
   decode(d, decoded);
   return d.ok() ? decoded : Settings{};
 }
 
-Status SaveSettings(const Settings& s) {
-  return withLock([&] { return writeJSON(paths::Settings(), toJson(s)); });
+Status saveSettings(const Settings& s) {
+  return withLock([&] { return writeJSON(paths::settings(), toJson(s)); });
 }
 
 }  // namespace vfs::store

@@ -30,11 +30,11 @@ Status readList(const std::string& path, const char* key, std::vector<T>& out) {
   VFS_TRY(readJSON(path, j));
   std::string bad = requireObject(j);
   if (!bad.empty()) return err(bad);
-  if (j.is_null()) return Status::Ok();
+  if (j.is_null()) return Status::success();
   Decoder d(j);
   d.array(key, out, [](Decoder& sub, T& item) { decode(sub, item); });
   if (!d.ok()) return err(d.error());
-  return Status::Ok();
+  return Status::success();
 }
 
 template <class T>
@@ -54,7 +54,7 @@ Json toJson(const Settings& s);
 void decode(Decoder& d, Settings& s);
 
 // Never fails: a missing or damaged file gives the defaults.
-Settings LoadSettings();
-Status SaveSettings(const Settings& s);
+Settings loadSettings();
+Status saveSettings(const Settings& s);
 
 }  // namespace vfs::store

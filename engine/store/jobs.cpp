@@ -24,28 +24,28 @@ Json locationJson(const JobLocation& l) {
 }
 
 // The file: {"jobs": [...]} in first-saved order.
-Status readJobs(std::vector<Job>& jobs) { return readList(paths::Jobs(), "jobs", jobs); }
+Status readJobs(std::vector<Job>& jobs) { return readList(paths::jobs(), "jobs", jobs); }
 
-Status writeJobs(const std::vector<Job>& jobs) { return writeList(paths::Jobs(), "jobs", jobs); }
+Status writeJobs(const std::vector<Job>& jobs) { return writeList(paths::jobs(), "jobs", jobs); }
 
 // The history file of a job id, or nothing when the id isn't a plain file name.
 std::optional<std::string> historyPath(const std::string& id) {
   if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos ||
       id.find('\0') != std::string::npos)
     return std::nullopt;
-  return paths::join(paths::History(), id + ".json");
+  return paths::join(paths::history(), id + ".json");
 }
 
 Status readHistory(const std::string& path, std::vector<Run>& runs) {
   Json j;
   VFS_TRY(readJSON(path, j));
-  if (j.is_null()) return Status::Ok();
+  if (j.is_null()) return Status::success();
   if (!j.is_array()) return err("history " + path + ": not a list of runs");
   Json wrapped = Json{{"runs", std::move(j)}};
   Decoder d(wrapped);
   d.array("runs", runs, [](Decoder& sub, Run& r) { decode(sub, r); });
   if (!d.ok()) return err(d.error());
-  return Status::Ok();
+  return Status::success();
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -66,7 +66,7 @@ bool validDaily(const std::string& text, int* hour, int* minute) {
   return true;
 }
 
-bool Job::Due(SysTime now) const {
+bool Job::due(SysTime now) const {
   if (!schedule || !schedule->enabled) return false;
   std::optional<SysTime> last;
   if (lastRun) last = lastRun->startedAt;
@@ -161,7 +161,7 @@ void decode(Decoder& d, Job& job) {
   decodeTime(d, "updatedAt", job.updatedAt);
 }
 
-Result<std::vector<Job>> Jobs() {
+Result<std::vector<Job>> jobs() {
   std::vector<Job> jobs;
   auto s = readJobs(jobs);
   if (!s) return s.error().wrap("read jobs");
@@ -176,15 +176,15 @@ Result<std::vector<Job>> Jobs() {
   return out;
 }
 
-Result<Job> GetJob(const std::string& id) {
-  auto list = Jobs();
+Result<Job> getJob(const std::string& id) {
+  auto list = jobs();
   if (!list) return list.error();
   for (auto& j : *list)
     if (j.id == id) return std::move(j);
   return noJob(id);
 }
 
-Result<Job> SaveJob(Job job) {
+Result<Job> saveJob(Job job) {
   if (blankName(job.name)) return err("a job needs a name");
   if (job.mode != "copy" && job.mode != "sync" && job.mode != "move")
     return err("mode must be copy, sync or move");
@@ -216,7 +216,7 @@ Result<Job> SaveJob(Job job) {
   return job;
 }
 
-Status DeleteJob(const std::string& id) {
+Status deleteJob(const std::string& id) {
   return withLock([&]() -> Status {
     std::vector<Job> jobs;
     VFS_TRY(readJobs(jobs));
@@ -229,7 +229,7 @@ Status DeleteJob(const std::string& id) {
   });
 }
 
-Status RecordRun(const std::string& id, const Run& run) {
+Status recordRun(const std::string& id, const Run& run) {
   return withLock([&]() -> Status {
     std::vector<Job> jobs;
     VFS_TRY(readJobs(jobs));
@@ -238,7 +238,7 @@ Status RecordRun(const std::string& id, const Run& run) {
     it->lastRun = run;
     VFS_TRY(writeJobs(jobs));
     auto path = historyPath(id);
-    if (!path) return Status::Ok();
+    if (!path) return Status::success();
     std::vector<Run> runs;
     // A damaged history starts afresh rather than blocking every later record.
     if (!readHistory(*path, runs)) runs.clear();
@@ -250,7 +250,7 @@ Status RecordRun(const std::string& id, const Run& run) {
   });
 }
 
-Result<std::vector<Run>> History(const std::string& id) {
+Result<std::vector<Run>> history(const std::string& id) {
   std::vector<Run> runs;
   auto path = historyPath(id);
   if (!path) return runs;

@@ -54,7 +54,7 @@ struct Job {
   SysTime updatedAt{};
 
   // Whether the scheduler should start the job at now (see the rules in jobs.cpp).
-  bool Due(SysTime now) const;
+  bool due(SysTime now) const;
 };
 
 Json toJson(const Schedule& s);
@@ -67,18 +67,18 @@ void decode(Decoder& d, Job& j);
 inline constexpr size_t kHistoryLimit = 50;
 
 // Sorted stably by lower-cased name; a missing file is an empty list. Error: "read jobs: <cause>".
-Result<std::vector<Job>> Jobs();
+Result<std::vector<Job>> jobs();
 // "no job \"<id>\"" when unknown.
-Result<Job> GetJob(const std::string& id);
+Result<Job> getJob(const std::string& id);
 // Checks the job, then stores it: a new one (no id) is appended with a fresh id; an existing one
 // keeps its stored createdAt and lastRun whatever the request carried.
-Result<Job> SaveJob(Job job);
+Result<Job> saveJob(Job job);
 // Removes the job and its history.
-Status DeleteJob(const std::string& id);
+Status deleteJob(const std::string& id);
 // Sets the job's lastRun and puts the run in front of its history.
-Status RecordRun(const std::string& id, const Run& run);
+Status recordRun(const std::string& id, const Run& run);
 // Newest first; a missing history is an empty list.
-Result<std::vector<Run>> History(const std::string& id);
+Result<std::vector<Run>> history(const std::string& id);
 
 // "7:30", "07:30", "23:59": one or two digits of hour (0 to 23), a colon, two digits of minute.
 bool validDaily(const std::string& text, int* hour = nullptr, int* minute = nullptr);

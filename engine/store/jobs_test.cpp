@@ -74,41 +74,41 @@ TEST_F(JobsStore, SaveRefusesBadJobs) {
   for (const auto& c : cases) {
     Job j = sample();
     c.change(j);
-    auto saved = SaveJob(j);
+    auto saved = saveJob(j);
     ASSERT_FALSE(saved.ok()) << c.error;
     EXPECT_EQ(saved.error().message, c.error);
   }
-  EXPECT_FALSE(std::filesystem::exists(paths::Jobs()));
+  EXPECT_FALSE(std::filesystem::exists(paths::jobs()));
   for (const char* good : {"7:30", "07:30", "0:00", "23:59"}) EXPECT_TRUE(validDaily(good)) << good;
 }
 
 TEST_F(JobsStore, SaveKeepsCreatedAtAndLastRunAndOrder) {
-  auto a = SaveJob(sample("beta"));
+  auto a = saveJob(sample("beta"));
   ASSERT_TRUE(a.ok()) << a.error().message;
   EXPECT_EQ(a->id.size(), 12u);
   EXPECT_EQ(a->createdAt, a->updatedAt);
-  auto b = SaveJob(sample("Alpha"));
+  auto b = saveJob(sample("Alpha"));
   ASSERT_TRUE(b.ok());
-  ASSERT_TRUE(RecordRun(a->id, run(1)).ok());
+  ASSERT_TRUE(recordRun(a->id, run(1)).ok());
 
   Job edit = *a;
   edit.name = "Gamma";
   edit.createdAt = SysTime{};
   edit.lastRun = run(99, false);
-  auto saved = SaveJob(edit);
+  auto saved = saveJob(edit);
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ(saved->createdAt, a->createdAt);
   ASSERT_TRUE(saved->lastRun.has_value());
   EXPECT_EQ(saved->lastRun->transfers, 1);
 
-  auto list = Jobs();
+  auto list = jobs();
   ASSERT_TRUE(list.ok());
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].name, "Alpha");  // by lower-cased name
   EXPECT_EQ((*list)[1].name, "Gamma");
   // The file keeps the order of first saving, and leaves empty members out.
   Json file;
-  ASSERT_TRUE(readJSON(paths::Jobs(), file).ok());
+  ASSERT_TRUE(readJSON(paths::jobs(), file).ok());
   EXPECT_EQ(file["jobs"][0]["id"], a->id);
   EXPECT_FALSE(file["jobs"][1].contains("include"));
   EXPECT_FALSE(file["jobs"][1].contains("checksum"));
@@ -116,50 +116,50 @@ TEST_F(JobsStore, SaveKeepsCreatedAtAndLastRunAndOrder) {
 }
 
 TEST_F(JobsStore, HistoryKeepsFiftyNewestFirst) {
-  auto j = SaveJob(sample());
+  auto j = saveJob(sample());
   ASSERT_TRUE(j.ok());
-  for (int i = 1; i <= 51; i++) ASSERT_TRUE(RecordRun(j->id, run(i)).ok());
-  auto h = History(j->id);
+  for (int i = 1; i <= 51; i++) ASSERT_TRUE(recordRun(j->id, run(i)).ok());
+  auto h = history(j->id);
   ASSERT_TRUE(h.ok());
   ASSERT_EQ(h->size(), 50u);
   EXPECT_EQ(h->front().transfers, 51);
   EXPECT_EQ(h->back().transfers, 2);
-  EXPECT_EQ(GetJob(j->id)->lastRun->transfers, 51);
+  EXPECT_EQ(getJob(j->id)->lastRun->transfers, 51);
 
   // A damaged history starts again with the next run.
-  std::ofstream(paths::History() + "/" + j->id + ".json") << "[{\"startedAt\": 3";
-  EXPECT_FALSE(History(j->id).ok());
-  ASSERT_TRUE(RecordRun(j->id, run(60)).ok());
-  EXPECT_EQ(History(j->id)->size(), 1u);
+  std::ofstream(paths::history() + "/" + j->id + ".json") << "[{\"startedAt\": 3";
+  EXPECT_FALSE(history(j->id).ok());
+  ASSERT_TRUE(recordRun(j->id, run(60)).ok());
+  EXPECT_EQ(history(j->id)->size(), 1u);
 
-  EXPECT_EQ(RecordRun("ffffffffffff", run(1)).error().message, "no job \"ffffffffffff\"");
-  auto unknown = History("ffffffffffff");
+  EXPECT_EQ(recordRun("ffffffffffff", run(1)).error().message, "no job \"ffffffffffff\"");
+  auto unknown = history("ffffffffffff");
   ASSERT_TRUE(unknown.ok());
   EXPECT_TRUE(unknown->empty());
-  EXPECT_TRUE(History("../jobs")->empty());
+  EXPECT_TRUE(history("../jobs")->empty());
 }
 
 TEST_F(JobsStore, DeleteRemovesJobAndHistory) {
-  auto a = SaveJob(sample("a"));
-  auto b = SaveJob(sample("b"));
+  auto a = saveJob(sample("a"));
+  auto b = saveJob(sample("b"));
   ASSERT_TRUE(a.ok() && b.ok());
-  ASSERT_TRUE(RecordRun(a->id, run(1)).ok());
-  std::string hist = paths::History() + "/" + a->id + ".json";
+  ASSERT_TRUE(recordRun(a->id, run(1)).ok());
+  std::string hist = paths::history() + "/" + a->id + ".json";
   ASSERT_TRUE(std::filesystem::exists(hist));
-  ASSERT_TRUE(DeleteJob(a->id).ok());
+  ASSERT_TRUE(deleteJob(a->id).ok());
   EXPECT_FALSE(std::filesystem::exists(hist));
-  ASSERT_TRUE(DeleteJob(b->id).ok());  // no history file: still fine
-  EXPECT_EQ(DeleteJob(b->id).error().message, "no job \"" + b->id + "\"");
-  EXPECT_TRUE(Jobs()->empty());
+  ASSERT_TRUE(deleteJob(b->id).ok());  // no history file: still fine
+  EXPECT_EQ(deleteJob(b->id).error().message, "no job \"" + b->id + "\"");
+  EXPECT_TRUE(jobs()->empty());
 }
 
 TEST_F(JobsStore, UnreadableFileIsAReadError) {
   std::filesystem::create_directories(m_root.path());
-  std::ofstream(paths::Jobs()) << "{\"jobs\": 5}";
-  auto list = Jobs();
+  std::ofstream(paths::jobs()) << "{\"jobs\": 5}";
+  auto list = jobs();
   ASSERT_FALSE(list.ok());
   EXPECT_EQ(list.error().message.rfind("read jobs: ", 0), 0u) << list.error().message;
-  EXPECT_FALSE(SaveJob(sample()).ok());
+  EXPECT_FALSE(saveJob(sample()).ok());
 }
 
 // Local wall-clock time of today at h:m (and a number of days later).
@@ -213,7 +213,7 @@ TEST(JobsDue, Rules) {
       {"unreadable daily", job(Schedule{0, "7h30", true}, std::nullopt), noon, false},
       {"neither", job(Schedule{0, "", true}, std::nullopt), noon, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.j.Due(c.now), c.due) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(c.j.due(c.now), c.due) << c.what;
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ Status keychainSet(const std::string& account, const std::string& label, const s
   if (keychainDisabled()) {
     std::lock_guard<std::mutex> lock(tableMutex);
     table()[account] = value;
-    return Status::Ok();
+    return Status::success();
   }
   Attributes attrs(account);
   GError* e = nullptr;
@@ -115,32 +115,32 @@ Status keychainSet(const std::string& account, const std::string& label, const s
   }
   secret_value_unref(sv);
   if (e) return keyringError("write", account, e);
-  return Status::Ok();
+  return Status::success();
 }
 
 Status keychainDelete(const std::string& account) {
   if (keychainDisabled()) {
     std::lock_guard<std::mutex> lock(tableMutex);
     table().erase(account);
-    return Status::Ok();
+    return Status::success();
   }
   Attributes attrs(account);
   GError* e = nullptr;
   // FALSE without an error means there was nothing to delete.
   secret_service_clear_sync(nullptr, schema(), attrs.h, nullptr, &e);
   if (e) return keyringError("delete", account, e);
-  return Status::Ok();
+  return Status::success();
 }
 
-Result<std::string> Secret(const std::string& id, const std::string& key) {
+Result<std::string> secret(const std::string& id, const std::string& key) {
   return keychainGet(secretAccount(id, key));
 }
 
-Status SetSecret(const std::string& id, const std::string& key, const std::string& value) {
+Status setSecret(const std::string& id, const std::string& key, const std::string& value) {
   return keychainSet(secretAccount(id, key), "VantrelFS (" + key + ")", value);
 }
 
-Status DeleteSecret(const std::string& id, const std::string& key) {
+Status deleteSecret(const std::string& id, const std::string& key) {
   return keychainDelete(secretAccount(id, key));
 }
 

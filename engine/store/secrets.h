@@ -18,10 +18,10 @@ Status keychainSet(const std::string& account, const std::string& label, const s
 // A missing item is no error.
 Status keychainDelete(const std::string& account);
 
-Result<std::string> Secret(const std::string& id, const std::string& key);
+Result<std::string> secret(const std::string& id, const std::string& key);
 // Label "VantrelFS (<key>)".
-Status SetSecret(const std::string& id, const std::string& key, const std::string& value);
-Status DeleteSecret(const std::string& id, const std::string& key);
+Status setSecret(const std::string& id, const std::string& key, const std::string& value);
+Status deleteSecret(const std::string& id, const std::string& key);
 
 bool keychainDisabled();
 

@@ -43,13 +43,13 @@ TEST_F(SecretsTest, ProcessTableStoresReplacesAndDeletes) {
   EXPECT_EQ(*got, "second");
 
   // The id/key functions address the same table entries.
-  auto byKey = Secret("a1", "other");
+  auto byKey = secret("a1", "other");
   ASSERT_TRUE(byKey);
   EXPECT_EQ(*byKey, "unrelated");
-  ASSERT_TRUE(SetSecret("a1", "token", "third"));
+  ASSERT_TRUE(setSecret("a1", "token", "third"));
   EXPECT_EQ(*keychainGet("a1/token"), "third");
 
-  ASSERT_TRUE(DeleteSecret("a1", "token"));
+  ASSERT_TRUE(deleteSecret("a1", "token"));
   EXPECT_EQ(keychainGet("a1/token").error().message, "secret not found");
   EXPECT_TRUE(keychainDelete("a1/token")) << "deleting a missing item is no error";
   EXPECT_EQ(*keychainGet("a1/other"), "unrelated");
@@ -180,13 +180,13 @@ TEST_F(KeyringTest, SaveConnectionKeepsSecretsInTheKeyringOnly) {
   c.preset = "s3";
   c.backend = "s3";
   c.options = {{"access_key_id", "AKIA"}, {"secret_access_key", value}};
-  auto saved = SaveConnection(c, {{"secret_access_key", value}, {"password", "pw-" + value}});
+  auto saved = saveConnection(c, {{"secret_access_key", value}, {"password", "pw-" + value}});
   ASSERT_TRUE(saved) << saved.error().message;
   m_id = saved->id;
 
   EXPECT_EQ(keyringLabels(secretAccount(m_id, "secret_access_key")),
             std::vector<std::string>{"VantrelFS: Photos bucket (secret_access_key)"});
-  EXPECT_EQ(*Secret(m_id, "secret_access_key"), value);
+  EXPECT_EQ(*secret(m_id, "secret_access_key"), value);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
@@ -195,10 +195,10 @@ TEST_F(KeyringTest, SaveConnectionKeepsSecretsInTheKeyringOnly) {
   }
 
   // An empty value removes the item; deleting the connection removes the rest.
-  ASSERT_TRUE(SaveConnection(*saved, {{"password", ""}}));
+  ASSERT_TRUE(saveConnection(*saved, {{"password", ""}}));
   EXPECT_TRUE(keyringLabels(secretAccount(m_id, "password")).empty());
-  ASSERT_TRUE(DeleteConnection(m_id));
-  EXPECT_EQ(Secret(m_id, "secret_access_key").error().message, "secret not found");
+  ASSERT_TRUE(deleteConnection(m_id));
+  EXPECT_EQ(secret(m_id, "secret_access_key").error().message, "secret not found");
 }
 
 }  // namespace

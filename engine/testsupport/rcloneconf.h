@@ -16,7 +16,7 @@ inline std::string rcloneSection(const std::string& name, const std::string& typ
                                  const std::string& more = "") {
   std::string rc = "[" + name + "]\ntype = " + type + "\n" + more;
   for (auto [k, v] : settings) {
-    if (k == "pass") v = *rcfg::Obscure(v);
+    if (k == "pass") v = *rcfg::obscure(v);
     rc += k + " = " + v + "\n";
   }
   return rc;

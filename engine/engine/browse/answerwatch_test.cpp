@@ -78,7 +78,7 @@ TEST(AnswerWatch, CutsOnlySilentServers) {
     auto work = [&](const Context& ctx) -> Status {
       switch (c.work) {
         case Work::Ends:
-          return Status::Ok();
+          return Status::success();
         case Work::OutlastsDeadline: {
           // Runs on past the deadline once the probe has answered, unless it is cancelled.
           const auto until = std::chrono::steady_clock::now() + c.timing.deadline + 300ms;
@@ -86,13 +86,13 @@ TEST(AnswerWatch, CutsOnlySilentServers) {
             if (ctx.cancelled()) return cancelledError();
             std::this_thread::sleep_for(10ms);
           }
-          return Status::Ok();
+          return Status::success();
         }
         case Work::Silent:
           untilCancelled(ctx);
           return cancelledError();
       }
-      return Status::Ok();
+      return Status::success();
     };
     Status st = withAnswerWatch(Context::background(), probe, work, c.timing);
     EXPECT_EQ(st.ok(), c.ok) << c.name;
@@ -130,7 +130,7 @@ TEST(AnswerWatch, OpeningABucketOfASilentServerEndsWithWords) {
   test::ScopedEnv rootEnv("VANTRELFS_ROOT", root.path());
   test::ScopedEnv noKeyring("VANTRELFS_NO_KEYCHAIN", "1");
   std::ofstream(root.path() + "/rclone.conf") << "";
-  rcfg::Install(root.path() + "/rclone.conf");
+  rcfg::install(root.path() + "/rclone.conf");
   SaveRequest save;
   save.name = "silent";
   save.preset = "s3";
@@ -140,11 +140,11 @@ TEST(AnswerWatch, OpeningABucketOfASilentServerEndsWithWords) {
                  {"region", "us-east-1"},
                  {"endpoint", "http://127.0.0.1:" + std::to_string(port)},
                  {"force_path_style", "true"}};
-  auto saved = SaveConnection(save);
+  auto saved = saveConnection(save);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
 
   const auto start = std::chrono::steady_clock::now();
-  auto listing = List(Context::background(), saved->id, "photos");
+  auto listing = list(Context::background(), saved->id, "photos");
   const auto took = std::chrono::steady_clock::now() - start;
   ::close(silent);
   ASSERT_FALSE(listing.ok());

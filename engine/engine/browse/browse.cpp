@@ -116,7 +116,7 @@ Status listEntries(const Context& ctx, const Json& params,
                                      [&](std::string_view piece) { reader.feed(piece); }));
   Status st = reader.finish();
   if (!st) return err("storage library: invalid reply: " + st.error().message);
-  return Status::Ok();
+  return Status::success();
 }
 
 // Renames an item whose path reads with U+FFFD. On this computer the engine renames it itself
@@ -137,7 +137,7 @@ Status renameOdd(const Context& ctx, const Remote& root, const std::string& conn
       if (e == EEXIST) return err(to + ": already exists");
       return err(from + ": " + std::strerror(e));
     }
-    return Status::Ok();
+    return Status::success();
   }
   auto odd = findOddItem(ctx, connection, from);
   if (!odd) return odd.error();
@@ -156,7 +156,7 @@ Status renameOdd(const Context& ctx, const Remote& root, const std::string& conn
                                  {"deleteEmptySrcDirs", true},
                                  {"_filter", oddFilter(**odd, Json())}});
   if (!r) return r.error();
-  return Status::Ok();
+  return Status::success();
 }
 
 // One small request to a bucket's listed place: the library asks the server for a single key,
@@ -200,8 +200,8 @@ namespace {
 
 // Lists a clean path through the library: the connection's root is resolved once and the path
 // placed in it once; what a provider adds at the root comes from its hooks.
-Result<Listing> listByLibrary(const Context& ctx, const std::string& connection,
-                              const std::string& p) {
+Result<Listing> listThroughLibrary(const Context& ctx, const std::string& connection,
+                                   const std::string& p) {
   bool atRoot = p.empty();
   std::vector<RootListingHooks> hooks;
   if (atRoot) hooks = rootListingHooks();
@@ -275,7 +275,7 @@ Result<Listing> listByLibrary(const Context& ctx, const std::string& connection,
 
 }  // namespace
 
-Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path) {
+Result<Listing> list(const Context& ctx, const std::string& connection, const std::string& path) {
   std::string p = clean(path);
   if (isLocalId(connection)) {
     // This computer's folders are read by the engine itself, giving the library's records.
@@ -285,15 +285,15 @@ Result<Listing> List(const Context& ctx, const std::string& connection, const st
     sortEntries(listing.entries);
     return listing;
   }
-  return listByLibrary(ctx, connection, p);
+  return listThroughLibrary(ctx, connection, p);
 }
 
-Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection,
+Result<Listing> listByLibrary(const Context& ctx, const std::string& connection,
                               const std::string& path) {
-  return listByLibrary(ctx, connection, clean(path));
+  return listThroughLibrary(ctx, connection, clean(path));
 }
 
-Result<Info> Stat(const Context& ctx, const std::string& connection, const std::string& path) {
+Result<Info> stat(const Context& ctx, const std::string& connection, const std::string& path) {
   auto root = rootFs(ctx, connection);
   if (!root) return root.error();
   std::string p = clean(path);
@@ -327,7 +327,7 @@ Result<Info> Stat(const Context& ctx, const std::string& connection, const std::
   return info;
 }
 
-Status Mkdir(const Context& ctx, const std::string& connection, const std::string& path) {
+Status mkdir(const Context& ctx, const std::string& connection, const std::string& path) {
   std::string p = clean(path);
   if (p.empty()) return err("a folder needs a name");
   auto loc = locate(ctx, connection, p);
@@ -340,11 +340,11 @@ Status Mkdir(const Context& ctx, const std::string& connection, const std::strin
     if (auto makeBucket = bucketMaker()) return makeBucket(ctx, connection, p);
   auto r = rc(ctx, "operations/mkdir", {{"fs", loc->remote.fs}, {"remote", loc->path}});
   if (!r) return r.error();
-  return Status::Ok();
+  return Status::success();
 }
 
-Status Delete(const Context& ctx, const std::string& connection,
-              const std::vector<std::string>& paths) {
+Status deletePaths(const Context& ctx, const std::string& connection,
+                   const std::vector<std::string>& paths) {
   std::vector<std::string> failures;
   for (const auto& given : paths) {
     std::string p = clean(given);
@@ -372,19 +372,19 @@ Status Delete(const Context& ctx, const std::string& connection,
     }
     if (!r) failures.push_back(given + ": " + r.error().message);
   }
-  if (failures.empty()) return Status::Ok();
+  if (failures.empty()) return Status::success();
   std::string msg;
   for (const auto& f : failures) msg += (msg.empty() ? "" : "\n") + f;
   return err(msg);
 }
 
-Status Rename(const Context& ctx, const std::string& connection, const std::string& from,
+Status rename(const Context& ctx, const std::string& connection, const std::string& from,
               const std::string& to) {
   auto root = rootFs(ctx, connection);
   if (!root) return root.error();
   std::string f = clean(from), t = clean(to);
   if (f.empty() || t.empty()) return err("can't rename the root");
-  if (f == t) return Status::Ok();
+  if (f == t) return Status::success();
   bool buckets = root->features.bucketBased;
   if (buckets && (f.find('/') == std::string::npos || t.find('/') == std::string::npos))
     return err("buckets can't be renamed");
@@ -402,7 +402,7 @@ Status Rename(const Context& ctx, const std::string& connection, const std::stri
                  {"dstFs", dst->remote.fs},
                  {"dstRemote", dst->path}});
     if (!r) return r.error();
-    return Status::Ok();
+    return Status::success();
   }
   // A folder: the library moves it on the server where it can, else file by file.
   auto srcDir = dirFs(ctx, connection, f);
@@ -418,10 +418,10 @@ Status Rename(const Context& ctx, const std::string& connection, const std::stri
   // A move between remotes leaves the emptied source folder behind.
   (void)rc(ctx, "operations/rmdirs",
            {{"fs", src->remote.fs}, {"remote", src->path}, {"leaveRoot", false}});
-  return Status::Ok();
+  return Status::success();
 }
 
-Result<std::string> Link(const Context& ctx, const std::string& connection, const std::string& path,
+Result<std::string> link(const Context& ctx, const std::string& connection, const std::string& path,
                          std::chrono::seconds lifetime) {
   auto root = rootFs(ctx, connection);
   if (!root) return root.error();
@@ -442,7 +442,7 @@ Result<std::string> Link(const Context& ctx, const std::string& connection, cons
   return jsonText(*r, "url");
 }
 
-Result<Usage> About(const Context& ctx, const std::string& connection) {
+Result<Usage> about(const Context& ctx, const std::string& connection) {
   auto root = rootFs(ctx, connection);
   if (!root) return root.error();
   if (!root->features.about) return err("this connection doesn't report usage");
@@ -461,7 +461,7 @@ Result<Usage> About(const Context& ctx, const std::string& connection) {
   return u;
 }
 
-Result<FolderSize> Size(const Context& ctx, const std::string& connection,
+Result<FolderSize> size(const Context& ctx, const std::string& connection,
                         const std::string& path) {
   auto dir = dirFs(ctx, connection, path);
   if (!dir) return dir.error();
@@ -474,7 +474,7 @@ Result<FolderSize> Size(const Context& ctx, const std::string& connection,
   return s;
 }
 
-Status Test(const Context& ctx, const std::string& connection, const std::string& path) {
+Status testPath(const Context& ctx, const std::string& connection, const std::string& path) {
   Context limited = ctx.child();
   std::atomic<bool> done{false};
   std::thread timer([limited, &done] {
@@ -482,14 +482,14 @@ Status Test(const Context& ctx, const std::string& connection, const std::string
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!done.load()) limited.cancel();
   });
-  auto r = List(limited, connection, path);
+  auto r = list(limited, connection, path);
   done = true;
   timer.join();
   if (!r) {
     if (r.error().cancelled && !ctx.cancelled()) return err("no answer within 20 seconds");
     return r.error();
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::engine

@@ -23,27 +23,27 @@ ConnectionFeatures features(const Remote& root);
 
 // This computer's folders ("local") are read by the engine itself; every other connection's by
 // the library.
-Result<Listing> List(const Context& ctx, const std::string& connection, const std::string& path);
+Result<Listing> list(const Context& ctx, const std::string& connection, const std::string& path);
 // A listing read by the library, whatever the connection (the native reader's reference).
-Result<Listing> ListByLibrary(const Context& ctx, const std::string& connection,
+Result<Listing> listByLibrary(const Context& ctx, const std::string& connection,
                               const std::string& path);
-Result<Info> Stat(const Context& ctx, const std::string& connection, const std::string& path);
-Status Mkdir(const Context& ctx, const std::string& connection, const std::string& path);
-Status Delete(const Context& ctx, const std::string& connection,
-              const std::vector<std::string>& paths);
-Status Rename(const Context& ctx, const std::string& connection, const std::string& from,
+Result<Info> stat(const Context& ctx, const std::string& connection, const std::string& path);
+Status mkdir(const Context& ctx, const std::string& connection, const std::string& path);
+Status deletePaths(const Context& ctx, const std::string& connection,
+                   const std::vector<std::string>& paths);
+Status rename(const Context& ctx, const std::string& connection, const std::string& from,
               const std::string& to);
 // A lifetime of zero or less means one hour.
-Result<std::string> Link(const Context& ctx, const std::string& connection, const std::string& path,
+Result<std::string> link(const Context& ctx, const std::string& connection, const std::string& path,
                          std::chrono::seconds lifetime);
-Result<Usage> About(const Context& ctx, const std::string& connection);
-Result<FolderSize> Size(const Context& ctx, const std::string& connection, const std::string& path);
+Result<Usage> about(const Context& ctx, const std::string& connection);
+Result<FolderSize> size(const Context& ctx, const std::string& connection, const std::string& path);
 // Lists the path within 20 seconds; only the error counts.
-Status Test(const Context& ctx, const std::string& connection, const std::string& path);
+Status testPath(const Context& ctx, const std::string& connection, const std::string& path);
 
 // Copies a remote file into the preview cache (a file of this computer answers its own path).
 // maxBytes of zero or less means 25 MiB.
-Result<std::string> Fetch(const Context& ctx, const std::string& connection,
+Result<std::string> fetch(const Context& ctx, const std::string& connection,
                           const std::string& path, int64_t maxBytes);
 
 }  // namespace vfs::engine

@@ -72,7 +72,7 @@ class Browse : public ::testing::TestWithParam<PeerKind> {
       ASSERT_EQ(m_ftp->error(), "");
       rc = "[peer]\ntype = ftp\n";
       for (auto [k, v] : m_ftp->settings())
-        rc += k + " = " + (k == "pass" ? *rcfg::Obscure(v) : v) + "\n";
+        rc += k + " = " + (k == "pass" ? *rcfg::obscure(v) : v) + "\n";
       m_connection = "rclone:peer";
     } else {
       RclonePeer::Options o;
@@ -86,7 +86,7 @@ class Browse : public ::testing::TestWithParam<PeerKind> {
       ASSERT_EQ(m_peer->error(), "");
       rc = "[peer]\ntype = " + kind.name + "\n";
       for (auto [k, v] : m_peer->settings()) {
-        if (k == "pass") v = *rcfg::Obscure(v);
+        if (k == "pass") v = *rcfg::obscure(v);
         rc += k + " = " + v + "\n";
       }
       m_connection = "rclone:peer";

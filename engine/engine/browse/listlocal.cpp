@@ -87,7 +87,7 @@ Status statEach(int fd, const std::string& prefix,
   for (auto& t : threads) t.join();
   for (auto& f : failures)
     if (f) return *f;
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<std::vector<Entry>> readFolder(const std::string& path, const std::atomic<bool>& stop) {

@@ -35,8 +35,8 @@ class LocalReader : public test::LibraryRootTest {
   }
   // Both readers of one folder, as records.
   std::pair<Json, Json> both(const std::string& path) {
-    auto native = List(Context::background(), "local", path);
-    auto library = ListByLibrary(Context::background(), "local", path);
+    auto native = list(Context::background(), "local", path);
+    auto library = listByLibrary(Context::background(), "local", path);
     return {native ? toJson(*native) : Json{{"error", native.error().message}},
             library ? toJson(*library) : Json{{"error", library.error().message}}};
   }

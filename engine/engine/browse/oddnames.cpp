@@ -90,12 +90,12 @@ Status deleteOdd(const Context& ctx, const OddItem& item) {
   auto r = library::callChecked(ctx, "operations/delete",
                                 {{"fs", item.parentDir.fs}, {"_filter", filter}});
   if (!r) return r.error();
-  if (!item.isDir) return Status::Ok();
+  if (!item.isDir) return Status::success();
   auto d = library::callChecked(
       ctx, "operations/rmdirs",
       {{"fs", item.parentDir.fs}, {"remote", ""}, {"leaveRoot", true}, {"_filter", filter}});
   if (!d) return d.error();
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<std::string> rawLocalPath(const std::string& path) {

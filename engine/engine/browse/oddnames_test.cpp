@@ -151,7 +151,7 @@ TEST_F(OddNames, ListedFormsWorkOnAnSftpPeer) {
   ASSERT_EQ(peer.error(), "");
   std::string rc = "[peer]\ntype = sftp\n";
   for (auto [k, v] : peer.settings())
-    rc += k + " = " + (k == "pass" ? *rcfg::Obscure(v) : v) + "\n";
+    rc += k + " = " + (k == "pass" ? *rcfg::obscure(v) : v) + "\n";
   m_rcloneConf = m_root.path() + "/rclone.conf";
   write(m_rcloneConf, rc);
 

@@ -24,7 +24,7 @@ namespace vfs::engine {
 
 namespace fs = std::filesystem;
 
-std::string cacheRoot() { return paths::join(paths::CacheRoot(), "previews"); }
+std::string cacheRoot() { return paths::join(paths::cacheRoot(), "previews"); }
 
 std::string previewEntryName(const std::string& connection, const std::string& cleanPath,
                              int64_t size, int64_t modTimeNanos) {
@@ -46,7 +46,7 @@ std::string previewEntryName(const std::string& connection, const std::string& c
   return out;
 }
 
-void PrunePreviews() {
+void prunePreviews() {
   std::error_code ec;
   fs::directory_iterator it(cacheRoot(), ec);
   if (ec) return;
@@ -99,7 +99,7 @@ int64_t treeBytes(const fs::path& dir) {
 
 }  // namespace
 
-void TrimPreviews(int64_t capBytes, const std::string& keep) {
+void trimPreviews(int64_t capBytes, const std::string& keep) {
   struct Held {
     fs::path path;
     fs::file_time_type used;
@@ -128,7 +128,7 @@ void TrimPreviews(int64_t capBytes, const std::string& keep) {
   }
 }
 
-Result<std::string> Fetch(const Context& ctx, const std::string& connection,
+Result<std::string> fetch(const Context& ctx, const std::string& connection,
                           const std::string& path, int64_t maxBytes) {
   std::string p = clean(path);
   if (connection == "local") return "/" + p;
@@ -168,7 +168,7 @@ Result<std::string> Fetch(const Context& ctx, const std::string& connection,
   const int64_t most = size >= 0 ? size : limit;
   bool over = false;
   auto copied = copyCapped(ctx, loc->remote.fs, loc->path, partial, most, over);
-  Status failed = Status::Ok();
+  Status failed = Status::success();
   if (!copied)
     failed = copied.error();
   else if (over && size >= 0)
@@ -186,7 +186,7 @@ Result<std::string> Fetch(const Context& ctx, const std::string& connection,
     if (fs::is_empty(entry, e2) && !e2) fs::remove(entry, e2);
     return failed.error();
   }
-  TrimPreviews(kPreviewCacheCap, fs::path(entry).filename().string());
+  trimPreviews(kPreviewCacheCap, fs::path(entry).filename().string());
   return file;
 }
 

@@ -20,9 +20,9 @@ std::string cacheRoot();
 std::string previewEntryName(const std::string& connection, const std::string& cleanPath,
                              int64_t size, int64_t modTimeNanos);
 // Removes entries whose last use is more than 7 days old; ignores every failure.
-void PrunePreviews();
+void prunePreviews();
 // Removes the least recently used entries (by their folder's time of last use) until the cache
 // holds at most capBytes; the entry named `keep` stays whatever its size. Ignores every failure.
-void TrimPreviews(int64_t capBytes, const std::string& keep);
+void trimPreviews(int64_t capBytes, const std::string& keep);
 
 }  // namespace vfs::engine

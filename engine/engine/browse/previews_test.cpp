@@ -194,12 +194,12 @@ TEST(Previews, TrimDropsTheLeastRecentlyUsedFirst) {
   make("older", 20, 400);
   make("newer", 10, 400);
   make("big-new", 40, 900);  // just written, though its time says otherwise
-  TrimPreviews(1400, "big-new");
+  trimPreviews(1400, "big-new");
   EXPECT_FALSE(fs::exists(previews + "/oldest"));
   EXPECT_FALSE(fs::exists(previews + "/older"));
   EXPECT_TRUE(fs::exists(previews + "/newer"));
   EXPECT_TRUE(fs::exists(previews + "/big-new"));
-  TrimPreviews(1u << 20, "");
+  trimPreviews(1u << 20, "");
   EXPECT_TRUE(fs::exists(previews + "/newer"));
 }
 

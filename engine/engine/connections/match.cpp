@@ -112,10 +112,10 @@ bool isAWSEndpoint(const std::string& normalised) {
          host.compare(host.size() - domain.size(), domain.size(), domain) == 0;
 }
 
-Result<std::optional<std::vector<std::string>>> MatchConnections(const std::string& kind,
+Result<std::optional<std::vector<std::string>>> matchConnections(const std::string& kind,
                                                                  const std::string& endpoint,
                                                                  const std::string& account) {
-  auto list = Connections();
+  auto list = connections();
   if (!list) return list.error();
   std::string wantAccount = toLower(trim(account));
   if (wantAccount.empty()) wantAccount = r2Account(endpoint);
@@ -131,8 +131,8 @@ Result<std::optional<std::vector<std::string>>> MatchConnections(const std::stri
       continue;
     auto sec = section(Context::background(), c.id);
     if (!sec) continue;
-    std::string ep = rcfg::GetValue(*sec, "endpoint").value_or("");
-    std::string provider = rcfg::GetValue(*sec, "provider").value_or("");
+    std::string ep = rcfg::getValue(*sec, "endpoint").value_or("");
+    std::string provider = rcfg::getValue(*sec, "provider").value_or("");
     bool match;
     if (kind == "r2" || !wantAccount.empty()) {
       std::string acc = r2Account(ep);

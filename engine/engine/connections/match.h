@@ -20,7 +20,7 @@ void decode(Decoder& d, MatchRequest& r);
 
 // The ids of the matching saved connections, then of the matching remotes, in list order;
 // nullopt when nothing matches.
-Result<std::optional<std::vector<std::string>>> MatchConnections(const std::string& kind,
+Result<std::optional<std::vector<std::string>>> matchConnections(const std::string& kind,
                                                                  const std::string& endpoint,
                                                                  const std::string& account);
 

@@ -63,22 +63,22 @@ class Matching : public ::testing::Test {
         << "[cfeu]\ntype = s3\nprovider = Cloudflare\nendpoint = https://" << account
         << ".eu.r2.cloudflarestorage.com\n\n[sftp]\ntype = sftp\nendpoint = "
            "http://127.0.0.1:9000\n";
-    rcfg::Install(conf);
+    rcfg::install(conf);
     SaveRequest r;
     r.name = "Saved MinIO";
     r.preset = "s3";
     r.values = {{"provider", "Minio"}, {"endpoint", "127.0.0.1:9000/"}, {"access_key_id", "k"}};
-    auto c = SaveConnection(r);
+    auto c = saveConnection(r);
     ASSERT_TRUE(c.ok()) << c.error().message;
     saved = c->id;
     r.name = "AWS";
     r.values = {{"provider", "AWS"}, {"endpoint", "s3.eu-west-1.amazonaws.com"}};
-    savedAws = SaveConnection(r)->id;
+    savedAws = saveConnection(r)->id;
   }
   std::optional<std::vector<std::string>> match(const std::string& kind,
                                                 const std::string& endpoint,
                                                 const std::string& acct = "") {
-    auto r = MatchConnections(kind, endpoint, acct);
+    auto r = matchConnections(kind, endpoint, acct);
     EXPECT_TRUE(r.ok()) << r.error().message;
     return r.ok() ? *r : std::nullopt;
   }

@@ -10,7 +10,7 @@ namespace vfs::engine {
 
 Result<std::string> onTheFly(const Context& ctx, const std::string& backend,
                              const std::map<std::string, std::string>& values) {
-  auto meta = rcfg::Backend(ctx, backend);
+  auto meta = rcfg::backend(ctx, backend);
   if (!meta) return meta.error();
   std::string out = ":" + meta->prefix;
   for (const auto& [key, raw] : values) {  // std::map: byte order
@@ -22,7 +22,7 @@ Result<std::string> onTheFly(const Context& ctx, const std::string& backend,
     if (!plain) return err("option name " + store::quote(key) + " isn't valid");
     std::string value = raw;
     if (meta->passwords.count(key)) {
-      auto obscured = rcfg::Obscure(value);
+      auto obscured = rcfg::obscure(value);
       if (!obscured) return obscured.error();
       value = *obscured;
     }
@@ -34,10 +34,10 @@ Result<std::string> onTheFly(const Context& ctx, const std::string& backend,
 }
 
 std::string userHome(const std::string& fallback) {
-  std::string home = paths::Home();
+  std::string home = paths::home();
   return home.empty() ? fallback : paths::cleanFilePath(home);
 }
 
-std::string rcloneConfPath() { return rcfg::ConfigPath(); }
+std::string rcloneConfPath() { return rcfg::configPath(); }
 
 }  // namespace vfs::engine

@@ -25,7 +25,7 @@ class PathStyle : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(moto.error(), "");
     std::ofstream(root.path() + "/rclone.conf") << "";
-    rcfg::Install(root.path() + "/rclone.conf");
+    rcfg::install(root.path() + "/rclone.conf");
     s3admin::Config cfg;
     cfg.endpoint = moto.endpoint();
     cfg.credentials = {"k", "s", ""};
@@ -53,7 +53,7 @@ TEST_F(PathStyle, TestOpensTheFirstBucketAndNamesTheFix) {
   TestRequest form;
   form.preset = "s3";
   form.values = values(false);
-  Status st = TestConnection(Context::background(), form);
+  Status st = testConnection(Context::background(), form);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message,
             "can't open the bucket \"src\": The server has no address \"src.127.0.0.1\" (the "
@@ -61,7 +61,7 @@ TEST_F(PathStyle, TestOpensTheFirstBucketAndNamesTheFix) {
             "\"Show advanced options\" in the connection's settings.");
 
   form.values = values(true);
-  st = TestConnection(Context::background(), form);
+  st = testConnection(Context::background(), form);
   EXPECT_TRUE(st.ok()) << st.error().message;
 }
 
@@ -72,15 +72,15 @@ TEST_F(PathStyle, ASavedConnectionIsTestedAsItsForm) {
     save.name = pathStyle ? "path style" : "virtual hosts";
     save.preset = "s3";
     save.values = values(pathStyle);
-    auto saved = SaveConnection(save);
+    auto saved = saveConnection(save);
     ASSERT_TRUE(saved.ok()) << saved.error().message;
     TestRequest asSaved;
     asSaved.connection = saved->id;
     TestRequest form;
     form.preset = "s3";
     form.values = values(pathStyle);
-    Status st = TestConnection(Context::background(), asSaved);
-    Status fromForm = TestConnection(Context::background(), form);
+    Status st = testConnection(Context::background(), asSaved);
+    Status fromForm = testConnection(Context::background(), form);
     EXPECT_EQ(st.ok(), pathStyle) << save.name;
     EXPECT_EQ(fromForm.ok(), pathStyle) << save.name;
     if (!pathStyle && !st.ok() && !fromForm.ok()) {
@@ -110,9 +110,9 @@ TEST_F(PathStyle, TheFormOffersItOnceAnEndpointIsSetAndASavedConnectionBrowses) 
   save.name = "moto";
   save.preset = "s3";
   save.values = values(true);
-  auto saved = SaveConnection(save);
+  auto saved = saveConnection(save);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
-  auto listing = List(Context::background(), saved->id, "src");
+  auto listing = list(Context::background(), saved->id, "src");
   EXPECT_TRUE(listing.ok()) << listing.error().message;
 }
 

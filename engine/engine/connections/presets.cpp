@@ -525,7 +525,7 @@ std::vector<LibBackend> parseProviders(const Json& reply) {
   return out;
 }
 
-Result<std::vector<LibBackend>> LibraryBackends(const Context& ctx) {
+Result<std::vector<LibBackend>> mergedLibraryBackends(const Context& ctx) {
   auto reply = library::Rclone::shared().providers(ctx);
   if (!reply) return reply.error();
   const Json* list = member(*reply, "providers");
@@ -586,7 +586,7 @@ Field fieldFromOption(const LibOption& o) {
   return f;
 }
 
-std::vector<Preset> Presets(const std::vector<LibBackend>& lib) {
+std::vector<Preset> presetsFrom(const std::vector<LibBackend>& lib) {
   std::vector<Preset> out;
   for (const Row& row : rows()) {
     const LibBackend* backend = findBackend(lib, row.backend);
@@ -598,7 +598,7 @@ std::vector<Preset> Presets(const std::vector<LibBackend>& lib) {
   return out;
 }
 
-std::vector<Preset> Backends(const std::vector<LibBackend>& lib) {
+std::vector<Preset> backendsFrom(const std::vector<LibBackend>& lib) {
   std::vector<Preset> out;
   for (const LibBackend& b : lib) {
     if (b.hide || b.name == "local") continue;
@@ -613,13 +613,13 @@ std::vector<Preset> Backends(const std::vector<LibBackend>& lib) {
 }
 
 std::optional<Preset> presetFor(const std::vector<LibBackend>& lib, const std::string& id) {
-  for (auto& p : Presets(lib))
+  for (auto& p : presetsFrom(lib))
     if (p.id == id) return std::move(p);
   return std::nullopt;
 }
 
-std::set<std::string> SecretKeys(const std::vector<LibBackend>& lib, const std::string& backend,
-                                 const std::string& presetId) {
+std::set<std::string> secretOptionKeys(const std::vector<LibBackend>& lib,
+                                       const std::string& backend, const std::string& presetId) {
   std::set<std::string> keys;
   if (auto p = presetFor(lib, presetId))
     for (const auto& f : p->fields)
@@ -681,7 +681,7 @@ Result<std::vector<LibBackend>> libraryBackends(const Context& ctx) {
     std::lock_guard<std::mutex> lk(mu);
     if (cached) return *cached;
   }
-  auto reply = rcfg::Providers(ctx);
+  auto reply = rcfg::providers(ctx);
   if (!reply) return reply.error();
   auto parsed = parseProviders(*reply);
   std::lock_guard<std::mutex> lk(mu);
@@ -690,7 +690,7 @@ Result<std::vector<LibBackend>> libraryBackends(const Context& ctx) {
 }
 
 bool supported(const std::string& backend) {
-  return rcfg::Backend(Context::background(), backend).ok();
+  return rcfg::backend(Context::background(), backend).ok();
 }
 
 }  // namespace vfs::engine

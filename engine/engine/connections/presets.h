@@ -77,7 +77,7 @@ struct LibBackend {
 };
 
 // The backends of the storage library, same-named options merged into one.
-Result<std::vector<LibBackend>> LibraryBackends(const Context& ctx);
+Result<std::vector<LibBackend>> mergedLibraryBackends(const Context& ctx);
 // Whether the storage library has the backend.
 bool supported(const std::string& backend);
 // The library's backends with their options, asked once per process.
@@ -85,10 +85,10 @@ Result<std::vector<LibBackend>> libraryBackends(const Context& ctx);
 // Parses a config/providers reply (exposed for tests).
 std::vector<LibBackend> parseProviders(const Json& reply);
 
-std::vector<Preset> Presets(const std::vector<LibBackend>& lib);
-std::vector<Preset> Backends(const std::vector<LibBackend>& lib);
-std::set<std::string> SecretKeys(const std::vector<LibBackend>& lib, const std::string& backend,
-                                 const std::string& presetId);
+std::vector<Preset> presetsFrom(const std::vector<LibBackend>& lib);
+std::vector<Preset> backendsFrom(const std::vector<LibBackend>& lib);
+std::set<std::string> secretOptionKeys(const std::vector<LibBackend>& lib,
+                                       const std::string& backend, const std::string& presetId);
 bool isSecret(const LibOption& o);
 Field fieldFromOption(const LibOption& o);
 std::string firstLine(const std::string& s);

@@ -309,7 +309,7 @@ TEST(Presets, MergedProviderFilterIsTheUnionOfTheCopies) {
 }
 
 TEST(Presets, RowsMergeWithTheLibraryOnAFixture) {
-  auto presets = Presets(fixture());
+  auto presets = presetsFrom(fixture());
   std::vector<std::string> ids;
   for (const auto& p : presets) ids.push_back(p.id);
   // Only s3 and gcs rows have a backend here, ftp too.
@@ -354,7 +354,7 @@ TEST(Presets, FixedProviderFiltersChoices) {
 }
 
 TEST(Presets, BackendsOnAFixture) {
-  auto backends = Backends(fixture());
+  auto backends = backendsFrom(fixture());
   std::vector<std::string> names;
   for (const auto& b : backends) names.push_back(b.backend);
   EXPECT_EQ(names,
@@ -373,12 +373,12 @@ TEST(Presets, BackendsOnAFixture) {
 
 TEST(Presets, SecretKeysJoinPresetAndLibrary) {
   auto lib = fixture();
-  EXPECT_EQ(SecretKeys(lib, "s3", "r2"),
+  EXPECT_EQ(secretOptionKeys(lib, "s3", "r2"),
             (std::set<std::string>{"cloudflare_api_token", "secret_access_key"}));
-  EXPECT_EQ(SecretKeys(lib, "s3", "garage"),
+  EXPECT_EQ(secretOptionKeys(lib, "s3", "garage"),
             (std::set<std::string>{"garage_admin_token", "secret_access_key"}));
-  EXPECT_EQ(SecretKeys(lib, "google cloud storage", "custom"), std::set<std::string>{});
-  EXPECT_EQ(SecretKeys(lib, "nope", "nope"), std::set<std::string>{});
+  EXPECT_EQ(secretOptionKeys(lib, "google cloud storage", "custom"), std::set<std::string>{});
+  EXPECT_EQ(secretOptionKeys(lib, "nope", "nope"), std::set<std::string>{});
 }
 
 TEST(Presets, JsonLeavesOutEmptyMembers) {
@@ -418,7 +418,7 @@ class LibraryPresets : public ::testing::Test {
     auto raw = library::Rclone::shared().call(Context::background(), "config/providers");
     ASSERT_TRUE(raw.ok()) << raw.error().message;
     m_raw = new Json(*raw);
-    auto lib = LibraryBackends(Context::background());
+    auto lib = mergedLibraryBackends(Context::background());
     ASSERT_TRUE(lib.ok()) << lib.error().message;
     m_lib = new std::vector<LibBackend>(*lib);
   }
@@ -497,7 +497,7 @@ TEST_F(LibraryPresets, SameNamedOptionsBecomeOne) {
 }
 
 TEST_F(LibraryPresets, TenPresetsInTableOrder) {
-  auto presets = Presets(*m_lib);
+  auto presets = presetsFrom(*m_lib);
   std::vector<std::string> ids;
   for (const auto& p : presets) ids.push_back(p.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"s3", "r2", "garage", "sftp", "ftp", "webdav", "b2",
@@ -604,7 +604,7 @@ TEST_F(LibraryPresets, RowsOverrideLibraryMetadata) {
       {"smb", "domain", "Domain", "text", "WORKGROUP", false},
       {"webdav", "vendor", "Vendor", "choice", "", false},
   };
-  auto presets = Presets(*m_lib);
+  auto presets = presetsFrom(*m_lib);
   for (const auto& c : cases) {
     const Preset* p = presetOf(presets, c.preset);
     ASSERT_NE(p, nullptr) << c.preset;
@@ -638,26 +638,26 @@ TEST_F(LibraryPresets, DefaultsOfZeroAndOffAreEmpty) {
 }
 
 TEST_F(LibraryPresets, SecretsOfTheLibrary) {
-  auto s3 = SecretKeys(*m_lib, "s3", "s3");
+  auto s3 = secretOptionKeys(*m_lib, "s3", "s3");
   EXPECT_TRUE(s3.count("secret_access_key"));
   EXPECT_TRUE(s3.count("sse_customer_key"));
   EXPECT_FALSE(s3.count("sse_customer_key_md5"));
   EXPECT_FALSE(s3.count("access_key_id"));
   EXPECT_FALSE(s3.count("region"));
-  EXPECT_TRUE(SecretKeys(*m_lib, "s3", "r2").count("cloudflare_api_token"));
+  EXPECT_TRUE(secretOptionKeys(*m_lib, "s3", "r2").count("cloudflare_api_token"));
 
-  auto gcs = SecretKeys(*m_lib, "google cloud storage", "gcs");
+  auto gcs = secretOptionKeys(*m_lib, "google cloud storage", "gcs");
   EXPECT_TRUE(gcs.count("client_secret"));
   EXPECT_TRUE(gcs.count("service_account_credentials"));
   EXPECT_FALSE(gcs.count("client_id"));
   EXPECT_FALSE(gcs.count("service_account_file"));
 
-  EXPECT_EQ(SecretKeys(*m_lib, "b2", "b2"), (std::set<std::string>{"key"}));
-  auto azure = SecretKeys(*m_lib, "azureblob", "azureblob");
+  EXPECT_EQ(secretOptionKeys(*m_lib, "b2", "b2"), (std::set<std::string>{"key"}));
+  auto azure = secretOptionKeys(*m_lib, "azureblob", "azureblob");
   EXPECT_TRUE(azure.count("key"));
   EXPECT_TRUE(azure.count("sas_url"));
   EXPECT_FALSE(azure.count("account"));
-  auto sftp = SecretKeys(*m_lib, "sftp", "sftp");
+  auto sftp = secretOptionKeys(*m_lib, "sftp", "sftp");
   EXPECT_TRUE(sftp.count("pass"));
   EXPECT_TRUE(sftp.count("key_pem"));
   EXPECT_FALSE(sftp.count("user"));
@@ -671,7 +671,7 @@ TEST_F(LibraryPresets, BackendsAreEveryVisibleOneButLocalSorted) {
     if (!b["Hide"].get<bool>() && b["Name"] != "local") want.push_back(b["Name"]);
   std::sort(want.begin(), want.end());
 
-  auto backends = Backends(*m_lib);
+  auto backends = backendsFrom(*m_lib);
   std::vector<std::string> names;
   for (const auto& b : backends) names.push_back(b.backend);
   EXPECT_EQ(names, want);

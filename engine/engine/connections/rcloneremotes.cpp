@@ -19,14 +19,14 @@ const char* kToken = "cloudflare_api_token";
 
 // The Cloudflare API token kept in the keyring for a connection ("" when none or unreadable).
 std::string tokenFor(const std::string& id) {
-  auto t = store::Secret(id, kToken);
+  auto t = store::secret(id, kToken);
   return t ? *t : std::string();
 }
 
 std::set<std::string> secretKeysOf(const std::string& type, const std::string& preset) {
   auto lib = libraryBackends(Context::background());
   if (!lib) return {};
-  return SecretKeys(*lib, type, preset);
+  return secretOptionKeys(*lib, type, preset);
 }
 
 Error unavailable(const std::string& type) {
@@ -77,20 +77,20 @@ ConnectionItem rcloneItem(const std::string& name, const std::string& type,
   c.backend = type;
   c.supported = supported(type);
   if (auto u = usedBy.find(name); u != usedBy.end()) c.usedBy = u->second;
-  auto values = rcfg::RemoteValues(name);
+  auto values = rcfg::remoteValues(name);
   if (!values) return c;
   c.preset = presetForRemote(type, *values);
   splitRemote(type, c.preset, *values, c.options, c.secrets);
   if (c.preset == "r2" && !tokenFor(c.id).empty()) c.secrets.push_back(kToken);
-  c.editable = c.supported && store::LoadSettings().editRcloneConf;
+  c.editable = c.supported && store::loadSettings().editRcloneConf;
   return c;
 }
 
-Result<ConnectionItem> SaveRcloneRemote(const RcloneSaveRequest& req) {
-  auto stored = rcfg::RemoteValues(req.name);
+Result<ConnectionItem> saveRcloneRemote(const RcloneSaveRequest& req) {
+  auto stored = rcfg::remoteValues(req.name);
   if (!stored) return stored.error();
   std::string type = stored->count("type") ? stored->at("type") : "";
-  auto meta = rcfg::Backend(Context::background(), type);
+  auto meta = rcfg::backend(Context::background(), type);
   if (!meta) return unavailable(type);
   std::string preset = presetForRemote(type, *stored);
   auto secretKeys = secretKeysOf(type, preset);
@@ -104,11 +104,11 @@ Result<ConnectionItem> SaveRcloneRemote(const RcloneSaveRequest& req) {
       if (value.empty()) continue;
       bool password = meta->passwords.count(key) > 0;
       if (old != stored->end()) {  // the value rclone.conf already holds is no change
-        auto clear = password ? rcfg::Reveal(old->second) : Result<std::string>(old->second);
+        auto clear = password ? rcfg::reveal(old->second) : Result<std::string>(old->second);
         if (clear && *clear == value) continue;
       }
       if (password) {
-        auto obscured = rcfg::Obscure(value);
+        auto obscured = rcfg::obscure(value);
         if (!obscured) return obscured.error();
         changes[key] = *obscured;
       } else {
@@ -128,9 +128,9 @@ Result<ConnectionItem> SaveRcloneRemote(const RcloneSaveRequest& req) {
 
   std::string newName = trim(req.newName);
   bool rename = !newName.empty() && newName != req.name;
-  if ((!changes.empty() || !deletions.empty() || rename) && !store::LoadSettings().editRcloneConf)
+  if ((!changes.empty() || !deletions.empty() || rename) && !store::loadSettings().editRcloneConf)
     return rcfg::editingOff();
-  VFS_TRY(rcfg::Update(req.version, req.name, newName, changes, deletions));
+  VFS_TRY(rcfg::update(req.version, req.name, newName, changes, deletions));
 
   std::string finalName = rename ? newName : req.name;
   std::string oldId = idOf(req.name), newId = idOf(finalName);
@@ -139,33 +139,33 @@ Result<ConnectionItem> SaveRcloneRemote(const RcloneSaveRequest& req) {
   std::string token;
   if (auto t = req.values.find(kToken); t != req.values.end()) token = t->second;
   if (token.empty() && !cleared && rename) token = tokenFor(oldId);
-  if (cleared || rename) VFS_TRY(store::DeleteSecret(oldId, kToken));
-  if (!token.empty() && !cleared) VFS_TRY(store::SetSecret(newId, kToken, trim(token)));
-  return rcloneItem(finalName, type, rcfg::UsedBy());
+  if (cleared || rename) VFS_TRY(store::deleteSecret(oldId, kToken));
+  if (!token.empty() && !cleared) VFS_TRY(store::setSecret(newId, kToken, trim(token)));
+  return rcloneItem(finalName, type, rcfg::usedBy());
 }
 
-Result<std::vector<std::string>> DeleteRcloneRemote(const std::string& name,
+Result<std::vector<std::string>> deleteRcloneRemote(const std::string& name,
                                                     const std::string& version, bool cascade) {
-  if (!store::LoadSettings().editRcloneConf) return rcfg::editingOff();
-  auto deleted = rcfg::Delete(version, name, cascade);
+  if (!store::loadSettings().editRcloneConf) return rcfg::editingOff();
+  auto deleted = rcfg::deleteRemote(version, name, cascade);
   if (!deleted) return deleted.error();
-  for (const auto& n : *deleted) (void)store::DeleteSecret(idOf(n), kToken);
+  for (const auto& n : *deleted) (void)store::deleteSecret(idOf(n), kToken);
   return deleted;
 }
 
-Result<store::Connection> ImportRemote(const std::string& name, const std::string& version,
+Result<store::Connection> importRemote(const std::string& name, const std::string& version,
                                        bool remove) {
-  auto values = rcfg::RemoteValues(name);
+  auto values = rcfg::remoteValues(name);
   if (!values) return values.error();
   std::string type = values->count("type") ? values->at("type") : "";
-  auto meta = rcfg::Backend(Context::background(), type);
+  auto meta = rcfg::backend(Context::background(), type);
   if (!meta) return unavailable(type);
   if (remove) {
-    if (!store::LoadSettings().editRcloneConf) return rcfg::editingOff();
-    auto used = rcfg::UsedBy();
+    if (!store::loadSettings().editRcloneConf) return rcfg::editingOff();
+    auto used = rcfg::usedBy();
     if (auto u = used.find(name); u != used.end() && !u->second.empty())
       return rcfg::inUseError(name, u->second);
-    if (!version.empty() && version != rcfg::Version()) return err(rcfg::kChangedOutside);
+    if (!version.empty() && version != rcfg::version()) return err(rcfg::kChangedOutside);
   }
 
   store::Connection c;
@@ -182,7 +182,7 @@ Result<store::Connection> ImportRemote(const std::string& name, const std::strin
     }
     if (value.empty()) continue;  // no secret to keep
     if (meta->passwords.count(key)) {
-      auto clear = rcfg::Reveal(value);
+      auto clear = rcfg::reveal(value);
       if (!clear) return clear.error().wrap(key);
       secrets[key] = *clear;
     } else {
@@ -190,28 +190,28 @@ Result<store::Connection> ImportRemote(const std::string& name, const std::strin
     }
   }
   if (std::string token = tokenFor(idOf(name)); !token.empty()) secrets[kToken] = token;
-  auto saved = store::SaveConnection(c, secrets);
+  auto saved = store::saveConnection(c, secrets);
   if (!saved) return saved.error();
-  VFS_TRY(rcfg::Reload());
+  VFS_TRY(rcfg::reload());
   if (remove) {
-    auto deleted = rcfg::Delete(version, name, false);
+    auto deleted = rcfg::deleteRemote(version, name, false);
     if (!deleted) return deleted.error().wrap("imported, but couldn't remove it from rclone.conf");
-    (void)store::DeleteSecret(idOf(name), kToken);
+    (void)store::deleteSecret(idOf(name), kToken);
   }
   return saved;
 }
 
 Result<RemoteForTest> rcloneTestValues(const std::string& name) {
-  auto values = rcfg::RemoteValues(name);
+  auto values = rcfg::remoteValues(name);
   if (!values) return values.error();
   RemoteForTest out;
   out.type = values->count("type") ? values->at("type") : "";
-  auto meta = rcfg::Backend(Context::background(), out.type);
+  auto meta = rcfg::backend(Context::background(), out.type);
   if (!meta) return meta.error();
   for (const auto& [key, value] : *values) {
     if (key == "type") continue;
     if (meta->passwords.count(key)) {
-      auto clear = rcfg::Reveal(value);
+      auto clear = rcfg::reveal(value);
       if (clear) out.values[key] = *clear;
       continue;
     }

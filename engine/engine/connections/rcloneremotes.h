@@ -35,10 +35,10 @@ void splitRemote(const std::string& type, const std::string& preset,
 ConnectionItem rcloneItem(const std::string& name, const std::string& type,
                           const std::map<std::string, std::vector<std::string>>& usedBy);
 
-Result<ConnectionItem> SaveRcloneRemote(const RcloneSaveRequest& req);
-Result<std::vector<std::string>> DeleteRcloneRemote(const std::string& name,
+Result<ConnectionItem> saveRcloneRemote(const RcloneSaveRequest& req);
+Result<std::vector<std::string>> deleteRcloneRemote(const std::string& name,
                                                     const std::string& version, bool cascade);
-Result<store::Connection> ImportRemote(const std::string& name, const std::string& version,
+Result<store::Connection> importRemote(const std::string& name, const std::string& version,
                                        bool remove);
 
 // The remote's type and its values without "type", passwords revealed (used to test it).

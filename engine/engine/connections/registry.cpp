@@ -121,23 +121,23 @@ void decode(Decoder& d, TestRequest& r) {
   d.get("connection", r.connection).get("rcloneRemote", r.rcloneRemote);
 }
 
-Result<ConnectionList> Connections() {
-  VFS_TRY(rcfg::Reload());
-  auto saved = store::Connections();
+Result<ConnectionList> connections() {
+  VFS_TRY(rcfg::reload());
+  auto saved = store::connections();
   if (!saved) return saved.error();
   ConnectionList list;
-  list.rcloneConf = rcfg::RcloneConfState();
+  list.rcloneConf = rcfg::rcloneConfState();
   list.rclonePath = rcloneConfPath();
-  list.rcloneVersion = rcfg::Version();
-  list.rcloneEditing = store::LoadSettings().editRcloneConf;
+  list.rcloneVersion = rcfg::version();
+  list.rcloneEditing = store::loadSettings().editRcloneConf;
 
   list.connections.push_back(localItem());
   for (const auto& kind : connectionKinds())
     if (kind.listing)
       for (auto& c : kind.listing(Context::background())) list.connections.push_back(std::move(c));
   for (const auto& c : *saved) list.connections.push_back(savedItem(c));
-  auto usedBy = rcfg::UsedBy();
-  for (const auto& r : rcfg::RcloneRemotes())
+  auto usedBy = rcfg::usedBy();
+  for (const auto& r : rcfg::rcloneRemotes())
     list.connections.push_back(rcloneItem(r.name, r.type, usedBy));
   return list;
 }
@@ -146,7 +146,7 @@ namespace {
 void honourPathStyle(const std::string& backend, std::map<std::string, std::string>& values);
 }  // namespace
 
-Result<store::Connection> SaveConnection(const SaveRequest& req) {
+Result<store::Connection> saveConnection(const SaveRequest& req) {
   auto lib = libraryBackends(Context::background());
   if (!lib) return lib.error();
   std::string backend;
@@ -166,7 +166,7 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
   if (!supported(backend))
     return err("backend " + store::quote(backend) + " isn't available in VantrelFS");
 
-  auto secretKeys = SecretKeys(*lib, backend, req.preset);
+  auto secretKeys = secretOptionKeys(*lib, backend, req.preset);
   std::map<std::string, std::string> options, secrets;
   for (const auto& [key, value] : req.values) {
     if (key == "type") continue;
@@ -179,10 +179,10 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
   for (const auto& [key, value] : fixed) options[key] = value;
   honourPathStyle(backend, options);
   if (req.id.empty() && !req.copySecretsFrom.empty()) {
-    if (auto from = store::GetConnection(req.copySecretsFrom); from && from->secrets) {
+    if (auto from = store::getConnection(req.copySecretsFrom); from && from->secrets) {
       for (const auto& key : *from->secrets) {
         if (secrets.count(key)) continue;
-        if (auto v = store::Secret(from->id, key)) secrets[key] = *v;
+        if (auto v = store::secret(from->id, key)) secrets[key] = *v;
       }
     }
   }
@@ -191,7 +191,7 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
     // A password in the address joins the other secrets; the address is kept without it.
     std::optional<std::string> storedPass;
     if (!req.id.empty() && options.count("url") && options["url"].find('@') != std::string::npos)
-      if (auto v = store::Secret(req.id, "pass")) storedPass = *v;
+      if (auto v = store::secret(req.id, "pass")) storedPass = *v;
     VFS_TRY(moveUrlPassword(options, secrets, storedPass));
   }
   for (const auto& hooks : allFormHooks())
@@ -205,21 +205,21 @@ Result<store::Connection> SaveConnection(const SaveRequest& req) {
   c.options = options;
   c.root = trim(req.root);
   if (!req.id.empty()) {
-    auto old = store::GetConnection(req.id);
+    auto old = store::getConnection(req.id);
     if (!old) return old.error();
     c.secrets = old->secrets;  // secrets the form left empty stay
   }
-  auto stored = store::SaveConnection(c, secrets);
+  auto stored = store::saveConnection(c, secrets);
   if (!stored) return stored.error();
-  VFS_TRY(rcfg::Reload());
+  VFS_TRY(rcfg::reload());
   return stored;
 }
 
-Status DeleteConnection(const std::string& id) {
+Status deleteConnection(const std::string& id) {
   if (id == kLocalId || id.rfind(kRclonePrefix, 0) == 0)
     return err("only connections saved in VantrelFS can be deleted here");
-  VFS_TRY(store::DeleteConnection(id));
-  return rcfg::Reload();
+  VFS_TRY(store::deleteConnection(id));
+  return rcfg::reload();
 }
 
 namespace {
@@ -244,32 +244,32 @@ void honourPathStyle(const std::string& backend, std::map<std::string, std::stri
 // the file; say what to do instead.
 Status knownHostsPresent(const std::string& backend,
                          const std::map<std::string, std::string>& values) {
-  if (backend != "sftp") return Status::Ok();
+  if (backend != "sftp") return Status::success();
   auto file = values.find("known_hosts_file");
-  if (file == values.end() || trim(file->second).empty()) return Status::Ok();
+  if (file == values.end() || trim(file->second).empty()) return Status::success();
   std::string path = trim(file->second);
-  if (path.rfind("~/", 0) == 0 && !paths::Home().empty())
-    path = paths::join(paths::Home(), path.substr(2));
+  if (path.rfind("~/", 0) == 0 && !paths::home().empty())
+    path = paths::join(paths::home(), path.substr(2));
   std::error_code ec;
-  if (std::filesystem::exists(path, ec)) return Status::Ok();
+  if (std::filesystem::exists(path, ec)) return Status::success();
   return err("no known hosts file at " + path +
              ": connect once with ssh, or clear the field to skip the host key check");
 }
 
 }  // namespace
 
-Status TestConnection(const Context& ctx, const TestRequest& req) {
+Status testConnection(const Context& ctx, const TestRequest& req) {
   if (!req.connection.empty()) {
     // A saved connection is tried as its unchanged form would be: the same values, the same
     // steps (the first bucket opened too), the same words for a failure.
-    auto c = store::GetConnection(req.connection);
+    auto c = store::getConnection(req.connection);
     if (!c) return c.error();
     TestRequest asSaved;
     asSaved.id = c->id;
     asSaved.preset = c->preset;
     asSaved.backend = c->backend;
     asSaved.root = c->root;
-    return TestConnection(ctx, asSaved);
+    return testConnection(ctx, asSaved);
   }
   auto lib = libraryBackends(ctx);
   if (!lib) return lib.error();
@@ -282,15 +282,15 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
     if (!remote) return remote.error();
     values = remote->values;
     backend = remote->type;
-    auto raw = rcfg::RemoteValues(req.rcloneRemote);
+    auto raw = rcfg::remoteValues(req.rcloneRemote);
     presetId = presetForRemote(backend, raw ? *raw : values);
   } else {
     if (kindOf(req.id) == IdKind::Saved && !req.id.empty()) {
-      if (auto c = store::GetConnection(req.id)) {
+      if (auto c = store::getConnection(req.id)) {
         values = c->options;
         if (c->secrets)
           for (const auto& key : *c->secrets)
-            if (auto v = store::Secret(c->id, key)) values[key] = *v;
+            if (auto v = store::secret(c->id, key)) values[key] = *v;
       }
     }
     if (auto preset = presetFor(*lib, req.preset)) {
@@ -300,7 +300,7 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
       backend = req.backend;
     }
   }
-  auto secretKeys = SecretKeys(*lib, backend, presetId);
+  auto secretKeys = secretOptionKeys(*lib, backend, presetId);
   for (const auto& [key, value] : req.values) {
     if (!value.empty())
       values[key] = value;
@@ -341,7 +341,7 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
     // A list of buckets can come from a server whose buckets can't be reached (virtual-host
     // addressing where no name leads to them): open the first bucket too.
     const Json* items = listed->contains("list") ? &(*listed)["list"] : nullptr;
-    if (!items || !items->is_array()) return Status::Ok();
+    if (!items || !items->is_array()) return Status::success();
     for (const Json& item : *items) {
       if (!item.is_object() || !item.value("IsBucket", false)) continue;
       std::string bucket = item.value("Path", std::string());
@@ -350,7 +350,7 @@ Status TestConnection(const Context& ctx, const TestRequest& req) {
       if (!inside) return inside.error().wrap("can't open the bucket " + store::quote(bucket));
       break;
     }
-    return Status::Ok();
+    return Status::success();
   });
 }
 

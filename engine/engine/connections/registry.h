@@ -56,11 +56,11 @@ struct FormHooks {
 // Adds a provider's hooks; returns true, so that a provider can register from a static initialiser.
 bool addFormHooks(FormHooks hooks);
 
-Result<ConnectionList> Connections();
-Result<store::Connection> SaveConnection(const SaveRequest& req);
-Status DeleteConnection(const std::string& id);
+Result<ConnectionList> connections();
+Result<store::Connection> saveConnection(const SaveRequest& req);
+Status deleteConnection(const std::string& id);
 // Success means the connection (or the form) can be listed. A connection given by id is a saved
 // one, tried as its unchanged form; the connections.test method lists any other itself.
-Status TestConnection(const Context& ctx, const TestRequest& req);
+Status testConnection(const Context& ctx, const TestRequest& req);
 
 }  // namespace vfs::engine

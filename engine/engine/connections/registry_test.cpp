@@ -35,7 +35,7 @@ class Registry : public ::testing::Test {
 
   void install(const std::string& text) {
     std::ofstream(conf) << text;
-    rcfg::Install(conf);
+    rcfg::install(conf);
   }
   SaveRequest form(const std::string& preset, std::map<std::string, std::string> values,
                    const std::string& name = "C") {
@@ -52,20 +52,20 @@ TEST_F(Registry, ListsThisComputerSavedConnectionsThenRemotes) {
       "[zeta]\ntype = local\n\n[alpha]\ntype = alias\nremote = zeta:/x\n\n[r2]\ntype = "
       "s3\nprovider = Cloudflare\n"
       "secret_access_key = s\n\n[odd]\ntype = nosuchbackend\n");
-  auto b = SaveConnection(form("custom", {}, "beta"));
+  auto b = saveConnection(form("custom", {}, "beta"));
   ASSERT_FALSE(b.ok());  // custom needs a backend
   SaveRequest disk = form("custom", {{"copy_links", "true"}}, "beta");
   disk.backend = "local";
-  ASSERT_TRUE(SaveConnection(disk).ok());
+  ASSERT_TRUE(saveConnection(disk).ok());
   SaveRequest garage = form("garage",
                             {{"endpoint", "http://g:3900"},
                              {"access_key_id", "AK"},
                              {"garage_admin_url", "http://g:3903"}},
                             "Alpha");
-  ASSERT_TRUE(SaveConnection(garage).ok());
-  ASSERT_TRUE(store::SetSecret("rclone:r2", "cloudflare_api_token", "tok").ok());
+  ASSERT_TRUE(saveConnection(garage).ok());
+  ASSERT_TRUE(store::setSecret("rclone:r2", "cloudflare_api_token", "tok").ok());
 
-  auto list = Connections();
+  auto list = connections();
   ASSERT_TRUE(list.ok()) << list.error().message;
   std::vector<std::string> names;
   for (const auto& c : list->connections) names.push_back(c.name);
@@ -94,14 +94,14 @@ TEST_F(Registry, ListsThisComputerSavedConnectionsThenRemotes) {
   EXPECT_EQ(list->rclonePath, conf);
   EXPECT_FALSE(list->rcloneVersion.empty());
 
-  ASSERT_TRUE(store::SaveSettings({true, false}).ok());
-  list = Connections();
+  ASSERT_TRUE(store::saveSettings({true, false}).ok());
+  list = connections();
   EXPECT_TRUE(list->rcloneEditing);
   EXPECT_TRUE(list->connections[6].editable);
   EXPECT_FALSE(list->connections[4].editable);  // its backend isn't here
 
   std::filesystem::remove(conf);
-  list = Connections();
+  list = connections();
   EXPECT_EQ(list->rcloneConf, "missing");
   EXPECT_EQ(list->connections.size(), 3u);
   EXPECT_EQ(list->rcloneVersion, "");
@@ -127,16 +127,16 @@ TEST_F(Registry, SaveChecksTheForm) {
       {form("sftp", {{"host", "h"}}, " "), "a connection needs a name"},
   };
   for (const auto& c : cases) {
-    auto r = SaveConnection(c.req);
+    auto r = saveConnection(c.req);
     ASSERT_FALSE(r.ok()) << c.error;
     EXPECT_EQ(r.error().message, c.error);
   }
   EXPECT_FALSE(std::filesystem::exists(root.path() + "/connections.json"));
 
   // A required secret may stay empty; fixed values win over the form.
-  auto b2 = SaveConnection(form("b2", {{"account", "id"}}));
+  auto b2 = saveConnection(form("b2", {{"account", "id"}}));
   ASSERT_TRUE(b2.ok()) << b2.error().message;
-  auto r2 = SaveConnection(form("r2", {{"endpoint", " https://x.r2.cloudflarestorage.com "},
+  auto r2 = saveConnection(form("r2", {{"endpoint", " https://x.r2.cloudflarestorage.com "},
                                        {"access_key_id", "AK"},
                                        {"secret_access_key", "SK"},
                                        {"provider", "AWS"},
@@ -154,9 +154,9 @@ TEST_F(Registry, SaveChecksTheForm) {
 
 TEST_F(Registry, SecretsStayClearAndCopyAsAsked) {
   install("");
-  auto c = SaveConnection(form("sftp", {{"host", "h"}, {"pass", "pw1"}, {"key_file_pass", "kp"}}));
+  auto c = saveConnection(form("sftp", {{"host", "h"}, {"pass", "pw1"}, {"key_file_pass", "kp"}}));
   ASSERT_TRUE(c.ok()) << c.error().message;
-  EXPECT_EQ(*store::Secret(c->id, "pass"), "pw1");
+  EXPECT_EQ(*store::secret(c->id, "pass"), "pw1");
   std::string json = slurp(root.path() + "/connections.json");
   EXPECT_EQ(json.find("pw1"), std::string::npos);
   EXPECT_NE(json.find("\"pass\""), std::string::npos);  // only its name
@@ -164,20 +164,20 @@ TEST_F(Registry, SecretsStayClearAndCopyAsAsked) {
   SaveRequest edit = form("sftp", {{"host", "h2"}, {"pass", ""}});
   edit.id = c->id;
   edit.clearSecrets = {"key_file_pass"};
-  auto edited = SaveConnection(edit);
+  auto edited = saveConnection(edit);
   ASSERT_TRUE(edited.ok()) << edited.error().message;
-  EXPECT_EQ(*store::Secret(c->id, "pass"), "pw1");  // left empty: kept
-  EXPECT_FALSE(store::Secret(c->id, "key_file_pass").ok());
+  EXPECT_EQ(*store::secret(c->id, "pass"), "pw1");  // left empty: kept
+  EXPECT_FALSE(store::secret(c->id, "key_file_pass").ok());
   EXPECT_EQ(*edited->secrets, std::vector<std::string>{"pass"});
   EXPECT_EQ(edited->options.at("host"), "h2");
 
   SaveRequest copy = form("sftp", {{"host", "h3"}});
   copy.copySecretsFrom = c->id;
-  auto copied = SaveConnection(copy);
+  auto copied = saveConnection(copy);
   ASSERT_TRUE(copied.ok());
-  EXPECT_EQ(*store::Secret(copied->id, "pass"), "pw1");
+  EXPECT_EQ(*store::secret(copied->id, "pass"), "pw1");
   copy.copySecretsFrom = "0123456789ab";
-  auto none = SaveConnection(copy);
+  auto none = saveConnection(copy);
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(none->secrets);
 }
@@ -185,16 +185,16 @@ TEST_F(Registry, SecretsStayClearAndCopyAsAsked) {
 TEST_F(Registry, OnlySavedConnectionsAreDeleted) {
   install("[r]\ntype = local\n");
   for (const char* id : {"local", "rclone:r"}) {
-    auto st = DeleteConnection(id);
+    auto st = deleteConnection(id);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message, "only connections saved in VantrelFS can be deleted here");
   }
-  EXPECT_EQ(DeleteConnection("vantrel:minio").error().message, "no connection \"vantrel:minio\"");
-  auto c = SaveConnection(form("sftp", {{"host", "h"}, {"pass", "pw"}}));
+  EXPECT_EQ(deleteConnection("vantrel:minio").error().message, "no connection \"vantrel:minio\"");
+  auto c = saveConnection(form("sftp", {{"host", "h"}, {"pass", "pw"}}));
   ASSERT_TRUE(c.ok());
-  ASSERT_TRUE(DeleteConnection(c->id).ok());
-  EXPECT_FALSE(rcfg::HasSection("vnt@" + c->id));
-  EXPECT_FALSE(store::Secret(c->id, "pass").ok());
+  ASSERT_TRUE(deleteConnection(c->id).ok());
+  EXPECT_FALSE(rcfg::hasSection("vnt@" + c->id));
+  EXPECT_FALSE(store::secret(c->id, "pass").ok());
 }
 
 class RegistryOverSFTP : public Registry {
@@ -220,34 +220,34 @@ TEST_F(RegistryOverSFTP, TestsFormsAndSavedConnections) {
   install("");
   auto ctx = Context::background();
   auto values = peer->settings();
-  EXPECT_TRUE(TestConnection(ctx, testForm(values)).ok());
+  EXPECT_TRUE(testConnection(ctx, testForm(values)).ok());
 
   auto wrong = values;
   wrong["pass"] = "wrong";
-  auto st = TestConnection(ctx, testForm(wrong));
+  auto st = testConnection(ctx, testForm(wrong));
   ASSERT_FALSE(st.ok());
   EXPECT_NE(st.error().message.find("unable to authenticate"), std::string::npos)
       << st.error().message;
 
   auto root = testForm(values);
   root.root = "/hello.txt";  // a file: its folder is listed
-  EXPECT_TRUE(TestConnection(ctx, root).ok());
+  EXPECT_TRUE(testConnection(ctx, root).ok());
   root.root = "nope/deeper";
-  EXPECT_FALSE(TestConnection(ctx, root).ok());
+  EXPECT_FALSE(testConnection(ctx, root).ok());
 
   // A saved connection: the form starts from its stored values, secrets included.
   SaveRequest save = form("sftp", values, "Peer");
-  auto c = SaveConnection(save);
+  auto c = saveConnection(save);
   ASSERT_TRUE(c.ok()) << c.error().message;
   TestRequest edit = testForm({{"pass", ""}, {"user", "alice"}});
   edit.id = c->id;
-  EXPECT_TRUE(TestConnection(ctx, edit).ok());
+  EXPECT_TRUE(testConnection(ctx, edit).ok());
   edit.clearSecrets = {"pass"};
-  EXPECT_FALSE(TestConnection(ctx, edit).ok());
+  EXPECT_FALSE(testConnection(ctx, edit).ok());
 
   TestRequest asIs;
   asIs.connection = c->id;
-  EXPECT_TRUE(TestConnection(ctx, asIs).ok());
+  EXPECT_TRUE(testConnection(ctx, asIs).ok());
 }
 
 TEST_F(RegistryOverSFTP, AMissingKnownHostsFileSaysWhatToDo) {
@@ -256,7 +256,7 @@ TEST_F(RegistryOverSFTP, AMissingKnownHostsFileSaysWhatToDo) {
   ScopedEnv env("HOME", home.path());
   auto values = peer->settings();
   values["known_hosts_file"] = "~/.ssh/known_hosts";
-  auto st = TestConnection(Context::background(), testForm(values));
+  auto st = testConnection(Context::background(), testForm(values));
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message, "no known hosts file at " + home.path() +
                                     "/.ssh/known_hosts: connect once with ssh, or clear the field "
@@ -265,12 +265,12 @@ TEST_F(RegistryOverSFTP, AMissingKnownHostsFileSaysWhatToDo) {
 
 TEST_F(RegistryOverSFTP, ASavedConnectionWorksThroughTheLibraryAtOnce) {
   auto values = peer->settings();
-  auto obscured = rcfg::Obscure(values["pass"]);
+  auto obscured = rcfg::obscure(values["pass"]);
   install("[peer]\ntype = sftp\nhost = 127.0.0.1\nport = " + values["port"] +
           "\nuser = alice\npass = " + *obscured + "\n");
-  auto c = SaveConnection(form("sftp", values, "Peer"));
+  auto c = saveConnection(form("sftp", values, "Peer"));
   ASSERT_TRUE(c.ok()) << c.error().message;
-  EXPECT_EQ(*store::Secret(c->id, "pass"), "secretpw");
+  EXPECT_EQ(*store::secret(c->id, "pass"), "secretpw");
   EXPECT_EQ(slurp(root.path() + "/connections.json").find("secretpw"), std::string::npos);
 
   for (const std::string id : {c->id, std::string("rclone:peer")}) {
@@ -287,9 +287,9 @@ TEST_F(RegistryOverSFTP, ASavedConnectionWorksThroughTheLibraryAtOnce) {
 
   TestRequest remote;
   remote.rcloneRemote = "peer";
-  EXPECT_TRUE(TestConnection(Context::background(), remote).ok());
+  EXPECT_TRUE(testConnection(Context::background(), remote).ok());
   remote.values = {{"user", "mallory"}};
-  EXPECT_FALSE(TestConnection(Context::background(), remote).ok());
+  EXPECT_FALSE(testConnection(Context::background(), remote).ok());
 }
 
 // The same with the desktop keyring (run by the "keyring" test on a private session bus).
@@ -306,14 +306,14 @@ class KeyringRegistry : public RegistryOverSFTP {
 
 TEST_F(KeyringRegistry, PasswordLivesInTheKeyringAndReachesTheLibrary) {
   install("");
-  auto c = SaveConnection(form("sftp", peer->settings(), "Peer"));
+  auto c = saveConnection(form("sftp", peer->settings(), "Peer"));
   ASSERT_TRUE(c.ok()) << c.error().message;
   EXPECT_EQ(*store::keychainGet(store::secretAccount(c->id, "pass")), "secretpw");
   EXPECT_EQ(slurp(root.path() + "/connections.json").find("secretpw"), std::string::npos);
   TestRequest asIs;
   asIs.connection = c->id;
-  EXPECT_TRUE(TestConnection(Context::background(), asIs).ok());
-  ASSERT_TRUE(DeleteConnection(c->id).ok());
+  EXPECT_TRUE(testConnection(Context::background(), asIs).ok());
+  ASSERT_TRUE(deleteConnection(c->id).ok());
   EXPECT_FALSE(store::keychainGet(store::secretAccount(c->id, "pass")).ok());
 }
 

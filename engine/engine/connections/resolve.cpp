@@ -34,17 +34,17 @@ Opened& opened() {
 
 std::string sectionType(const std::string& section) {
   if (section == kLocalSection) return "local";
-  return rcfg::GetValue(section, "type").value_or("");
+  return rcfg::getValue(section, "type").value_or("");
 }
 
 // The name the child knows the section by. A saved connection the overlay doesn't know yet (saved
 // by another engine process since the last load) makes it load again once.
 std::string childSection(const std::string& section) {
   if (section == kLocalSection) return section;
-  std::string child = rcfg::ChildName(section);
+  std::string child = rcfg::childName(section);
   if (child.empty() && hasPrefix(section, "vnt@")) {
-    (void)rcfg::Reload();
-    child = rcfg::ChildName(section);
+    (void)rcfg::reload();
+    child = rcfg::childName(section);
   }
   return child.empty() ? section : child;
 }
@@ -53,7 +53,7 @@ std::string childSection(const std::string& section) {
 Result<Remote> open(const Context& ctx, const std::string& fs, const std::string& section,
                     const std::string& type) {
   Opened& o = opened();
-  uint64_t epoch = rcfg::CacheEpoch();
+  uint64_t epoch = rcfg::cacheEpoch();
   {
     std::lock_guard<std::mutex> lk(o.mu);
     if (o.epoch != epoch) {
@@ -124,9 +124,9 @@ Result<std::string> section(const Context& ctx, const std::string& id) {
     case IdKind::Saved:
       break;
   }
-  auto c = store::GetConnection(id);
+  auto c = store::getConnection(id);
   if (!c) return c.error();
-  return c->SectionName();
+  return c->sectionName();
 }
 
 std::string clean(const std::string& path) {

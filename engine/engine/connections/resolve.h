@@ -15,7 +15,7 @@
 // - Pass `fs` as the library's fs parameter and a clean path inside it as `remote`.
 // - Attach macFilesFilter's result as "_filter" to every call of a copy or job run.
 // - After work that may make the library write values back (a refreshed OAuth token), call
-//   rcfg::CollectWriteBacks so they reach the keyring, the connection or rclone.conf.
+//   rcfg::collectWriteBacks so they reach the keyring, the connection or rclone.conf.
 #pragma once
 
 #include <string>

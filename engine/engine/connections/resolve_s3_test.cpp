@@ -24,8 +24,8 @@ TEST_F(ResolveS3, BucketBasedPathsSplitAtTheBucket) {
   std::ofstream(conf) << "[s3]\ntype = s3\nprovider = Other\nendpoint = " << moto.endpoint()
                       << "\naccess_key_id = k\nsecret_access_key = s\nregion = "
                          "us-east-1\nforce_path_style = true\n";
-  rcfg::Install(conf);
-  ASSERT_TRUE(rcfg::Reload().ok());  // the calls below name the remote before any resolution does
+  rcfg::install(conf);
+  ASSERT_TRUE(rcfg::reload().ok());  // the calls below name the remote before any resolution does
   std::string file = writeFile("a.jpg", "jpeg");
   libraryCall("operations/mkdir", {{"fs", "s3:"}, {"remote", "photos"}});
   libraryCall("operations/copyfile", {{"srcFs", ":local:" + root.path()},

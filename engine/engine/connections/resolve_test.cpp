@@ -28,7 +28,7 @@ class Resolve : public test::LibraryRootTest {
   void SetUp() override {
     std::ofstream(conf)
         << "[nas]\ntype = sftp\nhost = 127.0.0.1\n\n[box]\ntype = smb\nhost = 127.0.0.1\n";
-    rcfg::Install(conf);
+    rcfg::install(conf);
   }
 };
 
@@ -57,7 +57,7 @@ TEST(ResolveRules, MacOnlyIsTheLastElement) {
 }
 
 TEST_F(Resolve, SectionNames) {
-  auto saved = store::SaveConnection(store::Connection{"", "Disk", "custom", "local"}, {});
+  auto saved = store::saveConnection(store::Connection{"", "Disk", "custom", "local"}, {});
   ASSERT_TRUE(saved.ok());
   struct {
     std::string id, section, error;
@@ -100,13 +100,13 @@ TEST_F(Resolve, ThisComputerIsTheLocalBackendAtTheRoot) {
 }
 
 TEST_F(Resolve, SavedLocalConnectionOpensAtAnAbsolutePath) {
-  auto saved = store::SaveConnection(store::Connection{"", "Disk", "custom", "local"}, {});
+  auto saved = store::saveConnection(store::Connection{"", "Disk", "custom", "local"}, {});
   ASSERT_TRUE(saved.ok());
-  ASSERT_TRUE(rcfg::Reload().ok());
+  ASSERT_TRUE(rcfg::reload().ok());
   auto r = rootFs(Context::background(), saved->id);
   ASSERT_TRUE(r.ok()) << r.error().message;
   // The library child refuses "@" in names: it knows the section by a name derived from it.
-  std::string child = rcfg::ChildName("vnt@" + saved->id);
+  std::string child = rcfg::childName("vnt@" + saved->id);
   EXPECT_EQ(child.rfind("vnt_" + saved->id + "_", 0), 0u) << child;
   EXPECT_EQ(r->fs, child + ":/");
   EXPECT_EQ(r->type, "local");
@@ -131,11 +131,11 @@ TEST_F(Resolve, AFileIsNoFolder) {
 }
 
 TEST_F(Resolve, WhoKeepsMacFiles) {
-  auto disk = store::SaveConnection(store::Connection{"", "Disk", "custom", "local"}, {});
+  auto disk = store::saveConnection(store::Connection{"", "Disk", "custom", "local"}, {});
   auto s3 =
-      store::SaveConnection(store::Connection{"", "S3", "s3", "s3", {{"provider", "AWS"}}}, {});
+      store::saveConnection(store::Connection{"", "S3", "s3", "s3", {{"provider", "AWS"}}}, {});
   ASSERT_TRUE(disk.ok() && s3.ok());
-  ASSERT_TRUE(rcfg::Reload().ok());
+  ASSERT_TRUE(rcfg::reload().ok());
   EXPECT_TRUE(keepsMacFiles("local"));
   EXPECT_TRUE(keepsMacFiles(disk->id));
   EXPECT_TRUE(keepsMacFiles("rclone:nas"));    // sftp
@@ -146,9 +146,9 @@ TEST_F(Resolve, WhoKeepsMacFiles) {
 
 TEST_F(Resolve, MacFilesFilterRules) {
   auto s3 =
-      store::SaveConnection(store::Connection{"", "S3", "s3", "s3", {{"provider", "AWS"}}}, {});
+      store::saveConnection(store::Connection{"", "S3", "s3", "s3", {{"provider", "AWS"}}}, {});
   ASSERT_TRUE(s3.ok());
-  ASSERT_TRUE(rcfg::Reload().ok());
+  ASSERT_TRUE(rcfg::reload().ok());
   auto ctx = Context::background();
 
   auto none = macFilesFilter(ctx, "rclone:nas", {}, {});

@@ -11,7 +11,7 @@ Result<s3admin::SectionGetter> sectionGetter(const Context& ctx, const std::stri
   if (!name) return name.error();
   std::string sec = *name;
   return s3admin::SectionGetter(
-      [sec](const std::string& key) { return rcfg::GetValue(sec, key).value_or(""); });
+      [sec](const std::string& key) { return rcfg::getValue(sec, key).value_or(""); });
 }
 
 Result<s3admin::Client> s3Client(const Context& ctx, const std::string& connection,
@@ -22,7 +22,7 @@ Result<s3admin::Client> s3Client(const Context& ctx, const std::string& connecti
   auto c = s3admin::clientFromSection(*get);
   if (!c) return c.error();
   if (bucket.empty()) return c;
-  return s3admin::ForBucket(ctx, *c, bucket);
+  return s3admin::forBucket(ctx, *c, bucket);
 }
 
 std::pair<std::string, std::string> splitBucket(const std::string& path) {

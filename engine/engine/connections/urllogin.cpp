@@ -46,9 +46,9 @@ Status moveUrlPassword(std::map<std::string, std::string>& options,
                        std::map<std::string, std::string>& secrets,
                        const std::optional<std::string>& storedPass) {
   auto url = options.find("url");
-  if (url == options.end()) return Status::Ok();
+  if (url == options.end()) return Status::success();
   auto login = urlLogin(url->second);
-  if (!login || login->pass.empty()) return Status::Ok();
+  if (!login || login->pass.empty()) return Status::success();
   auto user = options.find("user");
   if (user != options.end() && !user->second.empty() && user->second != login->user)
     return err("the URL names the user " + login->user + " and the User field " + user->second +
@@ -59,7 +59,7 @@ Status moveUrlPassword(std::map<std::string, std::string>& options,
   url->second = login->url;
   if (!login->user.empty()) options["user"] = login->user;
   secrets["pass"] = login->pass;
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::engine

@@ -572,25 +572,25 @@ std::string trashScript(const std::string& os, const std::string& home,
 
 // ---- operations ----
 
-Result<std::vector<Volume>> Volumes(const Context& ctx, const ScriptRunner& run) {
+Result<std::vector<Volume>> volumes(const Context& ctx, const ScriptRunner& run) {
   auto out = run(ctx, volumesScript());
   if (!out) return out.error();
   return parseDF(*out);
 }
 
-Result<Sweep> RunSweep(const Context& ctx, const ScriptRunner& run) {
+Result<Sweep> runSweep(const Context& ctx, const ScriptRunner& run) {
   auto out = run(ctx, sweepScript());
   if (!out) return out.error();
   return parseSweep(*out);
 }
 
-Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const ScriptRunner& run) {
+Result<std::vector<SweepItem>> homeUsage(const Context& ctx, const ScriptRunner& run) {
   auto out = run(ctx, homeScript());
   if (!out) return out.error();
   return parseHome(*out);
 }
 
-Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
+Status trashOnHost(const Context& ctx, const ScriptRunner& run,
                    const std::vector<std::string>& paths, const std::vector<std::string>& fileIds) {
   auto first = run(ctx, "uname -s; printf '%s\\n' \"$HOME\"\n");
   if (!first) return first.error();
@@ -599,7 +599,7 @@ Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
   std::string os = trim(lines[0]), home = trim(lines[1]);
   for (const auto& p : paths)
     if (!sweepAllowed(os, home, p)) return err(p + " isn't something the sweep offers to clear");
-  if (paths.empty()) return Status::Ok();
+  if (paths.empty()) return Status::success();
   auto out = run(ctx, trashScript(os, home, paths, fileIds));
   if (!out) return out.error();
   std::string failed, skipped;
@@ -615,33 +615,33 @@ Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
   if (!failed.empty()) message = "couldn't move to the Trash: " + failed;
   if (!skipped.empty()) message += (message.empty() ? "" : "; ") + skipped;
   if (!message.empty()) return err(message);
-  return Status::Ok();
+  return Status::success();
 }
 
-Result<std::vector<Volume>> Volumes(const Context& ctx, const std::string& connection) {
+Result<std::vector<Volume>> volumes(const Context& ctx, const std::string& connection) {
   auto run = shellRunner(ctx, connection);
   if (!run) return run.error();
-  return Volumes(ctx, *run);
+  return volumes(ctx, *run);
 }
 
-Result<Sweep> RunSweep(const Context& ctx, const std::string& connection) {
+Result<Sweep> runSweep(const Context& ctx, const std::string& connection) {
   auto run = shellRunner(ctx, connection);
   if (!run) return run.error();
-  return RunSweep(ctx, *run);
+  return runSweep(ctx, *run);
 }
 
-Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const std::string& connection) {
+Result<std::vector<SweepItem>> homeUsage(const Context& ctx, const std::string& connection) {
   auto run = shellRunner(ctx, connection);
   if (!run) return run.error();
-  return HomeUsage(ctx, *run);
+  return homeUsage(ctx, *run);
 }
 
-Status TrashRemote(const Context& ctx, const std::string& connection,
+Status trashRemote(const Context& ctx, const std::string& connection,
                    const std::vector<std::string>& paths, const std::vector<std::string>& fileIds) {
   if (connection == "local") return err(kLocalTrashRefusal);
   auto run = shellRunner(ctx, connection);
   if (!run) return run.error();
-  return TrashOnHost(ctx, *run, paths, fileIds);
+  return trashOnHost(ctx, *run, paths, fileIds);
 }
 
 // ---- JSON ----

@@ -75,18 +75,18 @@ std::vector<SweepItem> parseHome(const std::string& output);
 bool sweepAllowed(const std::string& os, const std::string& home, const std::string& path);
 
 // The methods' operations, each through the connection's runner.
-Result<std::vector<Volume>> Volumes(const Context& ctx, const std::string& connection);
-Result<Sweep> RunSweep(const Context& ctx, const std::string& connection);
-Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const std::string& connection);
-Status TrashRemote(const Context& ctx, const std::string& connection,
+Result<std::vector<Volume>> volumes(const Context& ctx, const std::string& connection);
+Result<Sweep> runSweep(const Context& ctx, const std::string& connection);
+Result<std::vector<SweepItem>> homeUsage(const Context& ctx, const std::string& connection);
+Status trashRemote(const Context& ctx, const std::string& connection,
                    const std::vector<std::string>& paths,
                    const std::vector<std::string>& fileIds = {});
 
 // The same operations over a given runner (tests, and hosts reached another way).
-Result<std::vector<Volume>> Volumes(const Context& ctx, const ScriptRunner& run);
-Result<Sweep> RunSweep(const Context& ctx, const ScriptRunner& run);
-Result<std::vector<SweepItem>> HomeUsage(const Context& ctx, const ScriptRunner& run);
-Status TrashOnHost(const Context& ctx, const ScriptRunner& run,
+Result<std::vector<Volume>> volumes(const Context& ctx, const ScriptRunner& run);
+Result<Sweep> runSweep(const Context& ctx, const ScriptRunner& run);
+Result<std::vector<SweepItem>> homeUsage(const Context& ctx, const ScriptRunner& run);
+Status trashOnHost(const Context& ctx, const ScriptRunner& run,
                    const std::vector<std::string>& paths,
                    const std::vector<std::string>& fileIds = {});
 

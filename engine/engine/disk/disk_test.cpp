@@ -231,7 +231,7 @@ TEST(DiskMethods, RefusalsNameTheirReason) {
   dav.name = "dav";
   dav.backend = "webdav";
   dav.options = {{"url", "http://127.0.0.1:1/"}};
-  auto saved = store::SaveConnection(dav, {});
+  auto saved = store::saveConnection(dav, {});
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   struct Case {
     std::string method, params, message;
@@ -265,7 +265,7 @@ TEST(TrashOnHost, MovesIntoTheFreedesktopTrashWithItsInfo) {
   writeBytes(c + "a", 10);
   writeBytes(c + "odd name %41/inner", 10);
   ScriptRunner run = runLocal;
-  ASSERT_TRUE(TrashOnHost(Context(), run, {c + "a", c + "odd name %41"}).ok());
+  ASSERT_TRUE(trashOnHost(Context(), run, {c + "a", c + "odd name %41"}).ok());
   const std::string t = home.path() + "/.local/share/Trash/";
   EXPECT_TRUE(fs::exists(t + "files/a"));
   EXPECT_TRUE(fs::exists(t + "files/odd name %41/inner"));
@@ -280,7 +280,7 @@ TEST(TrashOnHost, MovesIntoTheFreedesktopTrashWithItsInfo) {
 
   // The same name again goes in under the Unix time.
   writeBytes(c + "a", 10);
-  ASSERT_TRUE(TrashOnHost(Context(), run, {c + "a"}).ok());
+  ASSERT_TRUE(trashOnHost(Context(), run, {c + "a"}).ok());
   int named = 0;
   for (const auto& e : fs::directory_iterator(t + "files")) {
     std::string n = e.path().filename();
@@ -294,12 +294,12 @@ TEST(TrashOnHost, MovesIntoTheFreedesktopTrashWithItsInfo) {
   // A refused path stops the call before anything moves; a missing one is reported, leaving no
   // info.
   writeBytes(c + "b", 10);
-  auto refused = TrashOnHost(Context(), run, {c + "b", home.path() + "/.local/share/Trash"});
+  auto refused = trashOnHost(Context(), run, {c + "b", home.path() + "/.local/share/Trash"});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
             home.path() + "/.local/share/Trash isn't something the sweep offers to clear");
   EXPECT_TRUE(fs::exists(c + "b"));
-  auto missing = TrashOnHost(Context(), run, {c + "b", c + "gone"});
+  auto missing = trashOnHost(Context(), run, {c + "b", c + "gone"});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message, "couldn't move to the Trash: " + c + "gone");
   EXPECT_TRUE(fs::exists(t + "files/b"));
@@ -341,7 +341,7 @@ TEST(SweepLinks, NeverDescendsThroughALinkAndMeasuresALinkAsALink) {
     if (*c.realDir) fs::create_directories(home.path() + "/" + c.realDir);
     std::string target = c.target == "~/Documents" ? home.path() + "/Documents" : c.target;
     fs::create_symlink(target, home.path() + "/" + c.link);
-    auto sw = RunSweep(Context(), ScriptRunner(runLocal));
+    auto sw = runSweep(Context(), ScriptRunner(runLocal));
     ASSERT_TRUE(sw.ok()) << sw.error().message;
     bool control = false;
     for (const auto& r : sw->categories) {
@@ -364,7 +364,7 @@ TEST(SweepTrash, MeasuresTheTrashOfXdgDataHome) {
   writeBytes(data.path() + "/Trash/files/new", 128 << 10);
   for (bool set : {true, false}) {
     ScopedEnv x("XDG_DATA_HOME", set ? data.path() : "");
-    auto sw = RunSweep(Context(), ScriptRunner(runLocal));
+    auto sw = runSweep(Context(), ScriptRunner(runLocal));
     ASSERT_TRUE(sw.ok()) << sw.error().message;
     ASSERT_EQ(sw->categories.size(), 1u) << toJson(*sw).dump();
     ASSERT_EQ(sw->categories[0].items.size(), 1u);
@@ -384,7 +384,7 @@ TEST(TrashOnHost, SkipsWhatIsNoLongerTheFileTheScanSaw) {
   writeBytes(c + "x", 4096);
   writeBytes(c + "y", 4096);
   writeBytes(docs + "x", 4096);
-  auto sw = RunSweep(Context(), ScriptRunner(runLocal));
+  auto sw = runSweep(Context(), ScriptRunner(runLocal));
   ASSERT_TRUE(sw.ok()) << sw.error().message;
   std::map<std::string, std::string> ids;
   for (const auto& r : sw->categories)
@@ -393,13 +393,13 @@ TEST(TrashOnHost, SkipsWhatIsNoLongerTheFileTheScanSaw) {
 
   fs::rename(home.path() + "/.cache", home.path() + "/.cache-old");
   fs::create_symlink(home.path() + "/Documents", home.path() + "/.cache");
-  auto linked = TrashOnHost(Context(), runLocal, {c + "x"}, {ids[c + "x"]});
+  auto linked = trashOnHost(Context(), runLocal, {c + "x"}, {ids[c + "x"]});
   ASSERT_FALSE(linked.ok());
   EXPECT_EQ(linked.error().message, "skipped " + c + "x: a folder on its way is a link");
   EXPECT_TRUE(fs::exists(docs + "x"));
 
   // The same check without an identity: the link on the way is enough.
-  auto unnamed = TrashOnHost(Context(), runLocal, {c + "x"});
+  auto unnamed = trashOnHost(Context(), runLocal, {c + "x"});
   ASSERT_FALSE(unnamed.ok());
   EXPECT_TRUE(fs::exists(docs + "x"));
 
@@ -407,7 +407,7 @@ TEST(TrashOnHost, SkipsWhatIsNoLongerTheFileTheScanSaw) {
   fs::rename(home.path() + "/.cache-old", home.path() + "/.cache");
   fs::rename(c + "x", c + "x-old");  // kept, so its inode isn't reused
   writeBytes(c + "x", 4096);
-  auto changed = TrashOnHost(Context(), runLocal, {c + "x", c + "y"}, {ids[c + "x"], ids[c + "y"]});
+  auto changed = trashOnHost(Context(), runLocal, {c + "x", c + "y"}, {ids[c + "x"], ids[c + "y"]});
   ASSERT_FALSE(changed.ok());
   EXPECT_EQ(changed.error().message, "skipped " + c + "x: it changed since the scan");
   EXPECT_TRUE(fs::exists(c + "x"));

@@ -173,7 +173,7 @@ struct Session {
 Status verifyHostKey(Session& ss, const SshSettings& st) {
   switch (ssh_session_is_known_server(ss.s)) {
     case SSH_KNOWN_HOSTS_OK:
-      return Status::Ok();
+      return Status::success();
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
       return err("ssh: the host key of " + st.address() + " doesn't match the one in " +
@@ -200,26 +200,27 @@ int kbdintWithPassword(ssh_session s, const std::string& pass) {
 
 Status authenticate(Session& ss, const SshSettings& st) {
   std::vector<std::string> tried;
-  if (ssh_userauth_none(ss.s, nullptr) == SSH_AUTH_SUCCESS) return Status::Ok();
+  if (ssh_userauth_none(ss.s, nullptr) == SSH_AUTH_SUCCESS) return Status::success();
   int methods = ssh_userauth_list(ss.s, nullptr);
   if (!st.keys.empty()) {
     tried.push_back("publickey");
     for (const auto& k : st.keys)
-      if (ssh_userauth_publickey(ss.s, nullptr, k->key) == SSH_AUTH_SUCCESS) return Status::Ok();
+      if (ssh_userauth_publickey(ss.s, nullptr, k->key) == SSH_AUTH_SUCCESS)
+        return Status::success();
   }
   if (st.agent) {
     tried.push_back("agent");
-    if (ssh_userauth_agent(ss.s, nullptr) == SSH_AUTH_SUCCESS) return Status::Ok();
+    if (ssh_userauth_agent(ss.s, nullptr) == SSH_AUTH_SUCCESS) return Status::success();
   }
   if (!st.password.empty()) {
     if (methods & SSH_AUTH_METHOD_PASSWORD) {
       tried.push_back("password");
       if (ssh_userauth_password(ss.s, nullptr, st.password.c_str()) == SSH_AUTH_SUCCESS)
-        return Status::Ok();
+        return Status::success();
     }
     if (methods & SSH_AUTH_METHOD_INTERACTIVE) {
       tried.push_back("keyboard-interactive");
-      if (kbdintWithPassword(ss.s, st.password) == SSH_AUTH_SUCCESS) return Status::Ok();
+      if (kbdintWithPassword(ss.s, st.password) == SSH_AUTH_SUCCESS) return Status::success();
     }
   }
   std::string list;

@@ -337,7 +337,7 @@ Result<SshTarget> sshTargetFromSaved(const store::Connection& c) {
     if (c.secrets)
       for (const auto& k : *c.secrets) listed = listed || k == key;
     if (!listed) continue;
-    auto v = store::Secret(c.id, key);
+    auto v = store::secret(c.id, key);
     if (!v) {
       if (v.error().message == "secret not found") continue;
       return v.error();
@@ -357,8 +357,8 @@ Result<SshTarget> sshTargetFromSaved(const store::Connection& c) {
 Result<SshTarget> sshTargetFromRemote(const std::string& name) {
   if (name.empty()) return err("empty rclone remote name");
   std::map<std::string, std::string> values;
-  for (const auto& key : rcfg::SectionKeys(name))
-    if (auto v = rcfg::GetValue(name, key)) values[key] = *v;
+  for (const auto& key : rcfg::sectionKeys(name))
+    if (auto v = rcfg::getValue(name, key)) values[key] = *v;
   return sshTargetFromSection(values);
 }
 
@@ -367,9 +367,9 @@ Result<ScriptRunner> shellRunner(const Context& ctx, const std::string& connecti
   auto sec = section(ctx, connection);
   if (!sec) return sec.error();
   Result<SshTarget> t = err(kNeedSftp);
-  if (store::Connection probe{.id = connection}; *sec == probe.SectionName()) {
+  if (store::Connection probe{.id = connection}; *sec == probe.sectionName()) {
     // A saved connection: its options, and its secrets in clear straight from the keyring.
-    auto c = store::GetConnection(connection);
+    auto c = store::getConnection(connection);
     if (!c) return c.error();
     t = sshTargetFromSaved(*c);
   } else {

@@ -99,14 +99,14 @@ TEST(SshTarget, SectionValuesAndSavedConnectionsPickTheirRunner) {
   c.name = "box";
   c.backend = "sftp";
   c.options = {{"host", "127.0.0.1"}, {"user", "me"}, {"key_file", "~/.ssh/id"}};
-  auto keyOnly = store::SaveConnection(c, {});
+  auto keyOnly = store::saveConnection(c, {});
   ASSERT_TRUE(keyOnly.ok());
   auto t = sshTargetFromSaved(*keyOnly);
   ASSERT_TRUE(t.ok());
   EXPECT_TRUE(t->password.empty());
   // The keyring holds secrets in clear: a password that looks obscured stays as typed.
   std::string looksObscured = rcloneObscure("x");
-  auto withPass = store::SaveConnection(c, {{"pass", looksObscured}, {"key_file_pass", "phrase"}});
+  auto withPass = store::saveConnection(c, {{"pass", looksObscured}, {"key_file_pass", "phrase"}});
   ASSERT_TRUE(withPass.ok());
   t = sshTargetFromSaved(*withPass);
   ASSERT_TRUE(t.ok());
@@ -170,7 +170,7 @@ class OverSSH : public ::testing::Test {
     for (auto& [k, v] : options) c.options[k] = v;
     for (auto it = c.options.begin(); it != c.options.end();)
       it = it->second.empty() ? c.options.erase(it) : ++it;
-    auto saved = store::SaveConnection(c, secrets);
+    auto saved = store::saveConnection(c, secrets);
     EXPECT_TRUE(saved.ok()) << saved.error().message;
     return saved ? saved->id : "";
   }
@@ -242,7 +242,7 @@ TEST_F(OverSSH, RcloneConfRemotesRunWithTheirObscuredPassword) {
                       << "\npass = " << rcloneObscure(m_sshd->password())
                       << "\nknown_hosts_file = " << m_sshd->knownHosts()
                       << "\n\n[dav]\ntype = webdav\nurl = http://x/\n";
-  rcfg::Install(conf);
+  rcfg::install(conf);
   auto out = run("rclone:box", "id -un\n");
   ASSERT_TRUE(out.ok()) << out.error().message;
   EXPECT_EQ(*out, std::string(Sshd::user()) + "\n");
@@ -282,7 +282,7 @@ TEST_F(OverSSH, SweepAndTrashOnTheHost) {
                            "mkdir -p Documents && echo keep > Documents/note"),
             0);
   std::string id = save({}, {{"pass", m_sshd->password()}});
-  auto sw = RunSweep(Context(), id);
+  auto sw = runSweep(Context(), id);
   ASSERT_TRUE(sw.ok()) << sw.error().message;
   EXPECT_EQ(sw->os, "Linux");
   EXPECT_EQ(sw->home, m_sshd->home());
@@ -292,13 +292,13 @@ TEST_F(OverSSH, SweepAndTrashOnTheHost) {
   EXPECT_EQ(sw->categories[0].items[0].path, item);
   EXPECT_GE(sw->categories[0].items[0].bytes, 1 << 20);
 
-  auto vols = Volumes(Context(), id);
+  auto vols = volumes(Context(), id);
   ASSERT_TRUE(vols.ok()) << vols.error().message;
   ASSERT_FALSE(vols->empty());
   EXPECT_EQ((*vols)[0].name, "Root");
 
   const std::string outside = m_sshd->home() + "/Documents/note";
-  auto refused = TrashRemote(Context(), id, {outside});
+  auto refused = trashRemote(Context(), id, {outside});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, outside + " isn't something the sweep offers to clear");
   EXPECT_TRUE(fs::exists(outside));
@@ -309,13 +309,13 @@ TEST_F(OverSSH, SweepAndTrashOnTheHost) {
   EXPECT_FALSE(fileId.empty());
   ASSERT_EQ(m_sshd->asUser("mkdir Documents/app && mv .cache .cache-old && ln -s Documents .cache"),
             0);
-  auto skipped = TrashRemote(Context(), id, {item}, {fileId});
+  auto skipped = trashRemote(Context(), id, {item}, {fileId});
   ASSERT_FALSE(skipped.ok());
   EXPECT_EQ(skipped.error().message, "skipped " + item + ": a folder on its way is a link");
   EXPECT_TRUE(fs::exists(m_sshd->home() + "/Documents/app"));
   ASSERT_EQ(m_sshd->asUser("rm .cache && mv .cache-old .cache"), 0);
 
-  auto moved = TrashRemote(Context(), id, {item}, {fileId});
+  auto moved = trashRemote(Context(), id, {item}, {fileId});
   ASSERT_TRUE(moved.ok()) << moved.error().message;
   const std::string trash = m_sshd->home() + "/.local/share/Trash";
   EXPECT_FALSE(fs::exists(item));
@@ -372,7 +372,7 @@ TEST_F(OverSSHSlowDu, CancelledSweepLeavesNoDuOnTheHost) {
   for (const auto& c : cases) {
     Context ctx;
     Result<Sweep> result = err("not run");
-    std::thread t([&] { result = RunSweep(ctx, c.id); });
+    std::thread t([&] { result = runSweep(ctx, c.id); });
     bool started = waitFor([&] { return duRunning(); }, std::chrono::seconds(20));
     ctx.cancel();
     t.join();

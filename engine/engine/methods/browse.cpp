@@ -62,7 +62,7 @@ void addBrowseMethods(rpc::MethodTable& t) {
   // A folder of 100,000 entries goes out as text written entry by entry while the reply line is
   // written, never as one document nor as one text.
   t["list"] = rpc::bind<Location>([](const Context& ctx, const Location& l) -> rpc::Reply {
-    auto listing = List(ctx, l.connection, l.path);
+    auto listing = list(ctx, l.connection, l.path);
     if (!listing) return listing.error();
     auto shared = std::make_shared<Listing>(std::move(*listing));
     return rpc::RawStream{[shared](const std::function<void(std::string_view)>& put) {
@@ -76,30 +76,30 @@ void addBrowseMethods(rpc::MethodTable& t) {
     }};
   });
   t["stat"] = rpc::bind<Location>([](const Context& ctx, const Location& l) {
-    return jsonOr(Stat(ctx, l.connection, l.path));
+    return jsonOr(stat(ctx, l.connection, l.path));
   });
   t["size"] = rpc::bind<Location>([](const Context& ctx, const Location& l) {
-    return jsonOr(Size(ctx, l.connection, l.path));
+    return jsonOr(size(ctx, l.connection, l.path));
   });
   t["mkdir"] = rpc::bind<Location>(
-      [](const Context& ctx, const Location& l) { return okOr(Mkdir(ctx, l.connection, l.path)); });
+      [](const Context& ctx, const Location& l) { return okOr(mkdir(ctx, l.connection, l.path)); });
   t["delete"] = rpc::bind<PathsParams>([](const Context& ctx, const PathsParams& p) {
-    return okOr(Delete(ctx, p.connection, p.paths));
+    return okOr(deletePaths(ctx, p.connection, p.paths));
   });
   t["rename"] = rpc::bind<RenameParams>([](const Context& ctx, const RenameParams& p) {
-    return okOr(Rename(ctx, p.connection, p.from, p.to));
+    return okOr(rename(ctx, p.connection, p.from, p.to));
   });
   t["link"] = rpc::bind<LinkParams>([](const Context& ctx, const LinkParams& p) -> Result<Json> {
-    auto url = Link(ctx, p.connection, p.path, std::chrono::seconds(p.expireSeconds));
+    auto url = link(ctx, p.connection, p.path, std::chrono::seconds(p.expireSeconds));
     if (!url) return url.error();
     return Json{{"url", *url}};
   });
   t["about"] = rpc::bind<ConnectionParams>([](const Context& ctx, const ConnectionParams& p) {
     if (p.connection == kLocalId) return jsonOr(localUsage());
-    return jsonOr(About(ctx, p.connection));
+    return jsonOr(about(ctx, p.connection));
   });
   t["fetch"] = rpc::bind<FetchParams>([](const Context& ctx, const FetchParams& p) -> Result<Json> {
-    auto path = Fetch(ctx, p.connection, p.path, p.maxBytes);
+    auto path = fetch(ctx, p.connection, p.path, p.maxBytes);
     if (!path) return path.error();
     return Json{{"path", *path}};
   });

@@ -41,38 +41,38 @@ void addConnectionMethods(rpc::MethodTable& t) {
   using rpc::jsonOr;
   using rpc::okOr;
   t["connections.list"] = [](const Context&, const rpc::RawParams&) -> Result<Json> {
-    return jsonOr(Connections());
+    return jsonOr(connections());
   };
   t["connections.save"] =
       rpc::bind<SaveRequest>([](const Context&, const SaveRequest& req) -> Result<Json> {
-        return jsonOr(SaveConnection(req));
+        return jsonOr(saveConnection(req));
       });
   t["connections.delete"] =
       rpc::bind<IdParams>([](const Context&, const IdParams& p) -> Result<Json> {
-        return okOr(DeleteConnection(p.id));
+        return okOr(deleteConnection(p.id));
       });
   // A connection the registry doesn't keep (this computer, a sibling's, an rclone.conf remote) is
   // tried by listing its root as it is; a saved connection and a form go through the registry.
   t["connections.test"] =
       rpc::bind<TestRequest>([](const Context& ctx, const TestRequest& req) -> Result<Json> {
         if (!req.connection.empty() && kindOf(req.connection) != IdKind::Saved)
-          return okOr(Test(ctx, req.connection, ""));
-        return okOr(TestConnection(ctx, req));
+          return okOr(testPath(ctx, req.connection, ""));
+        return okOr(testConnection(ctx, req));
       });
   t["connections.match"] =
       rpc::bind<MatchRequest>([](const Context&, const MatchRequest& req) -> Result<Json> {
-        auto ids = MatchConnections(req.kind, req.endpoint, req.account);
+        auto ids = matchConnections(req.kind, req.endpoint, req.account);
         if (!ids) return ids.error();
         if (!*ids) return Json();  // nothing matches: null, not an empty list
         return stringList(**ids);
       });
   t["rclone.save"] = rpc::bind<RcloneSaveRequest>(
       [](const Context&, const RcloneSaveRequest& req) -> Result<Json> {
-        return jsonOr(SaveRcloneRemote(req));
+        return jsonOr(saveRcloneRemote(req));
       });
   t["rclone.delete"] = rpc::bind<RcloneDeleteParams>(
       [](const Context&, const RcloneDeleteParams& p) -> Result<Json> {
-        auto deleted = DeleteRcloneRemote(p.name, p.version, p.cascade);
+        auto deleted = deleteRcloneRemote(p.name, p.version, p.cascade);
         if (!deleted) return deleted.error();
         Json j = Json::object();
         j["deleted"] = stringList(*deleted);
@@ -80,7 +80,7 @@ void addConnectionMethods(rpc::MethodTable& t) {
       });
   t["rclone.import"] = rpc::bind<RcloneImportParams>(
       [](const Context&, const RcloneImportParams& p) -> Result<Json> {
-        return jsonOr(ImportRemote(p.name, p.version, p.remove));
+        return jsonOr(importRemote(p.name, p.version, p.remove));
       });
 }
 

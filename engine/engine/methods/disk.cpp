@@ -25,19 +25,19 @@ void addDiskMethods(rpc::MethodTable& t) {
   using rpc::ConnectionParams;
   t["disk.volumes"] = rpc::bind<ConnectionParams>(
       [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        return rpc::jsonOr(Volumes(ctx, p.connection));
+        return rpc::jsonOr(volumes(ctx, p.connection));
       });
   t["disk.sweep"] = rpc::bind<ConnectionParams>(
       [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        return rpc::jsonOr(RunSweep(ctx, p.connection));
+        return rpc::jsonOr(runSweep(ctx, p.connection));
       });
   t["disk.home"] = rpc::bind<ConnectionParams>(
       [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        return rpc::jsonOr(HomeUsage(ctx, p.connection));
+        return rpc::jsonOr(homeUsage(ctx, p.connection));
       });
   t["disk.trash"] =
       rpc::bind<TrashParams>([](const Context& ctx, const TrashParams& p) -> Result<Json> {
-        return rpc::okOr(TrashRemote(ctx, p.connection, p.paths, p.fileIds));
+        return rpc::okOr(trashRemote(ctx, p.connection, p.paths, p.fileIds));
       });
 }
 

@@ -10,7 +10,7 @@ void addGarageMethods(rpc::MethodTable& t) {
   // Garage's answer goes out as Garage wrote it.
   t["garage.call"] = rpc::bind<GarageCallRequest>(
       [](const Context& ctx, const GarageCallRequest& p) -> rpc::Reply {
-        auto text = GarageCall(ctx, p);
+        auto text = garageCall(ctx, p);
         if (!text) return text.error();
         return rpc::RawJson{std::move(*text)};
       });

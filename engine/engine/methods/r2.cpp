@@ -23,23 +23,23 @@ void decode(Decoder& d, R2Params& p) {
 void addR2Methods(rpc::MethodTable& t) {
   using rpc::okOr;
   t["r2.public"] = rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
-    return rpc::jsonOr(R2PublicAccess(ctx, p.connection, p.bucket));
+    return rpc::jsonOr(r2PublicAccess(ctx, p.connection, p.bucket));
   });
   t["r2.setManaged"] =
       rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
-        return okOr(R2SetManaged(ctx, p.connection, p.bucket, p.enabled));
+        return okOr(r2SetManaged(ctx, p.connection, p.bucket, p.enabled));
       });
   t["r2.addDomain"] =
       rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
-        return okOr(R2AddDomain(ctx, p.connection, p.bucket, p.domain));
+        return okOr(r2AddDomain(ctx, p.connection, p.bucket, p.domain));
       });
   t["r2.setDomain"] =
       rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
-        return okOr(R2SetDomain(ctx, p.connection, p.bucket, p.domain, p.enabled));
+        return okOr(r2SetDomain(ctx, p.connection, p.bucket, p.domain, p.enabled));
       });
   t["r2.removeDomain"] =
       rpc::bind<R2Params>([](const Context& ctx, const R2Params& p) -> Result<Json> {
-        return okOr(R2RemoveDomain(ctx, p.connection, p.bucket, p.domain));
+        return okOr(r2RemoveDomain(ctx, p.connection, p.bucket, p.domain));
       });
 }
 

@@ -40,7 +40,7 @@ void addStorageAdminMethods(rpc::MethodTable& t) {
   using s3admin::BucketUpdate;
   using s3admin::MetaUpdate;
   t["bucket.get"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
-    auto got = GetBucket(ctx, p.connection, p.path);
+    auto got = getBucket(ctx, p.connection, p.path);
     // A bucket deleted behind the caller fails once instead of in every part.
     if (got && !got->errors.empty()) {
       if (auto c = s3Client(ctx, p.connection, ""); c.ok())
@@ -50,46 +50,46 @@ void addStorageAdminMethods(rpc::MethodTable& t) {
   });
   t["bucket.update"] =
       rpc::bind<BucketUpdate>([](const Context& ctx, const BucketUpdate& p) -> Result<Json> {
-        return jsonOr(UpdateBucket(ctx, p));
+        return jsonOr(updateBucket(ctx, p));
       });
   t["bucket.delete"] =
       rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
-        return okOr(DeleteBucket(ctx, p.connection, p.bucket, p.force));
+        return okOr(deleteBucket(ctx, p.connection, p.bucket, p.force));
       });
   t["bucket.create"] =
       rpc::bind<BucketParams>([](const Context& ctx, const BucketParams& p) -> Result<Json> {
-        return okOr(CreateBucket(ctx, p.connection, p.bucket, p.region));
+        return okOr(createBucket(ctx, p.connection, p.bucket, p.region));
       });
   t["object.meta"] = rpc::bind<Location>([](const Context& ctx, const Location& p) -> Result<Json> {
-    return jsonOr(ObjectMeta(ctx, p.connection, p.path));
+    return jsonOr(objectMeta(ctx, p.connection, p.path));
   });
   t["object.setMeta"] =
       rpc::bind<MetaUpdate>([](const Context& ctx, const MetaUpdate& p) -> Result<Json> {
-        return jsonOr(SetObjectMeta(ctx, p));
+        return jsonOr(setObjectMeta(ctx, p));
       });
   t["admin.info"] = rpc::bind<ConnectionParams>(
       [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        return jsonOr(AdminInfo(ctx, p.connection));
+        return jsonOr(adminInfo(ctx, p.connection));
       });
   t["keys.users"] = rpc::bind<ConnectionParams>(
       [](const Context& ctx, const ConnectionParams& p) -> Result<Json> {
-        auto users = IAMUsers(ctx, p.connection);
+        auto users = iamUsers(ctx, p.connection);
         if (!users) return users.error();
         return Json(*users);
       });
   t["keys.list"] =
       rpc::bind<UserParams>([](const Context& ctx, const UserParams& p) -> Result<Json> {
-        return jsonOr(ListKeys(ctx, p.connection, p.user));
+        return jsonOr(listKeys(ctx, p.connection, p.user));
       });
   t["keys.create"] =
       rpc::bind<KeyRequest>([](const Context& ctx, const KeyRequest& p) -> Result<Json> {
-        return jsonOr(CreateKey(ctx, p));
+        return jsonOr(createKey(ctx, p));
       });
   t["keys.setActive"] = rpc::bind<KeyRef>([](const Context& ctx, const KeyRef& p) -> Result<Json> {
-    return okOr(SetKeyActive(ctx, p, p.active));
+    return okOr(setKeyActive(ctx, p, p.active));
   });
   t["keys.delete"] = rpc::bind<KeyRef>(
-      [](const Context& ctx, const KeyRef& p) -> Result<Json> { return okOr(DeleteKey(ctx, p)); });
+      [](const Context& ctx, const KeyRef& p) -> Result<Json> { return okOr(deleteKey(ctx, p)); });
 }
 
 }  // namespace vfs::engine

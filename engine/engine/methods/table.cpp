@@ -27,7 +27,7 @@ Result<Json> hello(const Context& ctx, const rpc::RawParams&) {
   static const int64_t pid = ::getpid();  // asked once: a system call on every hello adds up
   j["pid"] = pid;
   j["rclone"] = v ? *v : std::string();
-  j["root"] = paths::Root();
+  j["root"] = paths::root();
   j["version"] = VANTRELFS_VERSION;
   return j;
 }
@@ -35,9 +35,9 @@ Result<Json> hello(const Context& ctx, const rpc::RawParams&) {
 Result<Json> presets(const Context& ctx, const rpc::RawParams&) {
   Json presets = Json::array(), backends = Json::array();
   // The list is empty rather than failed when the library can't describe itself.
-  if (auto lib = LibraryBackends(ctx)) {
-    for (const auto& p : Presets(*lib)) presets.push_back(toJson(p));
-    for (const auto& p : Backends(*lib)) backends.push_back(toJson(p));
+  if (auto lib = mergedLibraryBackends(ctx)) {
+    for (const auto& p : presetsFrom(*lib)) presets.push_back(toJson(p));
+    for (const auto& p : backendsFrom(*lib)) backends.push_back(toJson(p));
   }
   Json j = Json::object();
   j["backends"] = std::move(backends);
@@ -46,19 +46,19 @@ Result<Json> presets(const Context& ctx, const rpc::RawParams&) {
 }
 
 Result<Json> settingsGet(const Context&, const rpc::RawParams&) {
-  return store::toJson(store::LoadSettings());
+  return store::toJson(store::loadSettings());
 }
 
 Result<Json> settingsSet(const Context&, const store::Settings& s) {
-  VFS_TRY(store::SaveSettings(s));
+  VFS_TRY(store::saveSettings(s));
   (void)library::Rclone::shared().setFastList(!s.noFastList);
   return store::toJson(s);
 }
 
 }  // namespace
 
-rpc::MethodTable Methods(std::shared_ptr<Manager> transfers) {
-  if (!transfers) transfers = Manager::New();
+rpc::MethodTable methods(std::shared_ptr<Manager> transfers) {
+  if (!transfers) transfers = Manager::create();
   rpc::MethodTable t;
   t["hello"] = hello;
   t["presets"] = presets;
@@ -82,9 +82,9 @@ rpc::MethodTable Methods(std::shared_ptr<Manager> transfers) {
   return t;
 }
 
-std::vector<std::string> MethodNames() {
+std::vector<std::string> methodNames() {
   std::vector<std::string> names;
-  for (const auto& [name, h] : Methods()) names.push_back(name);  // std::map: byte order
+  for (const auto& [name, h] : methods()) names.push_back(name);  // std::map: byte order
   return names;
 }
 

@@ -11,16 +11,16 @@
 
 namespace vfs::engine {
 
-Result<s3admin::BucketSettings> GetBucket(const Context& ctx, const std::string& connection,
+Result<s3admin::BucketSettings> getBucket(const Context& ctx, const std::string& connection,
                                           const std::string& path) {
   std::string bucket = splitBucket(path).first;
   if (bucket.empty()) return err("choose a bucket");
   auto c = s3Client(ctx, connection, bucket);
   if (!c) return c.error();
-  return s3admin::Get(ctx, *c, bucket);
+  return s3admin::readSettings(ctx, *c, bucket);
 }
 
-Result<s3admin::BucketSettings> UpdateBucket(const Context& ctx, const s3admin::BucketUpdate& u) {
+Result<s3admin::BucketSettings> updateBucket(const Context& ctx, const s3admin::BucketUpdate& u) {
   std::string bucket = splitBucket(u.path).first;
   if (bucket.empty()) return err("choose a bucket");
   auto c = s3Client(ctx, u.connection, bucket);
@@ -33,25 +33,25 @@ Result<s3admin::BucketSettings> UpdateBucket(const Context& ctx, const s3admin::
   };
   // Fixed order; the first failure ends the call and what was written before it stays.
   if (u.cors) {
-    auto s = s3admin::PutCORS(ctx, *c, bucket, *u.cors, stamp("cors"));
+    auto s = s3admin::writeCORS(ctx, *c, bucket, *u.cors, stamp("cors"));
     if (!s) return s.error().wrap("CORS");
   }
   if (u.lifecycle) {
-    auto s = s3admin::PutLifecycle(ctx, *c, bucket, *u.lifecycle, stamp("lifecycle"));
+    auto s = s3admin::writeLifecycle(ctx, *c, bucket, *u.lifecycle, stamp("lifecycle"));
     if (!s) return s.error().wrap("lifecycle");
   }
   if (u.policy) {
-    auto s = s3admin::PutPolicy(ctx, *c, bucket, *u.policy, stamp("policy"));
+    auto s = s3admin::writePolicy(ctx, *c, bucket, *u.policy, stamp("policy"));
     if (!s) return s.error().wrap("policy");
   }
   if (u.versioning) {
-    auto s = s3admin::PutVersioning(ctx, *c, bucket, *u.versioning);
+    auto s = s3admin::writeVersioning(ctx, *c, bucket, *u.versioning);
     if (!s) return s.error().wrap("versioning");
   }
-  return s3admin::Get(ctx, *c, bucket);
+  return s3admin::readSettings(ctx, *c, bucket);
 }
 
-Status DeleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status deleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
                     bool force) {
   auto root = rootFs(ctx, connection);
   if (!root) return root.error();
@@ -68,32 +68,32 @@ Status DeleteBucket(const Context& ctx, const std::string& connection, const std
     if (!c) return c.error();
     auto versioning = s3admin::getVersioning(ctx, *c, name);
     bool versioned = versioning.ok() && !versioning->empty();
-    Status aborted = s3admin::AbortUploads(ctx, *c, name);
+    Status aborted = s3admin::abortUploads(ctx, *c, name);
     if (!aborted.ok() && (versioned || ctx.cancelled())) return aborted.error();
-    if (versioned) VFS_TRY(s3admin::DeleteEveryVersion(ctx, *c, name));
+    if (versioned) VFS_TRY(s3admin::deleteEveryVersion(ctx, *c, name));
   }
   auto r = library::Rclone::shared().call(ctx, force ? "operations/purge" : "operations/rmdir",
                                           {{"fs", root->fs}, {"remote", name}});
   if (!r) return r.error();
-  return Status::Ok();
+  return Status::success();
 }
 
-Result<s3admin::ObjectMeta> ObjectMeta(const Context& ctx, const std::string& connection,
+Result<s3admin::ObjectMeta> objectMeta(const Context& ctx, const std::string& connection,
                                        const std::string& path) {
   auto [bucket, key] = splitBucket(path);
   if (key.empty()) return err("choose a file");
   auto c = s3Client(ctx, connection, bucket);
   if (!c) return c.error();
-  return s3admin::HeadObject(ctx, *c, bucket, key);
+  return s3admin::readObjectMeta(ctx, *c, bucket, key);
 }
 
-Result<s3admin::ObjectMeta> SetObjectMeta(const Context& ctx, const s3admin::MetaUpdate& u) {
+Result<s3admin::ObjectMeta> setObjectMeta(const Context& ctx, const s3admin::MetaUpdate& u) {
   auto [bucket, key] = splitBucket(u.path);
   if (key.empty()) return err("choose a file");
   auto c = s3Client(ctx, u.connection, bucket);
   if (!c) return c.error();
-  VFS_TRY(s3admin::PutObjectMeta(ctx, *c, bucket, key, u.meta));
-  return s3admin::HeadObject(ctx, *c, bucket, key);
+  VFS_TRY(s3admin::writeObjectMeta(ctx, *c, bucket, key, u.meta));
+  return s3admin::readObjectMeta(ctx, *c, bucket, key);
 }
 
 }  // namespace vfs::engine

@@ -19,14 +19,14 @@
 
 namespace vfs::engine {
 
-Result<s3admin::BucketSettings> GetBucket(const Context& ctx, const std::string& connection,
+Result<s3admin::BucketSettings> getBucket(const Context& ctx, const std::string& connection,
                                           const std::string& path);
-Result<s3admin::BucketSettings> UpdateBucket(const Context& ctx, const s3admin::BucketUpdate& u);
-Status DeleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+Result<s3admin::BucketSettings> updateBucket(const Context& ctx, const s3admin::BucketUpdate& u);
+Status deleteBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
                     bool force);
 
-Result<s3admin::ObjectMeta> ObjectMeta(const Context& ctx, const std::string& connection,
+Result<s3admin::ObjectMeta> objectMeta(const Context& ctx, const std::string& connection,
                                        const std::string& path);
-Result<s3admin::ObjectMeta> SetObjectMeta(const Context& ctx, const s3admin::MetaUpdate& u);
+Result<s3admin::ObjectMeta> setObjectMeta(const Context& ctx, const s3admin::MetaUpdate& u);
 
 }  // namespace vfs::engine

@@ -269,8 +269,8 @@ TEST(AdminUpdate, WritesInOrderAndStopsAtTheFirstFailure) {
   std::string conf = root.path() + "/rclone.conf";
   std::ofstream(conf) << "[f]\ntype = s3\nprovider = Other\nendpoint = " << fake.endpoint()
                       << "\naccess_key_id = k\nsecret_access_key = s\n";
-  rcfg::Install(conf);
-  ASSERT_TRUE(rcfg::Reload().ok());
+  rcfg::install(conf);
+  ASSERT_TRUE(rcfg::reload().ok());
 
   s3admin::BucketUpdate u;
   u.connection = "rclone:f";
@@ -279,7 +279,7 @@ TEST(AdminUpdate, WritesInOrderAndStopsAtTheFirstFailure) {
   u.lifecycle = std::vector<s3admin::LifecycleRule>{};
   u.policy = "{}";
   u.versioning = true;
-  auto r = UpdateBucket(Context(), u);
+  auto r = updateBucket(Context(), u);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "policy: access denied for these credentials");
   std::vector<std::string> seen;
@@ -339,9 +339,9 @@ TEST(AdminIam, UsersArePagedAndTheOwnUserLeads) {
     std::string conf = root.path() + "/rclone.conf";
     std::ofstream(conf)
         << "[a]\ntype = s3\nprovider = aws\naccess_key_id = AKIAME\nsecret_access_key = s\n";
-    rcfg::Install(conf);
-    ASSERT_TRUE(rcfg::Reload().ok());
-    auto users = IAMUsers(Context(), "rclone:a");
+    rcfg::install(conf);
+    ASSERT_TRUE(rcfg::reload().ok());
+    auto users = iamUsers(Context(), "rclone:a");
     if (c.error.empty()) {
       ASSERT_TRUE(users.ok()) << users.error().message;
       EXPECT_EQ(*users, c.want);
@@ -380,9 +380,9 @@ TEST(AdminCreate, AwsBucketsGoToTheRequestedOrTheConnectionsRegion) {
     std::ofstream(conf) << "[a]\ntype = s3\nprovider = " << c.provider
                         << "\nregion = " << c.connRegion << "\nendpoint = " << fake.endpoint()
                         << "\naccess_key_id = k\nsecret_access_key = s\n";
-    rcfg::Install(conf);
-    ASSERT_TRUE(rcfg::Reload().ok());
-    auto made = CreateBucket(Context(), "rclone:a", " new-one\t", c.requested);
+    rcfg::install(conf);
+    ASSERT_TRUE(rcfg::reload().ok());
+    auto made = createBucket(Context(), "rclone:a", " new-one\t", c.requested);
     ASSERT_TRUE(made.ok()) << made.error().message;
     auto seen = fake.requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -408,9 +408,9 @@ TEST(AdminCreate, AwsBucketsGoToTheRequestedOrTheConnectionsRegion) {
   std::string conf = root.path() + "/rclone.conf";
   std::ofstream(conf) << "[a]\ntype = s3\nprovider = Other\nendpoint = " << refusing.endpoint()
                       << "\naccess_key_id = k\nsecret_access_key = s\n";
-  rcfg::Install(conf);
-  ASSERT_TRUE(rcfg::Reload().ok());
-  auto refused = CreateBucket(Context(), "rclone:a", "bkt", "");
+  rcfg::install(conf);
+  ASSERT_TRUE(rcfg::reload().ok());
+  auto refused = createBucket(Context(), "rclone:a", "bkt", "");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
             "Access denied: this connection's key isn't allowed to do this.");

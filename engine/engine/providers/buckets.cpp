@@ -11,7 +11,7 @@
 
 namespace vfs::engine {
 
-Status CreateBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status createBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
                     const std::string& region) {
   std::string name = trimLine(bucket);
   if (name.empty() || name.find('/') != std::string::npos)
@@ -20,7 +20,7 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
   // percent-encoded ("My%20Photos").
   if (std::string why = s3admin::bucketNameProblem(name); !why.empty())
     return err("can't create the bucket \"" + name + "\": " + why);
-  auto info = AdminInfo(ctx, connection);
+  auto info = adminInfo(ctx, connection);
   if (!info) return info.error();
   auto c = s3Client(ctx, connection, "");
   if (!c) return c.error();
@@ -30,7 +30,7 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
     if (signing != "us-east-1") constraint = signing;
   }
   auto made = s3admin::createBucket(ctx, *c, name, constraint, signing);
-  if (made.ok()) return Status::Ok();
+  if (made.ok()) return Status::success();
   Error s3 = s3admin::readableError("S3", made.error(), name);
   if (made.error().cancelled || info->provider != "r2" || trimLine(tokenFor(connection)).empty())
     return s3;
@@ -39,7 +39,7 @@ Status CreateBucket(const Context& ctx, const std::string& connection, const std
   if (!admin) return s3;
   auto viaApi = r2CreateBucket(ctx, admin->account, admin->token, name, admin->jurisdiction);
   if (!viaApi) return err(s3.message + " (Cloudflare API: " + viaApi.error().message + ")");
-  return Status::Ok();
+  return Status::success();
 }
 
 namespace {
@@ -47,7 +47,7 @@ namespace {
 // A bucket made at a connection's root, as a folder of the browser, takes the connection's region.
 [[maybe_unused]] const bool kBucketMaker = setBucketMaker(
     [](const Context& ctx, const std::string& connection, const std::string& bucket) {
-      return CreateBucket(ctx, connection, bucket, "");
+      return createBucket(ctx, connection, bucket, "");
     });
 
 }  // namespace

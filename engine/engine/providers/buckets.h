@@ -9,7 +9,7 @@
 namespace vfs::engine {
 
 // Creates a bucket (the name trimmed); for AWS in the requested region, else the connection's.
-Status CreateBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status createBucket(const Context& ctx, const std::string& connection, const std::string& bucket,
                     const std::string& region);
 
 }  // namespace vfs::engine

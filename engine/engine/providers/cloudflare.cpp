@@ -243,7 +243,7 @@ Status r2CreateBucket(const Context& ctx, const std::string& account, const std:
   auto r = cfDo(ctx, "POST", token, "/accounts/" + cfEscape(account) + "/r2/buckets", &body,
                 nullptr, jurisdiction);
   if (!r) return r.error();
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::engine

@@ -116,7 +116,7 @@ ConnectionItem DodezazAVGarage::item() const {
 
 std::string dodezazavCLI() {
   if (const char* v = std::getenv("DODEZAZAV_CLI")) return v;
-  return findTool({paths::Home() + "/.local/bin/dodezazav", "/usr/local/bin/dodezazav"},
+  return findTool({paths::home() + "/.local/bin/dodezazav", "/usr/local/bin/dodezazav"},
                   "dodezazav");
 }
 
@@ -128,7 +128,7 @@ ToolListing<DodezazAVGarage>& instanceCache() {
 
 void forgetInstances() { instanceCache().forget(); }
 
-std::vector<DodezazAVGarage> DodezazAVGarages(const Context& ctx) {
+std::vector<DodezazAVGarage> dodezazAVGarages(const Context& ctx) {
   return instanceCache().get(ctx);
 }
 
@@ -136,12 +136,12 @@ Result<DodezazAVGarage> dodezazavGarage(const Context& ctx, const std::string& i
   std::string id = idOrInstance.rfind(kDodezazavPrefix, 0) == 0
                        ? idOrInstance.substr(std::string(kDodezazavPrefix).size())
                        : idOrInstance;
-  for (const auto& g : DodezazAVGarages(ctx))
+  for (const auto& g : dodezazAVGarages(ctx))
     if (g.id == id) return g;
   return err("DodezazAV has no Garage instance " + store::quote(id));
 }
 
-garage::RawAnswer DodezazavProxy::CallRaw(const Context& ctx, const std::string& endpoint,
+garage::RawAnswer DodezazavProxy::callRaw(const Context& ctx, const std::string& endpoint,
                                           const garage::Query& query, const Json& body) {
   std::vector<std::string> args = {"garage", "admin", m_instance, endpoint};
   for (const auto& [key, values] : query)  // std::map: keys in byte order
@@ -205,7 +205,7 @@ Result<std::string> dodezazavCAFile(const Context& ctx) {
   }
   if (run->out.find("BEGIN CERTIFICATE") == std::string::npos)
     return err("dodezazav tls ca didn't print a certificate");
-  std::string root = paths::Root();
+  std::string root = paths::root();
   VFS_TRY(paths::mkdirAll(root, 0700));
   std::string path = root + "/dodezazav-ca.pem";
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -41,7 +41,7 @@ struct DodezazAVGarage {
 std::string dodezazavCLI();
 // The Garage instances sorted by id; empty on any failure. One run of the tool answers every call
 // for 10 s.
-std::vector<DodezazAVGarage> DodezazAVGarages(const Context& ctx);
+std::vector<DodezazAVGarage> dodezazAVGarages(const Context& ctx);
 // Forgets the cached listing (tests).
 void forgetInstances();
 // By "dodezazav:<id>" or the bare id. Error: "DodezazAV has no Garage instance \"<id>\"".
@@ -55,7 +55,7 @@ class DodezazavProxy : public garage::Caller {
  public:
   DodezazavProxy(std::string tool, std::string instance)
       : m_tool(std::move(tool)), m_instance(std::move(instance)) {}
-  garage::RawAnswer CallRaw(const Context& ctx, const std::string& endpoint,
+  garage::RawAnswer callRaw(const Context& ctx, const std::string& endpoint,
                             const garage::Query& query, const Json& body) override;
 
  private:

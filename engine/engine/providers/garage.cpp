@@ -43,19 +43,19 @@ bool keyNotFound(const garage::Failure& f) {
 // Steps shared by the key of a sibling connection and the key made on save: CreateKey, the
 // secret when the answer lacks it, and the right to create buckets.
 Result<GarageKey> createKey(const Context& ctx, GarageCaller& caller) {
-  auto made = caller.Call(ctx, "CreateKey", {}, Json{{"name", kKeyName}});
+  auto made = caller.call(ctx, "CreateKey", {}, Json{{"name", kKeyName}});
   if (!made) return made.error().wrap("create VantrelFS's Garage key");
   GarageKey k{jsonText(*made, "accessKeyId"), jsonText(*made, "secretAccessKey")};
   if (k.id.empty()) return err("create VantrelFS's Garage key: the answer has no accessKeyId");
   if (k.secret.empty()) {
     auto info =
-        caller.Call(ctx, "GetKeyInfo", {{"id", {k.id}}, {"showSecretKey", {"true"}}}, Json());
+        caller.call(ctx, "GetKeyInfo", {{"id", {k.id}}, {"showSecretKey", {"true"}}}, Json());
     if (!info) return info.error().error();
     k.secret = jsonText(*info, "secretAccessKey");
     if (k.secret.empty())
       return err("create VantrelFS's Garage key: Garage didn't show the key's secret");
   }
-  (void)caller.Call(ctx, "UpdateKey", {{"id", {k.id}}}, Json{{"allow", {{"createBucket", true}}}});
+  (void)caller.call(ctx, "UpdateKey", {{"id", {k.id}}}, Json{{"allow", {{"createBucket", true}}}});
   return k;
 }
 
@@ -69,7 +69,7 @@ SyncTimes& syncTimes() {
 }
 
 std::string secretOr(const std::string& id, const char* key) {
-  auto v = store::Secret(id, key);
+  auto v = store::secret(id, key);
   return v ? *v : std::string();
 }
 
@@ -96,7 +96,7 @@ Result<std::unique_ptr<GarageCaller>> vantrelAdmin(const Context& ctx, const std
     ss << in.rdbuf();
     token = trim(ss.str());
   }
-  return garage::Dial((*toml)["admin.api_bind_addr"], token);
+  return garage::dial((*toml)["admin.api_bind_addr"], token);
 }
 
 }  // namespace
@@ -109,8 +109,8 @@ void forgetSiblingState() {
   times.last.clear();
 }
 
-Result<std::unique_ptr<GarageCaller>> Dial(const std::string& addresses, const std::string& token) {
-  return garage::Dial(addresses, token);
+Result<std::unique_ptr<GarageCaller>> dial(const std::string& addresses, const std::string& token) {
+  return garage::dial(addresses, token);
 }
 
 Result<std::unique_ptr<GarageCaller>> garageAdmin(const Context& ctx, const std::string& id) {
@@ -126,11 +126,11 @@ Result<std::unique_ptr<GarageCaller>> garageAdmin(const Context& ctx, const std:
     case IdKind::Saved:
       break;
   }
-  auto c = store::GetConnection(id);
+  auto c = store::getConnection(id);
   if (!c) return c.error();
   auto url = c->options.find("garage_admin_url");
   if (url == c->options.end() || url->second.empty()) return std::unique_ptr<GarageCaller>();
-  return Dial(url->second, secretOr(id, "garage_admin_token"));
+  return dial(url->second, secretOr(id, "garage_admin_token"));
 }
 
 void decode(Decoder& d, GarageCallRequest& r) {
@@ -140,14 +140,14 @@ void decode(Decoder& d, GarageCallRequest& r) {
       .raw("body", r.body);
 }
 
-Result<std::string> GarageCall(const Context& ctx, const GarageCallRequest& req) {
+Result<std::string> garageCall(const Context& ctx, const GarageCallRequest& req) {
   auto caller = garageAdmin(ctx, req.connection);
   if (!caller) return caller.error();
   if (!*caller) return err("this connection has no Garage admin API");
   garage::Query q;
   for (const auto& [k, v] : req.query) q[k] = {v};
   Json body = req.body ? *req.body : Json();
-  auto answer = (*caller)->CallRaw(ctx, req.endpoint, q, body);
+  auto answer = (*caller)->callRaw(ctx, req.endpoint, q, body);
   if (!answer) return answer.error().error();
   return std::move(*answer);
 }
@@ -155,14 +155,14 @@ Result<std::string> GarageCall(const Context& ctx, const GarageCallRequest& req)
 Result<GarageKey> garageKey(const Context& ctx, const std::string& id, GarageCaller& caller) {
   GarageKey stored{secretOr(id, "access_key_id"), secretOr(id, "secret_access_key")};
   if (!stored.id.empty() && !stored.secret.empty()) {
-    auto known = caller.Call(ctx, "GetKeyInfo", {{"id", {stored.id}}}, Json());
+    auto known = caller.call(ctx, "GetKeyInfo", {{"id", {stored.id}}}, Json());
     if (known) return stored;
     if (!keyNotFound(known.error())) return known.error().error();
   }
   auto k = createKey(ctx, caller);
   if (!k) return k.error();
-  VFS_TRY(store::SetSecret(id, "access_key_id", k->id));
-  VFS_TRY(store::SetSecret(id, "secret_access_key", k->secret));
+  VFS_TRY(store::setSecret(id, "access_key_id", k->id));
+  VFS_TRY(store::setSecret(id, "secret_access_key", k->secret));
   return k;
 }
 
@@ -173,11 +173,11 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
     std::lock_guard<std::mutex> lk(times.mu);
     auto it = times.last.find(id);
     if (it != times.last.end() && std::chrono::steady_clock::now() - it->second < kSyncEvery)
-      return Status::Ok();
+      return Status::success();
   }
-  auto buckets = caller.Call(ctx, "ListBuckets", {}, Json());
+  auto buckets = caller.call(ctx, "ListBuckets", {}, Json());
   if (!buckets) return buckets.error().error();
-  auto key = caller.Call(ctx, "GetKeyInfo", {{"id", {keyId}}}, Json());
+  auto key = caller.call(ctx, "GetKeyInfo", {{"id", {keyId}}}, Json());
   if (!key) return key.error().error();
 
   std::map<std::string, std::array<bool, 3>> perms;
@@ -207,7 +207,7 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
       Json grant = {{"bucketId", bid},
                     {"accessKeyId", keyId},
                     {"permissions", {{"read", true}, {"write", true}, {"owner", true}}}};
-      auto granted = caller.Call(ctx, "AllowBucketKey", {}, grant);
+      auto granted = caller.call(ctx, "AllowBucketKey", {}, grant);
       if (!granted) return granted.error().error();
     }
     auto locals = b.find("localAliases");
@@ -216,7 +216,7 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
       continue;
     std::string name = jsonText((*locals)[0], "alias");
     if (name.empty() || keyAliases.count(name) || globalNames.count(name)) continue;
-    auto added = caller.Call(ctx, "AddBucketAlias", {},
+    auto added = caller.call(ctx, "AddBucketAlias", {},
                              Json{{"bucketId", bid}, {"localAlias", name}, {"accessKeyId", keyId}});
     if (added) keyAliases.insert(name);
   }
@@ -224,18 +224,18 @@ Status syncGarageAccess(const Context& ctx, const std::string& id, GarageCaller&
     std::lock_guard<std::mutex> lk(times.mu);
     times.last[id] = std::chrono::steady_clock::now();
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 Status garageKeysOnSave(const std::string& adminToken, std::map<std::string, std::string>& options,
                         std::map<std::string, std::string>& secrets) {
   auto url = options.find("garage_admin_url");
   auto key = options.find("access_key_id");
-  if (url == options.end() || trim(url->second).empty()) return Status::Ok();
-  if (key != options.end() && !trim(key->second).empty()) return Status::Ok();
+  if (url == options.end() || trim(url->second).empty()) return Status::success();
+  if (key != options.end() && !trim(key->second).empty()) return Status::success();
   if (trim(adminToken).empty()) return err("enter the S3 keys, or the Garage admin URL and token");
   TimedContext tc(kBuildLimit);
-  auto caller = Dial(url->second, adminToken);
+  auto caller = dial(url->second, adminToken);
   if (!caller) return caller.error();
   auto k = createKey(tc.ctx(), **caller);
   if (!k) return timedOut(k.error(), tc);
@@ -243,7 +243,7 @@ Status garageKeysOnSave(const std::string& adminToken, std::map<std::string, std
   secrets["secret_access_key"] = k->secret;
   Status synced = syncGarageAccess(tc.ctx(), "", **caller, k->id, true);
   if (!synced) return timedOut(synced.error(), tc);
-  return Status::Ok();
+  return Status::success();
 }
 
 void refreshGarageAccess(const Context& ctx, const std::string& id) {
@@ -252,7 +252,7 @@ void refreshGarageAccess(const Context& ctx, const std::string& id) {
   // A saved connection keeps its key id among its options; a sibling's lives in the keyring.
   std::optional<std::string> saved;
   if (kindOf(id) == IdKind::Saved) {
-    if (auto c = store::GetConnection(id)) {
+    if (auto c = store::getConnection(id)) {
       auto k = c->options.find("access_key_id");
       saved = k == c->options.end() ? "" : k->second;
     }
@@ -295,7 +295,7 @@ Result<std::string> vantrelSection(const Context&, const std::string& id) {
   if (endpoint.empty()) return err("can't tell where " + s->name + "'s S3 API is");
   values["endpoint"] = endpoint;
   std::string name = "vantrel@" + s->name;
-  rcfg::SetExtra(name, values);
+  rcfg::setExtra(name, values);
   return name;
 }
 
@@ -328,7 +328,7 @@ Result<std::string> dodezazavSection(const Context&, const std::string& id) {
     values["override.ca_cert"] = *ca;
   }
   std::string name = "vantrel@db-" + g->id;
-  rcfg::SetExtra(name, values);
+  rcfg::setExtra(name, values);
   return name;
 }
 
@@ -339,20 +339,20 @@ namespace {
 
 std::vector<ConnectionItem> vantrelItems(const Context& ctx) {
   std::vector<ConnectionItem> items;
-  for (const auto& s : VantrelStorage(ctx)) items.push_back(s.item());
+  for (const auto& s : vantrelStorage(ctx)) items.push_back(s.item());
   return items;
 }
 
 std::vector<ConnectionItem> dodezazavItems(const Context& ctx) {
   std::vector<ConnectionItem> items;
-  for (const auto& g : DodezazAVGarages(ctx)) items.push_back(g.item());
+  for (const auto& g : dodezazAVGarages(ctx)) items.push_back(g.item());
   return items;
 }
 
 // A Garage form with an admin token and no S3 keys is saved with the engine's own key.
 Status garageFormKeys(const SaveRequest& req, std::map<std::string, std::string>& options,
                       std::map<std::string, std::string>& secrets) {
-  if (req.preset != "garage") return Status::Ok();
+  if (req.preset != "garage") return Status::success();
   std::string token;
   if (auto t = secrets.find("garage_admin_token"); t != secrets.end()) token = t->second;
   if (token.empty() && !req.id.empty()) token = secretOr(req.id, "garage_admin_token");
@@ -368,12 +368,12 @@ std::optional<Status> garageTestValues(const Context& ctx, const TestRequest&,
   values.erase("garage_admin_url");
   values.erase("garage_admin_token");
   if (adminURL.empty()) return std::nullopt;
-  auto caller = Dial(adminURL, adminToken);
+  auto caller = dial(adminURL, adminToken);
   if (!caller) return Status(caller.error());
-  auto health = (*caller)->Call(ctx, "GetClusterHealth", {}, Json());
+  auto health = (*caller)->call(ctx, "GetClusterHealth", {}, Json());
   if (!health) return Status(health.error().wrap("admin API"));
   if (trim(values.count("access_key_id") ? values["access_key_id"] : "").empty())
-    return Status::Ok();
+    return Status::success();
   return std::nullopt;
 }
 

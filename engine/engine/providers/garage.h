@@ -17,7 +17,7 @@ namespace vfs::engine {
 
 using GarageCaller = garage::Caller;
 // Errors: "no Garage admin address", "no Garage admin token".
-Result<std::unique_ptr<GarageCaller>> Dial(const std::string& addresses, const std::string& token);
+Result<std::unique_ptr<GarageCaller>> dial(const std::string& addresses, const std::string& token);
 
 // The connection's admin API; nullptr when it has none.
 Result<std::unique_ptr<GarageCaller>> garageAdmin(const Context& ctx, const std::string& id);
@@ -30,7 +30,7 @@ struct GarageCallRequest {
 };
 void decode(Decoder& d, GarageCallRequest& r);
 // The admin API's answer unchanged, as JSON text on one line ("null" for an empty one).
-Result<std::string> GarageCall(const Context& ctx, const GarageCallRequest& req);
+Result<std::string> garageCall(const Context& ctx, const GarageCallRequest& req);
 
 struct GarageKey {
   std::string id, secret;
@@ -54,7 +54,7 @@ void refreshGarageAccess(const Context& ctx, const std::string& id);
 void forgetSiblingState();
 
 // Build the section of a "vantrel:<service>" or "dodezazav:<instance>" id, hand it to the
-// configuration overlay (rcfg::SetExtra) and return its name ("vantrel@<service>",
+// configuration overlay (rcfg::setExtra) and return its name ("vantrel@<service>",
 // "vantrel@db-<instance>").
 Result<std::string> vantrelSection(const Context& ctx, const std::string& id);
 Result<std::string> dodezazavSection(const Context& ctx, const std::string& id);

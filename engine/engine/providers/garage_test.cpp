@@ -50,13 +50,13 @@ class GarageConnections : public ::testing::Test {
 
   void SetUp() override {
     std::ofstream(root.path() + "/rclone.conf") << "";
-    rcfg::Install(root.path() + "/rclone.conf");
+    rcfg::install(root.path() + "/rclone.conf");
     forgetSiblingState();
   }
 
   // One RPC through the method table: the result, or {"error": message}.
   Json rpc(const std::string& method, const Json& params) {
-    auto table = Methods();
+    auto table = methods();
     auto r = table.at(method)(ctx, rpc::RawParams{true, params, ""});
     return r ? *r : Json{{"error", r.error().message}};
   }
@@ -70,7 +70,7 @@ class GarageConnections : public ::testing::Test {
                 {"region", "garage"},
                 {"garage_admin_url", adminURL},
                 {"garage_admin_token", token}};
-    return SaveConnection(r);
+    return saveConnection(r);
   }
 };
 
@@ -79,7 +79,7 @@ TEST_F(GarageConnections, ConnectionsWithoutAnAdminAPI) {
   disk.name = "Disk";
   disk.preset = "custom";
   disk.backend = "local";
-  auto saved = SaveConnection(disk);
+  auto saved = saveConnection(disk);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   for (const std::string& id : {std::string("local"), std::string("rclone:nas"), saved->id}) {
     Json r = rpc("garage.call", {{"connection", id}, {"endpoint", "ListBuckets"}});
@@ -107,8 +107,8 @@ TEST_F(GarageConnections, SaveMakesTheEnginesKeyAndCallsPassThrough) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(saved->options.at("access_key_id"), keys[0]);
   auto info = *g.keyInfo(keys[0]);
-  EXPECT_EQ(store::Secret(saved->id, "secret_access_key").value(), info["secretAccessKey"]);
-  EXPECT_EQ(store::Secret(saved->id, "garage_admin_token").value(), g.token());
+  EXPECT_EQ(store::secret(saved->id, "secret_access_key").value(), info["secretAccessKey"]);
+  EXPECT_EQ(store::secret(saved->id, "garage_admin_token").value(), g.token());
   EXPECT_TRUE(info["permissions"]["createBucket"].get<bool>());
   ASSERT_EQ(info["buckets"].size(), 2u);
   for (const auto& b : info["buckets"])
@@ -118,20 +118,20 @@ TEST_F(GarageConnections, SaveMakesTheEnginesKeyAndCallsPassThrough) {
   EXPECT_EQ(info["buckets"][1]["id"], docs);
   EXPECT_EQ(info["buckets"][1]["localAliases"], Json::array({"docs"}));
   // Secrets stay in the keyring.
-  std::string stored = slurp(paths::Connections());
+  std::string stored = slurp(paths::connections());
   EXPECT_EQ(stored.find(g.token()), std::string::npos);
   EXPECT_EQ(stored.find(info["secretAccessKey"].get<std::string>()), std::string::npos);
 
   // garage.call answers the admin API's JSON unchanged.
-  auto direct = garage::New(g.endpoint(), g.token());
+  auto direct = garage::create(g.endpoint(), g.token());
   ASSERT_TRUE(direct.ok());
-  auto expected = (*direct)->Call(ctx, "ListBuckets", {}, Json());
+  auto expected = (*direct)->call(ctx, "ListBuckets", {}, Json());
   ASSERT_TRUE(expected.ok());
   EXPECT_EQ(
       rpc("garage.call",
           {{"connection", saved->id}, {"endpoint", "ListBuckets"}, {"query", Json::object()}}),
       *expected);
-  auto reply = Methods().at("garage.call")(
+  auto reply = methods().at("garage.call")(
       ctx, rpc::RawParams{true, {{"connection", saved->id}, {"endpoint", "ListBuckets"}}, ""});
   ASSERT_TRUE(reply.raw());
   EXPECT_EQ(reply.raw()->text, expected->dump());  // the fake writes compact JSON
@@ -169,7 +169,7 @@ TEST_F(GarageConnections, SaveRefusals) {
     ASSERT_FALSE(saved.ok()) << c.token;
     EXPECT_EQ(saved.error().message, c.error);
   }
-  EXPECT_TRUE(store::Connections()->empty());
+  EXPECT_TRUE(store::connections()->empty());
 }
 
 TEST_F(GarageConnections, RootListingsSyncAtMostEvery15Seconds) {
@@ -182,9 +182,9 @@ TEST_F(GarageConnections, RootListingsSyncAtMostEvery15Seconds) {
   EXPECT_EQ(g.count("ListBuckets"), 1);  // the save's own sync
 
   std::string later = g.addBucket("later");  // made by someone else after the save
-  auto first = List(ctx, saved->id, "");
+  auto first = list(ctx, saved->id, "");
   ASSERT_TRUE(first.ok()) << first.error().message;
-  auto second = List(ctx, saved->id, "/");
+  auto second = list(ctx, saved->id, "/");
   ASSERT_TRUE(second.ok()) << second.error().message;
   EXPECT_EQ(g.count("ListBuckets"), 2);
   auto key = *g.keyInfo(saved->options.at("access_key_id"));
@@ -196,7 +196,7 @@ TEST_F(GarageConnections, RootListingsSyncAtMostEvery15Seconds) {
   t.values = {{"endpoint", moto.endpoint()},
               {"garage_admin_url", g.endpoint()},
               {"garage_admin_token", g.token()}};
-  EXPECT_TRUE(TestConnection(ctx, t).ok());
+  EXPECT_TRUE(testConnection(ctx, t).ok());
   EXPECT_EQ(g.count("GetClusterHealth"), 1);
 }
 
@@ -206,7 +206,7 @@ TEST_F(GarageConnections, OnlyAnUnknownKeyIsReplaced) {
   garage::setRequestTimeout(std::chrono::milliseconds(300));
   FakeGarage g;
   std::string kept = g.addKey("VantrelFS");
-  auto caller = garage::New(g.endpoint(), g.token());
+  auto caller = garage::create(g.endpoint(), g.token());
   ASSERT_TRUE(caller.ok());
   const std::string id = "vantrel:g1";
   struct {
@@ -216,8 +216,8 @@ TEST_F(GarageConnections, OnlyAnUnknownKeyIsReplaced) {
   } cases[] = {
       {kept, 0, false}, {"GKunknown", 0, true}, {kept, 1000, false}};  // the slow answer last
   for (const auto& c : cases) {
-    ASSERT_TRUE(store::SetSecret(id, "access_key_id", c.storedId).ok());
-    ASSERT_TRUE(store::SetSecret(id, "secret_access_key", "s").ok());
+    ASSERT_TRUE(store::setSecret(id, "access_key_id", c.storedId).ok());
+    ASSERT_TRUE(store::setSecret(id, "secret_access_key", "s").ok());
     g.delay("GetKeyInfo", c.delayMs);
     int created = g.count("CreateKey");
     auto k = garageKey(ctx, id, **caller);
@@ -228,10 +228,10 @@ TEST_F(GarageConnections, OnlyAnUnknownKeyIsReplaced) {
     } else {
       ASSERT_TRUE(k.ok()) << k.error().message;
     }
-    std::string now = store::Secret(id, "access_key_id").value();
+    std::string now = store::secret(id, "access_key_id").value();
     EXPECT_EQ(now != c.storedId, c.replaced);
     if (c.replaced)
-      EXPECT_EQ(store::Secret(id, "secret_access_key").value(),
+      EXPECT_EQ(store::secret(id, "secret_access_key").value(),
                 (*g.keyInfo(now))["secretAccessKey"]);
   }
   g.delay("GetKeyInfo", 0);
@@ -258,7 +258,7 @@ esac
 )",
             true);
   ScopedEnv cli("DODEZAZAV_CLI", tool);
-  auto list = Connections();
+  auto list = connections();
   ASSERT_TRUE(list.ok()) << list.error().message;
   std::vector<std::string> ids;
   for (const auto& c : list->connections) ids.push_back(c.id);
@@ -336,27 +336,27 @@ except urllib.error.HTTPError as e:
             true);
   ScopedEnv cli("DODEZAZAV_CLI", dir + "/dodezazav");
 
-  auto listing = List(ctx, "dodezazav:g1", "");
+  auto listing = list(ctx, "dodezazav:g1", "");
   ASSERT_TRUE(listing.ok()) << listing.error().message;
   ASSERT_EQ(listing->entries.size(), 1u);
   EXPECT_EQ(listing->entries[0].name, "shelf");
-  std::string keyId = store::Secret("dodezazav:g1", "access_key_id").value();
+  std::string keyId = store::secret("dodezazav:g1", "access_key_id").value();
   EXPECT_EQ(g.keyIdsNamed("VantrelFS"), std::vector<std::string>{keyId});
   EXPECT_EQ((*g.keyInfo(keyId))["buckets"][0]["permissions"]["write"], true);
-  EXPECT_EQ(rcfg::GetValue("vantrel@db-g1", "region").value_or(""), "garage");
-  EXPECT_FALSE(rcfg::GetValue("vantrel@db-g1", "override.ca_cert").has_value());
+  EXPECT_EQ(rcfg::getValue("vantrel@db-g1", "region").value_or(""), "garage");
+  EXPECT_FALSE(rcfg::getValue("vantrel@db-g1", "override.ca_cert").has_value());
   // The tool passes any endpoint name on; Garage's refusal of an unknown one reaches the caller.
   EXPECT_EQ(rpc("garage.call", {{"connection", "dodezazav:g1"}, {"endpoint", "ListBucket"}}),
             (Json{{"error", "Bad request: Unknown API endpoint: GET /v2/ListBucket"}}));
 
   // A key deleted on the cluster is replaced at the next resolution.
-  ASSERT_TRUE(garage::New(g.endpoint(), g.token())
+  ASSERT_TRUE(garage::create(g.endpoint(), g.token())
                   .value()
-                  ->Call(ctx, "DeleteKey", {{"id", {keyId}}}, Json())
+                  ->call(ctx, "DeleteKey", {{"id", {keyId}}}, Json())
                   .ok());
-  auto again = List(ctx, "dodezazav:g1", "shelf");
+  auto again = list(ctx, "dodezazav:g1", "shelf");
   ASSERT_TRUE(again.ok()) << again.error().message;
-  std::string replaced = store::Secret("dodezazav:g1", "access_key_id").value();
+  std::string replaced = store::secret("dodezazav:g1", "access_key_id").value();
   EXPECT_NE(replaced, keyId);
   EXPECT_EQ(g.keyIdsNamed("VantrelFS"), std::vector<std::string>{replaced});
 }
@@ -382,7 +382,7 @@ echo '[{"name":"g1","type":"garage","state":"RUNNING","displayName":"Photos Gara
                 "\"\n# s3_region = \"eu\"\n[admin]\n" + "api_bind_addr = \"" + g.address() +
                 "\"\nadmin_token_file = \"" + home + "/token\"\n");
 
-  auto list = Connections();
+  auto list = connections();
   ASSERT_TRUE(list.ok()) << list.error().message;
   ASSERT_GE(list->connections.size(), 3u);
   const auto& svc = list->connections[1];
@@ -394,17 +394,17 @@ echo '[{"name":"g1","type":"garage","state":"RUNNING","displayName":"Photos Gara
   EXPECT_EQ(list->connections[2].detail, "Vantrel · stopped");
   EXPECT_FALSE(list->connections[2].supported);
 
-  auto listing = List(ctx, "vantrel:g1", "");
+  auto listing = engine::list(ctx, "vantrel:g1", "");
   ASSERT_TRUE(listing.ok()) << listing.error().message;
   ASSERT_EQ(listing->entries.size(), 1u);
   EXPECT_EQ(listing->entries[0].name, "photos");
   EXPECT_TRUE(listing->entries[0].isBucket);
 
-  std::string keyId = store::Secret("vantrel:g1", "access_key_id").value();
+  std::string keyId = store::secret("vantrel:g1", "access_key_id").value();
   EXPECT_EQ(g.keyIdsNamed("VantrelFS"), std::vector<std::string>{keyId});
-  EXPECT_EQ(rcfg::GetValue("vantrel@g1", "endpoint").value_or(""), moto.endpoint());
-  EXPECT_EQ(rcfg::GetValue("vantrel@g1", "region").value_or(""), "garage");
-  EXPECT_EQ(rcfg::GetValue("vantrel@g1", "access_key_id").value_or(""), keyId);
+  EXPECT_EQ(rcfg::getValue("vantrel@g1", "endpoint").value_or(""), moto.endpoint());
+  EXPECT_EQ(rcfg::getValue("vantrel@g1", "region").value_or(""), "garage");
+  EXPECT_EQ(rcfg::getValue("vantrel@g1", "access_key_id").value_or(""), keyId);
   EXPECT_EQ((*g.keyInfo(keyId))["buckets"][0]["permissions"]["owner"], true);
   EXPECT_EQ(rpc("garage.call",
                 {{"connection", "vantrel:g1"}, {"endpoint", "GetClusterHealth"}})["status"],

@@ -74,7 +74,7 @@ class IamKeys : public KeyAdmin {
     if (!iam) return iam.error();
     auto d = iam->deleteAccessKey(ctx, r.id, trimLine(r.user));
     if (!d.ok()) return s3admin::readableError("IAM", d.error());
-    return Status::Ok();
+    return Status::success();
   }
 
   Status setActive(const Context& ctx, const KeyRef& r, bool active) override {
@@ -82,7 +82,7 @@ class IamKeys : public KeyAdmin {
     if (!iam) return iam.error();
     auto d = iam->updateAccessKey(ctx, r.id, active ? "Active" : "Inactive", trimLine(r.user));
     if (!d.ok()) return s3admin::readableError("IAM", d.error());
-    return Status::Ok();
+    return Status::success();
   }
 
   Result<std::vector<std::string>> users(const Context& ctx) override {
@@ -159,7 +159,7 @@ struct ConnectionAdmin {
 Result<ConnectionAdmin> adminOf(const Context& ctx, const std::string& connection) {
   auto name = section(ctx, connection);
   if (!name) return name.error();
-  auto value = [&](const char* key) { return rcfg::GetValue(*name, key).value_or(""); };
+  auto value = [&](const char* key) { return rcfg::getValue(*name, key).value_or(""); };
   if (value("type") != "s3") return err("buckets and keys are for S3 connections");
   ConnectionAdmin admin;
   StorageAdmin& a = admin.info;
@@ -197,38 +197,38 @@ Result<std::unique_ptr<KeyAdmin>> keyAdmin(const Context& ctx, const std::string
 
 }  // namespace
 
-Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection) {
+Result<StorageAdmin> adminInfo(const Context& ctx, const std::string& connection) {
   auto admin = adminOf(ctx, connection);
   if (!admin) return admin.error();
   return std::move(admin->info);
 }
 
-Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string& connection) {
+Result<std::vector<std::string>> iamUsers(const Context& ctx, const std::string& connection) {
   auto keys = keyAdmin(ctx, connection);
   if (!keys) return keys.error();
   return (*keys)->users(ctx);
 }
 
-Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection,
+Result<std::vector<AccessKey>> listKeys(const Context& ctx, const std::string& connection,
                                         const std::string& user) {
   auto keys = keyAdmin(ctx, connection);
   if (!keys) return keys.error();
   return (*keys)->list(ctx, user);
 }
 
-Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r) {
+Result<NewKey> createKey(const Context& ctx, const KeyRequest& r) {
   auto keys = keyAdmin(ctx, r.connection);
   if (!keys) return keys.error();
   return (*keys)->create(ctx, r);
 }
 
-Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active) {
+Status setKeyActive(const Context& ctx, const KeyRef& r, bool active) {
   auto keys = keyAdmin(ctx, r.connection);
   if (!keys) return keys.error();
   return (*keys)->setActive(ctx, r, active);
 }
 
-Status DeleteKey(const Context& ctx, const KeyRef& r) {
+Status deleteKey(const Context& ctx, const KeyRef& r) {
   auto keys = keyAdmin(ctx, r.connection);
   if (!keys) return keys.error();
   return (*keys)->remove(ctx, r);

@@ -25,12 +25,12 @@ class KeyAdmin {
   virtual Result<std::vector<std::string>> users(const Context& ctx) = 0;
 };
 
-Result<StorageAdmin> AdminInfo(const Context& ctx, const std::string& connection);
-Result<std::vector<std::string>> IAMUsers(const Context& ctx, const std::string& connection);
-Result<std::vector<AccessKey>> ListKeys(const Context& ctx, const std::string& connection,
+Result<StorageAdmin> adminInfo(const Context& ctx, const std::string& connection);
+Result<std::vector<std::string>> iamUsers(const Context& ctx, const std::string& connection);
+Result<std::vector<AccessKey>> listKeys(const Context& ctx, const std::string& connection,
                                         const std::string& user);
-Result<NewKey> CreateKey(const Context& ctx, const KeyRequest& r);
-Status SetKeyActive(const Context& ctx, const KeyRef& r, bool active);
-Status DeleteKey(const Context& ctx, const KeyRef& r);
+Result<NewKey> createKey(const Context& ctx, const KeyRequest& r);
+Status setKeyActive(const Context& ctx, const KeyRef& r, bool active);
+Status deleteKey(const Context& ctx, const KeyRef& r);
 
 }  // namespace vfs::engine

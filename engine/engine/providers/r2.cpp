@@ -18,18 +18,18 @@ Status r2Credentials(const Context& ctx, std::map<std::string, std::string>& val
                      const std::string& token) {
   auto key = values.find("access_key_id");
   if (trim(token).empty() || (key != values.end() && !trim(key->second).empty()))
-    return Status::Ok();
+    return Status::success();
   auto endpoint = values.find("endpoint");
   std::string account = r2Account(endpoint == values.end() ? "" : endpoint->second);
   auto id = cfTokenID(ctx, account, token);
   if (!id) return id.error();
   values["access_key_id"] = *id;
   values["secret_access_key"] = r2Secret(token);
-  return Status::Ok();
+  return Status::success();
 }
 
 std::string tokenFor(const std::string& connectionId) {
-  auto t = store::Secret(connectionId, "cloudflare_api_token");
+  auto t = store::secret(connectionId, "cloudflare_api_token");
   return t ? *t : std::string();
 }
 
@@ -39,7 +39,7 @@ Result<R2Access> r2Admin(const Context& ctx, const std::string& connection) {
   if (trim(a.token).empty()) return err("this connection has no Cloudflare API token");
   auto name = section(ctx, connection);
   if (!name) return name.error();
-  std::string endpoint = rcfg::GetValue(*name, "endpoint").value_or("");
+  std::string endpoint = rcfg::getValue(*name, "endpoint").value_or("");
   a.account = r2Account(endpoint);
   if (a.account.empty())
     return err("can't tell the Cloudflare account from endpoint " + store::quote(endpoint));
@@ -105,17 +105,17 @@ bool has(const std::vector<std::string>& list, const std::string& v) {
 // r2 keys: the S3 keys the user typed, or keys derived from a Cloudflare API token.
 Status r2Keys(const SaveRequest& req, std::map<std::string, std::string>& options,
               std::map<std::string, std::string>& secrets) {
-  if (req.preset != "r2") return Status::Ok();
+  if (req.preset != "r2") return Status::success();
   const std::string kToken = "cloudflare_api_token";
   std::string token;
   if (auto t = secrets.find(kToken); t != secrets.end()) token = t->second;
   bool derived = false;
   if (!req.id.empty()) {
-    if (auto stored = store::GetConnection(req.id)) {
+    if (auto stored = store::getConnection(req.id)) {
       auto flag = stored->options.find("keys_from_token");
       derived = flag != stored->options.end() && flag->second == "true";
       if (token.empty() && !has(req.clearSecrets, kToken)) {
-        auto kept = store::Secret(req.id, kToken);
+        auto kept = store::secret(req.id, kToken);
         token = kept ? *kept : std::string();
       }
       auto typed = options.find("access_key_id");
@@ -138,7 +138,7 @@ Status r2Keys(const SaveRequest& req, std::map<std::string, std::string>& option
   } else if (!derived) {
     options.erase("keys_from_token");
   }
-  return Status::Ok();
+  return Status::success();
 }
 
 // A form with a Cloudflare API token is tried with the keys derived from it; the token and the

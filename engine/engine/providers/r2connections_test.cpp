@@ -49,11 +49,11 @@ TEST(R2Connection, ATokenWithoutKeysSavesKeysDerivedFromIt) {
   req.name = "R2";
   req.preset = "r2";
   req.values = {{"endpoint", api.r2Endpoint()}, {"cloudflare_api_token", kToken + "\n"}};
-  auto saved = SaveConnection(req);
+  auto saved = saveConnection(req);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(saved->options.at("access_key_id"), "tok-id-1");
-  EXPECT_EQ(*store::Secret(saved->id, "secret_access_key"), s3admin::sha256Hex(kToken));
-  EXPECT_EQ(trim(*store::Secret(saved->id, "cloudflare_api_token")), kToken);
+  EXPECT_EQ(*store::secret(saved->id, "secret_access_key"), s3admin::sha256Hex(kToken));
+  EXPECT_EQ(trim(*store::secret(saved->id, "cloudflare_api_token")), kToken);
   EXPECT_EQ(api.log(),
             (std::vector<std::string>{"GET /user/tokens/verify",
                                       "GET /accounts/" + api.account() + "/tokens/verify"}));
@@ -63,10 +63,10 @@ TEST(R2Connection, ATokenWithoutKeysSavesKeysDerivedFromIt) {
   // A token Cloudflare refuses saves nothing, and the failure doesn't quote it.
   req.name = "Refused";
   req.values["cloudflare_api_token"] = "not-a-known-token";
-  auto refused = SaveConnection(req);
+  auto refused = saveConnection(req);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "verify API token: cloudflare: Invalid request headers");
-  EXPECT_EQ(store::Connections()->size(), 1u);
+  EXPECT_EQ(store::connections()->size(), 1u);
 }
 
 // The real keyring (ctest's "keyring" entry): the token and the secret derived from it are
@@ -85,11 +85,11 @@ TEST(KeyringR2, TokenAndDerivedSecretAreKeyringItems) {
   req.name = "R2 keyring";
   req.preset = "r2";
   req.values = {{"endpoint", api.r2Endpoint()}, {"cloudflare_api_token", kToken}};
-  auto saved = SaveConnection(req);
+  auto saved = saveConnection(req);
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   auto token = store::keychainGet(store::secretAccount(saved->id, "cloudflare_api_token"));
   auto secret = store::keychainGet(store::secretAccount(saved->id, "secret_access_key"));
-  EXPECT_TRUE(DeleteConnection(saved->id).ok());
+  EXPECT_TRUE(deleteConnection(saved->id).ok());
   ASSERT_TRUE(token.ok()) << token.error().message;
   ASSERT_TRUE(secret.ok()) << secret.error().message;
   EXPECT_EQ(trim(*token), kToken);

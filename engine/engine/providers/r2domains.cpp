@@ -31,7 +31,7 @@ Json toJson(const R2Public& p) {
       {"managedDomain", p.managedDomain}, {"managedEnabled", p.managedEnabled}, {"custom", custom}};
 }
 
-Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connection,
+Result<R2Public> r2PublicAccess(const Context& ctx, const std::string& connection,
                                 const std::string& bucket) {
   auto admin = r2Admin(ctx, connection);
   if (!admin) return admin.error();
@@ -64,7 +64,7 @@ Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connectio
   return p;
 }
 
-Status R2SetManaged(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2SetManaged(const Context& ctx, const std::string& connection, const std::string& bucket,
                     bool enabled) {
   auto admin = r2Admin(ctx, connection);
   if (!admin) return admin.error();
@@ -72,10 +72,10 @@ Status R2SetManaged(const Context& ctx, const std::string& connection, const std
   auto r = cfDo(ctx, "PUT", admin->token, bucketPath(*admin, bucket) + "/domains/managed", &body,
                 nullptr, admin->jurisdiction);
   if (!r) return r2TokenHint(r.error());
-  return Status::Ok();
+  return Status::success();
 }
 
-Status R2AddDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2AddDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                    const std::string& domain) {
   auto admin = r2Admin(ctx, connection);
   if (!admin) return admin.error();
@@ -90,10 +90,10 @@ Status R2AddDomain(const Context& ctx, const std::string& connection, const std:
   auto r = cfDo(ctx, "POST", admin->token, bucketPath(*admin, bucket) + "/domains/custom", &body,
                 nullptr, admin->jurisdiction);
   if (!r) return r2TokenHint(r.error());
-  return Status::Ok();
+  return Status::success();
 }
 
-Status R2SetDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2SetDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                    const std::string& domain, bool enabled) {
   auto admin = r2Admin(ctx, connection);
   if (!admin) return admin.error();
@@ -102,10 +102,10 @@ Status R2SetDomain(const Context& ctx, const std::string& connection, const std:
                 bucketPath(*admin, bucket) + "/domains/custom/" + cfEscape(domain), &body, nullptr,
                 admin->jurisdiction);
   if (!r) return r2TokenHint(r.error());
-  return Status::Ok();
+  return Status::success();
 }
 
-Status R2RemoveDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2RemoveDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                       const std::string& domain) {
   auto admin = r2Admin(ctx, connection);
   if (!admin) return admin.error();
@@ -113,7 +113,7 @@ Status R2RemoveDomain(const Context& ctx, const std::string& connection, const s
                 bucketPath(*admin, bucket) + "/domains/custom/" + cfEscape(domain), nullptr,
                 nullptr, admin->jurisdiction);
   if (!r) return r2TokenHint(r.error());
-  return Status::Ok();
+  return Status::success();
 }
 
 Result<std::string> cfZoneFor(const Context& ctx, const std::string& account,

@@ -25,17 +25,17 @@ struct R2Public {
 };
 Json toJson(const R2Public& p);
 
-Result<R2Public> R2PublicAccess(const Context& ctx, const std::string& connection,
+Result<R2Public> r2PublicAccess(const Context& ctx, const std::string& connection,
                                 const std::string& bucket);
-Status R2SetManaged(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2SetManaged(const Context& ctx, const std::string& connection, const std::string& bucket,
                     bool enabled);
 // The domain is trimmed, loses one trailing dot and is lower-cased; it must sit in a zone of the
 // account.
-Status R2AddDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2AddDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                    const std::string& domain);
-Status R2SetDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2SetDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                    const std::string& domain, bool enabled);
-Status R2RemoveDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
+Status r2RemoveDomain(const Context& ctx, const std::string& connection, const std::string& bucket,
                       const std::string& domain);
 
 // The id of the account's zone holding domain: the whole name first, then each shorter suffix

@@ -262,7 +262,7 @@ Status r2DeleteToken(const Context& ctx, const std::string& connection, const st
                          : "/accounts/" + cfEscape(admin->account) + "/tokens/" + cfEscape(id);
   auto done = cfDo(ctx, "DELETE", admin->token, path, nullptr, nullptr);
   if (!done) return done.error();
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::engine

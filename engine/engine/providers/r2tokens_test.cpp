@@ -114,11 +114,11 @@ class R2Keys : public ::testing::Test {
         << "[r2eu]\ntype = s3\nprovider = Cloudflare\naccess_key_id = ak\nsecret_access_key = "
            "sk\nendpoint = http://"
         << m_api.account() << ".eu.r2.cloudflarestorage.com\n";
-    rcfg::Install(m_root.path() + "/rclone.conf");
-    ASSERT_TRUE(rcfg::Reload().ok());
-    ASSERT_TRUE(store::SetSecret("rclone:r2", "cloudflare_api_token", kToken).ok());
-    ASSERT_TRUE(store::SetSecret("rclone:elsewhere", "cloudflare_api_token", kToken).ok());
-    ASSERT_TRUE(store::SetSecret("rclone:r2eu", "cloudflare_api_token", kToken).ok());
+    rcfg::install(m_root.path() + "/rclone.conf");
+    ASSERT_TRUE(rcfg::reload().ok());
+    ASSERT_TRUE(store::setSecret("rclone:r2", "cloudflare_api_token", kToken).ok());
+    ASSERT_TRUE(store::setSecret("rclone:elsewhere", "cloudflare_api_token", kToken).ok());
+    ASSERT_TRUE(store::setSecret("rclone:r2eu", "cloudflare_api_token", kToken).ok());
     m_api.addToken(
         kToken,
         {{"id", "admin-1"}, {"name", "engine"}, {"status", "active"}, {"policies", Json::array()}},
@@ -133,22 +133,22 @@ class R2Keys : public ::testing::Test {
 };
 
 TEST_F(R2Keys, AdminInfoTellsWhetherTokensAreManaged) {
-  auto info = AdminInfo(m_ctx, "rclone:r2");
+  auto info = adminInfo(m_ctx, "rclone:r2");
   ASSERT_TRUE(info.ok()) << info.error().message;
   EXPECT_EQ(toJson(*info), Json({{"provider", "r2"}, {"keys", "r2"}, {"currentKey", "ak"}}));
 
   const std::string note =
       "Add a Cloudflare API token to this connection to manage R2 API tokens. It needs Account "
       "API Tokens Read and Edit (or User API Tokens for tokens you own).";
-  auto bare = AdminInfo(m_ctx, "rclone:bare");
+  auto bare = adminInfo(m_ctx, "rclone:bare");
   ASSERT_TRUE(bare.ok());
   EXPECT_EQ(toJson(*bare),
             Json({{"provider", "r2"}, {"keys", ""}, {"keysNote", note}, {"currentKey", "bk"}}));
-  auto listed = ListKeys(m_ctx, "rclone:bare", "");
+  auto listed = listKeys(m_ctx, "rclone:bare", "");
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error().message, note);
 
-  auto elsewhere = ListKeys(m_ctx, "rclone:elsewhere", "");
+  auto elsewhere = listKeys(m_ctx, "rclone:elsewhere", "");
   ASSERT_FALSE(elsewhere.ok());
   EXPECT_EQ(elsewhere.error().message,
             "can't tell the Cloudflare account from endpoint \"https://s3.example.com\"");
@@ -166,18 +166,18 @@ TEST_F(R2Keys, EveryKeyCallGoesToTheConnectionsKeyManagement) {
   auto failure = [&](const std::string& connection, const std::string& call) -> std::string {
     KeyRef ref{connection, "k1", "", "account"};
     if (call == "setActive") {
-      Status st = SetKeyActive(m_ctx, ref, false);
+      Status st = setKeyActive(m_ctx, ref, false);
       return st.ok() ? "" : st.error().message;
     }
     if (call == "users") {
-      auto users = IAMUsers(m_ctx, connection);
+      auto users = iamUsers(m_ctx, connection);
       return users.ok() ? "" : users.error().message;
     }
     if (call == "create") {
-      auto made = CreateKey(m_ctx, {connection, "t", "", "admin-read", {}});
+      auto made = createKey(m_ctx, {connection, "t", "", "admin-read", {}});
       return made.ok() ? "" : made.error().message;
     }
-    Status st = DeleteKey(m_ctx, ref);
+    Status st = deleteKey(m_ctx, ref);
     return st.ok() ? "" : st.error().message;
   };
   struct Case {
@@ -219,7 +219,7 @@ TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
                         {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
                        "account");
 
-  auto keys = ListKeys(m_ctx, "rclone:r2", "");
+  auto keys = listKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   Json got = Json::array();
   for (const auto& k : *keys) got.push_back(toJson(k));
@@ -233,11 +233,11 @@ TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
 
   // One place refused: the other's tokens; both: why, with what the token needs.
   m_api.refuse("GET /user/tokens");
-  keys = ListKeys(m_ctx, "rclone:r2", "");
+  keys = listKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok());
   EXPECT_EQ(keys->size(), 2u);
   m_api.refuse("GET /accounts/" + m_api.account() + "/tokens");
-  keys = ListKeys(m_ctx, "rclone:r2", "");
+  keys = listKeys(m_ctx, "rclone:r2", "");
   ASSERT_FALSE(keys.ok());
   EXPECT_EQ(keys.error().message,
             "account tokens: cloudflare: Authentication error; user tokens: cloudflare: "
@@ -248,7 +248,7 @@ TEST_F(R2Keys, TokensAreListedSortedWithTheirScopes) {
 TEST_F(R2Keys, CreatedTokensNameTheirBucketsInByteOrderAndAnswerTheSecretOnce) {
   KeyRequest req{
       "rclone:r2", "  uploads  ", "", "object-write", {"photos-b", "Archive", "photos-a"}};
-  auto made = CreateKey(m_ctx, req);
+  auto made = createKey(m_ctx, req);
   ASSERT_TRUE(made.ok()) << made.error().message;
   auto sent = m_api.requests();
   ASSERT_EQ(m_api.log().size(), 2u);
@@ -276,7 +276,7 @@ TEST_F(R2Keys, CreatedTokensNameTheirBucketsInByteOrderAndAnswerTheSecretOnce) {
   EXPECT_EQ(answer["scope"], "Object Read & Write" + kDot + "Archive, photos-a, photos-b");
 
   // Listed afterwards without secret or value.
-  auto keys = ListKeys(m_ctx, "rclone:r2", "");
+  auto keys = listKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok());
   ASSERT_EQ(keys->size(), 1u);
   Json listed = toJson((*keys)[0]);
@@ -313,7 +313,7 @@ TEST_F(R2Keys, CreatedTokensGrantResourcesTheirGroupsApplyTo) {
        "Admin Read" + kDot + "all buckets"},
   };
   for (const auto& c : cases) {
-    auto made = CreateKey(m_ctx, {c.connection, "t", "", c.access, c.buckets});
+    auto made = createKey(m_ctx, {c.connection, "t", "", c.access, c.buckets});
     ASSERT_TRUE(made.ok()) << c.connection << " " << c.access << ": " << made.error().message;
     EXPECT_EQ(made->key.owner, "account");
     EXPECT_EQ(Json::parse(m_api.requests().back().body)["policies"][0]["resources"], c.resources)
@@ -326,12 +326,12 @@ TEST_F(R2Keys, CreatedTokensGrantResourcesTheirGroupsApplyTo) {
 TEST_F(R2Keys, PermissionGroupsAreFoundByTheirIds) {
   m_api.renamePermissionGroup(FakeCloudflare::kItemRead, "Bucket Objects Read");
   m_api.renamePermissionGroup(FakeCloudflare::kItemWrite, "Bucket Objects Write");
-  auto made = CreateKey(m_ctx, {"rclone:r2", "renamed", "", "object-write", {"a"}});
+  auto made = createKey(m_ctx, {"rclone:r2", "renamed", "", "object-write", {"a"}});
   ASSERT_TRUE(made.ok()) << made.error().message;
   EXPECT_EQ(Json::parse(m_api.requests().back().body)["policies"][0]["permission_groups"],
             Json({{{"id", FakeCloudflare::kItemRead}}, {{"id", FakeCloudflare::kItemWrite}}}));
   EXPECT_EQ(made->key.scope, "Object Read & Write" + kDot + "a");
-  auto keys = ListKeys(m_ctx, "rclone:r2", "");
+  auto keys = listKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   ASSERT_EQ(keys->size(), 1u);
   EXPECT_EQ((*keys)[0].scope, "Object Read & Write" + kDot + "a");
@@ -348,7 +348,7 @@ TEST_F(R2Keys, EveryPageOfTokensIsListed) {
                           {"policies", {policy({"Workers R2 Storage Read"}, {kAccountRes})}}},
                          "account");
   }
-  auto keys = ListKeys(m_ctx, "rclone:r2", "");
+  auto keys = listKeys(m_ctx, "rclone:r2", "");
   ASSERT_TRUE(keys.ok()) << keys.error().message;
   ASSERT_EQ(keys->size(), 120u);
   EXPECT_EQ(keys->back().name, "t119");
@@ -356,20 +356,20 @@ TEST_F(R2Keys, EveryPageOfTokensIsListed) {
   EXPECT_EQ(m_api.log(),
             (std::vector<std::string>{a + "1&per_page=50", a + "2&per_page=50", a + "3&per_page=50",
                                       "GET /user/tokens?page=1&per_page=50"}));
-  ASSERT_TRUE(DeleteKey(m_ctx, {"rclone:r2", keys->back().id, "", "account"}).ok());
-  EXPECT_EQ(ListKeys(m_ctx, "rclone:r2", "")->size(), 119u);
+  ASSERT_TRUE(deleteKey(m_ctx, {"rclone:r2", keys->back().id, "", "account"}).ok());
+  EXPECT_EQ(listKeys(m_ctx, "rclone:r2", "")->size(), 119u);
 }
 
 TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
   size_t before = m_api.log().size();
-  EXPECT_EQ(CreateKey(m_ctx, {"rclone:r2", " \t", "", "admin-read", {}}).error().message,
+  EXPECT_EQ(createKey(m_ctx, {"rclone:r2", " \t", "", "admin-read", {}}).error().message,
             "a token needs a name");
-  EXPECT_EQ(CreateKey(m_ctx, {"rclone:r2", "x", "", "root", {}}).error().message,
+  EXPECT_EQ(createKey(m_ctx, {"rclone:r2", "x", "", "root", {}}).error().message,
             "unknown access \"root\"");
   EXPECT_EQ(m_api.log().size(), before);
 
   m_api.refuse("POST /accounts/" + m_api.account() + "/tokens");
-  auto made = CreateKey(m_ctx, {"rclone:r2", "admin", "", "admin-write", {"ignored"}});
+  auto made = createKey(m_ctx, {"rclone:r2", "admin", "", "admin-write", {"ignored"}});
   ASSERT_TRUE(made.ok()) << made.error().message;
   EXPECT_EQ(made->key.owner, "user");
   EXPECT_EQ(Json::parse(m_api.requests().back().body)["policies"][0],
@@ -378,7 +378,7 @@ TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
                         R"("},{"id":")" + FakeCloudflare::kStorageWrite + R"("}]})"));
 
   m_api.badGateway("GET /user/tokens/permission_groups");
-  auto refused = CreateKey(m_ctx, {"rclone:r2", "admin", "", "admin-write", {}});
+  auto refused = createKey(m_ctx, {"rclone:r2", "admin", "", "admin-write", {}});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message,
             "couldn't create the token (account: cloudflare: Authentication error; user: "
@@ -389,16 +389,16 @@ TEST_F(R2Keys, CreationFallsBackToTheUserAndSaysWhatIsMissing) {
 TEST_F(R2Keys, TokensAreDeletedWhereTheyLive) {
   m_api.addListedToken({{"id", "acc/1"}, {"name", "a"}, {"policies", Json::array()}}, "account");
   m_api.addListedToken({{"id", "usr1"}, {"name", "u"}, {"policies", Json::array()}}, "user");
-  ASSERT_TRUE(DeleteKey(m_ctx, {"rclone:r2", "usr1", "", "user"}).ok());
-  ASSERT_TRUE(DeleteKey(m_ctx, {"rclone:r2", "acc/1", "", ""}).ok());
+  ASSERT_TRUE(deleteKey(m_ctx, {"rclone:r2", "usr1", "", "user"}).ok());
+  ASSERT_TRUE(deleteKey(m_ctx, {"rclone:r2", "acc/1", "", ""}).ok());
   EXPECT_EQ(m_api.log(),
             (std::vector<std::string>{"DELETE /user/tokens/usr1",
                                       "DELETE /accounts/" + m_api.account() + "/tokens/acc%2F1"}));
   EXPECT_TRUE(m_api.tokens("user").empty());
-  auto gone = DeleteKey(m_ctx, {"rclone:r2", "usr1", "", "user"});
+  auto gone = deleteKey(m_ctx, {"rclone:r2", "usr1", "", "user"});
   ASSERT_FALSE(gone.ok());
   EXPECT_EQ(gone.error().message, "cloudflare: Token not found");
-  EXPECT_EQ(SetKeyActive(m_ctx, {"rclone:r2", "usr1", "", "user"}, false).error().message,
+  EXPECT_EQ(setKeyActive(m_ctx, {"rclone:r2", "usr1", "", "user"}, false).error().message,
             "R2 API tokens can't be switched off and on: delete the token instead");
 }
 
@@ -411,7 +411,7 @@ TEST_F(R2Keys, BucketsRefusedByS3AreMadeThroughTheApi) {
   });
   ScopedEnv proxy{"http_proxy", s3.endpoint()};
   ScopedEnv direct{"no_proxy", "127.0.0.1,localhost"};
-  ASSERT_TRUE(CreateBucket(m_ctx, "rclone:r2", " media ", "").ok());
+  ASSERT_TRUE(createBucket(m_ctx, "rclone:r2", " media ", "").ok());
   ASSERT_EQ(s3.requests().size(), 1u);
   EXPECT_EQ(s3.requests()[0].method, "PUT");
   EXPECT_EQ(m_api.log(),
@@ -421,7 +421,7 @@ TEST_F(R2Keys, BucketsRefusedByS3AreMadeThroughTheApi) {
   EXPECT_EQ(m_api.requests()[0].header("cf-r2-jurisdiction"), "");
 
   // An EU connection makes its bucket in the EU jurisdiction.
-  ASSERT_TRUE(CreateBucket(m_ctx, "rclone:r2eu", "media", "").ok());
+  ASSERT_TRUE(createBucket(m_ctx, "rclone:r2eu", "media", "").ok());
   EXPECT_EQ(m_api.requests().back().header("cf-r2-jurisdiction"), "eu");
   EXPECT_EQ(m_api.buckets("eu").size(), 1u);
   EXPECT_EQ(m_api.buckets().size(), 1u);
@@ -434,7 +434,7 @@ TEST_F(R2Keys, BucketsRefusedByS3AreMadeThroughTheApi) {
   EXPECT_EQ(listed.entries[1].name, "eu-archive");
   EXPECT_EQ(m_api.requests().back().header("cf-r2-jurisdiction"), "eu");
 
-  auto twice = CreateBucket(m_ctx, "rclone:r2", "media", "");
+  auto twice = createBucket(m_ctx, "rclone:r2", "media", "");
   ASSERT_FALSE(twice.ok());
   EXPECT_EQ(twice.error().message,
             "Access denied: this connection's key isn't allowed to do this. "

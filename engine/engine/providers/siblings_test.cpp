@@ -129,7 +129,7 @@ class SiblingSections : public ::testing::Test {
 
   void SetUp() override {
     std::ofstream(root.path() + "/rclone.conf") << "";
-    rcfg::Install(root.path() + "/rclone.conf");
+    rcfg::install(root.path() + "/rclone.conf");
     forgetSiblingState();
     writeFile(home + "/bin/vantrel", R"(#!/bin/sh
 echo '{"services":[{"name":"rf","type":"rustfs","state":"RUNNING","port":9000},
@@ -152,10 +152,10 @@ TEST_F(SiblingSections, VantrelSectionsAndFailures) {
   auto rf = vantrelSection(ctx, "vantrel:rf");
   ASSERT_TRUE(rf.ok()) << rf.error().message;
   EXPECT_EQ(*rf, "vantrel@rf");
-  EXPECT_EQ(rcfg::GetValue("vantrel@rf", "endpoint").value_or(""), "http://127.0.0.1:9000");
-  EXPECT_EQ(rcfg::GetValue("vantrel@rf", "region").value_or(""), "us-east-1");
-  EXPECT_EQ(rcfg::GetValue("vantrel@rf", "access_key_id").value_or(""), "kqpwzvelorn");
-  EXPECT_EQ(rcfg::GetValue("vantrel@rf", "force_path_style").value_or(""), "true");
+  EXPECT_EQ(rcfg::getValue("vantrel@rf", "endpoint").value_or(""), "http://127.0.0.1:9000");
+  EXPECT_EQ(rcfg::getValue("vantrel@rf", "region").value_or(""), "us-east-1");
+  EXPECT_EQ(rcfg::getValue("vantrel@rf", "access_key_id").value_or(""), "kqpwzvelorn");
+  EXPECT_EQ(rcfg::getValue("vantrel@rf", "force_path_style").value_or(""), "true");
 
   struct {
     std::string id, error;
@@ -174,7 +174,7 @@ TEST_F(SiblingSections, VantrelSectionsAndFailures) {
   writeFile(home + "/garage/g2.toml",
             "[admin]\napi_bind_addr = \"127.0.0.1:1\"\nadmin_token_file = \"" + home + "/none\"\n");
   GarageCallRequest req{"vantrel:g2", "ListBuckets", {}, std::nullopt};
-  auto r = GarageCall(ctx, req);
+  auto r = garageCall(ctx, req);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message,
             "read Garage's admin token: open " + home + "/none: No such file or directory");
@@ -235,7 +235,7 @@ TEST_F(SiblingSections, SiblingKindsResolveAndList) {
   ASSERT_FALSE(sock.ok());
   EXPECT_EQ(sock.error().message, dodezazavSection(ctx, "dodezazav:sock").error().message);
 
-  auto list = Connections();
+  auto list = connections();
   ASSERT_TRUE(list.ok()) << list.error().message;
   std::vector<std::string> ids;
   for (const auto& c : list->connections) ids.push_back(c.id);
@@ -247,12 +247,12 @@ TEST_F(SiblingSections, SiblingKindsResolveAndList) {
 
 TEST_F(SiblingSections, MissingDodezazavTool) {
   ScopedEnv missing("DODEZAZAV_CLI", root.path() + "/nothing-here");
-  EXPECT_TRUE(DodezazAVGarages(ctx).empty());
+  EXPECT_TRUE(dodezazAVGarages(ctx).empty());
   auto caller = dodezazavAdmin(ctx, "dodezazav:tls");
   ASSERT_FALSE(caller.ok());
   EXPECT_EQ(caller.error().message, "DodezazAV has no Garage instance \"tls\"");
   DodezazavProxy proxy(root.path() + "/nothing-here", "tls");
-  auto r = proxy.Call(ctx, "ListBuckets", {}, Json());
+  auto r = proxy.call(ctx, "ListBuckets", {}, Json());
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message,
             "dodezazav garage admin: " + root.path() + "/nothing-here: No such file or directory");

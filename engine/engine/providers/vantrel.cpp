@@ -67,12 +67,12 @@ std::string vantrelHome() {
   std::string home = env("VANTREL_HOME");
   if (!home.empty()) return home;
   std::string data = env("XDG_DATA_HOME");
-  if (data.empty()) data = paths::Home() + "/.local/share";
+  if (data.empty()) data = paths::home() + "/.local/share";
   return data + "/Vantrel";
 }
 
 std::string vantrelCLI() {
-  return findTool({vantrelHome() + "/bin/vantrel", paths::Home() + "/.local/bin/vantrel",
+  return findTool({vantrelHome() + "/bin/vantrel", paths::home() + "/.local/bin/vantrel",
                    "/usr/local/bin/vantrel"},
                   "vantrel");
 }
@@ -98,13 +98,13 @@ ConnectionItem VantrelService::item() const {
   return c;
 }
 
-std::vector<VantrelService> VantrelStorage(const Context& ctx) { return serviceCache().get(ctx); }
+std::vector<VantrelService> vantrelStorage(const Context& ctx) { return serviceCache().get(ctx); }
 
 Result<VantrelService> vantrelService(const Context& ctx, const std::string& idOrName) {
   std::string name = idOrName.rfind(kVantrelPrefix, 0) == 0
                          ? idOrName.substr(std::string(kVantrelPrefix).size())
                          : idOrName;
-  for (const auto& s : VantrelStorage(ctx))
+  for (const auto& s : vantrelStorage(ctx))
     if (s.name == name) return s;
   return err("Vantrel isn't running a storage service named " + store::quote(name));
 }

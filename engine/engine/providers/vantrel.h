@@ -31,7 +31,7 @@ std::string vantrelHome();
 std::string vantrelCLI();
 // Services of type garage or rustfs, in the tool's order; empty when the tool is missing or fails.
 // One run of the tool answers every call for 10 s.
-std::vector<VantrelService> VantrelStorage(const Context& ctx);
+std::vector<VantrelService> vantrelStorage(const Context& ctx);
 // Forgets the cached listing (tests).
 void forgetServices();
 // By "vantrel:<name>" or the bare name. Error: "Vantrel isn't running a storage service named

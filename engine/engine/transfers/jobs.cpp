@@ -69,7 +69,7 @@ Status finishRun(const store::Job& job, const std::string& trigger, SysTime star
   } else if (auto last = stats.find("lastError"); last != stats.end() && last->is_string()) {
     run.error = library::stripWrapper(last->get<std::string>());
   }
-  if (auto rec = store::RecordRun(job.id, run); !rec)
+  if (auto rec = store::recordRun(job.id, run); !rec)
     logError("record run of " + job.name + ": " + rec.error().message);
   emitJob(job.id);
   return st;
@@ -115,10 +115,10 @@ Status runMode(const Context& ctx, const store::Job& job, const std::string& gro
   return st;
 }
 
-std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string& trigger,
+std::pair<std::optional<Transfer>, Status> runJob(Manager& m, const std::string& trigger,
                                                   const store::Job& job, const Context* request) {
   std::lock_guard lock(runMu);
-  for (const auto& t : m.List())
+  for (const auto& t : m.list())
     if (t.jobId == job.id && (t.state == "queued" || t.state == "running"))
       return {t, err(job.name + " is already running")};
   Transfer t;
@@ -133,7 +133,7 @@ std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string&
     if (!st.ok() && ctx.cancelled()) st = cancelledError();
     return finishRun(job, trigger, started, st, group);
   };
-  return {m.add(std::move(t), request), Status::Ok()};
+  return {m.add(std::move(t), request), Status::success()};
 }
 
 void startJobEvents(rpc::Emitter emitter) {
@@ -144,12 +144,12 @@ void startJobEvents(rpc::Emitter emitter) {
   // The first look is taken now, before any request is read: a change made after it, however
   // soon, is one the application hasn't loaded yet. No file counts as a look too (the time before
   // any), so a file another process creates is a change as well.
-  ModTime first = modTimeOf(paths::Jobs());
+  ModTime first = modTimeOf(paths::jobs());
   std::thread([emitter, first] {
     struct timespec seen = first.ok ? first.at : timespec{};
     for (;;) {
       std::this_thread::sleep_for(3s);
-      ModTime now = modTimeOf(paths::Jobs());
+      ModTime now = modTimeOf(paths::jobs());
       if (!now.ok) continue;
       if (later(now.at, seen)) emitter("jobs", std::nullopt);
       seen = now.at;

@@ -2,7 +2,7 @@
 // the watcher that tells the application about changes of jobs.json made by any process. The
 // plan of what a run would change is in jobsplan.h.
 //
-//   auto run = RunJob(*manager, "manual", job);         // a transfer whose kind is the job's mode
+//   auto run = runJob(*manager, "manual", job);         // a transfer whose kind is the job's mode
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,7 @@ Status runMode(const Context& ctx, const store::Job& job, const std::string& gro
 
 // Queues a run of the job on the manager; "<name> is already running" (with that run's snapshot)
 // when a run of the job is queued or running there. request: the request that asks for it.
-std::pair<std::optional<Transfer>, Status> RunJob(Manager& m, const std::string& trigger,
+std::pair<std::optional<Transfer>, Status> runJob(Manager& m, const std::string& trigger,
                                                   const store::Job& job,
                                                   const Context* request = nullptr);
 

@@ -140,7 +140,7 @@ bool needsTransfer(const FileState& src, const FileState& dst, bool checksum, bo
   return !hashesKnown || src.hash != dst.hash;
 }
 
-Result<Plan> PlanJob(const Context& ctx, const store::Job& job) {
+Result<Plan> planJob(const Context& ctx, const store::Job& job) {
   auto ends = jobEnds(ctx, job);
   if (!ends) return ends.error();
   const Json* filter = &ends->filter;

@@ -1,6 +1,6 @@
 // The plan of a job: what a run would add, update and delete.
 //
-//   auto plan = PlanJob(ctx, job);                      // adds, updates, deletes, bytes
+//   auto plan = planJob(ctx, job);                      // adds, updates, deletes, bytes
 #pragma once
 
 #include <chrono>
@@ -54,6 +54,6 @@ bool needsTransfer(const FileState& src, const FileState& dst, bool checksum, bo
 
 // What a run of the job would change, found from two filtered listings. A source that can't be
 // listed fails with "source: <reason>".
-Result<Plan> PlanJob(const Context& ctx, const store::Job& job);
+Result<Plan> planJob(const Context& ctx, const store::Job& job);
 
 }  // namespace vfs::engine

@@ -133,7 +133,7 @@ Status rangedRead(const Context& ctx, const FileEnd& src, int64_t offset, int fd
   if (!done) return done.error();
   if (done->writeErrno)
     return err(std::string("writing the partial file: ") + std::strerror(done->writeErrno));
-  return Status::Ok();
+  return Status::success();
 }
 
 Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFile& f,
@@ -143,7 +143,7 @@ Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFil
   auto busy = Busy::take(p);
   if (!busy) return err(d + ": another transfer is writing it");
   std::string identity = src.remote.section + ":" + src.remote.root + "/" + src.path;
-  std::string r = recordFile(paths::Partials(), p);
+  std::string r = recordFile(paths::partials(), p);
 
   int64_t offset = 0;
   struct stat ps {};
@@ -164,7 +164,7 @@ Status resumableDownload(const CopyRun& run, const FileEnd& src, const SourceFil
 
   auto flight = EngineStats::begin(run.group, src.path, f.size);
   flight->add(offset, false);
-  Status st = Status::Ok();
+  Status st = Status::success();
   // A read cut short is tried again from where the partial file ends (3 tries in all).
   for (int attempt = 0; offset < f.size; attempt++) {
     st = rangedRead(run.ctx, src, offset, fd, flight.get());
@@ -357,7 +357,7 @@ Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::str
         FileEnd from{srcDir, it.path}, to{dstDir, it.path};
         std::string target = clean(dstPath + "/" + it.path);
         auto handled = resumableCopy(run, from, it.f, dstConnection, target, to);
-        st = handled ? Status::Ok() : Status(handled.error());
+        st = handled ? Status::success() : Status(handled.error());
         if (handled && !*handled) {
           st = library::runJob(run.ctx, "operations/copyfile",
                                withFilter({{"srcFs", srcDir.fs},
@@ -376,7 +376,7 @@ Status copyDirResumable(const CopyRun& run, const Remote& srcDir, const std::str
   for (auto& w : workers) w.join();
   if (run.ctx.cancelled()) return cancelledError();
   if (!failures.empty()) return err(failures);
-  return Status::Ok();
+  return Status::success();
 }
 
 void discard(const std::shared_ptr<ResumeLog>& log) {

@@ -113,7 +113,7 @@ Status resumableUpload(const CopyRun& run, const std::string& local,
   int64_t size = ls.st_size;
   int64_t modTime = int64_t(ls.st_mtim.tv_sec) * 1000000000 + ls.st_mtim.tv_nsec;
 
-  std::string u = recordFile(paths::Uploads(), dstConnection + "|" + bucket + "|" + key);
+  std::string u = recordFile(paths::uploads(), dstConnection + "|" + bucket + "|" + key);
   {
     std::lock_guard lock(busyMu);
     if (!busy.insert(u).second) return err(dstPath + ": another transfer is uploading it");
@@ -221,7 +221,7 @@ Status resumableUpload(const CopyRun& run, const std::string& local,
   for (auto& w : workers) w.join();
   ::close(fd);
 
-  Status st = Status::Ok();
+  Status st = Status::success();
   if (ctx.cancelled()) {
     st = cancelledError();
   } else if (!failures.empty()) {

@@ -121,7 +121,7 @@ std::string copyLabel(const std::vector<std::string>& paths) {
   return name;
 }
 
-std::shared_ptr<Manager> Manager::New(rpc::Emitter emitter) {
+std::shared_ptr<Manager> Manager::create(rpc::Emitter emitter) {
   std::shared_ptr<Manager> m(new Manager());
   m->m_emitter = std::move(emitter);
   std::weak_ptr<Manager> weak = m;
@@ -148,7 +148,7 @@ void Manager::emit(const Transfer& s) {
   if (m_emitter) m_emitter("transfer", toJson(s));
 }
 
-Result<Transfer> Manager::Copy(std::string kind, const std::string& source,
+Result<Transfer> Manager::copy(std::string kind, const std::string& source,
                                const std::vector<std::string>& paths,
                                const std::string& dstConnection, const std::string& dstPath,
                                const Context* request) {
@@ -190,7 +190,7 @@ void Manager::saveLocked() {
   (void)store::writeFileAtomic(m_file, saved.dump(2));
 }
 
-void Manager::Persist(const std::string& path) {
+void Manager::persist(const std::string& path) {
   std::lock_guard lock(m_mu);
   m_file = path;
   Json saved;
@@ -343,14 +343,14 @@ void Manager::tick() {
   for (const auto& s : snaps) emit(s);
 }
 
-std::vector<Transfer> Manager::List() {
+std::vector<Transfer> Manager::list() {
   std::lock_guard lock(m_mu);
   std::vector<Transfer> out;
   for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) out.push_back(snapshot(m_byId[*it]));
   return out;
 }
 
-Status Manager::Cancel(const std::string& id) {
+Status Manager::cancel(const std::string& id) {
   std::optional<Transfer> snap;
   {
     std::lock_guard lock(m_mu);
@@ -368,10 +368,10 @@ Status Manager::Cancel(const std::string& id) {
     saveLocked();
   }
   if (snap) emit(*snap);
-  return Status::Ok();
+  return Status::success();
 }
 
-bool Manager::Settle(std::chrono::steady_clock::time_point until) {
+bool Manager::settle(std::chrono::steady_clock::time_point until) {
   for (;;) {
     bool stopping = false;
     {
@@ -389,7 +389,7 @@ bool Manager::Settle(std::chrono::steady_clock::time_point until) {
   }
 }
 
-Status Manager::Pause(const std::string& id) {
+Status Manager::pause(const std::string& id) {
   std::optional<Transfer> snap;
   {
     std::lock_guard lock(m_mu);
@@ -406,17 +406,18 @@ Status Manager::Pause(const std::string& id) {
     saveLocked();
   }
   if (snap) emit(*snap);
-  return Status::Ok();
+  return Status::success();
 }
 
-Status Manager::Resume(const std::string& id) {
+Status Manager::resume(const std::string& id) {
   Transfer snap;
   {
     std::lock_guard lock(m_mu);
     auto it = m_byId.find(id);
     if (it == m_byId.end()) return err("no transfer \"" + id + "\"");
     Transfer& t = it->second;
-    if (t.state != "paused" && t.state != "failed" && t.state != "cancelled") return Status::Ok();
+    if (t.state != "paused" && t.state != "failed" && t.state != "cancelled")
+      return Status::success();
     if (!t.run) return err(t.label + " can't be resumed");
     t.state = "queued";
     t.error.clear();
@@ -426,30 +427,30 @@ Status Manager::Resume(const std::string& id) {
   }
   emit(snap);
   schedule();
-  return Status::Ok();
+  return Status::success();
 }
 
-void Manager::PauseAll() {
+void Manager::pauseAll() {
   std::vector<std::string> ids;
   {
     std::lock_guard lock(m_mu);
     for (const auto& id : m_order)
       if (m_byId[id].state == "running" || m_byId[id].state == "queued") ids.push_back(id);
   }
-  for (const auto& id : ids) (void)Pause(id);
+  for (const auto& id : ids) (void)pause(id);
 }
 
-void Manager::ResumeAll() {
+void Manager::resumeAll() {
   std::vector<std::string> ids;
   {
     std::lock_guard lock(m_mu);
     for (const auto& id : m_order)
       if (m_byId[id].state == "paused") ids.push_back(id);
   }
-  for (const auto& id : ids) (void)Resume(id);
+  for (const auto& id : ids) (void)resume(id);
 }
 
-void Manager::Clear() {
+void Manager::clear() {
   std::lock_guard lock(m_mu);
   std::vector<std::string> kept;
   for (const auto& id : m_order) {
@@ -463,7 +464,7 @@ void Manager::Clear() {
   m_order = std::move(kept);
 }
 
-std::pair<Transfer, Status> Manager::Wait(const Context& ctx, const std::string& id) {
+std::pair<Transfer, Status> Manager::wait(const Context& ctx, const std::string& id) {
   Transfer last;
   for (;;) {
     {
@@ -472,10 +473,10 @@ std::pair<Transfer, Status> Manager::Wait(const Context& ctx, const std::string&
       if (it == m_byId.end()) return {last, err("no transfer \"" + id + "\"")};
       last = snapshot(it->second);
     }
-    if (terminal(last.state)) return {last, Status::Ok()};
+    if (terminal(last.state)) return {last, Status::success()};
     for (int i = 0; i < 10 && !ctx.cancelled(); i++) std::this_thread::sleep_for(20ms);
     if (ctx.cancelled()) {
-      (void)Cancel(id);
+      (void)cancel(id);
       return {last, cancelledError()};
     }
   }
@@ -531,7 +532,7 @@ Status copyOne(const CopyRun& run, const CopyRequest& req, const std::string& it
       auto handled =
           resumableCopy(run, src, **f, req.destination.connection, target, {to->remote, to->path});
       if (!handled) return handled.error();
-      if (*handled) return Status::Ok();
+      if (*handled) return Status::success();
     }
   }
   Json p{{"srcFs", from->remote.fs},
@@ -573,7 +574,7 @@ Status copyItems(const Context& ctx, const std::string& group, const CopyRequest
     if (!st.ok()) failures += (failures.empty() ? "" : "\n") + st.error().message;
   }
   if (!failures.empty()) return err(failures);
-  return Status::Ok();
+  return Status::success();
 }
 
 }  // namespace vfs::engine

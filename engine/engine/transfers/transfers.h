@@ -3,9 +3,9 @@
 // group named after the transfer), reads their progress every 500 ms and reports each change as
 // a "transfer" event. Callers only ever see snapshots, never the live records.
 //
-//   auto m = Manager::New(writer.emitter());
-//   auto t = m->Copy("copy", "local", {"home/me/big.iso"}, "rclone:nas", "backup");
-//   auto [last, st] = m->Wait(ctx, t->id);
+//   auto m = Manager::create(writer.emitter());
+//   auto t = m->copy("copy", "local", {"home/me/big.iso"}, "rclone:nas", "backup");
+//   auto [last, st] = m->wait(ctx, t->id);
 #pragma once
 
 #include <chrono>
@@ -74,35 +74,35 @@ class Manager : public std::enable_shared_from_this<Manager> {
   static constexpr int kLimit = 3;
 
   // A manager with its progress timer running; without an emitter it sends no events.
-  static std::shared_ptr<Manager> New(rpc::Emitter emitter = {});
+  static std::shared_ptr<Manager> create(rpc::Emitter emitter = {});
 
   // request: the request that asks for it, when there is one; with an emitter the transfer
   // starts only once that request has ended (after its reply).
-  Result<Transfer> Copy(std::string kind, const std::string& source,
+  Result<Transfer> copy(std::string kind, const std::string& source,
                         const std::vector<std::string>& paths, const std::string& dstConnection,
                         const std::string& dstPath, const Context* request = nullptr);
   // Registers a prepared transfer (kind, label, source, destination, run set) and queues it.
   Transfer add(Transfer t, const Context* request = nullptr);
-  std::vector<Transfer> List();  // newest first
-  Status Cancel(const std::string& id);
-  Status Pause(const std::string& id);
-  Status Resume(const std::string& id);
-  void PauseAll();
-  void ResumeAll();
-  void Clear();
+  std::vector<Transfer> list();  // newest first
+  Status cancel(const std::string& id);
+  Status pause(const std::string& id);
+  Status resume(const std::string& id);
+  void pauseAll();
+  void resumeAll();
+  void clear();
   // Waits until the transfer is done, failed, paused or cancelled; when ctx ends first the
   // transfer is cancelled and ctx's error comes back with the last snapshot.
-  std::pair<Transfer, Status> Wait(const Context& ctx, const std::string& id);
+  std::pair<Transfer, Status> wait(const Context& ctx, const std::string& id);
   // Waits until the transfers cancelled so far have stopped and what their runs left behind
   // (partial files, multipart uploads) is discarded; false when the deadline came first.
   // Transfers that still run uncancelled aren't waited for: when the process ends they stop
   // and keep their records, to be resumed.
-  bool Settle(std::chrono::steady_clock::time_point until);
+  bool settle(std::chrono::steady_clock::time_point until);
   // How long an ending process gives cancelled transfers to settle (their aborts included).
   static constexpr std::chrono::seconds kSettleTime{40};
   // Keeps unfinished copies in the file at path from now on, and restores those it holds as
   // paused ("Paused when VantrelFS quit"), without events. Only serve's manager has a file.
-  void Persist(const std::string& path);
+  void persist(const std::string& path);
 
  private:
   Manager() = default;
