@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "testsupport/SourceText.h"
 #include "testsupport/TestSupport.h"
 
 namespace {
+
+using vfsapp::test::withoutComments;
 
 // The engine's method names, from its own help text.
 QSet<QString> engineMethods() {
@@ -54,30 +57,6 @@ QSet<QString> engineEvents() {
     for (auto m = emitCall.globalMatch(text); m.hasNext();) names.insert(m.next().captured(1));
   }
   return names;
-}
-
-// The text without its comments; string literals stay as they are.
-QString withoutComments(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'"' || c == u'\'') {
-      const qsizetype start = i;
-      for (++i; i < text.size() && text[i] != c; ++i)
-        if (text[i] == u'\\') ++i;
-      out += text.mid(start, i - start + 1);
-    } else if (text.mid(i, 2) == QStringLiteral("//")) {
-      while (i < text.size() && text[i] != u'\n') ++i;
-      out += u'\n';
-    } else if (text.mid(i, 2) == QStringLiteral("/*")) {
-      const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-      i = end < 0 ? text.size() : end + 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // One line per place in `text` (a file called `name`) that names the engine outside the API.

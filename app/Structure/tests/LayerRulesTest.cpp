@@ -12,7 +12,11 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "testsupport/SourceText.h"
+
 namespace {
+
+using vfsapp::test::withoutComments;
 
 struct LayerRule {
   QString name;       // what the rule keeps apart, written beside each finding
@@ -83,32 +87,6 @@ bool matchesAny(const QString& path, const QStringList& globs) {
   for (const QString& glob : globs)
     if (globPattern(glob).match(path).hasMatch()) return true;
   return false;
-}
-
-// The text without its comments (string literals kept, an include's name is one); line breaks
-// stay where they were, so line numbers hold.
-QString withoutComments(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'"' || c == u'\'') {
-      const qsizetype start = i;
-      for (++i; i < text.size() && text[i] != c && text[i] != u'\n'; ++i)
-        if (text[i] == u'\\') ++i;
-      out += text.mid(start, i - start + 1);
-    } else if (text.mid(i, 2) == QStringLiteral("//")) {
-      while (i + 1 < text.size() && text[i + 1] != u'\n') ++i;
-    } else if (text.mid(i, 2) == QStringLiteral("/*")) {
-      const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
-      const qsizetype stop = end < 0 ? text.size() : end + 2;
-      out += QString(text.mid(i, stop - i).count(u'\n'), u'\n');
-      i = stop - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // The lines of `text` (the file `path`) that break `rule`, as "path:line: rule".
