@@ -20,7 +20,7 @@ SFTP_COUNT=${3:-20000}
 ROUNDS=${4:-3}
 BENCH="$PWD/$BUILD/bench/browser_bench"
 # A scratch folder $WORK, removed at the end with the peer.
-. bench/sftp_peer.sh
+. bench/sftppeer.sh
 mkdir -p "$WORK/files" "$WORK/peer/big" "$WORK/peer/empty" "$WORK/root" "$WORK/home"
 ( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$LOCAL_COUNT" | xargs touch )
 ( cd "$WORK/peer/big" && seq -f "item-%06g.jpg" 1 "$SFTP_COUNT" | xargs touch )

@@ -19,7 +19,7 @@ ROUNDS=${4:-3}
 BIN="$PWD/$BUILD/engine/vantrelfs"
 MEASURE="$PWD/bench/treemem.py"
 # A scratch folder $WORK, removed at the end with the peer.
-. bench/sftp_peer.sh
+. bench/sftppeer.sh
 mkdir -p "$WORK/files" "$WORK/peer" "$WORK/root"
 ( cd "$WORK/files" && seq -f "file-%06g.txt" 1 "$LOCAL_COUNT" | xargs touch )
 ( cd "$WORK/peer" && seq -f "item-%06g.jpg" 1 "$SFTP_COUNT" | xargs touch )

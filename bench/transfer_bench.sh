@@ -13,7 +13,7 @@ MIB=${2:-1024}
 ROUNDS=${3:-3}
 BIN="$PWD/$BUILD/engine/vantrelfs"
 # A scratch folder $WORK, removed at the end with the peer.
-. bench/sftp_peer.sh
+. bench/sftppeer.sh
 mkdir -p "$WORK/src" "$WORK/peer" "$WORK/root" "$WORK/down-vantrelfs" "$WORK/down-rclone"
 head -c "$((MIB * 1024 * 1024))" /dev/urandom > "$WORK/src/big.bin"
 

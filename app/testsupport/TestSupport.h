@@ -37,7 +37,7 @@ class ScopedEnv {
   std::map<QByteArray, std::optional<QByteArray>> m_saved;
 };
 
-// The scripted stand-in of the engine (fake_engine.cpp has the scenario format). While it
+// The scripted stand-in of the engine (fakeengine.cpp has the scenario format). While it
 // exists, VANTRELFS_BIN names the fake.
 class FakeEngine {
  public:

@@ -12,9 +12,9 @@ files never include each other in a ring. Tests, fuzz targets and benches (*_tes
 *_bench) aren't part of their folder here: they may reach any folder. A ring named with --known
 (its folders joined by "+") is reported but passes, as long as it stays exactly that ring.
 
-    include_cycles.py ENGINE_DIR                          check the tree's units
-    include_cycles.py --folders ENGINE_DIR [--known A+B]  check the tree's folders
-    include_cycles.py --self-test   check that rings of units and of folders are found and chains
+    includecycles.py ENGINE_DIR                           check the tree's units
+    includecycles.py --folders ENGINE_DIR [--known A+B]   check the tree's folders
+    includecycles.py --self-test    check that rings of units and of folders are found and chains
                                     aren't
 """
 import os
