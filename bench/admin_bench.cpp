@@ -16,6 +16,7 @@
 #include "Views/Admin/CorsTab.h"
 #include "Views/Admin/LifecycleTab.h"
 #include "Views/Admin/PolicyTab.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -39,12 +40,12 @@ void run(const Case& c) {
   test::FakeEngine fake({{"methods",
                           {{"admin.info", Json::array({{{"result", nullptr}}})},
                            {"bucket.get", Json::array({{{"result", c.settings}}})}}}});
-  test::TestState t;
+  test::StartedEngine client;
   benchsupport::Heartbeat beat;
   QElapsedTimer wall;
   wall.start();
   beat.reset();
-  BucketSettingsView sheet(t.state->engine(),
+  BucketSettingsView sheet(client,
                            test::rcloneItem(QStringLiteral("rclone:m"), QStringLiteral("m")),
                            QStringLiteral("b"));
   sheet.show();

@@ -44,7 +44,6 @@
 #include <thread>
 #include <tuple>
 
-#include "App/AppState.h"
 #include "Heartbeat.h"
 #include "ListingDecode.h"
 #include "Browser/BrowserArrangement.h"
@@ -56,6 +55,7 @@
 #include "Helpers/Formats.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Shell/Areas.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -232,7 +232,8 @@ struct Figures {
 
 // The engine's share: its listing of `folder`, through the application's engine client until
 // the decoded record is handed over on the main thread.
-double engineListing(AppState& app, const ConnectionItem& connection, const QString& folder) {
+double engineListing(test::BrowserParts& app, const ConnectionItem& connection,
+                     const QString& folder) {
   QElapsedTimer t;
   t.start();
   double done = -1;
@@ -245,10 +246,10 @@ double engineListing(AppState& app, const ConnectionItem& connection, const QStr
   return done;
 }
 
-Figures browse(AppState& app, const ConnectionItem& connection, const QString& empty,
+Figures browse(test::BrowserParts& app, const ConnectionItem& connection, const QString& empty,
                const QString& folder, qsizetype expected, int rounds, MemorySampler& memory) {
   Figures f;
-  BrowserView view(app.browserServices(), connection, applicationAreas());
+  BrowserView view(app.services(), connection, applicationAreas());
   view.resize(1100, 800);
   view.show();
   BrowserState& state = view.state();
@@ -485,9 +486,7 @@ int main(int argc, char** argv) {
   if (local.isEmpty()) return 0;
   if (config.isEmpty()) config = QStringLiteral("/dev/null");
 
-  AppState::Options options;
-  options.loginAgent = std::make_unique<test::ScriptedLoginAgent>();
-  AppState app(std::move(options));
+  test::BrowserParts app;
   if (!waitUntil([&] { return app.engine().hello().has_value(); }, 30000)) {
     std::fprintf(stderr, "the engine didn't start\n");
     return 1;

@@ -13,6 +13,7 @@
 #include "Disk/DiskScan.h"
 #include "Heartbeat.h"
 #include "Views/Disk/DiskView.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -50,9 +51,9 @@ void run(int n) {
   test::FakeEngine fake({{"methods",
                           {{"disk.volumes", Json::array({{{"result", Json::array()}}})},
                            {"disk.sweep", Json::array({{{"result", sweep}}})}}}});
-  test::TestState t;
+  test::BrowserParts t;
   benchsupport::Heartbeat beat;
-  DiskView sheet(t.state->diskScans(), t.state->engine(),
+  DiskView sheet(t.diskScans(), t.engine(),
                  test::rcloneItem(QStringLiteral("rclone:box"), QStringLiteral("box")));
   beat.reset();
   sheet.show();

@@ -25,6 +25,7 @@
 #include "Browser/ThumbnailUpdater.h"
 #include "Browser/ThumbnailWorker.h"
 #include "Browser/Thumbnails.h"
+#include "Disk/DiskScans.h"
 #include "Heartbeat.h"
 #include "QuitWarnings.h"
 #include "Views/Browser/GalleryView.h"
@@ -96,12 +97,17 @@ int main(int argc, char** argv) {
         "found (build its target, or set VANTRELFS_THUMBNAILER); the figures below are of "
         "a grid without pictures\n");
   AppState state;
+  // The pictures and the disk scans, made beside the state as the shell makes them.
+  Thumbnails pictures(state.engine());
+  DiskScans scans;
   ConnectionItem local;
   local.id = QStringLiteral("local");
   local.name = QStringLiteral("This Computer");
   local.source = QStringLiteral("local");
   local.supported = true;
-  BrowserState browser(state.browserServices(), local);
+  BrowserState browser(
+      BrowserServices{state.engine(), state.session(), state.browserTransfers(), pictures, scans},
+      local);
   browser.navigate(QDir(folder).canonicalPath(), false);
   if (!waitUntil([&] {
         return browser.listing() && !browser.loading() && !browser.entries().isEmpty();
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the folder didn't list\n");
     return 1;
   }
-  Thumbnails& thumbs = state.thumbnails();
+  Thumbnails& thumbs = pictures;
   benchsupport::Heartbeat stall;
   std::printf("listed, before any picture: resident memory %.1f MiB\n", rssMiB());
   printHeap("before any picture");

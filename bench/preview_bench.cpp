@@ -33,6 +33,7 @@
 #include "Platform/SystemdTimerAgent.h"
 #include "Views/Actions/PreviewPanel.h"
 #include "Views/Sidebar/LookIconPainter.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -119,8 +120,8 @@ int main(int argc, char** argv) {
   }
 
   test::FakeEngine fake({{"methods", Json::object()}});
-  test::TestState t;
-  PreviewSession session(t.state->engine(), QStringLiteral("local"));
+  test::StartedEngine client;
+  PreviewSession session(client, QStringLiteral("local"));
   PreviewPanel panel(session, [] { return QList<Entry>{}; });
   panel.resize(720, 540);
 

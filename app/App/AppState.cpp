@@ -3,10 +3,7 @@
 #include <QDesktopServices>
 
 #include "App/LinkRouter.h"
-#include "Browser/BrowserServices.h"
 #include "Browser/BrowserTransfers.h"
-#include "Browser/Thumbnails.h"
-#include "Disk/DiskScans.h"
 #include "Editor/EditorActions.h"
 #include "Platform/SystemdTimerAgent.h"
 
@@ -26,8 +23,6 @@ AppState::AppState(Options options, QObject* parent) : QObject(parent), m_engine
   m_scheduler = new SchedulerAgent(std::move(options.loginAgent), this);
   m_sidebar = new SidebarStore(this);
   m_session = new SessionStore(this);
-  m_thumbnails = new Thumbnails(*m_engine, ThumbnailChain::standard(), this);
-  m_diskScans = new DiskScans(this);
   m_settings = new SettingsStore(this);
   m_notifications = new Notifications(this);
   m_connectionsService = new ConnectionsService(*m_engine, *m_connections, this);
@@ -63,10 +58,6 @@ void AppState::run(const Done& done) {
 }
 
 // ---- lookups ------------------------------------------------------------------------------------
-
-BrowserServices AppState::browserServices() const {
-  return {*m_engine, *m_session, *m_browserTransfers, *m_thumbnails, *m_diskScans};
-}
 
 EditorServices AppState::editorServices() const {
   return {*m_engine, *m_connections, *m_connectionsService, *m_sidebar, *m_session};

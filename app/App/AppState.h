@@ -4,7 +4,8 @@
 // that). Main thread only. The lists live in the stores, each with its own fine-grained signals;
 // the services' failures land in the session's shared error.
 // It also makes the browser's transfer operations and the link router, which report only
-// through the session.
+// through the session. The pictures of listed files and the disk scans belong to the shell, which
+// hands them to the browsers beside what it takes from here.
 #pragma once
 
 #include <QHash>
@@ -18,8 +19,6 @@
 #include <optional>
 
 #include "Client/Engine.h"
-#include "Disk/DiskScan.h"
-#include "Disk/DiskScans.h"
 #include "Platform/LoginAgentService.h"
 #include "Platform/Notifications.h"
 #include "Platform/SchedulerAgent.h"
@@ -41,11 +40,9 @@
 
 namespace vfsapp {
 
-struct BrowserServices;
 class BrowserTransfers;
 struct EditorServices;
 class LinkRouter;
-class Thumbnails;
 
 class AppState : public QObject {
   Q_OBJECT
@@ -75,8 +72,6 @@ class AppState : public QObject {
   // The interface state that windows share (selection, browser request, prefill, clipboard, the
   // shared error, change counters, downloads waiting to be opened).
   SessionStore& session() const { return *m_session; }
-  // The small pictures of listed files that the browser's view modes show.
-  Thumbnails& thumbnails() const { return *m_thumbnails; }
   // The operations beside each store.
   ConnectionsService& connectionsService() const { return *m_connectionsService; }
   TransfersService& transfersService() const { return *m_transfersService; }
@@ -91,11 +86,7 @@ class AppState : public QObject {
   // Handles "vantrelfs://open?…" links.
   LinkRouter& links() const { return *m_links; }
 
-  // The disk scans of the connections, kept for the whole run.
-  DiskScans& diskScans() const { return *m_diskScans; }
-
-  // What one browser uses, and what the connection editor's test and save use.
-  BrowserServices browserServices() const;
+  // What the connection editor's test and save use.
   EditorServices editorServices() const;
 
   // ---- loads ----
@@ -117,7 +108,6 @@ class AppState : public QObject {
   SchedulerAgent* m_scheduler;
   SidebarStore* m_sidebar;
   SessionStore* m_session;
-  Thumbnails* m_thumbnails;
   ConnectionsService* m_connectionsService;
   TransfersService* m_transfersService;
   JobsService* m_jobsService;
@@ -125,7 +115,6 @@ class AppState : public QObject {
   Notifications* m_notifications;
   BrowserTransfers* m_browserTransfers;
   LinkRouter* m_links;
-  DiskScans* m_diskScans;
 };
 
 }  // namespace vfsapp

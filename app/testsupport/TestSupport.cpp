@@ -135,15 +135,6 @@ void ScriptedLoginAgent::unregisterAgent(Done done) {
   done(failure);
 }
 
-TestState::TestState() {
-  AppState::Options options;
-  auto scripted = std::make_unique<ScriptedLoginAgent>();
-  agent = scripted.get();
-  options.loginAgent = std::move(scripted);
-  options.openFile = [this](const QUrl& url) { opened << url; };
-  state = std::make_unique<AppState>(std::move(options));
-}
-
 Json transferJson(const QString& id, const QString& state, const QString& kind,
                   const Json& destination) {
   return {{"id", id.toStdString()},

@@ -11,8 +11,8 @@
 #include <map>
 #include <optional>
 
-#include "App/AppState.h"
 #include "Client/Codec.h"
+#include "Client/Engine.h"
 #include "Client/Reply.h"
 #include "Platform/LoginAgentService.h"
 
@@ -102,14 +102,6 @@ class ScriptedLoginAgent : public LoginAgentService {
   void status(std::function<void(Status)> done) override { done(state); }
   void registerAgent(Done done) override;
   void unregisterAgent(Done done) override;
-};
-
-// An AppState for tests: a scripted login agent, and files "opened" into a list.
-struct TestState {
-  TestState();
-  ScriptedLoginAgent* agent;  // owned by the state
-  QList<QUrl> opened;
-  std::unique_ptr<AppState> state;
 };
 
 // A transfer record as the engine writes it.

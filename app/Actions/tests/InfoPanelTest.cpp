@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "Actions/InfoModel.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -58,8 +59,8 @@ class InfoPanelTest : public QObject {
     f.write("hello");
     f.close();
 
-    TestState t;
-    InfoModel info(t.state->engine(), disk());
+    StartedEngine client;
+    InfoModel info(client, disk());
     Features features;
     features.about = true;
 
@@ -117,8 +118,8 @@ class InfoPanelTest : public QObject {
 
   void withoutUsageTheHintShows() {
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    InfoModel info(t.state->engine(), disk());
+    StartedEngine client;
+    InfoModel info(client, disk());
     info.setSelection(std::nullopt, Features{});
     QCOMPARE(info.sections().first().note, QStringLiteral("Select one item to see its details."));
     QCOMPARE(labels(info.sections().first()), QStringList{QStringLiteral("Type")});

@@ -1,14 +1,14 @@
-// Moves through AppState against the real engine: the engine writes the "transfer" event before
-// its reply, and the transfer is listed once; the file arrives; the end of the move tells both
-// the destination and the source connection's root to list again. A refused move shows the
-// engine's words in the shared error.
+// Moves through the browser's transfers against the real engine: the engine writes the
+// "transfer" event before its reply, and the transfer is listed once; the file arrives; the end
+// of the move tells both the destination and the source connection's root to list again. A
+// refused move shows the engine's words in the shared error.
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Browser/BrowserTransfers.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -29,8 +29,8 @@ class MoveTest : public QObject {
     f.write("moved");
     f.close();
 
-    TestState t;
-    AppState& s = *t.state;
+    BrowserParts t;
+    BrowserParts& s = t;
     std::optional<std::optional<Transfer>> got;
     s.browserTransfers().move(QStringLiteral("rclone:disk"), {QStringLiteral("a/f.txt")},
                               QStringLiteral("b"),

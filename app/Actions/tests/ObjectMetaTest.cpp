@@ -10,6 +10,7 @@
 #include "Actions/InfoModel.h"
 #include "Actions/ShareLink.h"
 #include "Actions/tests/Peers.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -72,8 +73,8 @@ class ObjectMetaTest : public QObject {
   // Typing back the old text disables saving again; keys are stored lower-cased, not trimmed;
   // a blank key can't be added. Then a save of Content-Type and a key, read back with boto3.
   void editAndSave() {
-    TestState t;
-    InfoModel info(t.state->engine(), shelf());
+    StartedEngine client;
+    InfoModel info(client, shelf());
     info.setSelection(object(QStringLiteral("shelf/a.txt")), s3());
     QTRY_VERIFY_WITH_TIMEOUT(info.editorShown(), 60000);
     QCOMPARE(info.meta()->contentType, QStringLiteral("text/plain"));
@@ -125,8 +126,8 @@ class ObjectMetaTest : public QObject {
   // A save that ends after another object was selected: the other object's headers stay, its
   // editor stays clean, and the saved object still got the change.
   void aStaleSaveIsDropped() {
-    TestState t;
-    InfoModel info(t.state->engine(), shelf());
+    StartedEngine client;
+    InfoModel info(client, shelf());
     info.setSelection(object(QStringLiteral("shelf/b.txt")), s3());
     QTRY_VERIFY_WITH_TIMEOUT(info.editorShown(), 60000);
     info.setHeader(H::ContentLanguage, QStringLiteral("de"));
@@ -145,8 +146,8 @@ class ObjectMetaTest : public QObject {
   // The default lifetime is one hour; a new link with "7 days" replaces it; both reach the
   // clipboard. A failure keeps the earlier link and shows the engine's words.
   void shareLinkLifetimes() {
-    TestState t;
-    ShareLink link(t.state->engine(), shelf(), object(QStringLiteral("shelf/a.txt")));
+    StartedEngine client;
+    ShareLink link(client, shelf(), object(QStringLiteral("shelf/a.txt")));
     QCOMPARE(link.title(), QStringLiteral("Share \u201ca.txt\u201d"));
     QCOMPARE(link.expiry(), 3600);
     QCOMPARE(link.createTitle(), QStringLiteral("Create Link"));
@@ -172,7 +173,7 @@ class ObjectMetaTest : public QObject {
 
     ConnectionItem none = shelf();
     none.id = QStringLiteral("rclone:nothere");
-    ShareLink failing(t.state->engine(), none, object(QStringLiteral("shelf/a.txt")));
+    ShareLink failing(client, none, object(QStringLiteral("shelf/a.txt")));
     failing.make();
     QTRY_VERIFY_WITH_TIMEOUT(!failing.working(), 60000);
     QVERIFY(failing.error() && !failing.url());

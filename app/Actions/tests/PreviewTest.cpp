@@ -11,6 +11,7 @@
 #include "Actions/PreviewSession.h"
 #include "Actions/PreviewContent.h"
 #include "Actions/tests/Peers.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -49,8 +50,8 @@ class PreviewTest : public QObject {
   // On this computer: every entry, folders too, in the given order; no request at all.
   void localItemsAreShownWhereTheyAre() {
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    PreviewSession preview(t.state->engine(), QStringLiteral("local"));
+    StartedEngine client;
+    PreviewSession preview(client, QStringLiteral("local"));
     const QList<Entry> picked{file(QStringLiteral("/tmp/a.txt")),
                               file(QStringLiteral("/tmp/b.png")), folder(QStringLiteral("/tmp/c"))};
     preview.toggle(picked);
@@ -80,8 +81,8 @@ class PreviewTest : public QObject {
     write(engine.diskFolder() + QStringLiteral("/small.txt"), "hello");
     QDir(engine.diskFolder()).mkdir(QStringLiteral("sub"));
 
-    TestState t;
-    PreviewSession preview(t.state->engine(), QStringLiteral("rclone:disk"));
+    StartedEngine client;
+    PreviewSession preview(client, QStringLiteral("rclone:disk"));
     QSignalSpy failed(&preview, &PreviewSession::failed);
     QSignalSpy inspector(&preview, &PreviewSession::inspectorRequested);
     preview.toggle({folder(QStringLiteral("sub"))});
@@ -122,8 +123,8 @@ class PreviewTest : public QObject {
     RealEngine engine;
     addRemotes(sftp.section("slow"));
 
-    TestState t;
-    PreviewSession preview(t.state->engine(), QStringLiteral("rclone:slow"));
+    StartedEngine client;
+    PreviewSession preview(client, QStringLiteral("rclone:slow"));
     QSignalSpy failed(&preview, &PreviewSession::failed);
     QSignalSpy opened(&preview, &PreviewSession::currentChanged);
     const QList<Entry> slow{file(QStringLiteral("slow.bin"), 4 * 1024 * 1024)};

@@ -6,8 +6,8 @@
 #include "Admin/KeysModel.h"
 #include "Admin/NewKeyModel.h"
 #include "Admin/R2PublicModel.h"
-#include "App/AppState.h"
 #include "Helpers/Formats.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -76,9 +76,8 @@ class AdminKeysTest : public QObject {
         {{"methods",
           {{"keys.users", Json::array({{{"result", {"me", "adam"}}}})},
            {"keys.list", Json::array({{{"result", {keyJson("AKIAME", "inactive")}}}})}}}});
-    TestState t;
-    KeysModel m(t.state->engine(), connection(),
-                admin(QStringLiteral("iam"), QStringLiteral("AKIAME")));
+    StartedEngine client;
+    KeysModel m(client, connection(), admin(QStringLiteral("iam"), QStringLiteral("AKIAME")));
     QCOMPARE(m.mode(), KeysModel::Mode::Iam);
     m.start();
     QTRY_COMPARE_WITH_TIMEOUT(m.keys().size(), 1, kWait);
@@ -123,8 +122,8 @@ class AdminKeysTest : public QObject {
                                                   {{"result", {token, badDate}}}})},
                        {"keys.setActive", Json::array({{{"result", {{"ok", true}}}}})},
                        {"keys.delete", Json::array({{{"result", {{"ok", true}}}}})}}}});
-    TestState t;
-    KeysModel m(t.state->engine(), connection(), admin(QStringLiteral("r2")));
+    StartedEngine client;
+    KeysModel m(client, connection(), admin(QStringLiteral("r2")));
     QCOMPARE(m.mode(), KeysModel::Mode::Tokens);
     m.start();
     QTRY_COMPARE_WITH_TIMEOUT(m.keys().size(), 1, kWait);
@@ -171,14 +170,14 @@ class AdminKeysTest : public QObject {
                                                     {{"managedDomain", "pub-1.r2.dev"},
                                                      {"managedEnabled", false},
                                                      {"custom", Json::array()}}}}})}}}});
-    TestState t;
-    KeysModel keys(t.state->engine(), connection(), admin(QString()));
+    StartedEngine client;
+    KeysModel keys(client, connection(), admin(QString()));
     QCOMPARE(keys.mode(), KeysModel::Mode::Unmanaged);
     keys.start();
-    R2PublicModel without(t.state->engine(), QStringLiteral("c1"), QStringLiteral("site"), false);
+    R2PublicModel without(client, QStringLiteral("c1"), QStringLiteral("site"), false);
     without.load();
     QCOMPARE(without.page(), QStringLiteral("token"));
-    R2PublicModel with(t.state->engine(), QStringLiteral("c1"), QStringLiteral("site"), true);
+    R2PublicModel with(client, QStringLiteral("c1"), QStringLiteral("site"), true);
     QCOMPARE(with.page(), QStringLiteral("loading"));
     with.load();
     QTRY_COMPARE_WITH_TIMEOUT(with.page(), QStringLiteral("form"), kWait);
@@ -202,8 +201,8 @@ class AdminKeysTest : public QObject {
                                            {"secret", "s3cr3t"},
                                            {"status", "active"},
                                            {"owner", "account"}}}}})}}}});
-    TestState t;
-    NewKeyModel m(t.state->engine(), QStringLiteral("c1"), true, QString());
+    StartedEngine client;
+    NewKeyModel m(client, QStringLiteral("c1"), true, QString());
     m.setName(QStringLiteral("b"));
     QVERIFY(m.canCreate());
     QStringList order;
@@ -253,8 +252,8 @@ class AdminKeysTest : public QObject {
     QFETCH(int, active);
     QFETCH(QString, json);
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    KeysModel m(t.state->engine(), connection(), admin(mode));
+    StartedEngine client;
+    KeysModel m(client, connection(), admin(mode));
     if (mode == QLatin1String("iam")) {
       // The pane's user as the picker sets it (the load it starts is answered as unavailable).
       m.setUser(QStringLiteral("me"));
@@ -300,9 +299,8 @@ class AdminKeysTest : public QObject {
     QFETCH(QStringList, ticked);
     QFETCH(QString, json);
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    NewKeyModel m(t.state->engine(), QStringLiteral("c1"), isR2,
-                  isR2 ? QString() : QStringLiteral("adam"));
+    StartedEngine client;
+    NewKeyModel m(client, QStringLiteral("c1"), isR2, isR2 ? QString() : QStringLiteral("adam"));
     QCOMPARE(m.access(), QStringLiteral("object-write"));  // the start value
     m.setName(name);
     m.setAccess(access);
@@ -345,8 +343,8 @@ class AdminKeysTest : public QObject {
     QFETCH(QStringList, ticked);
     QFETCH(bool, can);
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    NewKeyModel m(t.state->engine(), QStringLiteral("c1"), isR2, QString());
+    StartedEngine client;
+    NewKeyModel m(client, QStringLiteral("c1"), isR2, QString());
     m.setName(name);
     m.setAccess(access);
     m.setAllBuckets(all);

@@ -8,7 +8,7 @@
 #include "Admin/BucketsModel.h"
 #include "Admin/PolicyJson.h"
 #include "Admin/StorageAdminModel.h"
-#include "App/AppState.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -88,8 +88,8 @@ class AdminModelsTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, subtitle);
     QFETCH(QString, error);
-    TestState t;
-    StorageAdminModel sheet(t.state->engine(), remote(name));
+    StartedEngine client;
+    StorageAdminModel sheet(client, remote(name));
     QCOMPARE(sheet.subtitle(), QStringLiteral(" "));
     QCOMPARE(sheet.keysTabLabel(), QStringLiteral("Access Keys"));
     sheet.load();
@@ -104,11 +104,11 @@ class AdminModelsTest : public QObject {
   // A bucket with a file in it isn't deleted without force (the engine says why); with force it
   // goes, a versioned one too, and the selection then names no row.
   void createAndDelete() {
-    TestState t;
-    StorageAdminModel sheet(t.state->engine(), remote(QStringLiteral("aws")));
+    StartedEngine client;
+    StorageAdminModel sheet(client, remote(QStringLiteral("aws")));
     sheet.load();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.admin(), kWait);
-    BucketsModel pane(t.state->engine(), sheet.connection(), *sheet.admin());
+    BucketsModel pane(client, sheet.connection(), *sheet.admin());
     QVERIFY(pane.showsRegion());
     QVERIFY(pane.namingHint().endsWith(QStringLiteral(", and unique across all of AWS.")));
     pane.load();
@@ -135,8 +135,7 @@ class AdminModelsTest : public QObject {
                            "print('ok')"),
              QByteArray("ok"));
     // Deletes go through the Other remote of the same peer.
-    BucketsModel other(t.state->engine(), remote(QStringLiteral("m")),
-                       StorageAdmin{"s3", "", {}, {}, {}});
+    BucketsModel other(client, remote(QStringLiteral("m")), StorageAdmin{"s3", "", {}, {}, {}});
     other.load();
     QTRY_VERIFY_WITH_TIMEOUT(!other.loading(), kWait);
     other.setSelection(QStringLiteral("photos"));
@@ -167,9 +166,8 @@ class AdminModelsTest : public QObject {
   // A failed create shows the engine's message and reloads nothing; the Other provider has no
   // Region field and sends its region (none here) as "".
   void aRefusedCreate() {
-    TestState t;
-    BucketsModel pane(t.state->engine(), remote(QStringLiteral("m")),
-                      StorageAdmin{"s3", "", {}, {}, {}});
+    StartedEngine client;
+    BucketsModel pane(client, remote(QStringLiteral("m")), StorageAdmin{"s3", "", {}, {}, {}});
     QVERIFY(!pane.showsRegion());
     QVERIFY(pane.namingHint().endsWith(QStringLiteral("3 to 63 characters.")));
     pane.beginCreate();
@@ -184,8 +182,8 @@ class AdminModelsTest : public QObject {
   // engine's words and the edits stay; unsaved lifecycle edits give way to a CORS save.
   void corsAndLifecycle() {
     QCOMPARE(m_moto->boto3("s3.create_bucket(Bucket='web')\nprint('ok')"), QByteArray("ok"));
-    TestState t;
-    auto sheet = loaded(t.state->engine(), QStringLiteral("web"));
+    StartedEngine client;
+    auto sheet = loaded(client, QStringLiteral("web"));
     QVERIFY(sheet && sheet->settings());
     QVERIFY(!sheet->error());
     QCOMPARE(sheet->subtitle(), QStringLiteral("m \u00b7 us-east-1"));
@@ -213,7 +211,7 @@ class AdminModelsTest : public QObject {
                       "r.get('MaxAgeSeconds')]))"),
         QByteArray("[[\"https://example.com\"], [\"GET\", \"PUT\"], [\"*\"], [\"ETag\"], 3600]"));
     // "bucket.get" answers the same rules.
-    auto again = loaded(t.state->engine(), QStringLiteral("web"));
+    auto again = loaded(client, QStringLiteral("web"));
     QVERIFY(again);
     QCOMPARE(again->settings()->cors, sheet->settings()->cors);
 
@@ -264,8 +262,8 @@ class AdminModelsTest : public QObject {
   // Enable Versioning turns it on.
   void policyAndVersioning() {
     QCOMPARE(m_moto->boto3("s3.create_bucket(Bucket='pub')\nprint('ok')"), QByteArray("ok"));
-    TestState t;
-    auto sheet = loaded(t.state->engine(), QStringLiteral("pub"));
+    StartedEngine client;
+    auto sheet = loaded(client, QStringLiteral("pub"));
     QVERIFY(sheet && sheet->settings());
     QCOMPARE(sheet->policy(), QString());
     QCOMPARE(sheet->policySaveTitle(), QStringLiteral("Remove Policy"));
@@ -312,8 +310,8 @@ class AdminModelsTest : public QObject {
 
   // No bucket named: the sheet shows the engine's message and no settings.
   void aFailedLoad() {
-    TestState t;
-    auto sheet = loaded(t.state->engine(), QString());
+    StartedEngine client;
+    auto sheet = loaded(client, QString());
     QVERIFY(sheet);
     QVERIFY(!sheet->settings());
     QCOMPARE(sheet->error(), std::optional<QString>("choose a bucket"));

@@ -7,6 +7,7 @@
 #include "Client/Empty.h"
 #include "Platform/Preferences.h"
 #include "Records/Hello.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -126,8 +127,6 @@ class AppStateTest : public QObject {
     QCOMPARE(s.transfers().records().size(), 1);
     QCOMPARE(s.transfers().activeCount(), qint64(1));
     QVERIFY(t.agent->calls.isEmpty());  // no enabled schedule, nothing registered
-    QCOMPARE(s.diskScans().scan(QStringLiteral("local")),
-             s.diskScans().scan(QStringLiteral("local")));
   }
 
   // The connection list updates the sidebar store; the job list, the login agent.

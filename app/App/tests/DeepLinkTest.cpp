@@ -6,6 +6,7 @@
 #include "App/AppState.h"
 #include "App/DeepLink.h"
 #include "App/LinkRouter.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

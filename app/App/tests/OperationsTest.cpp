@@ -12,6 +12,7 @@
 #include "Browser/BrowserTransfers.h"
 #include "Client/Empty.h"
 #include "Records/Hello.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Browser/BrowserArrangement.h"
 #include "Browser/BrowserFolder.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 namespace vfsapp {
@@ -64,10 +64,9 @@ class BrowserFolderTest : public QObject {
     QFETCH(int, files);
     FakeEngine fake(
         {{"methods", {{"list", Json::array({{{"result", listingJson("big", files)}}})}}}});
-    TestState t;
+    BrowserParts t;
     BrowserArrangement arrangement;
-    BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
-                         arrangement);
+    BrowserFolder folder(t.engine(), t.session(), remote(QStringLiteral("rclone:x")), arrangement);
     QStringList order;
     connect(&folder, &BrowserFolder::listingChanged, &folder,
             [&] { order << QStringLiteral("listing %1 rows").arg(arrangement.entries().size()); });
@@ -88,10 +87,9 @@ class BrowserFolderTest : public QObject {
     FakeEngine fake({{"methods",
                       {{"list", Json::array({{{"result", listingJson("d", 2)}},
                                              {{"error", "the folder went away"}}})}}}});
-    TestState t;
+    BrowserParts t;
     BrowserArrangement arrangement;
-    BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
-                         arrangement);
+    BrowserFolder folder(t.engine(), t.session(), remote(QStringLiteral("rclone:x")), arrangement);
     QSignalSpy loaded(&folder, &BrowserFolder::loaded);
     folder.navigate(QStringLiteral("d"), false);
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
@@ -107,23 +105,20 @@ class BrowserFolderTest : public QObject {
   // another connection's request stays.
   void aWindowRequestIsHandedOn() {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", listingJson("", 0)}}})}}}});
-    TestState t;
+    BrowserParts t;
     BrowserArrangement arrangement;
-    BrowserFolder folder(t.state->engine(), t.state->session(), remote(QStringLiteral("rclone:x")),
-                         arrangement);
+    BrowserFolder folder(t.engine(), t.session(), remote(QStringLiteral("rclone:x")), arrangement);
     const AreaRequest garage{QStringLiteral("garage"), QStringLiteral("open"), {}};
     QList<AreaRequest> asked;
     connect(&folder, &BrowserFolder::areaRequested, &folder,
             [&](const AreaRequest& r) { asked << r; });
     folder.start();
-    t.state->session().setBrowserRequest(
-        BrowserRequest{QStringLiteral("rclone:y"), std::nullopt, garage});
+    t.session().setBrowserRequest(BrowserRequest{QStringLiteral("rclone:y"), std::nullopt, garage});
     QCOMPARE(asked.size(), 0);
-    t.state->session().setBrowserRequest(
-        BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, garage});
+    t.session().setBrowserRequest(BrowserRequest{QStringLiteral("rclone:x"), std::nullopt, garage});
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first(), garage);
-    QVERIFY(!t.state->session().browserRequest());
+    QVERIFY(!t.session().browserRequest());
   }
 };
 

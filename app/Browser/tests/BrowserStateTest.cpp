@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Browser/BrowserTransfers.h"
 #include "Browser/BrowserState.h"
 #include "Browser/FolderSettings.h"
@@ -16,6 +15,7 @@
 #include "Browser/MoveMeasure.h"
 #include "Browser/MovePayload.h"
 #include "Browser/Places.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 namespace vfsapp {
@@ -84,9 +84,9 @@ void checkOperationParams() {
   const Json ok = Json::array({{{"result", {{"ok", true}}}}});
   const Json empty = Json::array({{{"result", listingJson("x", QString(), Json::array())}}});
   FakeEngine fake({{"methods", {{"mkdir", ok}, {"rename", ok}, {"delete", ok}, {"list", empty}}}});
-  TestState t;
-  BrowserState local(t.state->browserServices(), connection(QStringLiteral("local")));
-  BrowserState remote(t.state->browserServices(), connection(QStringLiteral("rclone:s3")));
+  BrowserParts t;
+  BrowserState local(t.services(), connection(QStringLiteral("local")));
+  BrowserState remote(t.services(), connection(QStringLiteral("rclone:s3")));
   auto wait = [](auto op) { QVERIFY(runToEnd(op)); };
   local.navigate(QStringLiteral("/"), false);
   wait([&](auto done) { local.mkdir(QStringLiteral("  New\t"), done); });
@@ -185,8 +185,8 @@ class BrowserStateTest : public QObject {
     for (const char* sub : {"A", "B", "C", "D"})
       QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(sub)));
     writeFile(dir.filePath(QStringLiteral("B/inside.txt")), "x");
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("local")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("local")));
     const QString S = dir.path(), A = S + "/A", B = S + "/B", C = S + "/C", D = S + "/D";
     b.navigate(S, false);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
@@ -224,7 +224,7 @@ class BrowserStateTest : public QObject {
     QCOMPARE(b.path(), QDir::homePath() + QStringLiteral("/A"));
     b.navigate(QString(), false);
     QCOMPARE(b.path(), QStringLiteral("/"));
-    BrowserState remote(t.state->browserServices(), connection(QStringLiteral("rclone:disk")));
+    BrowserState remote(t.services(), connection(QStringLiteral("rclone:disk")));
     remote.navigate(QStringLiteral("/media/photos/"), false);
     QCOMPARE(remote.path(), QStringLiteral("media/photos"));
     QCOMPARE(remote.folder().crumbs(),
@@ -245,16 +245,15 @@ class BrowserStateTest : public QObject {
     const Json fastB = {
         {"result", listingJson("rclone:x", "B", Json::array({entryJson("B/new.txt", false)}))}};
     FakeEngine fake({{"methods", {{"list", Json::array({slowA, fastB})}}}});
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:x")));
     b.navigate(QStringLiteral("A"), true);
     QVERIFY(b.loading());
     b.navigate(QStringLiteral("B"), true);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     QCOMPARE(names(b.entries()), QStringList({"new.txt"}));
     // The marker event follows A's late answer: once it is in, the answer has been handled.
-    QTRY_VERIFY_WITH_TIMEOUT(t.state->transfers().rowOf(QStringLiteral("t-marker")).has_value(),
-                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.transfers().rowOf(QStringLiteral("t-marker")).has_value(), 60000);
     QCOMPARE(b.path(), QStringLiteral("B"));
     QCOMPARE(names(b.entries()), QStringList({"new.txt"}));
     QVERIFY(!b.loading());
@@ -272,8 +271,8 @@ class BrowserStateTest : public QObject {
         "a bucket by name "
         "instead");
     FakeEngine fake({{"methods", {{"list", Json::array({{{"error", denied.toStdString()}}})}}}});
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:s3")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:s3")));
     b.navigate(QString(), false);
     QTRY_VERIFY_WITH_TIMEOUT(!b.loading(), 60000);
     QCOMPARE(b.error(), std::optional<QString>(denied));
@@ -283,7 +282,7 @@ class BrowserStateTest : public QObject {
     QVERIFY(b.error().has_value());
     QVERIFY(!b.folder().bucketsDenied());
     // The same text on this computer is never the picker.
-    BrowserState local(t.state->browserServices(), connection(QStringLiteral("local")));
+    BrowserState local(t.services(), connection(QStringLiteral("local")));
     local.setError(denied);
     QVERIFY(!local.folder().bucketsDenied());
   }
@@ -295,23 +294,21 @@ class BrowserStateTest : public QObject {
     QTemporaryDir dir, elsewhere;
     writeFile(dir.filePath(QStringLiteral("src/a.txt")), "aaa");
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("shown")));
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("local")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("local")));
     b.start();
     b.navigate(dir.filePath(QStringLiteral("shown")), false);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing() && !b.loading(), 60000);
     QVERIFY(b.entries().isEmpty());
     QSignalSpy loads(&b, &BrowserState::loaded);
     // Into another folder: no reload.
-    t.state->browserTransfers().upload(
-        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
-        Location{QStringLiteral("local"), elsewhere.path()});
+    t.browserTransfers().upload({QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
+                                Location{QStringLiteral("local"), elsewhere.path()});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(elsewhere.filePath(QStringLiteral("a.txt"))), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        t.state->session().changeCount({QStringLiteral("local"), elsewhere.path().mid(1)}) > 0,
-        60000);
+        t.session().changeCount({QStringLiteral("local"), elsewhere.path().mid(1)}) > 0, 60000);
     // Into the folder shown: it lists again and shows the file.
-    t.state->browserTransfers().upload(
+    t.browserTransfers().upload(
         {QUrl::fromLocalFile(dir.filePath(QStringLiteral("src/a.txt")))},
         Location{QStringLiteral("local"), dir.filePath(QStringLiteral("shown"))});
     QTRY_COMPARE_WITH_TIMEOUT(names(b.entries()), QStringList({"a.txt"}), 60000);
@@ -325,9 +322,9 @@ class BrowserStateTest : public QObject {
     const Json empty =
         Json::array({{{"result", listingJson("rclone:x", QString(), Json::array())}}});
     FakeEngine fake({{"methods", {{"list", empty}}}});
-    TestState t;
-    AppState& app = *t.state;
-    BrowserState b(app.browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserParts& app = t;
+    BrowserState b(app.services(), connection(QStringLiteral("rclone:x")));
     app.session().setBrowserRequest(
         BrowserRequest{QStringLiteral("rclone:x"), QStringLiteral("/media/photos/"), std::nullopt});
     b.start();
@@ -366,8 +363,8 @@ class BrowserStateTest : public QObject {
     FakeEngine fake(
         {{"methods",
           {{"list", Json::array({{{"result", listingJson("rclone:x", "big", entries)}}})}}}});
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:x")));
     b.arrangement().setShowHidden(false);
     b.arrangement().setSortKey(SortKey::Name);
     b.arrangement().setAscending(true);
@@ -417,8 +414,8 @@ class BrowserStateTest : public QObject {
 
   // The window subtitle counts hidden names apart; the filter and the status line.
   void subtitleAndFilter() {
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:x")));
     Listing l;
     l.entries = {entry("a.txt"), entry(".hidden"), entry("B.TXT"), entry(".git", true),
                  entry("c.md")};
@@ -483,8 +480,8 @@ class BrowserStateTest : public QObject {
            {"list",
             Json::array(
                 {{{"result", listingJson("x", "d", Json::array({entryJson("d/a", false)}))}}})}}}});
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:x")));
     b.navigate(QStringLiteral("d"), false);
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
     QVERIFY(runToEnd([&](auto done) { b.remove({entry("d/a")}, done); }));
@@ -546,8 +543,8 @@ class BrowserStateTest : public QObject {
     QFETCH(QStringList, texts);
     QFETCH(QString, into);
     QFETCH(QStringList, taken);
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(conn));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(conn));
     Listing l;
     l.features.bucketBased = bucketBased;
     l.entries = {entry("a/f.txt", false, 5), entry("b1", true)};
@@ -559,8 +556,8 @@ class BrowserStateTest : public QObject {
 
   // A remote drop waits for the confirmation; known entries are the listed ones.
   void aRemoteDropWaits() {
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:x")));
     Listing l;
     l.entries = {entry("a/f.txt", false, 5)};
     setListing(b, l);
@@ -623,14 +620,14 @@ class BrowserStateTest : public QObject {
     writeFile(dir.filePath(QStringLiteral("d/one")), QByteArray(1000, 'x'));
     writeFile(dir.filePath(QStringLiteral("d/two")), QByteArray(700, 'x'));
     writeFile(dir.filePath(QStringLiteral("d/e/three")), QByteArray(300, 'x'));
-    TestState t;
+    BrowserParts t;
     const QString five = dir.filePath(QStringLiteral("five.txt"));
     PendingMove move{
         {five, dir.filePath(QStringLiteral("zero.txt")), dir.filePath(QStringLiteral("d"))},
         QStringLiteral("/elsewhere"),
         {entry(five, false, 5), entry(five, false, 99),
          entry(dir.filePath(QStringLiteral("zero.txt")))}};
-    MoveMeasure m(t.state->engine(), QStringLiteral("local"), move);
+    MoveMeasure m(t.engine(), QStringLiteral("local"), move);
     QStringList seen;
     connect(&m, &MoveMeasure::changed, &m, [&] { seen << m.statusText(); });
     m.start();
@@ -645,7 +642,7 @@ class BrowserStateTest : public QObject {
                                                                 "\u201D?"));
 
     PendingMove missing{{dir.filePath(QStringLiteral("nothing-here"))}, QString(), {}};
-    MoveMeasure failed(t.state->engine(), QStringLiteral("local"), missing);
+    MoveMeasure failed(t.engine(), QStringLiteral("local"), missing);
     failed.start();
     QTRY_VERIFY_WITH_TIMEOUT(!failed.calculating(), 60000);
     QCOMPARE(failed.bytes(), 0);
@@ -671,8 +668,8 @@ class BrowserStateTest : public QObject {
     FakeEngine fake(
         {{"methods",
           {{"list", Json::array({{{"result", listingJson("rclone:x", "b", entries)}}})}}}});
-    TestState t;
-    GoToFolder g(t.state->engine(), QStringLiteral("rclone:x"));
+    BrowserParts t;
+    GoToFolder g(t.engine(), QStringLiteral("rclone:x"));
     // Typed fast: one lookup after the pause.
     g.setText(QStringLiteral("b"));
     g.setText(QStringLiteral("b/"));
@@ -707,7 +704,7 @@ class BrowserStateTest : public QObject {
     QVERIFY(g.suggestions().isEmpty());
     QCOMPARE(g.chosenPath(), QStringLiteral("b/other"));
     // The split and the local forms.
-    GoToFolder local(t.state->engine(), QStringLiteral("local"));
+    GoToFolder local(t.engine(), QStringLiteral("local"));
     local.setText(QStringLiteral("~/Doc"));
     QCOMPARE(local.split(), std::make_pair(QDir::homePath(), QStringLiteral("Doc")));
     local.setText(QStringLiteral("Users"));
@@ -740,8 +737,8 @@ class BrowserStateTest : public QObject {
         {{"methods",
           {{"list",
             Json::array({{{"result", listingJson(id, "media/photos", Json::array(), true)}}})}}}});
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(id));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(id));
     QCOMPARE(b.folder().startPath(), QStringLiteral("media/photos"));
     b.start();
     QTRY_VERIFY_WITH_TIMEOUT(b.listing().has_value(), 60000);
@@ -752,8 +749,8 @@ class BrowserStateTest : public QObject {
   // The view settings: unknown stored values read as the defaults; a table sort stores its
   // key and direction and drops the folder's own sort.
   void viewSettings() {
-    TestState t;
-    BrowserState b(t.state->browserServices(), connection(QStringLiteral("rclone:x")));
+    BrowserParts t;
+    BrowserState b(t.services(), connection(QStringLiteral("rclone:x")));
     b.arrangement().setViewMode(ViewMode::List);
     b.arrangement().setSortKey(SortKey::Name);
     QCOMPARE(b.arrangement().sortKey(), SortKey::Name);

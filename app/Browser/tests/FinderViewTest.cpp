@@ -11,6 +11,7 @@
 #include "Browser/BrowserState.h"
 #include "Browser/FolderSettings.h"
 #include "DsStoreWriter.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -101,12 +102,12 @@ class FinderViewTest : public QObject {
     writeFile(dir.filePath(QStringLiteral("sorted/small.txt")), "1");
     writeFile(dir.filePath(QStringLiteral("sorted/big.txt")), "12345");
     writeFile(dir.filePath(QStringLiteral("plain/a.txt")), "");
-    test::TestState t;
+    test::BrowserParts t;
     ConnectionItem here;
     here.id = QStringLiteral("local");
     here.source = QStringLiteral("local");
     here.supported = true;
-    BrowserState b(t.state->browserServices(), here);
+    BrowserState b(t.services(), here);
     b.arrangement().setViewMode(ViewMode::List);
     b.arrangement().setSortKey(SortKey::Name);
     b.arrangement().setAscending(true);
@@ -137,12 +138,12 @@ class FinderViewTest : public QObject {
       const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) ::close(fd);
     });
-    test::TestState t;
+    test::BrowserParts t;
     ConnectionItem here;
     here.id = QStringLiteral("local");
     here.source = QStringLiteral("local");
     here.supported = true;
-    BrowserState b(t.state->browserServices(), here);
+    BrowserState b(t.services(), here);
     b.arrangement().setViewMode(ViewMode::List);
     b.arrangement().setTableSort(SortKey::Name, true);
     b.navigate(dir.filePath(QStringLiteral("Photos")), true);
@@ -173,13 +174,13 @@ class FinderViewTest : public QObject {
     test::SftpPeer peer(test::SftpOptions{served.path(), QStringLiteral("u"), QStringLiteral("p")});
     QVERIFY2(peer.up(), qPrintable(peer.error()));
     test::addRemotes(peer.section("peer"));
-    test::TestState t;
+    test::BrowserParts t;
     ConnectionItem item;
     item.id = QStringLiteral("rclone:peer");
     item.source = QStringLiteral("rclone");
     item.backend = QStringLiteral("sftp");
     item.supported = true;
-    BrowserState b(t.state->browserServices(), item);
+    BrowserState b(t.services(), item);
     QVERIFY(b.folder().macStorage());
     b.navigate(QStringLiteral("shots"), true);
     QTRY_VERIFY_WITH_TIMEOUT(b.arrangement().folderView().has_value(), 60000);

@@ -19,6 +19,7 @@
 #include "Browser/ThumbnailChain.h"
 #include "Browser/ThumbnailWorker.h"
 #include "Browser/Thumbnails.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 namespace vfsapp {
@@ -308,11 +309,11 @@ class PictureBombsTest : public QObject {
     QFile::remove(dir.filePath(QStringLiteral("pid.%1").arg(children().first())));
 
     FakeEngine fake({});
-    TestState t;
+    StartedEngine client;
     QList<QImage> answers;
     QList<pid_t> pids;
     {
-      Thumbnails thumbs(t.state->engine(), ThumbnailChain::standard());
+      Thumbnails thumbs(client, ThumbnailChain::standard());
       Entry a;
       a.path = png;
       a.name = QStringLiteral("a.png");

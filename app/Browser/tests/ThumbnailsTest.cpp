@@ -13,6 +13,7 @@
 #include "Browser/ThumbnailChain.h"
 #include "Browser/Thumbnails.h"
 #include "Actions/tests/Peers.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 namespace vfsapp {
@@ -122,9 +123,9 @@ class ThumbnailsTest : public QObject {
   void remoteFetches() {
     FakeEngine fake(
         {{"methods", {{"fetch", Json::array({fetchReply(QStringLiteral("/tmp/copy.jpg"))})}}}});
-    TestState t;
+    StartedEngine client;
     CountingChain counting;
-    Thumbnails thumbs(t.state->engine(), counting.chain());
+    Thumbnails thumbs(client, counting.chain());
     Asker asker;
     asker.ask(thumbs, file(QStringLiteral("b/at-limit.jpg"), 26214400), QStringLiteral("s3"), 64,
               this);
@@ -150,9 +151,9 @@ class ThumbnailsTest : public QObject {
   void gateOfFour() {
     FakeEngine fake(
         {{"methods", {{"fetch", Json::array({fetchReply(QStringLiteral("/tmp/c.jpg"), 700)})}}}});
-    TestState t;
+    StartedEngine client;
     CountingChain counting;
-    Thumbnails thumbs(t.state->engine(), counting.chain());
+    Thumbnails thumbs(client, counting.chain());
     Asker asker;
     for (int i = 0; i < 6; ++i)
       asker.ask(thumbs, file(QStringLiteral("p/%1.png").arg(i)), QStringLiteral("s3"), 64, this);
@@ -174,9 +175,9 @@ class ThumbnailsTest : public QObject {
     FakeEngine fake({{"methods",
                       {{"fetch", Json::array({{{"error", "x.jpg is too large to preview"}},
                                               {{"result", nullptr}}})}}}});
-    TestState t;
+    StartedEngine client;
     CountingChain counting;
-    Thumbnails thumbs(t.state->engine(), counting.chain());
+    Thumbnails thumbs(client, counting.chain());
     const Entry failing = file(QStringLiteral("x.jpg"));
     const Entry nulled = file(QStringLiteral("y.jpg"));
     const Entry bad = file(QStringLiteral("/tmp/bad.png"));
@@ -201,9 +202,9 @@ class ThumbnailsTest : public QObject {
   void cancelledRequestsAreNotFailures() {
     FakeEngine fake(
         {{"methods", {{"fetch", Json::array({fetchReply(QStringLiteral("/tmp/c.jpg"), 1500)})}}}});
-    TestState t;
+    StartedEngine client;
     CountingChain counting;
-    Thumbnails thumbs(t.state->engine(), counting.chain());
+    Thumbnails thumbs(client, counting.chain());
     Asker asker;
     QList<quint64> ids;
     for (int i = 0; i < 5; ++i)
@@ -237,9 +238,9 @@ class ThumbnailsTest : public QObject {
   // again when asked for.
   void cacheKeepsSixHundred() {
     FakeEngine fake({});
-    TestState t;
+    StartedEngine client;
     CountingChain counting;
-    Thumbnails thumbs(t.state->engine(), counting.chain());
+    Thumbnails thumbs(client, counting.chain());
     thumbs.setPixelRatio(1);
     Asker asker;
     for (int i = 0; i < 600; ++i)
@@ -266,10 +267,10 @@ class ThumbnailsTest : public QObject {
   // At most 256 MiB of decoded pictures, whatever their number.
   void cacheKeepsTwoHundredFiftySixMebibytes() {
     FakeEngine fake({});
-    TestState t;
+    StartedEngine client;
     CountingChain counting;
     counting.edge = 1024;  // 4 MiB each
-    Thumbnails thumbs(t.state->engine(), counting.chain());
+    Thumbnails thumbs(client, counting.chain());
     Asker asker;
     for (int i = 0; i < 70; ++i)
       asker.ask(thumbs, file(QStringLiteral("/big/%1.png").arg(i)), QStringLiteral("local"), 640,
@@ -322,8 +323,8 @@ class ThumbnailsTest : public QObject {
     QCOMPARE(ThumbnailChain::kindOf(QStringLiteral("clip.mjpeg")), ThumbnailKind::Movie);
 
     FakeEngine fake({});
-    TestState t;
-    Thumbnails thumbs(t.state->engine());
+    StartedEngine client;
+    Thumbnails thumbs(client);
     thumbs.setPixelRatio(1);
     Asker asker;
     auto local = [](const QString& path) {
@@ -356,8 +357,8 @@ class ThumbnailsTest : public QObject {
     test::SftpPeer peer(dir.path());
     QVERIFY(peer.up());
     test::addRemotes(peer.section("peer"));
-    TestState t;
-    Thumbnails& thumbs = t.state->thumbnails();
+    StartedEngine client;
+    Thumbnails thumbs(client);
     thumbs.setPixelRatio(1);
     Asker asker;
     auto remote = [](const char* name, qint64 size) {

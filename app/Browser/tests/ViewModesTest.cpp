@@ -8,6 +8,7 @@
 #include "Browser/ColumnListings.h"
 #include "Browser/FolderSpring.h"
 #include "Browser/ModeLayout.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 namespace vfsapp {
@@ -223,8 +224,8 @@ class ViewModesTest : public QObject {
                                     {{"result", listingJson(QString(), {"b"})}},
                                     {{"error", "access denied for these credentials"}},
                                 })}}}});
-    TestState t;
-    ColumnListings columns(t.state->engine(), QStringLiteral("s3"));
+    StartedEngine client;
+    ColumnListings columns(client, QStringLiteral("s3"));
     QSignalSpy listed(&columns, &ColumnListings::listed);
     const QStringList chain = columnChain(QString(), QStringLiteral("b/x"));
     QCOMPARE(chain, QStringList({"", "b", "b/x"}));
@@ -259,8 +260,8 @@ class ViewModesTest : public QObject {
   // worker ends first); a dropped arrangement never comes; other folders are arranged apart.
   void parentColumnsArrangeOffTheMainThread() {
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    ColumnListings columns(t.state->engine(), QStringLiteral("local"));
+    StartedEngine client;
+    ColumnListings columns(client, QStringLiteral("local"));
     Listing b;
     b.path = QStringLiteral("b");
     b.entries = {item(QStringLiteral("b/k"), false, 3), item(QStringLiteral("b/.hidden")),

@@ -11,6 +11,7 @@
 #include "App/AppState.h"
 #include "App/LinkRouter.h"
 #include "Browser/BrowserTransfers.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

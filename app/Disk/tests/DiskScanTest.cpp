@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "Disk/DiskScan.h"
+#include "Disk/DiskScans.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -180,11 +181,10 @@ class DiskScanTest : public QObject {
 
   // Two connection ids get two models; the same id the same model, results kept.
   void oneModelPerConnection() {
-    FakeEngine fake(Json::object());
-    TestState t;
-    DiskScan* local = t.state->diskScans().scan(QStringLiteral("local"));
-    QVERIFY(local != t.state->diskScans().scan(QStringLiteral("box")));
-    QCOMPARE(t.state->diskScans().scan(QStringLiteral("local")), local);
+    DiskScans scans;
+    DiskScan* local = scans.scan(QStringLiteral("local"));
+    QVERIFY(local != scans.scan(QStringLiteral("box")));
+    QCOMPARE(scans.scan(QStringLiteral("local")), local);
     QCOMPARE(local->connection(), QStringLiteral("local"));
   }
 };

@@ -9,10 +9,16 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Browser/Places.h"
 #include "Editor/EditorActions.h"
 #include "Editor/EditorModel.h"
+#include "Stores/ConnectionsService.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SessionStore.h"
+#include "Stores/SettingsService.h"
+#include "Stores/SettingsStore.h"
+#include "Stores/SidebarStore.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -20,20 +26,20 @@ using namespace vfsapp::test;
 
 namespace {
 
-std::optional<ConnectionItem> named(AppState& s, const QString& name) {
+std::optional<ConnectionItem> named(EditorParts& s, const QString& name) {
   for (const ConnectionItem& c : s.connections().records())
     if (c.name == name) return c;
   return std::nullopt;
 }
 
-Preset presetOf(AppState& s, const QString& id) {
+Preset presetOf(EditorParts& s, const QString& id) {
   for (const Preset& p : s.connections().presets()->presets)
     if (p.id == id) return p;
   return {};
 }
 
 // Saves through the editor and waits until the sheet would close (or the save failed).
-bool saveAndWait(AppState& s, EditorModel& m, bool& closed) {
+bool saveAndWait(EditorParts& s, EditorModel& m, bool& closed) {
   closed = false;
   EditorActions::save(s.editorServices(), &m, [&closed] { closed = true; });
   return QTest::qWaitFor([&] { return closed || (!m.working() && m.error()); }, 60000);
@@ -49,8 +55,8 @@ class EditorActionsTest : public QObject {
 
   void newConnectionsGoIntoTheirGroup() {
     RealEngine engine;
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
     s.sidebar().createGroup(QStringLiteral("Work"));
 
@@ -99,10 +105,12 @@ class EditorActionsTest : public QObject {
 
   void aRenamedRemoteTakesItsStartFolder() {
     RealEngine engine;
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
-    QVERIFY(runToEnd([&](auto done) { s.settingsService().setRcloneEditing(true, done); }));
+    SettingsStore settings;
+    SettingsService settingsService(s.engine(), settings, s.connectionsService());
+    QVERIFY(runToEnd([&](auto done) { settingsService.setRcloneEditing(true, done); }));
     QVERIFY(runToEnd([&](auto done) { s.connectionsService().refresh(done); }));
     const auto disk = s.connections().connection(QStringLiteral("rclone:disk"));
     QVERIFY(disk);

@@ -8,6 +8,8 @@
 
 #include "Editor/EditorModel.h"
 #include "Browser/Places.h"
+#include "Stores/ConnectionsStore.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -112,7 +114,7 @@ class EditorModelTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<RealEngine> m_engine;
-  std::unique_ptr<TestState> m_state;
+  std::unique_ptr<EditorParts> m_parts;
   Presets m_presets;
 
   Preset preset(const QString& id) const {
@@ -131,13 +133,13 @@ class EditorModelTest : public QObject {
   void initTestCase() {
     pinEnvironment();
     m_engine = std::make_unique<RealEngine>();
-    m_state = std::make_unique<TestState>();
-    QTRY_VERIFY_WITH_TIMEOUT(m_state->state->connections().presets().has_value(), 60000);
-    m_presets = *m_state->state->connections().presets();
+    m_parts = std::make_unique<EditorParts>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_parts->connections().presets().has_value(), 60000);
+    m_presets = *m_parts->connections().presets();
     QVERIFY(!preset("sftp").fields.isEmpty() && !preset("r2").fields.isEmpty());
   }
   void cleanupTestCase() {
-    m_state.reset();
+    m_parts.reset();
     m_engine.reset();
   }
 

@@ -8,13 +8,13 @@
 
 namespace vfsapp {
 
-MainWindow::MainWindow(AppState& state, Commands& commands, const BrowserAreas& areas,
-                       QWidget* parent)
+MainWindow::MainWindow(AppState& state, Thumbnails& thumbnails, DiskScans& diskScans,
+                       Commands& commands, const BrowserAreas& areas, QWidget* parent)
     : QMainWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("VantrelFS"));
   setMinimumSize(900, 520);
-  m_root = new RootView(state, areas, this);
+  m_root = new RootView(state, thumbnails, diskScans, areas, this);
   setCentralWidget(m_root);
 
   QMenu* file = menuBar()->addMenu(tr("&File"));

@@ -9,15 +9,18 @@ namespace vfsapp {
 
 class AppState;
 class Commands;
+class DiskScans;
 class RootView;
+class Thumbnails;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  // The browsers of the window attach the areas of `areas`.
-  MainWindow(AppState& state, Commands& commands, const BrowserAreas& areas,
-             QWidget* parent = nullptr);
+  // The browsers of the window attach the areas of `areas` and show the shell's thumbnails and
+  // disk scans.
+  MainWindow(AppState& state, Thumbnails& thumbnails, DiskScans& diskScans, Commands& commands,
+             const BrowserAreas& areas, QWidget* parent = nullptr);
   RootView* rootView() const { return m_root; }
 
  Q_SIGNALS:

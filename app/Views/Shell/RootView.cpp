@@ -80,8 +80,13 @@ void RootView::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) markUsed(this);
 }
 
-RootView::RootView(AppState& state, BrowserAreas areas, QWidget* parent)
-    : QWidget(parent), m_state(state), m_areas(std::move(areas)) {
+RootView::RootView(AppState& state, Thumbnails& thumbnails, DiskScans& diskScans,
+                   BrowserAreas areas, QWidget* parent)
+    : QWidget(parent),
+      m_state(state),
+      m_thumbnails(thumbnails),
+      m_diskScans(diskScans),
+      m_areas(std::move(areas)) {
   markUsed(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -189,7 +194,9 @@ void RootView::showDetail() {
     show = m_transfers;
   } else if (item) {
     if (!m_browser) {
-      m_browser = new BrowserView(m_state.browserServices(), *item, m_areas, m_stack);
+      const BrowserServices services{m_state.engine(), m_state.session(),
+                                     m_state.browserTransfers(), m_thumbnails, m_diskScans};
+      m_browser = new BrowserView(services, *item, m_areas, m_stack);
       m_browserId = item->id;
       connect(m_browser, &BrowserView::titleChanged, this, &RootView::showTitle);
       m_stack->addWidget(m_browser);

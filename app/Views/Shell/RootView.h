@@ -23,18 +23,21 @@ class QStackedWidget;
 namespace vfsapp {
 
 class AppState;
+class DiskScans;
 class ErrorBanner;
 class JobsView;
 class SidebarView;
+class Thumbnails;
 class TransfersView;
 
 class RootView : public QWidget {
   Q_OBJECT
 
  public:
-  // Every browser it opens attaches the areas of `areas`.
-  explicit RootView(AppState& state, BrowserAreas areas = applicationAreas(),
-                    QWidget* parent = nullptr);
+  // Every browser it opens attaches the areas of `areas` and is handed the shell's thumbnails
+  // and disk scans beside what it uses of `state`.
+  RootView(AppState& state, Thumbnails& thumbnails, DiskScans& diskScans,
+           BrowserAreas areas = applicationAreas(), QWidget* parent = nullptr);
 
   ErrorBanner* engineBanner() const { return m_engineBanner; }
   ErrorBanner* errorBanner() const { return m_errorBanner; }
@@ -66,6 +69,8 @@ class RootView : public QWidget {
   void takePrefill();
 
   AppState& m_state;
+  Thumbnails& m_thumbnails;
+  DiskScans& m_diskScans;
   const BrowserAreas m_areas;
   QSplitter* m_split;
   SidebarView* m_sidebar;

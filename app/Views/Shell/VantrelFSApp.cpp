@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "App/LinkRouter.h"
+#include "Browser/Thumbnails.h"
+#include "Disk/DiskScans.h"
 #include "Platform/Preferences.h"
 #include "Platform/Updater.h"
 #include "Stores/AccentStore.h"
@@ -24,6 +26,8 @@ VantrelFSApp::VantrelFSApp() : VantrelFSApp(Options{}) {}
 
 VantrelFSApp::VantrelFSApp(Options options)
     : m_state(std::make_unique<AppState>(std::move(options.state))),
+      m_thumbnails(std::make_unique<Thumbnails>(m_state->engine(), ThumbnailChain::standard())),
+      m_diskScans(std::make_unique<DiskScans>()),
       m_updater(options.updater ? options.updater : &Updater::shared()),
       m_commands(new Commands(*m_updater, m_state->notifications(), this)),
       m_trayAvailable(options.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable())) {
@@ -79,7 +83,8 @@ QList<MainWindow*> VantrelFSApp::mainWindows() const {
 }
 
 MainWindow* VantrelFSApp::openMainWindow() {
-  auto* window = new MainWindow(*m_state, *m_commands, applicationAreas());
+  auto* window =
+      new MainWindow(*m_state, *m_thumbnails, *m_diskScans, *m_commands, applicationAreas());
   m_windows.append(window);
   connect(window, &MainWindow::shown, this, &VantrelFSApp::applyPresence);
   window->resize(1100, 680);

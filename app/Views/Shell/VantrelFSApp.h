@@ -1,6 +1,7 @@
-// The application object: owns the one AppState for the whole run, the shared commands, the main
-// windows, the help and settings windows and the tray icon; applies the presence preference and
-// hands incoming links to AppState.
+// The application object: owns the one AppState for the whole run, the small pictures of listed
+// files and the disk scans its browsers show, the shared commands, the main windows, the help and
+// settings windows and the tray icon; applies the presence preference and hands incoming links to
+// AppState.
 #pragma once
 
 #include <QList>
@@ -21,9 +22,11 @@ class QSystemTrayIcon;
 namespace vfsapp {
 
 class Commands;
+class DiskScans;
 class HelpWindow;
 class MainWindow;
 class SettingsWindow;
+class Thumbnails;
 class TrayMenu;
 class Updater;
 
@@ -41,6 +44,10 @@ class VantrelFSApp : public QObject {
   ~VantrelFSApp() override;
 
   AppState& state() const { return *m_state; }
+  // The small pictures of listed files that the browsers' view modes show.
+  Thumbnails& thumbnails() const { return *m_thumbnails; }
+  // The disk scans of the connections, kept for the whole run.
+  DiskScans& diskScans() const { return *m_diskScans; }
   Commands& commands() const { return *m_commands; }
   Updater& updater() const { return *m_updater; }
   TrayMenu* trayMenu() const { return m_trayMenu.get(); }
@@ -83,6 +90,9 @@ class VantrelFSApp : public QObject {
   void applyAccent();
 
   std::unique_ptr<AppState> m_state;
+  // Made after the state and ended before it: the pictures are drawn through its engine.
+  std::unique_ptr<Thumbnails> m_thumbnails;
+  std::unique_ptr<DiskScans> m_diskScans;
   Updater* m_updater;
   Commands* m_commands;
   bool m_trayAvailable;

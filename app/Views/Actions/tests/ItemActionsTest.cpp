@@ -28,7 +28,6 @@
 #include "Actions/ItemTransfer.h"
 #include "Actions/PreviewSession.h"
 #include "Actions/tests/Peers.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MoveMeasure.h"
 #include "Views/Browser/MoveConfirmSheet.h"
@@ -39,6 +38,7 @@
 #include "Views/Actions/PreviewPanel.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Shell/Areas.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -88,9 +88,9 @@ class ItemActionsTest : public QObject {
     QVERIFY(sftp.up());
     RealEngine engine;
     addRemotes(sftp.section("peer"));
-    TestState t;
-    BrowserView view(t.state->browserServices(),
-                     remote(QStringLiteral("peer"), QStringLiteral("sftp")), applicationAreas());
+    BrowserParts t;
+    BrowserView view(t.services(), remote(QStringLiteral("peer"), QStringLiteral("sftp")),
+                     applicationAreas());
     view.resize(900, 600);
     view.show();
     ItemActions* actions = ItemActions::of(view);
@@ -104,12 +104,11 @@ class ItemActionsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath(QStringLiteral("in/two words.txt"))) &&
                                  QFile::exists(served.filePath(QStringLiteral("in/one.txt"))),
                              60000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !t.state->transfers().records().isEmpty() &&
-            t.state->transfers().records().first().state == QLatin1String("done"),
-        60000);
-    QCOMPARE(t.state->transfers().records().size(), 1);
-    t.state->session().setClipboard(std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!t.transfers().records().isEmpty() &&
+                                 t.transfers().records().first().state == QLatin1String("done"),
+                             60000);
+    QCOMPARE(t.transfers().records().size(), 1);
+    t.session().setClipboard(std::nullopt);
 
     // Paste with nothing copied inside the application uploads the files on the system clipboard
     // into the folder shown; once items are copied inside the application, those are pasted
@@ -125,19 +124,19 @@ class ItemActionsTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("one.txt")), 60000);
     view.state().setSelection({QStringLiteral("in/one.txt")});
     actions->copy(false);
-    QCOMPARE(t.state->session().clipboard(),
+    QCOMPARE(t.session().clipboard(),
              std::optional<Clipboard>(
                  Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("in/one.txt")}, false}));
     view.state().goBack();
     QTRY_VERIFY_WITH_TIMEOUT(listed(view.state(), QStringLiteral("in")), 60000);
     actions->paste();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(served.filePath(QStringLiteral("one.txt"))), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(t.state->transfers().activeCount() == 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.transfers().activeCount() == 0, 60000);
     QVERIFY(!QFile::exists(served.filePath(QStringLiteral("pasted.txt"))));
-    QVERIFY(t.state->session().clipboard());  // a copy stays for the next paste
+    QVERIFY(t.session().clipboard());  // a copy stays for the next paste
 
     // The menu of one file of this SFTP folder (no links here, no clipboard).
-    t.state->session().setClipboard(std::nullopt);
+    t.session().setClipboard(std::nullopt);
     Entry file;
     file.name = file.path = QStringLiteral("a.txt");
     file.size = 1;
@@ -151,7 +150,7 @@ class ItemActionsTest : public QObject {
                             "Properties | --- | Delete…"));
     // Copy from the menu fills the application's clipboard; the folder's menu offers the paste.
     menu->actions().at(3)->trigger();
-    QCOMPARE(t.state->session().clipboard(),
+    QCOMPARE(t.session().clipboard(),
              std::optional<Clipboard>(
                  Clipboard{QStringLiteral("rclone:peer"), {QStringLiteral("a.txt")}, false}));
     delete menu;
@@ -164,9 +163,9 @@ class ItemActionsTest : public QObject {
     QDir disk(engine.diskFolder());
     QVERIFY(disk.mkpath(QStringLiteral("archive")));
     write(disk.filePath(QStringLiteral("report.txt")), "12345");
-    TestState t;
-    BrowserView view(t.state->browserServices(),
-                     remote(QStringLiteral("disk"), QStringLiteral("alias")), applicationAreas());
+    BrowserParts t;
+    BrowserView view(t.services(), remote(QStringLiteral("disk"), QStringLiteral("alias")),
+                     applicationAreas());
     view.show();
     BrowserState& state = view.state();
     QTRY_VERIFY_WITH_TIMEOUT(listed(state, QStringLiteral("report.txt")), 60000);
@@ -212,8 +211,8 @@ class ItemActionsTest : public QObject {
              QByteArray("ok"));
     RealEngine engine;
     addRemotes(moto.section("m"));
-    TestState t;
-    BrowserView view(t.state->browserServices(), remote(QStringLiteral("m"), QStringLiteral("s3")),
+    BrowserParts t;
+    BrowserView view(t.services(), remote(QStringLiteral("m"), QStringLiteral("s3")),
                      applicationAreas());
     view.resize(1000, 700);
     view.show();
@@ -276,8 +275,8 @@ class ItemActionsTest : public QObject {
     QVERIFY(image.save(dir.filePath(QStringLiteral("p.png"))));
     write(dir.filePath(QStringLiteral("n.txt")), "note");
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    PreviewSession session(t.state->engine(), QStringLiteral("local"));
+    BrowserParts t;
+    PreviewSession session(t.engine(), QStringLiteral("local"));
     PreviewPanel panel(session, [] { return QList<Entry>{}; });
     Entry png, txt;
     png.name = QStringLiteral("p.png");

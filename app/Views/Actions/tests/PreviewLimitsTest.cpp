@@ -17,6 +17,7 @@
 #include "Actions/PreviewContent.h"
 #include "Actions/PreviewSession.h"
 #include "Views/Actions/PreviewPanel.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -94,8 +95,8 @@ class PreviewLimitsTest : public QObject {
     write(dir.filePath(QStringLiteral("line.txt")), QByteArray(PreviewContent::kMaxTextBytes, 'a'));
     write(dir.filePath(QStringLiteral("short.txt")), "short");
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    PreviewSession session(t.state->engine(), QStringLiteral("local"));
+    StartedEngine client;
+    PreviewSession session(client, QStringLiteral("local"));
     PreviewPanel panel(session, [] { return QList<Entry>{}; });
     auto* text = panel.findChild<QPlainTextEdit*>();
     QVERIFY(text);
@@ -133,8 +134,8 @@ class PreviewLimitsTest : public QObject {
       }
     }
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    PreviewSession session(t.state->engine(), QStringLiteral("local"));
+    StartedEngine client;
+    PreviewSession session(client, QStringLiteral("local"));
     PreviewPanel panel(session, [] { return QList<Entry>{}; });
     session.show({entryAt(dir, QStringLiteral("doc.pdf"))});
     QTRY_COMPARE(panel.shownKind(), QStringLiteral("pdf"));
@@ -177,8 +178,8 @@ class PreviewLimitsTest : public QObject {
     }
     write(dir.filePath(QStringLiteral("broken.pdf")), "%PDF-1.4\n1 0 obj << /Type /Catalog");
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    PreviewSession session(t.state->engine(), QStringLiteral("local"));
+    StartedEngine client;
+    PreviewSession session(client, QStringLiteral("local"));
     PreviewPanel panel(session, [] { return QList<Entry>{}; });
     int ticksWhileOpening = 0;
     QTimer heartbeat;
@@ -210,8 +211,8 @@ class PreviewLimitsTest : public QObject {
     write(dir.filePath(name + QStringLiteral(".txt")), "hi");
     write(dir.filePath(name + QStringLiteral(".vfsx")), "hi");
     FakeEngine fake({{"methods", Json::object()}});
-    TestState t;
-    PreviewSession session(t.state->engine(), QStringLiteral("local"));
+    StartedEngine client;
+    PreviewSession session(client, QStringLiteral("local"));
     PreviewPanel panel(session, [] { return QList<Entry>{}; });
     session.show({entryAt(dir, name + QStringLiteral(".txt")),
                   entryAt(dir, name + QStringLiteral(".vfsx"))});

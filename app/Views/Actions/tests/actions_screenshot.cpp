@@ -20,7 +20,6 @@
 #include "Actions/InfoModel.h"
 #include "Actions/PreviewSession.h"
 #include "Actions/tests/Peers.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MoveMeasure.h"
 #include "Views/Actions/InfoPanel.h"
@@ -30,6 +29,7 @@
 #include "Views/Browser/BrowserView.h"
 #include "Views/Shell/Areas.h"
 #include "Views/Browser/MoveConfirmSheet.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -128,13 +128,13 @@ int main(int argc, char** argv) {
   write(disk.filePath(QStringLiteral("budget.xlsx")), 73000);
   landscape().save(disk.filePath(QStringLiteral("Photos/hills.png")));
 
-  TestState t;
-  AppState& state = *t.state;
+  BrowserParts t;
+  BrowserParts& state = t;
 
   // 1. The item menu on a file of a remote folder.
   {
-    BrowserView view(state.browserServices(),
-                     remote(QStringLiteral("disk"), QStringLiteral("alias")), applicationAreas());
+    BrowserView view(state.services(), remote(QStringLiteral("disk"), QStringLiteral("alias")),
+                     applicationAreas());
     view.resize(900, 560);
     view.show();
     BrowserState& b = view.state();
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
 
   // 3. The info panel on an S3 object with the editor changed, and 4. its share-link sheet.
   {
-    BrowserView view(state.browserServices(),
-                     remote(QStringLiteral("website"), QStringLiteral("s3")), applicationAreas());
+    BrowserView view(state.services(), remote(QStringLiteral("website"), QStringLiteral("s3")),
+                     applicationAreas());
     view.resize(1100, 780);
     view.show();
     BrowserState& b = view.state();

@@ -22,7 +22,6 @@
 #include <QToolButton>
 
 #include "Actions/tests/Peers.h"
-#include "App/AppState.h"
 #include "Client/Api/Connections.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/KeySheets.h"
@@ -32,6 +31,7 @@
 #include "Views/Widgets/Style.h"
 #include "Views/Widgets/TextPrompt.h"
 #include "testsupport/TestPeer.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -133,9 +133,9 @@ class AdminKeysViewsTest : public QObject {
   // token row; Deactivate turns it "Inactive"; the own key's delete warns about this connection;
   // the new key is deleted through its menu.
   void iamKeysEndToEnd() {
-    TestState t;
-    StorageAdminView sheet(t.state->engine(),
-                           rcloneItem(QStringLiteral("rclone:aws"), QStringLiteral("aws")), {});
+    StartedEngine client;
+    StorageAdminView sheet(client, rcloneItem(QStringLiteral("rclone:aws"), QStringLiteral("aws")),
+                           {});
     KeysPane* pane = openKeys(sheet);
     QVERIFY(pane);
     QList<QPointer<QWidget>> shown;
@@ -215,10 +215,10 @@ class AdminKeysViewsTest : public QObject {
   // An R2 connection with a Cloudflare API token: an admin token created (its name trimmed) and
   // shown with its API token, then revoked.
   void r2TokensEndToEnd() {
-    TestState t;
-    const QString id = saveR2(t);
+    StartedEngine client;
+    const QString id = saveR2(client);
     QVERIFY(!id.isEmpty());
-    StorageAdminView sheet(t.state->engine(), rcloneItem(id, QStringLiteral("R2 Site")), {});
+    StorageAdminView sheet(client, rcloneItem(id, QStringLiteral("R2 Site")), {});
     KeysPane* pane = openKeys(sheet);
     QVERIFY(pane);
     QCOMPARE(sheet.keysTab()->text(), QStringLiteral("API Tokens"));
@@ -265,9 +265,9 @@ class AdminKeysViewsTest : public QObject {
   // connection's own key); Deactivate on the own key asks first, and Cancel, the default, changes
   // nothing (moto agrees).
   void keySelectionAndOwnKey() {
-    TestState t;
-    StorageAdminView sheet(t.state->engine(),
-                           rcloneItem(QStringLiteral("rclone:aws"), QStringLiteral("aws")), {});
+    StartedEngine client;
+    StorageAdminView sheet(client, rcloneItem(QStringLiteral("rclone:aws"), QStringLiteral("aws")),
+                           {});
     KeysPane* pane = openKeys(sheet);
     QVERIFY(pane);
     QList<QPointer<QWidget>> shown;
@@ -342,10 +342,10 @@ class AdminKeysViewsTest : public QObject {
 
   // The new R2 API token sheet: Escape cancels, Return in the name field creates.
   void r2TokenReturnAndEscape() {
-    TestState t;
-    const QString id = saveR2(t);
+    StartedEngine client;
+    const QString id = saveR2(client);
     QVERIFY(!id.isEmpty());
-    StorageAdminView sheet(t.state->engine(), rcloneItem(id, QStringLiteral("R2 Site")), {});
+    StorageAdminView sheet(client, rcloneItem(id, QStringLiteral("R2 Site")), {});
     KeysPane* pane = openKeys(sheet);
     QVERIFY(pane);
     QList<QPointer<QWidget>> shown;
@@ -377,10 +377,10 @@ class AdminKeysViewsTest : public QObject {
   // domain goes to the engine and its refusal shows; a domain is connected (pending) and
   // disconnected.
   void r2PublicAccess() {
-    TestState t;
-    const QString id = saveR2(t);
+    StartedEngine client;
+    const QString id = saveR2(client);
     QVERIFY(!id.isEmpty());
-    R2PublicAccessTab tab(t.state->engine(), id, QStringLiteral("site"), true);
+    R2PublicAccessTab tab(client, id, QStringLiteral("site"), true);
     QList<QPointer<QWidget>> shown;
     connect(&tab, &R2PublicAccessTab::sheetShown, this, [&](QWidget* w) { shown << w; });
     tab.resize(680, 520);
@@ -451,9 +451,8 @@ class AdminKeysViewsTest : public QObject {
           {{"methods",
             {{"admin.info", Json::array({{{"result", {{"provider", "r2"}, {"keys", keys}}}}})},
              {"bucket.get", Json::array({{{"result", settings}}})}}}});
-      TestState t;
-      BucketSettingsView view(t.state->engine(),
-                              rcloneItem(QStringLiteral("c"), QStringLiteral("c")),
+      StartedEngine client;
+      BucketSettingsView view(client, rcloneItem(QStringLiteral("c"), QStringLiteral("c")),
                               QStringLiteral("site"));
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.tabs() != nullptr, kWait);
@@ -472,8 +471,8 @@ class AdminKeysViewsTest : public QObject {
         {{"methods",
           {{"admin.info", Json::array({{{"result", {{"provider", "aws"}, {"keys", "iam"}}}}})},
            {"bucket.get", Json::array({{{"result", settings}}})}}}});
-    TestState t;
-    BucketSettingsView view(t.state->engine(), rcloneItem(QStringLiteral("c"), QStringLiteral("c")),
+    StartedEngine client;
+    BucketSettingsView view(client, rcloneItem(QStringLiteral("c"), QStringLiteral("c")),
                             QStringLiteral("site"));
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.tabs() != nullptr, kWait);
@@ -482,7 +481,7 @@ class AdminKeysViewsTest : public QObject {
 
  private:
   // Saves an R2 connection whose Cloudflare API token is the fake's; answers its id.
-  QString saveR2(TestState& t) {
+  QString saveR2(Engine& client) {
     api::connections::SaveParams form;
     form.name = QStringLiteral("R2 Site");
     form.preset = QStringLiteral("r2");
@@ -494,7 +493,7 @@ class AdminKeysViewsTest : public QObject {
         {QStringLiteral("secret_access_key"), QStringLiteral("r2-secret")},
         {QStringLiteral("cloudflare_api_token"), kToken}};
     Capture<api::connections::Saved> saved;
-    api::connections::save(t.state->engine(), form, nullptr, saved.sink());
+    api::connections::save(client, form, nullptr, saved.sink());
     if (!saved.wait(kWait)) return {};
     if (!saved.reply().ok()) {
       qWarning("save: %s", qPrintable(saved.reply().error().description()));

@@ -18,7 +18,6 @@
 
 #include "Actions/tests/Peers.h"
 #include "Admin/PolicyJson.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Views/Admin/AdminActions.h"
 #include "Views/Admin/AdminAreas.h"
@@ -29,6 +28,7 @@
 #include "Views/Admin/StorageAdminView.h"
 #include "Views/Admin/VersioningTab.h"
 #include "Views/Browser/BrowserView.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -81,8 +81,8 @@ class AdminViewsTest : public QObject {
   // From the toolbar to a new bucket with a CORS rule, a policy and versioning, then opened in
   // the browser.
   void createConfigureAndOpen() {
-    TestState t;
-    BrowserView view(t.state->browserServices(), remote(QStringLiteral("m")), adminAreas());
+    BrowserParts t;
+    BrowserView view(t.services(), remote(QStringLiteral("m")), adminAreas());
     view.resize(1000, 700);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.state().listing().has_value(), kWait);
@@ -193,8 +193,8 @@ class AdminViewsTest : public QObject {
     QCOMPARE(m_moto->boto3("s3.create_bucket(Bucket='full')\n"
                            "s3.put_object(Bucket='full', Key='a', Body=b'x')\nprint('ok')"),
              QByteArray("ok"));
-    TestState t;
-    StorageAdminView sheet(t.state->engine(), remote(QStringLiteral("m")), {});
+    BrowserParts t;
+    StorageAdminView sheet(t.engine(), remote(QStringLiteral("m")), {});
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.bucketsPane(), kWait);
     BucketsPane* pane = sheet.bucketsPane();
@@ -232,8 +232,8 @@ class AdminViewsTest : public QObject {
   // The keys tab of a service whose keys the engine doesn't manage says why; coming back to
   // Buckets builds the pane afresh (no selection) and lists again.
   void keysOfAnotherService() {
-    TestState t;
-    StorageAdminView sheet(t.state->engine(), remote(QStringLiteral("m")), {});
+    BrowserParts t;
+    StorageAdminView sheet(t.engine(), remote(QStringLiteral("m")), {});
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.bucketsPane(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!sheet.bucketsPane()->model().loading(), kWait);
@@ -251,8 +251,8 @@ class AdminViewsTest : public QObject {
 
   // A connection that isn't S3: "Can't manage this connection" with the engine's reason.
   void aConnectionThatIsNotS3() {
-    TestState t;
-    StorageAdminView sheet(t.state->engine(), remote(QStringLiteral("disk"), "alias"), {});
+    BrowserParts t;
+    StorageAdminView sheet(t.engine(), remote(QStringLiteral("disk"), "alias"), {});
     sheet.show();
     QTRY_COMPARE_WITH_TIMEOUT(sheet.content(), QStringLiteral("error"), kWait);
     QVERIFY(button<QLabel>(&sheet, QStringLiteral("Can't manage this connection")));
@@ -265,8 +265,8 @@ class AdminViewsTest : public QObject {
   // Escape while "admin.info" waits closes the sheet and cancels the request.
   void closingCancelsTheLoad() {
     FakeEngine fake({{"methods", {{"admin.info", Json::array({{{"silent", true}}})}}}});
-    TestState t;
-    auto* sheet = new StorageAdminView(t.state->engine(), remote(QStringLiteral("m")), {});
+    BrowserParts t;
+    auto* sheet = new StorageAdminView(t.engine(), remote(QStringLiteral("m")), {});
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->show();
     QTRY_COMPARE_WITH_TIMEOUT(fake.requests(QStringLiteral("admin.info")).size(), 1, kWait);

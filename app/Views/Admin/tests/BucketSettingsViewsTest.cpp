@@ -14,11 +14,11 @@
 #include <QTest>
 
 #include "Actions/tests/Peers.h"
-#include "App/AppState.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/CorsTab.h"
 #include "Views/Admin/LifecycleTab.h"
 #include "Views/Admin/PolicyTab.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -46,10 +46,9 @@ class BucketSettingsViewsTest : public QObject {
   RealEngine* m_engine = nullptr;
 
   // The sheet of a bucket of the moto remote, shown and loaded.
-  std::unique_ptr<BucketSettingsView> open(TestState& t, const QString& bucket) {
+  std::unique_ptr<BucketSettingsView> open(Engine& client, const QString& bucket) {
     auto sheet = std::make_unique<BucketSettingsView>(
-        t.state->engine(), rcloneItem(QStringLiteral("rclone:m"), QStringLiteral("m"), "s3"),
-        bucket);
+        client, rcloneItem(QStringLiteral("rclone:m"), QStringLiteral("m"), "s3"), bucket);
     sheet->show();
     if (!QTest::qWaitFor([&] { return sheet->tabs() != nullptr; }, kWait)) return nullptr;
     return sheet;
@@ -76,8 +75,8 @@ s3.put_bucket_lifecycle_configuration(Bucket='tagged', LifecycleConfiguration={'
   {'ID': 'logs', 'Status': 'Enabled', 'Filter': {'Prefix': 'logs/'}, 'Expiration': {'Days': 30}}]})
 print('ok'))"),
              QByteArray("ok"));
-    TestState t;
-    auto sheet = open(t, QStringLiteral("tagged"));
+    StartedEngine client;
+    auto sheet = open(client, QStringLiteral("tagged"));
     QVERIFY(sheet);
     sheet->tabs()->setCurrentIndex(1);
     auto* tab = qobject_cast<LifecycleTab*>(sheet->tabs()->currentWidget());
@@ -126,8 +125,8 @@ s3.put_bucket_policy(Bucket='chars', Policy=json.dumps({'Version': '2012-10-17',
    'Resource': 'arn:aws:s3:::chars/*'}]}, ensure_ascii=False))
 print('ok'))"),
              QByteArray("ok"));
-    TestState t;
-    auto sheet = open(t, QStringLiteral("chars"));
+    StartedEngine client;
+    auto sheet = open(client, QStringLiteral("chars"));
     QVERIFY(sheet);
     sheet->tabs()->setCurrentIndex(2);
     auto* policy = qobject_cast<PolicyTab*>(sheet->tabs()->currentWidget());
@@ -180,8 +179,8 @@ print('ok'))"),
                            "[{'AllowedOrigins': ['*'], 'AllowedMethods': ['GET']}]})\n"
                            "print('ok')"),
              QByteArray("ok"));
-    TestState t;
-    auto sheet = open(t, QStringLiteral("shared"));
+    StartedEngine client;
+    auto sheet = open(client, QStringLiteral("shared"));
     QVERIFY(sheet);
     auto* cors = qobject_cast<CorsTab*>(sheet->tabs()->widget(0));
     QCOMPARE(m_moto->boto3("s3.put_bucket_cors(Bucket='shared', CORSConfiguration={'CORSRules': "
@@ -218,8 +217,8 @@ s3.put_bucket_policy(Bucket='big', Policy=json.dumps({'Version': '2012-10-17', '
    'Resource': 'arn:aws:s3:::big/' + 'x' * 200} for i in range(100)]}))
 print('ok'))"),
              QByteArray("ok"));
-    TestState t;
-    auto sheet = open(t, QStringLiteral("big"));
+    StartedEngine client;
+    auto sheet = open(client, QStringLiteral("big"));
     QVERIFY(sheet);
     sheet->tabs()->setCurrentIndex(2);
     auto* policy = qobject_cast<PolicyTab*>(sheet->tabs()->currentWidget());

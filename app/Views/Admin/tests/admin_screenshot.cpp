@@ -24,7 +24,6 @@
 #include <cstdio>
 
 #include "Actions/tests/Peers.h"
-#include "App/AppState.h"
 #include "Views/Admin/BucketSettingsView.h"
 #include "Views/Admin/BucketsPane.h"
 #include "Views/Admin/KeySheets.h"
@@ -35,6 +34,7 @@
 #include "Views/Admin/StorageAdminView.h"
 #include "Client/Api/Connections.h"
 #include "testsupport/TestPeer.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
   ScopedEnv env;
   env.set("VANTRELFS_IAM_ENDPOINT", moto.endpoint());
   env.set("VANTRELFS_CLOUDFLARE_API", cf.value("base"));
-  TestState t;
-  Engine& client = t.state->engine();
+  StartedEngine client;
 
   {
     StorageAdminView sheet(client, remote(QStringLiteral("shelf")), {});

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserAreas.h"
@@ -20,6 +19,7 @@
 #include "Views/Browser/BrowserView.h"
 #include "Views/Browser/FileTableView.h"
 #include "Views/Actions/ItemActionsArea.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -168,10 +168,10 @@ class BrowserAreasTest : public QObject {
   // reach it.
   void attachesAndServes() {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", bucketList()}}})}}}});
-    TestState t;
+    BrowserParts t;
     BrowserAreas areas = itemActionsOnly();
     addAdminAreas(areas);
-    BrowserView view(t.state->browserServices(), s3Connection(), areas);
+    BrowserView view(t.services(), s3Connection(), areas);
     view.resize(900, 600);
     view.show();
     auto* recorder = view.findChild<Recorder*>(QString(), Qt::FindDirectChildrenOnly);
@@ -201,9 +201,9 @@ class BrowserAreasTest : public QObject {
   // "Bucket Settings…" and the toolbar no "Buckets & Keys".
   void unservedHidden() {
     FakeEngine fake({{"methods", {{"list", Json::array({{{"result", bucketList()}}})}}}});
-    TestState t;
+    BrowserParts t;
     {
-      BrowserView view(t.state->browserServices(), s3Connection(), BrowserAreas{});
+      BrowserView view(t.services(), s3Connection(), BrowserAreas{});
       view.resize(900, 600);
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);
@@ -226,7 +226,7 @@ class BrowserAreasTest : public QObject {
       QVERIFY(!placeholderShown());
     }
     {
-      BrowserView view(t.state->browserServices(), s3Connection(), itemActionsOnly());
+      BrowserView view(t.services(), s3Connection(), itemActionsOnly());
       view.resize(900, 600);
       view.show();
       QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);

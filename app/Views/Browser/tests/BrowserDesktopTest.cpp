@@ -34,6 +34,8 @@
 #include "Views/Settings/SettingsWindow.h"
 #include "Views/Shell/VantrelFSApp.h"
 #include "Views/Widgets/TextPrompt.h"
+#include "testsupport/TestServices.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -44,10 +46,9 @@ namespace {
 
 // A browser of this computer in a window of its own, showing `folder`.
 struct Window {
-  Window(AppState& state, const QString& folder, QRect where) {
+  Window(BrowserParts& state, const QString& folder, QRect where) {
     Places::setStart(folder, QStringLiteral("local"));
-    view =
-        std::make_unique<BrowserView>(state.browserServices(), thisComputer(), applicationAreas());
+    view = std::make_unique<BrowserView>(state.services(), thisComputer(), applicationAreas());
     view->setGeometry(where);
     view->show();
   }
@@ -140,8 +141,8 @@ class BrowserDesktopTest : public QObject {
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("report.txt")));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Archive")));
-    TestState t;
-    Window w(*t.state, dir.path(), QRect(20, 20, 800, 500));
+    BrowserParts t;
+    Window w(t, dir.path(), QRect(20, 20, 800, 500));
     QVERIFY(w.loaded());
     FileTableView* table = w.table();
     drag(table->viewport(), w.rowCenter(QStringLiteral("report.txt")), table->viewport(),
@@ -163,8 +164,8 @@ class BrowserDesktopTest : public QObject {
     writeFile(dir.filePath(QStringLiteral("report.txt")));
     writeFile(dir.filePath(QStringLiteral("notes.txt")));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Archive/Inner")));
-    TestState t;
-    Window w(*t.state, dir.path(), QRect(20, 20, 800, 500));
+    BrowserParts t;
+    Window w(t, dir.path(), QRect(20, 20, 800, 500));
     QVERIFY(w.loaded());
     BrowserState& s = w.view->state();
     FileTableView* table = w.table();
@@ -235,10 +236,10 @@ class BrowserDesktopTest : public QObject {
     QTemporaryDir a, b;
     writeFile(a.filePath(QStringLiteral("photo.png")));
     QVERIFY(QDir(b.path()).mkpath(QStringLiteral("Inbox")));
-    TestState t;
-    Window left(*t.state, a.path(), QRect(10, 30, 480, 600));
+    BrowserParts t;
+    Window left(t, a.path(), QRect(10, 30, 480, 600));
     QVERIFY(left.loaded());
-    Window right(*t.state, b.path(), QRect(530, 30, 480, 600));
+    Window right(t, b.path(), QRect(530, 30, 480, 600));
     QVERIFY(right.loaded());
     QVERIFY(QTest::qWaitForWindowExposed(right.view.get()));
     FileTableView* target = right.table();
@@ -256,8 +257,8 @@ class BrowserDesktopTest : public QObject {
     QTemporaryDir shown, elsewhere;
     writeFile(shown.filePath(QStringLiteral("existing.txt")));
     writeFile(elsewhere.filePath(QStringLiteral("dropped.txt")), "dropped");
-    TestState t;
-    Window w(*t.state, shown.path(), QRect(20, 20, 800, 500));
+    BrowserParts t;
+    Window w(t, shown.path(), QRect(20, 20, 800, 500));
     QVERIFY(w.loaded());
     // The other program: a widget that drags the file's link with its path as text.
     QWidget other;
@@ -299,8 +300,8 @@ class BrowserDesktopTest : public QObject {
     for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"})
       writeFile(dir.filePath(QString::fromLatin1(name)));
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
-    TestState t;
-    Window w(*t.state, dir.path(), QRect(20, 20, 800, 500));
+    BrowserParts t;
+    Window w(t, dir.path(), QRect(20, 20, 800, 500));
     QVERIFY(w.loaded());
     BrowserState& s = w.view->state();
     FileTableView* table = w.table();
@@ -372,8 +373,8 @@ class BrowserDesktopTest : public QObject {
         QStringLiteral("Harbour Authority/Quarterly Reports 2026/Operations and Maintenance/"
                        "Berth Allocation Studies/Northern Quay Extension"));
     QVERIFY(QDir().mkpath(deep));
-    TestState t;
-    Window w(*t.state, deep, QRect(20, 20, 640, 400));
+    BrowserParts t;
+    Window w(t, deep, QRect(20, 20, 640, 400));
     QVERIFY(w.loaded());
     auto* bar = w.view->findChild<PathBar*>();
     QTRY_VERIFY(bar->isVisible());

@@ -13,7 +13,6 @@
 #include <QToolButton>
 
 #include "Actions/ItemTransfer.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/MovePayload.h"
 #include "Browser/Places.h"
@@ -22,6 +21,7 @@
 #include "Views/Browser/PathBar.h"
 #include "Views/Browser/tests/VirtualDisplay.h"
 #include "Views/Shell/Areas.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -78,8 +78,8 @@ class BrowserDropTest : public QObject {
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Drop Box/inner")));
     const QString into = dir.filePath(QStringLiteral("Drop Box"));
     Places::setStart(into, QStringLiteral("local"));
-    TestState t;
-    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
+    BrowserParts t;
+    BrowserView view(t.services(), thisComputer(), applicationAreas());
     view.resize(800, 500);
     view.show();
     BrowserState& s = view.state();
@@ -107,7 +107,7 @@ class BrowserDropTest : public QObject {
     // Whatever a drop would have started runs before a reload's listing arrives.
     s.reload();
     QTRY_VERIFY_WITH_TIMEOUT(!s.loading(), 60000);
-    QVERIFY(t.state->transfers().records().isEmpty());
+    QVERIFY(t.transfers().records().isEmpty());
     QVERIFY(QFile::exists(victim + QStringLiteral("/ledger.csv")));
   }
 
@@ -119,8 +119,8 @@ class BrowserDropTest : public QObject {
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Inbox")));
     writeFile(elsewhere.filePath(QStringLiteral("scan.pdf")), "pdf");
     Places::setStart(dir.path(), QStringLiteral("local"));
-    TestState t;
-    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
+    BrowserParts t;
+    BrowserView view(t.services(), thisComputer(), applicationAreas());
     view.resize(800, 500);
     view.show();
     QTRY_VERIFY_WITH_TIMEOUT(view.state().listing() && !view.state().loading(), 60000);
@@ -161,8 +161,8 @@ class BrowserDropTest : public QObject {
     peer.source = QStringLiteral("rclone");
     peer.backend = QStringLiteral("sftp");
     peer.supported = true;
-    TestState t;
-    BrowserView view(t.state->browserServices(), peer, applicationAreas());
+    BrowserParts t;
+    BrowserView view(t.services(), peer, applicationAreas());
     view.resize(800, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -17,7 +17,6 @@
 #include <QToolButton>
 
 #include "Actions/tests/Peers.h"
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserPanels.h"
@@ -27,6 +26,7 @@
 #include "Views/Browser/PathBar.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "Views/Widgets/TextPrompt.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -106,8 +106,8 @@ class BrowserViewTest : public QObject {
       top = QStringLiteral("top");
     }
     Places::setStart(top, conn.id);
-    TestState t;
-    BrowserView view(t.state->browserServices(), conn, BrowserAreas{});
+    BrowserParts t;
+    BrowserView view(t.services(), conn, BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();
@@ -210,8 +210,8 @@ class BrowserViewTest : public QObject {
     FakeEngine fake(
         {{"methods", {{"list", Json::array({{{"error", denied}}, {{"result", listing}}})}}}});
     Places::remember(QStringLiteral("older"), QStringLiteral("rclone:s3"));
-    TestState t;
-    BrowserView view(t.state->browserServices(),
+    BrowserParts t;
+    BrowserView view(t.services(),
                      connection(QStringLiteral("rclone:s3"), QStringLiteral("Archive")),
                      BrowserAreas{});
     view.resize(900, 600);

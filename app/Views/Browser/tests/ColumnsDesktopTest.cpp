@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "App/AppState.h"
 #include "Browser/BrowserArrangement.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
@@ -26,6 +25,7 @@
 #include "Views/Browser/GalleryView.h"
 #include "Views/Browser/tests/VirtualDisplay.h"
 #include "Views/Shell/Areas.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -36,9 +36,9 @@ namespace {
 
 // A browser of this computer in a window of its own, showing `folder` in `mode`.
 struct Window {
-  Window(AppState& app, const QString& folder, ViewMode mode) {
+  Window(BrowserParts& app, const QString& folder, ViewMode mode) {
     Places::setStart(folder, QStringLiteral("local"));
-    view = std::make_unique<BrowserView>(app.browserServices(), thisComputer(), applicationAreas());
+    view = std::make_unique<BrowserView>(app.services(), thisComputer(), applicationAreas());
     view->state().arrangement().setViewMode(mode);
     view->setGeometry(QRect(20, 20, 1200, 600));
     view->show();
@@ -125,8 +125,8 @@ class ColumnsDesktopTest : public QObject {
     const QString archive = root + QStringLiteral("/Archive");
     const QString inner = archive + QStringLiteral("/Inner");
     const QString other = root + QStringLiteral("/Other");
-    TestState t;
-    Window w(*t.state, root, ViewMode::Columns);
+    BrowserParts t;
+    Window w(t, root, ViewMode::Columns);
     QVERIFY(w.shows(root, 4));
     ColumnList* first = w.column(root, 4);
     QVERIFY(first);
@@ -182,8 +182,8 @@ class ColumnsDesktopTest : public QObject {
     writeFile(root + QStringLiteral("/top.txt"));
     writeFile(one + QStringLiteral("/photo.txt"));
     writeFile(two + QStringLiteral("/deep.txt"));
-    TestState t;
-    Window w(*t.state, root, ViewMode::Columns);
+    BrowserParts t;
+    Window w(t, root, ViewMode::Columns);
     w.view->resize(760, 600);
     QVERIFY(w.shows(root, 2));
     w.state().navigate(two, true, true);
@@ -245,8 +245,8 @@ class ColumnsDesktopTest : public QObject {
     const QString deeper = inside + QStringLiteral("/deeper");
     writeFile(inside + QStringLiteral("/x.txt"));
     writeFile(deeper + QStringLiteral("/y.txt"));
-    TestState t;
-    Window w(*t.state, files, ViewMode::List);
+    BrowserParts t;
+    Window w(t, files, ViewMode::List);
     QVERIFY(w.shows(files, 3));
     auto* toolbar = qobject_cast<BrowserToolbar*>(w.view->toolbar());
     QVERIFY(toolbar);
@@ -328,8 +328,8 @@ class ColumnsDesktopTest : public QObject {
     const QString root = QDir(dir.path()).canonicalPath();
     for (int i = 0; i < 12; ++i)
       writeFile(root + QStringLiteral("/picture-%1.txt").arg(i, 2, 10, QLatin1Char('0')));
-    TestState t;
-    Window w(*t.state, root, ViewMode(mode));
+    BrowserParts t;
+    Window w(t, root, ViewMode(mode));
     QVERIFY(w.shows(root, 12));
     QAbstractItemView* view = mode == int(ViewMode::Columns)
                                   ? static_cast<QAbstractItemView*>(w.column(root, 12))
@@ -354,8 +354,8 @@ class ColumnsDesktopTest : public QObject {
     writeFile(root + QStringLiteral("/A/inner.txt"));
     writeFile(root + QStringLiteral("/B/other.txt"));
     writeFile(root + QStringLiteral("/c.txt"));
-    TestState t;
-    Window w(*t.state, root, ViewMode::Columns);
+    BrowserParts t;
+    Window w(t, root, ViewMode::Columns);
     QVERIFY(w.shows(root, 3));
     ColumnList* last = w.column(root, 3);
     QVERIFY(last);
@@ -380,8 +380,8 @@ class ColumnsDesktopTest : public QObject {
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
       writeFile(root + QLatin1Char('/') + QLatin1String(name));
     writeFile(root + QStringLiteral("/sub/inner.txt"));
-    TestState t;
-    Window w(*t.state, root, ViewMode::Icons);
+    BrowserParts t;
+    Window w(t, root, ViewMode::Icons);
     QVERIFY(w.shows(root, 5));
     const auto path = [&](const char* name) {
       return root + QLatin1Char('/') + QLatin1String(name);
@@ -427,8 +427,8 @@ class ColumnsDesktopTest : public QObject {
     writeFile(root + QLatin1Char('/') + longName);
     for (int i = 0; i < 40; ++i)
       writeFile(root + QStringLiteral("/item-%1.txt").arg(i, 2, 10, QLatin1Char('0')));
-    TestState t;
-    Window w(*t.state, root, ViewMode::List);
+    BrowserParts t;
+    Window w(t, root, ViewMode::List);
     w.view->resize(700, 600);
     QVERIFY(w.shows(root, 41));
     w.state().setSelection({root + QLatin1Char('/') + longName});

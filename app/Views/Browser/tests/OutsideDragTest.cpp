@@ -22,13 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Browser/FileTableView.h"
 #include "Views/Browser/tests/VirtualDisplay.h"
 #include "Views/Shell/Areas.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -118,9 +118,9 @@ class OutsideDragTest : public QObject {
     QVERIFY(QDir(shown.path()).mkdir(QStringLiteral("inbox")));
     const QString original = elsewhere.filePath(QStringLiteral("dropped.txt"));
     writeFile(original, "dropped");
-    TestState t;
+    BrowserParts t;
     Places::setStart(shown.path(), QStringLiteral("local"));
-    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
+    BrowserView view(t.services(), thisComputer(), applicationAreas());
     view.setGeometry(20, 20, 800, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -17,6 +17,8 @@
 #include <QTest>
 
 #include "App/AppState.h"
+#include "Disk/DiskScan.h"
+#include "Disk/DiskScans.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
@@ -29,6 +31,8 @@
 #include "Views/Jobs/PlanSheet.h"
 #include "Views/Widgets/PlainText.h"
 #include "Views/Widgets/TextPrompt.h"
+#include "testsupport/TestServices.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -125,8 +129,8 @@ class OutsideNamesTest : public QObject {
     writeFile(dir.filePath(kOverride), "MZ");
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Archive")));
     Places::setStart(dir.path(), QStringLiteral("local"));
-    TestState t;
-    BrowserView view(t.state->browserServices(), thisComputer(), BrowserAreas{});
+    BrowserParts t;
+    BrowserView view(t.services(), thisComputer(), BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();
@@ -170,7 +174,7 @@ class OutsideNamesTest : public QObject {
     move.paths = {dir.filePath(kOverride)};
     move.destination = dir.filePath(QStringLiteral("Archive"));
     move.known = {s.entries()[rowOf(kOverride)]};
-    MoveConfirmSheet sheet(t.state->engine(), thisComputer(), move, [] {});
+    MoveConfirmSheet sheet(t.engine(), thisComputer(), move, [] {});
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QCOMPARE(plainLabelsWith(&sheet, QStringLiteral("invoice<U+202E>txt.exe")), 1);
@@ -233,6 +237,7 @@ class OutsideNamesTest : public QObject {
     }
     TestState t;
     AppState& state = *t.state;
+    DiskScans scans;
     std::unique_ptr<QWidget> owner;
     Shown shown;
 
@@ -264,7 +269,7 @@ class OutsideNamesTest : public QObject {
       shown = {
           sheet, {QStringLiteral("Preview: ") + kHostile, QStringLiteral("/tmp/") + kHostile}, {}};
     } else if (view.startsWith(QLatin1String("disk"))) {
-      auto* sheet = new DiskView(state.diskScans(), state.engine(),
+      auto* sheet = new DiskView(scans, state.engine(),
                                  remote(QStringLiteral("rclone:box"), kHostile, "sftp"));
       owner.reset(sheet);
       sheet->resize(800, 600);

@@ -10,13 +10,13 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Browser/PathBar.h"
 #include "Views/Browser/tests/VirtualDisplay.h"
 #include "Views/Shell/Areas.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -71,9 +71,9 @@ class PathBarTest : public QObject {
         dir.filePath(QStringLiteral("Pictures/Holiday 2026/Harbour Walk/Sailing Boats/Evening"));
     QVERIFY(QDir().mkpath(deep));
     writeFile(deep + QStringLiteral("/boat.jpg"));
-    TestState t;
+    BrowserParts t;
     Places::setStart(deep, QStringLiteral("local"));
-    BrowserView view(t.state->browserServices(), thisComputer(), applicationAreas());
+    BrowserView view(t.services(), thisComputer(), applicationAreas());
     view.resize(1500, 500);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/Places.h"
 #include "Views/Browser/BrowserView.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -52,8 +52,8 @@ class SheetsAfterCancelTest : public QObject {
       f.write("hi");
     }
     Places::setStart(dir.path(), QStringLiteral("local"));
-    TestState t;
-    BrowserView view(t.state->browserServices(), thisComputer(), BrowserAreas{});
+    BrowserParts t;
+    BrowserView view(t.services(), thisComputer(), BrowserAreas{});
     view.resize(900, 600);
     view.show();
     BrowserState& s = view.state();

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Browser/BrowserState.h"
 #include "Browser/ColumnListings.h"
 #include "Browser/ThumbnailUpdater.h"
@@ -26,6 +25,7 @@
 #include "Views/Browser/GalleryView.h"
 #include "Views/Browser/IconGridView.h"
 #include "Views/Browser/ModeParts.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -85,13 +85,13 @@ void rightClick(QWidget* viewport, QPoint at) {
 struct Listed {
   RealEngine engine;
   QTemporaryDir dir;
-  TestState t;
+  BrowserParts t;
   std::unique_ptr<BrowserState> s;
   QString root;
   Listed() {
     root = QDir(dir.path()).canonicalPath() + QStringLiteral("/pics");
     makeFolder(root);
-    s = std::make_unique<BrowserState>(t.state->browserServices(), thisComputer());
+    s = std::make_unique<BrowserState>(t.services(), thisComputer());
     s->navigate(root, false);
   }
   bool ready() {
@@ -136,7 +136,7 @@ class ViewModesViewTest : public QObject {
     QCOMPARE(names(s.entries()), QStringList({"sub", "a.png", "b.png", "c.pdf", "d.txt"}));
 
     // Pictures for the images and the PDF, none for the text file or the folder.
-    Thumbnails& thumbs = l.t.state->thumbnails();
+    Thumbnails& thumbs = l.t.thumbnails();
     auto key = [&](const QString& name) {
       return Thumbnails::key(QStringLiteral("local"), entryNamed(s, name), 64);
     };
@@ -227,7 +227,7 @@ class ViewModesViewTest : public QObject {
     // The large picture of a PDF arrives.
     QTest::keyClick(&gallery, Qt::Key_Left);
     QCOMPARE(gallery.current()->name, QStringLiteral("c.pdf"));
-    Thumbnails& thumbs = l.t.state->thumbnails();
+    Thumbnails& thumbs = l.t.thumbnails();
     QTRY_VERIFY_WITH_TIMEOUT(
         !thumbs.cached(Thumbnails::key(QStringLiteral("local"), entryNamed(s, "c.pdf"), 640))
              .isNull(),

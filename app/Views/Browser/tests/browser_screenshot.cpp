@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/AppState.h"
+#include "testsupport/TestServices.h"
 #include "Browser/BrowserState.h"
 #include "Browser/GoToFolder.h"
 #include "Browser/Places.h"
@@ -96,13 +96,13 @@ void mouse(QEvent::Type type, QWidget* widget, QPoint pos, Qt::MouseButtons held
 
 // One browser in a window of the application's size, started in `start`.
 struct Scene {
-  Scene(AppState& state, const ConnectionItem& conn, const QString& start) {
+  Scene(test::BrowserParts& state, const ConnectionItem& conn, const QString& start) {
     Places::setStart(start, conn.id);
     window.setWindowTitle(QStringLiteral("VantrelFS"));
     window.resize(980, 600);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    view = new BrowserView(state.browserServices(), conn, applicationAreas(), &window);
+    view = new BrowserView(state.services(), conn, applicationAreas(), &window);
     layout->addWidget(view);
     window.show();
   }
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("VANTRELFS_BIN"))
     qputenv("VANTRELFS_BIN", VANTRELFS_BUILD_ENGINE);
   const QDir out(QString::fromLocal8Bit(argv[1]));
-  AppState state;
+  test::BrowserParts state;
   bool ok = true;
 
   if (const QString dir = qEnvironmentVariable("BROWSER_LOCAL_DIR"); !dir.isEmpty()) {

@@ -17,13 +17,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "App/AppState.h"
 #include "Disk/DiskScan.h"
 #include "Views/Browser/BrowserView.h"
 #include "Views/Disk/DiskTools.h"
 #include "Views/Disk/DiskView.h"
 #include "Views/Shell/Areas.h"
 #include "Views/Widgets/UsageBar.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -125,8 +125,8 @@ class DiskViewTest : public QObject {
                       {{"disk.volumes", {{{"result", volumes()}}}},
                        {"disk.sweep", {{{"result", sweep}}}},
                        {"disk.home", {{{"result", homeList(30)}}}}}}});
-    TestState t;
-    BrowserView view(t.state->browserServices(), connection("local", "This Computer", "local"),
+    BrowserParts t;
+    BrowserView view(t.services(), connection("local", "This Computer", "local"),
                      applicationAreas());
     view.resize(900, 600);
     view.show();
@@ -220,7 +220,7 @@ class DiskViewTest : public QObject {
     click(sheet.doneButton());
     QTRY_VERIFY(!tools->sheet());
     QDateTime now = QDateTime::currentDateTimeUtc();
-    t.state->diskScans().scan(QStringLiteral("local"))->setClock([&now] { return now; });
+    t.diskScans().scan(QStringLiteral("local"))->setClock([&now] { return now; });
     tools->open();
     QTRY_VERIFY(tools->sheet() && tools->sheet()->isVisible());
     QVERIFY(tools->sheet()->selection().isEmpty() && tools->sheet()->expanded().isEmpty());
@@ -248,9 +248,8 @@ class DiskViewTest : public QObject {
           {{"disk.volumes", {{{"result", Json::array()}}}},
            {"disk.sweep", {{{"silent", true}}, {{"result", sweep}}}},
            {"disk.trash", {{{"error", "couldn't move to the Trash: /home/u/.cache/y"}}}}}}});
-    TestState t;
-    DiskView sheet(t.state->diskScans(), t.state->engine(),
-                   connection("rclone:box", "Build box", "sftp"));
+    BrowserParts t;
+    DiskView sheet(t.diskScans(), t.engine(), connection("rclone:box", "Build box", "sftp"));
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.scan().volumes() && named<QPushButton>(sheet, "sweepCancel"),
                              60000);
@@ -303,9 +302,8 @@ class DiskViewTest : public QObject {
                       {{"disk.volumes", {{{"result", Json::array()}}}},
                        {"disk.sweep", {{{"result", sweep}}}},
                        {"disk.trash", {{{"result", Json::object()}}}}}}});
-    TestState t;
-    DiskView sheet(t.state->diskScans(), t.state->engine(),
-                   connection("rclone:box", "Build box", "sftp"));
+    BrowserParts t;
+    DiskView sheet(t.diskScans(), t.engine(), connection("rclone:box", "Build box", "sftp"));
     sheet.show();
     QTRY_VERIFY_WITH_TIMEOUT(sheet.scan().sweep() && !sheet.scan().scanning(), 60000);
     click(named<QToolButton>(sheet, "expand:caches"));

@@ -17,10 +17,10 @@
 #include <QToolButton>
 #include <cstdio>
 
-#include "App/AppState.h"
 #include "Disk/DiskScan.h"
 #include "Records/ConnectionItem.h"
 #include "Views/Disk/DiskView.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QDir out(QString::fromLocal8Bit(argv[1]));
   test::RealEngine engine;
-  test::TestState ts;
-  AppState& state = *ts.state;
+  test::BrowserParts state;
   ConnectionItem local;
   local.id = QStringLiteral("local");
   local.name = QStringLiteral("This Computer");

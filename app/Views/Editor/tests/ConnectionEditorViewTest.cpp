@@ -17,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "App/AppState.h"
 #include "Client/Empty.h"
 #include "Editor/EditorModel.h"
 #include "Client/Api/Connections.h"
@@ -26,6 +25,11 @@
 #include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
 #include "Actions/tests/Peers.h"
+#include "Stores/ConnectionsService.h"
+#include "Stores/ConnectionsStore.h"
+#include "Stores/SessionStore.h"
+#include "Stores/SidebarStore.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -48,14 +52,14 @@ void retype(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-std::optional<ConnectionItem> named(AppState& s, const QString& name) {
+std::optional<ConnectionItem> named(EditorParts& s, const QString& name) {
   for (const ConnectionItem& c : s.connections().records())
     if (c.name == name) return c;
   return std::nullopt;
 }
 
 // Whether the saved connection itself (its stored options and secrets) connects.
-bool storedConnects(AppState& s, const QString& id) {
+bool storedConnects(EditorParts& s, const QString& id) {
   api::connections::SaveParams r;
   r.connection = id;
   Capture<OK> capture;
@@ -85,8 +89,8 @@ class ConnectionEditorViewTest : public QObject {
     RealEngine engine;
     SftpPeer peer(SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("s3cret")});
     QVERIFY2(peer.up(), qPrintable(peer.error()));
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
 
     ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
@@ -171,8 +175,8 @@ class ConnectionEditorViewTest : public QObject {
     RealEngine engine;
     SftpPeer peer(SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("pw")});
     QVERIFY2(peer.up(), qPrintable(peer.error()));
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
     auto* view = new ConnectionEditorView(s.editorServices(), EditorTarget::newConnection());
     view->show();
@@ -194,8 +198,8 @@ class ConnectionEditorViewTest : public QObject {
   // aren't checked rather than naming a file that isn't read.
   void formsFitTheSheetAndSayWhatAnEmptyFieldMeans() {
     RealEngine engine;
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
     ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     view.show();
@@ -237,8 +241,8 @@ class ConnectionEditorViewTest : public QObject {
   // Path-style addressing is offered under "Show advanced options" once an endpoint is typed.
   void s3PathStyleFollowsTheEndpoint() {
     RealEngine engine;
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
     ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     view.show();
@@ -261,8 +265,8 @@ class ConnectionEditorViewTest : public QObject {
 
   void pickerEscapeAndR2Account() {
     RealEngine engine;
-    TestState t;
-    AppState& s = *t.state;
+    EditorParts t;
+    EditorParts& s = t;
     QTRY_VERIFY_WITH_TIMEOUT(s.connections().presets().has_value(), 60000);
     ConnectionEditorView view(s.editorServices(), EditorTarget::newConnection());
     QSignalSpy closed(&view, &ConnectionEditorView::closed);

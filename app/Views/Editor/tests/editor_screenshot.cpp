@@ -12,12 +12,12 @@
 #include <QTest>
 #include <cstdio>
 
-#include "App/AppState.h"
 #include "Editor/EditorModel.h"
 #include "Views/Editor/ConnectionEditorView.h"
 #include "Views/Editor/EditorForm.h"
 #include "Views/Editor/PresetCard.h"
 #include "Actions/tests/Peers.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   test::SftpPeer peer(
       test::SftpOptions{.user = QStringLiteral("alice"), .pass = QStringLiteral("s3cret")});
   if (!peer.up()) return fail("the sftp peer didn't start"), 1;
-  AppState state;
+  test::EditorParts state;
   if (!QTest::qWaitFor([&] { return state.connections().presets().has_value(); }, 60000))
     return fail("the engine sent no presets"), 1;
 

@@ -35,6 +35,7 @@
 #include "Views/Jobs/LocationField.h"
 #include "Views/Jobs/PlanSheet.h"
 #include "Actions/tests/Peers.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

@@ -29,6 +29,7 @@
 #include "Views/Jobs/JobEditorSheet.h"
 #include "Views/Jobs/JobsView.h"
 #include "Views/Jobs/PlanSheet.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

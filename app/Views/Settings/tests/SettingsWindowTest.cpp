@@ -21,6 +21,7 @@
 #include "Views/Shell/RootView.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "Views/Settings/SettingsWindow.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -226,7 +227,8 @@ class SettingsWindowTest : public QObject {
     QVERIFY(QDir().mkpath(QDir(engine.root()).filePath(QStringLiteral("settings.json"))));
     test::TestState ts;
     AppState& s = *ts.state;
-    RootView root(s);
+    test::ShellParts shell(s);
+    RootView root(s, shell.thumbnails, shell.diskScans);
     root.show();
     Updater updater(QString{});
     SettingsWindow window(s.connections(), s.settingsService(), updater);

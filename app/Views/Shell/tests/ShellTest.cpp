@@ -11,12 +11,17 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "Records/ConnectionPrefill.h"
+#include "Browser/BrowserState.h"
+#include "Browser/Thumbnails.h"
 #include "Client/Empty.h"
+#include "Disk/DiskScans.h"
+#include "Models/RecordModel.h"
 #include "Platform/Notifications.h"
 #include "Platform/Preferences.h"
 #include "Platform/Updater.h"
+#include "Records/ConnectionPrefill.h"
 #include "Stores/AccentStore.h"
+#include "Views/Browser/BrowserView.h"
 #include "Views/Help/HelpWindow.h"
 #include "Views/Settings/GeneralTab.h"
 #include "Views/Settings/PresenceCard.h"
@@ -27,9 +32,6 @@
 #include "Views/Shell/TrayMenu.h"
 #include "Views/Shell/VantrelFSApp.h"
 #include "Views/Sidebar/SidebarView.h"
-#include "Views/Browser/BrowserView.h"
-#include "Browser/BrowserState.h"
-#include "Models/RecordModel.h"
 #include "Views/Widgets/ErrorBanner.h"
 #include "testsupport/TestSupport.h"
 
@@ -398,6 +400,22 @@ class ShellTest : public QObject {
                  .data(RecordModel::IdentityRole)
                  .toString(),
              QStringLiteral("c:local"));
+  }
+
+  // The shell owns the pictures of listed files and the disk scans for the whole run: the browser
+  // of a window is handed them, and a connection's disk scan stays the same one.
+  void browsersShowTheShellsThumbnailsAndDiskScans() {
+    test::RealEngine engine;
+    VantrelFSApp app;
+    QVERIFY(engineReady(app));
+    app.handleLink(QStringLiteral("vantrelfs://open?connection=local&path=/tmp"));
+    RootView* root = app.mainWindows().first()->rootView();
+    QTRY_VERIFY_WITH_TIMEOUT(root->browser(), 30000);
+    const BrowserServices& services = root->browser()->state().services();
+    QCOMPARE(&services.thumbnails, &app.thumbnails());
+    QCOMPARE(&services.diskScans, &app.diskScans());
+    QCOMPARE(app.diskScans().scan(QStringLiteral("local")),
+             app.diskScans().scan(QStringLiteral("local")));
   }
 
   void accentTintsTheHighlight() {

@@ -19,6 +19,7 @@
 #include "Views/Browser/tests/VirtualDisplay.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ViewTestSupport.h"
 
@@ -52,7 +53,8 @@ class SidebarDragHintTest : public QObject {
     writeFile(dir.filePath(QStringLiteral("notes.txt")));
     Places::setStart(dir.path(), QStringLiteral("local"));
     TestState t;
-    RootView root(*t.state);
+    ShellParts shell(*t.state);
+    RootView root(*t.state, shell.thumbnails, shell.diskScans);
     root.setGeometry(20, 20, 1000, 600);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));

@@ -24,6 +24,7 @@
 #include "Views/Sidebar/LookSheets.h"
 #include "Views/Sidebar/SidebarView.h"
 #include "Models/RecordModel.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -219,7 +220,8 @@ class SidebarViewTest : public QObject {
     test::RealEngine engine;
     const QString shop = saveConnection(QStringLiteral("Shop"));
     test::TestState t;
-    RootView root(*t.state);
+    test::ShellParts shell(*t.state);
+    RootView root(*t.state, shell.thumbnails, shell.diskScans);
     root.resize(1000, 600);
     root.show();
     QTRY_VERIFY_WITH_TIMEOUT(t.state->connections().connection(shop).has_value(), 60000);
@@ -313,7 +315,8 @@ class SidebarViewTest : public QObject {
     QStringList runs;
     BrowserAreas areas;
     areas.add(std::make_shared<const TidyArea>(runs));
-    RootView root(*t.state, areas);
+    test::ShellParts shell(*t.state);
+    RootView root(*t.state, shell.thumbnails, shell.diskScans, areas);
     root.resize(1000, 600);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));

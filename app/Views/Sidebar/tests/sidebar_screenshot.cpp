@@ -21,6 +21,7 @@
 #include "Models/SidebarModel.h"
 #include "Views/Shell/RootView.h"
 #include "Views/Sidebar/SidebarView.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -67,11 +68,13 @@ QImage withSheet(QWidget& window, QWidget* sheet) {
 }
 
 struct Window {
-  explicit Window(test::TestState& t) : root(*t.state) {
+  explicit Window(test::TestState& t)
+      : shell(*t.state), root(*t.state, shell.thumbnails, shell.diskScans) {
     root.setWindowTitle(QStringLiteral("VantrelFS"));
     root.resize(1100, 680);
     root.show();
   }
+  test::ShellParts shell;
   RootView root;
 };
 

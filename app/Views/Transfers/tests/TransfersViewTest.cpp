@@ -15,6 +15,7 @@
 #include "Helpers/Formats.h"
 #include "Transfers/TransferRows.h"
 #include "Views/Transfers/TransfersView.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

@@ -9,6 +9,7 @@
 #include "Platform/Updater.h"
 #include "Views/Shell/Commands.h"
 #include "Views/Shell/TrayMenu.h"
+#include "testsupport/TestState.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;

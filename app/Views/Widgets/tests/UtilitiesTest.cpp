@@ -6,7 +6,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "App/AppState.h"
 #include "Looks/BundledIcon.h"
 #include "Looks/SidebarLook.h"
 #include "Records/ConnectionItem.h"
@@ -15,6 +14,7 @@
 #include "Views/Widgets/FilePickers.h"
 #include "Views/Widgets/Glyphs.h"
 #include "Views/Widgets/Icons.h"
+#include "testsupport/TestServices.h"
 #include "testsupport/TestSupport.h"
 
 using namespace vfsapp;
@@ -89,10 +89,9 @@ class UtilitiesTest : public QObject {
   // presets and backends, each kind of connection, the looks and the bundled images.
   void everyNamedSymbolHasAGlyph() {
     test::RealEngine engine;
-    test::TestState t;
-    QSignalSpy refreshed(t.state.get(), &AppState::refreshedAll);
-    QVERIFY(refreshed.wait(60000));
-    const auto& presets = t.state->connections().presets();
+    test::EditorParts t;
+    QTRY_VERIFY_WITH_TIMEOUT(t.connections().presets().has_value(), 60000);
+    const auto& presets = t.connections().presets();
     QVERIFY(presets && !presets->presets.isEmpty());
     QStringList names;
     for (const QList<Preset>* list : {&presets->presets, &presets->backends})
