@@ -1,14 +1,16 @@
 // The application's layers, held by reading its sources: each rule names the files it holds for
 // (globs relative to app/, "**" crossing folders, "*" within one), a pattern no line of their code
 // (comments left out) may match, and the files allowed to anyway, each with the reason beside it.
-// Tests and the test support are never read. An exception that no longer breaks its rule is
-// reported too, so that the list only shrinks.
+// The application's rules never read tests or the test support; the tests' own rules read only
+// the tests. An exception that no longer breaks its rule is reported too, so that the list only
+// shrinks.
 //
 // A new rule is one more row in rules() below and one row in rulesTable_data() showing a line
 // it catches.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -68,6 +70,45 @@ QList<LayerRule> rules() {
   };
 }
 
+// An include that brings a whole AppState into a test: AppState.h, the tests' whole state or the
+// application object.
+const QString kWholeStateInclude = QStringLiteral(
+    "^\\s*#\\s*include\\s*\"(?:App/AppState|testsupport/TestState|Views/Shell/VantrelFSApp)\\.h\"");
+
+// The tests' rules: an area's test builds only the services it uses (testsupport/TestServices.h);
+// a test whose subject is the whole application, the shell or the main window's content makes the
+// whole AppState.
+QList<LayerRule> testRules() {
+  return {
+      {QStringLiteral("area tests build only what they use"),
+       {QStringLiteral("**")},
+       QRegularExpression(kWholeStateInclude),
+       {QStringLiteral("App/**"), QStringLiteral("Views/Shell/**"), QStringLiteral("Structure/**"),
+        // The stores and services started together against the real engine, end to end.
+        QStringLiteral("Client/tests/RealEngineTest.cpp"),
+        // A browser's title in the main window, and the settings window on a small screen.
+        QStringLiteral("Views/Browser/tests/BrowserDesktopTest.cpp"),
+        // Hostile names in the jobs, editor, disk and admin views over the loaded stores.
+        QStringLiteral("Views/Browser/tests/OutsideNamesTest.cpp"),
+        // The help's names of every window's commands, from the running application.
+        QStringLiteral("Views/Help/tests/HelpNamesTest.cpp"),
+        // The jobs view over the loaded jobs, connections, transfers and the login agent.
+        QStringLiteral("Views/Jobs/tests/JobsViewTest.cpp"),
+        QStringLiteral("Views/Jobs/tests/jobs_screenshot.cpp"),
+        // A failed save shown in the main window's banner; the settings over the loaded stores.
+        QStringLiteral("Views/Settings/tests/SettingsWindowTest.cpp"),
+        QStringLiteral("Views/Settings/tests/settings_screenshot.cpp"),
+        // The sidebar in the main window's content.
+        QStringLiteral("Views/Sidebar/tests/SidebarDragHintTest.cpp"),
+        QStringLiteral("Views/Sidebar/tests/SidebarViewTest.cpp"),
+        QStringLiteral("Views/Sidebar/tests/sidebar_screenshot.cpp"),
+        // Transfers beside the loaded connections' names.
+        QStringLiteral("Views/Transfers/tests/TransfersViewTest.cpp"),
+        // The tray menu is the shell's, made from the whole state.
+        QStringLiteral("Views/Transfers/tests/TrayMenuTest.cpp")}},
+  };
+}
+
 QRegularExpression globPattern(const QString& glob) {
   QString re;
   for (qsizetype i = 0; i < glob.size(); ++i) {
@@ -105,18 +146,18 @@ struct Scan {
   QStringList staleExceptions;
 };
 
-// Every source file of the application outside its tests and the test support, against every rule.
-Scan scanApplication(const QString& root, const QList<LayerRule>& table) {
+// Every source file of the application outside its tests and the test support (or, with `tests`,
+// every file of its tests' folders), against every rule.
+Scan scanApplication(const QString& root, const QList<LayerRule>& table, bool tests = false) {
   Scan scan;
   QList<QSet<QString>> excused(table.size());
   QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString relative = QDir(root).relativeFilePath(it.next());
-    if (relative.startsWith(QStringLiteral("testsupport/")) ||
-        relative.startsWith(QStringLiteral("tests/")) ||
-        relative.contains(QStringLiteral("/tests/")))
-      continue;
+    const bool test = relative.startsWith(QStringLiteral("tests/")) ||
+                      relative.contains(QStringLiteral("/tests/"));
+    if (relative.startsWith(QStringLiteral("testsupport/")) || test != tests) continue;
     QFile f(root + u'/' + relative);
     if (!f.open(QIODevice::ReadOnly)) {
       scan.findings << relative + QStringLiteral(": can't be read");
@@ -262,6 +303,52 @@ class LayerRulesTest : public QObject {
 
   void applicationKeepsItsLayers() {
     const Scan scan = scanApplication(QStringLiteral(APP_SOURCE_DIR), rules());
+    QVERIFY2(scan.findings.isEmpty(), qPrintable(scan.findings.join(u'\n')));
+    QVERIFY2(scan.staleExceptions.isEmpty(), qPrintable(scan.staleExceptions.join(u'\n')));
+  }
+
+  // The tests' rule, and the folders it reads.
+  void testRulesTable_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("area test includes AppState") << "Views/Disk/tests/XTest.cpp"
+                                                 << "#include \"App/AppState.h\"" << true;
+    QTest::newRow("area test makes the tests' whole state")
+        << "Browser/tests/XTest.cpp"
+        << "#include \"testsupport/TestState.h\"" << true;
+    QTest::newRow("area test makes the application")
+        << "Views/Jobs/tests/x_screenshot.cpp"
+        << "#include \"Views/Shell/VantrelFSApp.h\"" << true;
+    QTest::newRow("area test builds its services")
+        << "Browser/tests/XTest.cpp"
+        << "#include \"testsupport/TestServices.h\"" << false;
+    QTest::newRow("the composition root's test") << "App/tests/XTest.cpp"
+                                                 << "#include \"testsupport/TestState.h\"" << false;
+    QTest::newRow("the shell's test") << "Views/Shell/tests/XTest.cpp"
+                                      << "#include \"App/AppState.h\"" << false;
+  }
+  void testRulesTable() {
+    QFETCH(QString, path);
+    QFETCH(QString, code);
+    QFETCH(bool, found);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QFileInfo(path).path()));
+    QFile file(dir.filePath(path));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(code.toUtf8() + "\n");
+    file.close();
+    LayerRule rule = testRules().at(0);
+    rule.exceptions = {QStringLiteral("App/**"), QStringLiteral("Views/Shell/**"),
+                       QStringLiteral("Structure/**")};
+    QCOMPARE(scanApplication(dir.path(), {rule}, true).findings.size(), found ? 1 : 0);
+    // The application's scan doesn't read tests.
+    QVERIFY(scanApplication(dir.path(), rules()).findings.isEmpty());
+  }
+
+  void testsBuildWhatTheyUse() {
+    const Scan scan = scanApplication(QStringLiteral(APP_SOURCE_DIR), testRules(), true);
     QVERIFY2(scan.findings.isEmpty(), qPrintable(scan.findings.join(u'\n')));
     QVERIFY2(scan.staleExceptions.isEmpty(), qPrintable(scan.staleExceptions.join(u'\n')));
   }
